@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Fresh Debian machine to passing tests: packages, a sanitizer build with warnings as errors, ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh
+jobs=$(nproc)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DKDXML_SANITIZE=ON -DKDXML_WERROR=ON -DKDXML_TESTS=ON
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test -j "$((jobs * 2))" --output-on-failure --timeout 300

@@ -1,0 +1,76 @@
+#include "common/text_helpers.h"
+
+#include <cmath>
+
+#include "platform/text.h"
+
+double RoundHalfUp(double value, int decimals) {
+  double scaled = value * std::pow(10.0, decimals);
+  double whole = std::floor(scaled);
+  if (scaled - whole > 0.4999999) whole += 1;
+  // Adding 0.0 turns a negative zero into zero, so that nothing writes "-0.00".
+  return whole * std::pow(10.0, -decimals) + 0.0;
+}
+
+std::string FormatRounded(double value, int decimals) {
+  return platform::FormatFixed(RoundHalfUp(value, decimals), decimals > 0 ? decimals : 0);
+}
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The first occurrence of search at or after from that starts and ends on character boundaries.
+// UTF-8 is self-synchronising, so a valid search text only matches there anyway; the test keeps
+// a search text made of stray bytes from matching inside or across characters.
+size_t FindWhole(std::string_view text, std::string_view search, size_t from) {
+  for (size_t at; (at = text.find(search, from)) != std::string_view::npos; from = at + 1) {
+    size_t end = at + search.size();
+    if (!IsContinuationByte(text[at]) && (end == text.size() || !IsContinuationByte(text[end]))) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement) {
+  if (text.empty() || search.empty()) return;
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (size_t at; (at = FindWhole(text, search, from)) != std::string::npos; from = at + search.size()) {
+    out.append(text, from, at - from);
+    out.append(replacement);
+  }
+  out.append(text, from, std::string::npos);
+  text.swap(out);
+}
+
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list) {
+  list.clear();
+  if (text.empty()) return;
+  if (delimiter.empty()) {
+    list.emplace_back(text);
+    return;
+  }
+  size_t from = 0;
+  for (size_t at; (at = FindWhole(text, delimiter, from)) != std::string_view::npos;
+       from = at + delimiter.size())
+    list.emplace_back(text.substr(from, at - from));
+  list.emplace_back(text.substr(from));
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string> list;
+  SplitText(text, delimiter, list);
+  return list;
+}
+
+std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter) {
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out.append(delimiter);
+    out.append(list[i]);
+  }
+  return out;
+}

@@ -1,0 +1,29 @@
+// The system's rounding rule and its text form, and the text utilities every subsystem uses.
+// Texts are UTF-8; matching is by whole characters (a search text never matches across the bytes of
+// two characters). Numbers are written in the C locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Rounds half up at the given decimals (negative: tens, hundreds...). The scaled fraction rounds up
+// when it exceeds 0.4999999, so 1.005 at 2 gives 1.01; negative halves round towards +infinity
+// (-2.5 at 0 gives -2).
+double RoundHalfUp(double value, int decimals);
+
+// The value rounded by RoundHalfUp and written with that many decimals ("%.*lf"), or with none when
+// decimals <= 0. A value that rounds to zero is written without a minus sign.
+std::string FormatRounded(double value, int decimals);
+
+// Replaces every occurrence of search, left to right, without rescanning replacements ("aaa", "aa"
+// -> "b" gives "ba"). An empty search text or an empty text changes nothing.
+void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
+
+// Cuts text at every delimiter: k delimiters give k + 1 items, empty items kept. The empty text gives
+// an empty list; an empty delimiter gives the whole text as one item.
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list);
+std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter);
+
+// The items with the delimiter between neighbours; an empty list gives the empty text.
+std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);

@@ -1,0 +1,148 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+// Finds the entry of folder whose name equals name without regard to ASCII case; empty when none.
+std::string FindEntryIgnoringCase(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (EqualsIgnoreAsciiCase(entry, name)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+fs::path DriveFolder(char letter) {
+  char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  std::string variable = std::string("KDXML_DRIVE_") + upper;
+  if (const char* value = std::getenv(variable.c_str()); value && *value) return fs::path(value);
+  char lower = static_cast<char>(upper - 'A' + 'a');
+  if (const char* value = std::getenv("KDXML_DRIVES_DIR"); value && *value)
+    return fs::path(value) / std::string(1, lower);
+  std::error_code ec;
+  fs::path temp = fs::temp_directory_path(ec);
+  if (ec) temp = "/tmp";
+  return temp / "kdxml-drives" / std::string(1, lower);
+}
+
+fs::path ResolvePath(std::string_view text) {
+  std::string path(text);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  fs::path base;
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    base = DriveFolder(path[0]);
+    pos = 2;
+  } else if (!path.empty() && path[0] == '/') {
+    base = "/";
+    pos = 1;
+  }
+  fs::path result = base;
+  bool searching = true;  // stops at the first component that does not exist
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string component = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      result /= component;
+      continue;
+    }
+    if (searching) {
+      fs::path folder = result.empty() ? fs::path(".") : result;
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(folder / component, ec))) {
+        std::string found = FindEntryIgnoringCase(folder, component);
+        if (!found.empty())
+          component = found;
+        else
+          searching = false;
+      }
+    }
+    result /= component;
+  }
+  if (!path.empty() && path.back() == '/' && !result.empty()) result /= "";
+  return result;
+}
+
+bool FileExists(std::string_view path) {
+  std::error_code ec;
+  return fs::is_regular_file(ResolvePath(path), ec);
+}
+
+bool DirectoryExists(std::string_view path) {
+  std::error_code ec;
+  return fs::is_directory(ResolvePath(path), ec);
+}
+
+bool PathExists(std::string_view path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(ResolvePath(path), ec));
+}
+
+bool MakeDirectories(std::string_view path) {
+  std::error_code ec;
+  fs::path resolved = ResolvePath(path);
+  fs::create_directories(resolved, ec);
+  return fs::is_directory(resolved, ec);
+}
+
+bool MakeDirectory(std::string_view path) {
+  std::error_code ec;
+  fs::path resolved = ResolvePath(path);
+  fs::create_directory(resolved, ec);
+  return fs::is_directory(resolved, ec);
+}
+
+bool ReadFileBytes(std::string_view path, std::string& bytes) {
+  std::ifstream in(ResolvePath(path), std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteFileBytes(std::string_view path, std::string_view bytes) {
+  std::ofstream out(ResolvePath(path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+std::string PathText(const fs::path& path) { return path.string(); }
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return false;
+  }
+  // Names made only of dots and blanks name the parent folder or nothing on Windows.
+  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
+  return true;
+}
+
+bool IsInside(const fs::path& path, const fs::path& root) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec).lexically_normal();
+  fs::path r = fs::absolute(root, ec).lexically_normal();
+  auto rel = p.lexically_relative(r);
+  if (rel.empty() || rel == ".") return false;
+  auto first = *rel.begin();
+  return first != ".." && !rel.is_absolute();
+}
+
+}  // namespace platform

@@ -1,0 +1,347 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Code page 936 two-byte codes are the GBK part of GB18030, which glibc's "GB18030" table carries
+// together with the user-defined area that its "GBK" table lacks. The tables below are filled once
+// from it; four-byte sequences (characters outside the code page) go through iconv each time.
+struct Cp936Tables {
+  std::vector<char32_t> decode;  // index lead*256+trail -> code point, 0 when unassigned
+  std::vector<uint16_t> encode;  // BMP code point -> two-byte code, or single byte, 0 when none
+  Cp936Tables() : decode(65536, 0), encode(65536, 0) {
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        char32_t out = 0;
+        char* inp = in;
+        size_t inleft = 2;
+        char* outp = reinterpret_cast<char*>(&out);
+        size_t outleft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && inleft == 0 &&
+            outleft == 0) {
+          decode[lead * 256 + trail] = out;
+          if (out < 0x10000 && encode[out] == 0) encode[out] = static_cast<uint16_t>(lead * 256 + trail);
+        }
+      }
+    }
+    iconv_close(cd);
+    for (unsigned c = 0; c < 0x80; ++c) encode[c] = static_cast<uint16_t>(c);
+    encode[0x20AC] = 0x80;  // the euro sign is the single byte 0x80 in code page 936
+  }
+};
+
+const Cp936Tables& Tables() {
+  static const Cp936Tables tables;
+  return tables;
+}
+
+// Converts one unit with iconv; used for GB18030 four-byte sequences only.
+std::string IconvOne(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string buffer(in);
+  std::string out(16, '\0');
+  char* inp = buffer.data();
+  size_t inleft = buffer.size();
+  char* outp = out.data();
+  size_t outleft = out.size();
+  size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || inleft != 0) return {};
+  out.resize(out.size() - outleft);
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Reads one code point from UTF-8 at position i (advanced); false on an invalid sequence (i then
+// moves past one byte).
+bool NextUtf8(std::string_view s, size_t& i, char32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra;
+  if (c < 0x80) {
+    cp = c;
+    ++i;
+    return true;
+  } else if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F;
+    extra = 1;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    extra = 2;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07;
+    extra = 3;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + extra >= s.size()) {
+    ++i;
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += extra + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string Cp936ToUtf8(std::string_view bytes) {
+  const auto& tables = Tables();
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b == 0x80) {
+      AppendUtf8(out, 0x20AC);
+      ++i;
+      continue;
+    }
+    if (b == 0xFF || i + 1 >= bytes.size()) {
+      AppendUtf8(out, kReplacement);
+      ++i;
+      continue;
+    }
+    unsigned char t = static_cast<unsigned char>(bytes[i + 1]);
+    if (t >= 0x30 && t <= 0x39) {  // GB18030 four-byte sequence
+      std::string utf32 = i + 3 < bytes.size() ? IconvOne("UTF-32LE", "GB18030", bytes.substr(i, 4)) : "";
+      if (utf32.size() == 4) {
+        char32_t cp = static_cast<unsigned char>(utf32[0]) | static_cast<unsigned char>(utf32[1]) << 8 |
+                      static_cast<unsigned char>(utf32[2]) << 16 |
+                      static_cast<char32_t>(static_cast<unsigned char>(utf32[3])) << 24;
+        AppendUtf8(out, cp);
+        i += 4;
+      } else {
+        AppendUtf8(out, kReplacement);
+        ++i;
+      }
+      continue;
+    }
+    char32_t cp = tables.decode[b * 256 + t];
+    if (cp == 0) {
+      AppendUtf8(out, kReplacement);
+      ++i;
+    } else {
+      AppendUtf8(out, cp);
+      i += 2;
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToCp936(std::string_view utf8) {
+  const auto& tables = Tables();
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!NextUtf8(utf8, i, cp)) {
+      out += '?';
+      continue;
+    }
+    uint16_t code = cp < 0x10000 ? tables.encode[cp] : 0;
+    if (cp == 0) {
+      out += '\0';
+    } else if (code != 0 && code < 0x100) {
+      out += static_cast<char>(code);
+    } else if (code != 0) {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    } else {
+      std::string one;
+      AppendUtf8(one, cp);
+      std::string four = IconvOne("GB18030", "UTF-8", one);
+      out += four.empty() ? std::string("?") : four;
+    }
+  }
+  return out;
+}
+
+std::size_t Cp936Width(std::string_view utf8) {
+  const auto& tables = Tables();
+  std::size_t width = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!NextUtf8(utf8, i, cp)) {
+      ++width;
+      continue;
+    }
+    uint16_t code = cp < 0x10000 ? tables.encode[cp] : 0;
+    if (cp < 0x80 || (code != 0 && code < 0x100))
+      width += 1;
+    else if (code != 0)
+      width += 2;
+    else
+      width += 4;
+  }
+  return width;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!NextUtf8(utf8, i, cp)) cp = kReplacement;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size() * 3);
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    char32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacement;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    if (!NextUtf8(text, i, cp)) return false;
+  }
+  return true;
+}
+
+namespace {
+locale_t CLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c;
+}
+}  // namespace
+
+std::string FormatFixed(double value, int decimals) {
+  if (decimals < 0) decimals = 0;
+  locale_t old = uselocale(CLocale());
+  char buffer[512];
+  int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string out;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
+    out.assign(buffer, n);
+  } else if (n >= 0) {
+    out.resize(n + 1);
+    std::snprintf(out.data(), out.size(), "%.*f", decimals, value);
+    out.resize(n);
+  }
+  uselocale(old);
+  return out;
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+  std::string trimmed = Trim(text);
+  if (trimmed.empty()) return false;
+  locale_t old = uselocale(CLocale());
+  char* end = nullptr;
+  errno = 0;
+  double parsed = std::strtod(trimmed.c_str(), &end);
+  bool ok = end == trimmed.c_str() + trimmed.size() && errno != ERANGE;
+  uselocale(old);
+  // strtod also takes "inf", "nan" and hexadecimal numbers; a decimal text is meant here.
+  for (char c : trimmed)
+    if (!(c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9'))) ok = false;
+  if (ok) value = parsed;
+  return ok;
+}
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace platform

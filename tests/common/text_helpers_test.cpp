@@ -1,0 +1,84 @@
+#include "common/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RoundHalfUp, RoundsTheScaledFractionAboveFourNines) {
+  struct Case {
+    double value;
+    int decimals;
+    double expected;
+  } cases[] = {
+      {1.005, 2, 1.01},  {2.675, 2, 2.68},   {0.125, 2, 0.13}, {-0.125, 2, -0.12}, {-1.26, 1, -1.3},
+      {4.4999985, 0, 4}, {-1.25, 1, -1.2},   {-2.5, 0, -2},    {2.5, 0, 3},        {1234.5, -2, 1200},
+      {1250, -2, 1300},  {0.00049999, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
+    EXPECT_DOUBLE_EQ(RoundHalfUp(c.value, c.decimals), c.expected);
+  }
+}
+
+TEST(FormatRounded, WritesTheRoundedValueWithItsDecimals) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {2.675, 2, "2.68"}, {3, 2, "3.00"},       {2.5, 0, "3"},        {-2.5, 0, "-2"},
+      {-0.001, 2, "0.00"}, {1.0005, 3, "1.001"}, {1234.5, -2, "1200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
+    EXPECT_EQ(FormatRounded(c.value, c.decimals), c.expected);
+  }
+}
+
+TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
+  struct Case {
+    std::string text, search, replacement, expected;
+  } cases[] = {
+      {"a--b--c", "--", "-", "a-b-c"},
+      {"aaa", "aa", "b", "ba"},
+      {"", "a", "b", ""},
+      {"abc", "", "x", "abc"},
+      {"\\\\srv\\\\x", "\\\\", "\\", "\\srv\\x"},
+      {"工程库工程", "工程", "项目", "项目库项目"},
+      // The second byte of 工 and the first of 程 never match as a character.
+      {"工程", "\xA5\xE7", "x", "工程"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    ReplaceAll(text, c.search, c.replacement);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
+TEST(SplitText, KeepsEmptyItemsAndJoinRestoresTheText) {
+  using List = std::vector<std::string>;
+  struct Case {
+    std::string text, delimiter;
+    List expected;
+  } cases[] = {
+      {"a,b,,c,", ",", {"a", "b", "", "c", ""}},
+      {"", ",", {}},
+      {"abc", ",", {"abc"}},
+      {"a,b", "", {"a,b"}},
+      {"工\uE02F程\uE02F", "\uE02F", {"工", "程", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    List list{"old"};
+    SplitText(c.text, c.delimiter, list);
+    EXPECT_EQ(list, c.expected);
+    if (!c.delimiter.empty()) {
+      EXPECT_EQ(JoinText(list, c.delimiter), c.text);
+    }
+  }
+  EXPECT_EQ(JoinText({"one"}, ","), "one");
+  EXPECT_EQ(JoinText({}, ","), "");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CodecCase {
+  const char* name;
+  std::string cp936;
+  std::string utf8;
+};
+
+TEST(Cp936Codec, RoundTripsTheCodePageIncludingTheUserDefinedArea) {
+  const CodecCase cases[] = {
+      {"AA A1 first user-defined code", "\xAA\xA1", "\uE000"},
+      {"AA A2 second user-defined code", "\xAA\xA2", "\uE001"},
+      {"AA D0 field separator", "\xAA\xD0", "\uE02F"},
+      {"A9 4F square metre", "\xA9\x4F", "\u33A1"},
+      {"0x80 euro sign", "\x80", "\u20AC"},
+      {"GB2312 text", "\xB9\xA4\xB3\xCC\xBF\xE2.DB", "工程库.DB"},
+      {"ASCII", "abc=1\r\n", "abc=1\r\n"},
+      {"character outside the code page", "\x95\x32\x82\x36", "\U00020000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::Cp936ToUtf8(c.cp936), c.utf8);
+    EXPECT_EQ(platform::Utf8ToCp936(c.utf8), c.cp936);
+  }
+}
+
+TEST(Cp936Codec, BmpCharacterWithoutCodeUsesAFourByteSequence) {
+  const std::string utf8 = "\u00FF";  // not in code page 936
+  std::string encoded = platform::Utf8ToCp936(utf8);
+  EXPECT_EQ(encoded.size(), 4u);
+  EXPECT_EQ(platform::Cp936ToUtf8(encoded), utf8);
+}
+
+TEST(Cp936Codec, InvalidInputIsReplacedNotDropped) {
+  EXPECT_EQ(platform::Cp936ToUtf8("a\xB9"), "a\uFFFD");  // lead byte at the end
+  EXPECT_EQ(platform::Utf8ToCp936("a\xFF"
+                                  "b"),
+            "a?b");
+}
+
+TEST(Cp936Codec, WidthCountsCodePageBytes) {
+  EXPECT_EQ(platform::Cp936Width("工程a"), 5u);
+  EXPECT_EQ(platform::Cp936Width("\uE02F"), 2u);
+  EXPECT_EQ(platform::Cp936Width(""), 0u);
+}
+
+TEST(Utf16, RoundTripsSurrogatePairs) {
+  const std::string text = "工\U00020000x";
+  auto wide = platform::Utf8ToUtf16(text);
+  EXPECT_EQ(wide.size(), 4u);
+  EXPECT_EQ(platform::Utf16ToUtf8(wide), text);
+}
+
+TEST(Numbers, FormatAndParseInTheCLocale) {
+  EXPECT_EQ(platform::FormatFixed(2.5, 2), "2.50");
+  EXPECT_EQ(platform::FormatFixed(2.5, -1), "2");
+  double v = 0;
+  EXPECT_TRUE(platform::ParseDouble(" -1.5e2 ", v));
+  EXPECT_EQ(v, -150.0);
+  for (const char* bad : {"", "abc", "1,5", "nan", "inf", "0x10", "1.2.3x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(platform::ParseDouble(bad, v));
+  }
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(platform::EqualsIgnoreAsciiCase("000.GC", "000.gc"));
+  EXPECT_TRUE(platform::EqualsIgnoreAsciiCase("工程库.DB", "工程库.db"));
+  EXPECT_FALSE(platform::EqualsIgnoreAsciiCase("TMP", "TMQ"));
+  EXPECT_EQ(platform::AsciiUpper("工程库.db"), "工程库.DB");
+}
+
+}  // namespace
