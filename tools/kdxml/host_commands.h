@@ -1,0 +1,19 @@
+// The subcommands of the kdxml host. Each command lives in its own file and adds itself to the
+// application through one Add...Command function listed here and called from main.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace kdxml_host {
+
+// Options every command shares.
+struct HostOptions {
+  std::string root;  // the program folder (--root, default $KDXML_ROOT)
+  int exit_code = 0;  // set by a command: 0 done, 1 the system showed an error or refusal
+};
+
+void AddInfoCommand(CLI::App& app, HostOptions& options);
+
+}  // namespace kdxml_host
