@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <iostream>
+#include <utility>
 
 namespace platform::ui {
 
@@ -9,6 +10,30 @@ namespace {
 Backend*& InstalledBackend() {
   static Backend* installed = nullptr;
   return installed;
+}
+
+std::function<void(bool)>& ActivationObserver() {
+  static std::function<void(bool)> observer;
+  return observer;
+}
+
+// Brackets a prompt with the activation notices.
+class ActivationScope {
+ public:
+  ActivationScope() { NotifyActivation(true); }
+  ~ActivationScope() { NotifyActivation(false); }
+  ActivationScope(const ActivationScope&) = delete;
+  ActivationScope& operator=(const ActivationScope&) = delete;
+};
+
+Reply AskBackend(const Prompt& prompt) {
+  ActivationScope activation;
+  return CurrentBackend().Ask(prompt);
+}
+
+void ShowOnBackend(const Prompt& prompt) {
+  ActivationScope activation;
+  CurrentBackend().Show(prompt);
 }
 
 // A typed name without an extension gets the dialog's default one, as the platform's dialogs do.
@@ -29,7 +54,7 @@ std::optional<FileChoice> AskFile(PromptKind kind, const FileDialog& dialog) {
   prompt.text = dialog.title;
   prompt.value = dialog.file_name;
   prompt.file = dialog;
-  const Reply reply = CurrentBackend().Ask(prompt);
+  const Reply reply = AskBackend(prompt);
   if (!reply.accepted || reply.value.empty()) return std::nullopt;
   return FileChoice{WithDefaultExtension(reply.value, dialog.default_ext), reply.filter_index};
 }
@@ -76,6 +101,14 @@ Reply Refusal(const Prompt& prompt) {
   return reply;
 }
 
+void SetActivationObserver(std::function<void(bool opening)> observer) {
+  ActivationObserver() = std::move(observer);
+}
+
+void NotifyActivation(bool opening) {
+  if (ActivationObserver()) ActivationObserver()(opening);
+}
+
 Backend& CurrentBackend() {
   static DefaultBackend fallback;
   Backend* installed = InstalledBackend();
@@ -92,7 +125,7 @@ void ShowMessage(std::string_view text) {
   Prompt prompt;
   prompt.kind = PromptKind::kMessage;
   prompt.text = std::string(text);
-  CurrentBackend().Show(prompt);
+  ShowOnBackend(prompt);
 }
 
 Answer MessageBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons) {
@@ -103,10 +136,10 @@ Answer MessageBox(std::string_view text, std::string_view caption, Icon icon, Bu
   prompt.icon = icon;
   prompt.buttons = buttons;
   if (buttons == Buttons::kOk) {
-    CurrentBackend().Show(prompt);
+    ShowOnBackend(prompt);
     return Answer::kOk;
   }
-  const Reply reply = CurrentBackend().Ask(prompt);
+  const Reply reply = AskBackend(prompt);
   // A backend may only press a button the box has.
   switch (buttons) {
     case Buttons::kOkCancel:
@@ -128,7 +161,7 @@ std::optional<std::string> InputBox(std::string_view caption, std::string_view p
   prompt.caption = std::string(caption);
   prompt.text = std::string(prompt_text);
   prompt.value = std::string(initial);
-  const Reply reply = CurrentBackend().Ask(prompt);
+  const Reply reply = AskBackend(prompt);
   if (!reply.accepted) return std::nullopt;
   return reply.value;
 }
@@ -148,7 +181,7 @@ std::optional<std::string> SelectFolder(std::string_view prompt_text, std::strin
   prompt.text = std::string(prompt_text);
   prompt.value = std::string(initial);
   prompt.acceptable = acceptable;
-  const Reply reply = CurrentBackend().Ask(prompt);
+  const Reply reply = AskBackend(prompt);
   if (!reply.accepted || reply.value.empty()) return std::nullopt;
   // OK is disabled on a folder the predicate refuses: such an answer cannot have been confirmed.
   if (acceptable && !acceptable(reply.value)) return std::nullopt;

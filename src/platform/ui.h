@@ -156,6 +156,12 @@ class DefaultBackend : public Backend {
   std::vector<std::string> TakeClicks(std::string_view window) override;
 };
 
+// An observer of the windows that take the activation: called with true before a message, question
+// or dialog is shown and with false after it is gone. The forms layer uses it to deactivate the form
+// in front. One observer; an empty function removes it.
+void SetActivationObserver(std::function<void(bool opening)> observer);
+void NotifyActivation(bool opening);
+
 // A short one-line description of a prompt for transcripts and errors: "input 工程号".
 std::string Describe(const Prompt& prompt);
 
