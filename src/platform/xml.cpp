@@ -86,21 +86,24 @@ std::vector<Node> Node::Children(std::string_view name) const {
 Node Node::AddChild(std::string_view name) { return Node(node_.append_child(std::string(name).c_str())); }
 
 bool Node::HasAttribute(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     if (name == attribute.name()) return true;
   }
   return false;
 }
 
 AttributeText Node::Attribute(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     if (name == attribute.name()) return {attribute.value(), false};
   }
   return {std::string(), true};
 }
 
 std::string_view Node::AttributeValue(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     if (name == attribute.name()) return attribute.value();
   }
   return {};
@@ -115,7 +118,8 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 
 std::vector<std::pair<std::string_view, std::string_view>> Node::Attributes() const {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     attributes.emplace_back(attribute.name(), attribute.value());
   }
   return attributes;
@@ -167,7 +171,8 @@ bool Document::LoadBytes(std::string bytes, std::string* error) {
   const pugi::xml_parse_result result =
       doc_->load_buffer_inplace(buffer_->data(), buffer_->size(), kParseFlags, encoding);
   if (!result) {
-    if (error != nullptr) *error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    if (error != nullptr)
+      *error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     Clear();
     return false;
   }

@@ -13,12 +13,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <pugixml.hpp>
 
 namespace platform::xml {
 
@@ -47,7 +46,9 @@ class Node {
   Node Child(std::string_view name) const;
   std::vector<Node> Children() const;
   std::vector<Node> Children(std::string_view name) const;
-  Node Parent() const { return Node(node_.parent().type() == pugi::node_element ? node_.parent() : pugi::xml_node()); }
+  Node Parent() const {
+    return Node(node_.parent().type() == pugi::node_element ? node_.parent() : pugi::xml_node());
+  }
   // Appends a new element child.
   Node AddChild(std::string_view name);
 
