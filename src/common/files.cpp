@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include "platform/ui.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -325,6 +327,14 @@ std::string BrowseRequiredEntry() { return browse_required_entry; }
 
 void SetFolderChooser(FolderChooser chooser) { installed_chooser = std::move(chooser); }
 
+// The folder picker of the UI layer, used when no other chooser is installed.
+static bool UiFolderChooser(std::string prompt, std::string& folder, std::function<bool(const std::string&)> acceptable) {
+  auto chosen = platform::ui::SelectFolder(prompt, folder, std::move(acceptable));
+  if (!chosen) return false;
+  folder = *chosen;
+  return true;
+}
+
 bool BrowseFolderAcceptable(std::string_view folder, std::string_view required_entry) {
   if (required_entry.empty()) return true;
   if (folder.empty()) return false;
@@ -357,5 +367,6 @@ bool BrowseFolder(std::string_view prompt, std::string_view /*root_keyword*/, st
 bool BrowseFolder(std::string_view prompt, std::string_view root_keyword, std::string& folder,
                   std::string_view required_entry) {
   FolderChooser chooser = installed_chooser;  // a copy: the chooser may install another meanwhile
+  if (!chooser) chooser = UiFolderChooser;
   return BrowseFolder(prompt, root_keyword, folder, required_entry, chooser);
 }

@@ -102,6 +102,6 @@ DialogPosition BrowseFolderPlacement(int screen_width, int screen_height, int wi
 // the original's signature; on Linux both roots are the whole file system and no caller passes it.
 bool BrowseFolder(std::string_view prompt, std::string_view root_keyword, std::string& folder,
                   std::string_view required_entry, const FolderChooser& chooser);
-// The same with the installed chooser; false at once when none is installed.
+// The same with the installed chooser, else the folder picker of the UI layer.
 bool BrowseFolder(std::string_view prompt, std::string_view root_keyword, std::string& folder,
                   std::string_view required_entry);

@@ -1,4 +1,5 @@
 #include "common/files.h"
+#include "fixtures/scripted_ui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -458,8 +459,16 @@ TEST(BrowseFolder, ClearsTheRequiredEntryWhenTheChooserThrows) {
 TEST(BrowseFolder, UsesTheInstalledChooser) {
   std::string folder = "D:\\start";
   SetFolderChooser(nullptr);
-  EXPECT_FALSE(BrowseFolder("p", "", folder, ""));  // no dialog to be had
-  EXPECT_EQ(folder, "D:\\start");
+  {
+    // Without a chooser of its own the folder picker of the UI layer asks.
+    fixtures::ScriptedUi ui;
+    ui.ExpectFolder("请选择", std::nullopt);
+    EXPECT_FALSE(BrowseFolder("请选择文件夹", "", folder, ""));
+    EXPECT_EQ(folder, "D:\\start");
+    ui.ExpectFolder("请选择", "/picked");
+    EXPECT_TRUE(BrowseFolder("请选择文件夹", "", folder, ""));
+    EXPECT_EQ(folder, "/picked");
+  }
   SetFolderChooser([](std::string, std::string& f, std::function<bool(const std::string&)>) {
     f = "/chosen";
     return true;

@@ -1,0 +1,109 @@
+#include "bidform/import_support.h"
+
+#include "platform/db/error.h"
+
+namespace bidform {
+
+void ImportIssues::NoteMissing(std::string_view element, std::string_view attribute) {
+  ++missing_[{std::string(element), std::string(attribute)}];
+}
+
+void ImportIssues::NoteUnconverted(std::string_view table, std::string_view column) {
+  ++unconverted_[{std::string(table), std::string(column)}];
+}
+
+void ImportIssues::NoteChanged(std::string text) {
+  for (const auto& line : changed_)
+    if (line == text) return;
+  changed_.push_back(std::move(text));
+}
+
+void ImportIssues::clear() {
+  missing_.clear();
+  unconverted_.clear();
+  changed_.clear();
+}
+
+std::string ImportIssues::Report() const {
+  std::string report;
+  if (!missing_.empty()) {
+    report += "文件缺少以下属性，已按空值导入：\r\n";
+    for (const auto& [key, rows] : missing_)
+      report += "  " + key.first + " 的属性 " + key.second + "（" + std::to_string(rows) + " 行）\r\n";
+  }
+  if (!unconverted_.empty()) {
+    report += "以下数值无法识别，已按空值导入：\r\n";
+    for (const auto& [key, rows] : unconverted_)
+      report += "  " + key.first + " 的列 " + key.second + "（" + std::to_string(rows) + " 行）\r\n";
+  }
+  for (const auto& line : changed_) report += line + "\r\n";
+  return report;
+}
+
+std::string AttributeReader::Required(std::string_view name) const {
+  auto attribute = element_.Attribute(name);
+  if (attribute.missing) issues_->NoteMissing(element_.Name(), name);
+  return std::move(attribute.text);
+}
+
+RowWriter::RowWriter(platform::db::Connection& connection, std::string_view table, ImportIssues& issues,
+                     std::string_view order_column)
+    : issues_(&issues) {
+  rows_.open_table(connection, table, order_column);
+}
+
+RowWriter::~RowWriter() {
+  // Rows not yet posted are posted by the caller; what is left pending here belongs to a section
+  // that ends by an error, whose transaction rolls back.
+  if (rows_.state() == platform::db::DataSet::State::kEdit ||
+      rows_.state() == platform::db::DataSet::State::kInsert)
+    rows_.cancel();
+  HandOverIssues();
+}
+
+platform::db::Field RowWriter::Field(std::string_view column) {
+  auto found = fields_.find(column);
+  if (found != fields_.end()) return found->second;
+  auto field = rows_.field(column);
+  fields_.emplace(std::string(column), field);
+  return field;
+}
+
+void RowWriter::HandOverIssues() {
+  for (const auto& issue : rows_.conversion_issues()) issues_->NoteUnconverted(rows_.table(), issue.field);
+  rows_.clear_conversion_issues();
+}
+
+std::string IniSnapshot::Read(std::string_view section, std::string_view key,
+                              std::string_view default_text) const {
+  auto value = document_.Value(section, key);
+  if (!value || value->empty()) return std::string(default_text);
+  return platform::CutIniValue(*value);
+}
+
+std::vector<std::pair<std::string, std::string>> IniSnapshot::Entries(std::string_view section) const {
+  auto entries = document_.Entries(section);
+  for (auto& entry : entries) entry.second = platform::CutIniValue(entry.second);
+  return entries;
+}
+
+FeeStandardLookup::FeeStandardLookup(std::string_view unit_dir, const IniSnapshot& mapping)
+    : fee_standards_(std::string(unit_dir) + "\\GxZb.Gf"), mapping_(&mapping) {}
+
+std::string FeeStandardLookup::FeeStandardName(std::string_view fee_standard_id) const {
+  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
+  return value.substr(0, value.find('|'));
+}
+
+std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {
+  std::string name = FeeStandardName(fee_standard_id);
+  if (name.empty()) return {};
+  return mapping_->Read("取费标准对应岚拓单价取费", name);
+}
+
+std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
+  if (fee_table.empty()) return {};
+  return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+}  // namespace bidform

@@ -1,0 +1,129 @@
+// What every section importer of the tender-file import shares: reading attributes with a record of
+// what the file lacked, writing rows through a data set with a record of texts a column could not
+// take, and the lookups of fee standards and section names, read once per unit.
+//
+// An exchange file may lack an attribute that the format requires, or carry a text where a number
+// belongs. The import then goes on: a missing attribute reads as the empty text, an unconvertible
+// text is stored as no value, and the user is told once at the end which element and attribute, or
+// which table and column, with how many rows (ImportIssues::Report).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
+#include "platform/ini.h"
+#include "platform/xml.h"
+
+namespace bidform {
+
+// The findings of one import that the user is told of at its end.
+class ImportIssues {
+ public:
+  // A required attribute the element lacked (counted per element and attribute name).
+  void NoteMissing(std::string_view element, std::string_view attribute);
+  // A text that the column's declared type could not take (counted per table and column).
+  void NoteUnconverted(std::string_view table, std::string_view column);
+  // A value the import changed or refused to keep the project sound (a name with "|" or a line
+  // break, a folder name that was taken); each note is one line of the report, given once.
+  void NoteChanged(std::string text);
+
+  bool empty() const { return missing_.empty() && unconverted_.empty() && changed_.empty(); }
+  void clear();
+  // The text shown at the end of the import; empty when there is nothing to report.
+  std::string Report() const;
+
+ private:
+  std::map<std::pair<std::string, std::string>, int> missing_;
+  std::map<std::pair<std::string, std::string>, int> unconverted_;
+  std::vector<std::string> changed_;
+};
+
+// Reads the attributes of one element. A required attribute that is absent reads as the empty text
+// and is noted; an optional one reads as the empty text silently.
+class AttributeReader {
+ public:
+  AttributeReader(platform::xml::Node element, ImportIssues& issues) : element_(element), issues_(&issues) {}
+
+  std::string Required(std::string_view name) const;
+  std::string Optional(std::string_view name) const { return std::string(element_.AttributeValue(name)); }
+  bool Has(std::string_view name) const { return element_.HasAttribute(name); }
+  platform::xml::Node element() const { return element_; }
+
+ private:
+  platform::xml::Node element_;
+  ImportIssues* issues_;
+};
+
+// A table of the unit opened through a data set for appending rows. Values are assigned as text and
+// converted by the column's declared type; texts that a column could not take are handed to the
+// issues when the writer finishes. Columns are looked up once and kept.
+class RowWriter {
+ public:
+  // Opens the table (all rows, ordered by `order_column` when given). Throws DbError when the table
+  // is missing.
+  RowWriter(platform::db::Connection& connection, std::string_view table, ImportIssues& issues,
+            std::string_view order_column = {});
+  ~RowWriter();
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  void Append() { rows_.append(); }
+  void Edit() { rows_.edit(); }
+  // Assigns a text to a column of the current row (converted by its declared type).
+  void Set(std::string_view column, std::string_view text) { Field(column).set_text(text); }
+  void SetNumber(std::string_view column, double value) { Field(column).set_double(value); }
+  void SetInteger(std::string_view column, std::int64_t value) { Field(column).set_int64(value); }
+  void Post() { rows_.post(); }
+  bool HasColumn(std::string_view column) const { return rows_.has_field(column); }
+
+  platform::db::DataSet& rows() { return rows_; }
+  platform::db::Field Field(std::string_view column);
+
+ private:
+  void HandOverIssues();
+
+  platform::db::DataSet rows_;
+  ImportIssues* issues_;
+  std::map<std::string, platform::db::Field, std::less<>> fields_;
+};
+
+// An INI file read once and then asked many times with the rules of IniReadString (an empty or
+// missing value gives the default; values cut as a read cuts them). For files the import does not
+// change while it reads them: the mapping file, a unit's GxZb.Gf after its fee standards are written.
+class IniSnapshot {
+ public:
+  IniSnapshot() = default;
+  explicit IniSnapshot(std::string_view file) : document_(platform::LoadIniDocument(file)) {}
+
+  std::string Read(std::string_view section, std::string_view key, std::string_view default_text = {}) const;
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+
+ private:
+  platform::IniDocument document_;
+};
+
+// The fee-standard lookups of the section imports. The 取费标准名称 of a 取费标准ID is its value in
+// section "取费标准" of the unit's GxZb.Gf up to the first "|"; section "取费标准对应岚拓单价取费" of the
+// mapping file gives its unit-price fee table; section "岚拓取费对应岚拓段名" gives the section name
+// of a fee table. A lookup that finds nothing gives the empty text.
+class FeeStandardLookup {
+ public:
+  // Reads the unit's GxZb.Gf (UnitDir + "\GxZb.Gf") and uses the mapping file as given.
+  FeeStandardLookup(std::string_view unit_dir, const IniSnapshot& mapping);
+
+  std::string FeeStandardName(std::string_view fee_standard_id) const;
+  std::string UnitPriceFeeTable(std::string_view fee_standard_id) const;
+  std::string SectionNameOfFeeTable(std::string_view fee_table) const;
+
+ private:
+  IniSnapshot fee_standards_;
+  const IniSnapshot* mapping_;
+};
+
+}  // namespace bidform

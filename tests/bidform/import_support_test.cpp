@@ -1,0 +1,66 @@
+#include "bidform/import_support.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scratch_folder.h"
+#include "platform/db/connection.h"
+#include "platform/text.h"
+
+namespace {
+
+using bidform::ImportIssues;
+
+TEST(ImportSupport, MissingAttributesAndUnconvertedTextsAreCountedAndReportedOnce) {
+  platform::xml::Document doc;
+  ASSERT_TRUE(doc.LoadBytes(R"(<a><清单项目 编码="1"/><清单项目/><清单项目/></a>)"));
+  ImportIssues issues;
+  for (auto item : doc.Root().Children()) {
+    bidform::AttributeReader read(item, issues);
+    read.Required("编码");
+    read.Optional("单位");
+  }
+  platform::db::Connection connection;
+  connection.open_memory();
+  connection.exec(R"(CREATE TABLE "清单表" ("名称" TEXT, "工程量" REAL))");
+  {
+    bidform::RowWriter rows(connection, "清单表", issues);
+    for (const char* quantity : {"1.5", "abc", "", "x"}) {
+      rows.Append();
+      rows.Set("名称", "土方");
+      rows.Set("工程量", quantity);
+      rows.Post();
+    }
+  }
+  EXPECT_EQ(issues.Report(),
+            "文件缺少以下属性，已按空值导入：\r\n  清单项目 的属性 编码（2 行）\r\n"
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 工程量（2 行）\r\n");
+  issues.clear();
+  EXPECT_TRUE(issues.empty());
+  EXPECT_EQ(issues.Report(), "");
+}
+
+TEST(ImportSupport, FeeStandardLookupsReadTheUnitAndTheMappingFileOnce) {
+  fixtures::ScratchFolder dir;
+  fixtures::WriteFile(dir.path() / "41" / "GxZb.Gf",
+                      platform::Utf8ToCp936("[取费标准]\r\n1=建筑工程|专业_建筑\r\n2=\r\n3=无对照\r\n"));
+  fixtures::WriteFile(dir.path() / "GxZb.QnSys",
+                      platform::Utf8ToCp936("[取费标准对应岚拓单价取费]\r\n建筑工程=建筑单价\r\n"
+                                            "[岚拓取费对应岚拓段名]\r\n建筑单价=建筑工程段\r\n"));
+  bidform::IniSnapshot mapping(dir / "GxZb.QnSys");
+  bidform::FeeStandardLookup lookup(dir / "41", mapping);
+  struct Case {
+    const char* id;
+    const char* name;
+    const char* fee_table;
+  } cases[] = {{"1", "建筑工程", "建筑单价"}, {"2", "", ""}, {"3", "无对照", ""}, {"9", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(lookup.FeeStandardName(c.id), c.name);
+    EXPECT_EQ(lookup.UnitPriceFeeTable(c.id), c.fee_table);
+  }
+  EXPECT_EQ(lookup.SectionNameOfFeeTable("建筑单价"), "建筑工程段");
+  EXPECT_EQ(lookup.SectionNameOfFeeTable(""), "");
+  EXPECT_EQ(mapping.Read("取费标准对应岚拓单价取费", "无", "默认"), "默认");
+}
+
+}  // namespace
