@@ -10,4 +10,7 @@ demo_root=${KDXML_DEMO_ROOT:-$PWD/build/demo-host}
 echo "== kdxml --help"
 build/kdxml --help
 echo "== demo installation in $demo_root"
+build/kdxml --root "$demo_root" init-host
+build/kdxml make-sample "$demo_root/演示工程_招标.gxzb"
+build/kdxml make-sample "$demo_root/演示工程_控制价.gxtb" --control-price
 build/kdxml --root "$demo_root" info

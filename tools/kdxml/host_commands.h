@@ -15,5 +15,7 @@ struct HostOptions {
 };
 
 void AddInfoCommand(CLI::App& app, HostOptions& options);
+void AddInitHostCommand(CLI::App& app, HostOptions& options);
+void AddMakeSampleCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

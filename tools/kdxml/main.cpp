@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
 
   kdxml_host::AddInfoCommand(app, options);
+  kdxml_host::AddInitHostCommand(app, options);
+  kdxml_host::AddMakeSampleCommand(app, options);
 
   try {
     app.parse(argc, argv);

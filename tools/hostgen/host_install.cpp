@@ -1,0 +1,32 @@
+#include "hostgen/host_install.h"
+
+#include "hostgen/file_output.h"
+#include "hostgen/mapping_file.h"
+#include "hostgen/quota_library.h"
+#include "hostgen/template_work_db.h"
+#include "platform/paths.h"
+
+namespace hostgen {
+
+std::vector<IniSection> InitIniSections(const std::filesystem::path& root) {
+  return {{"软件设置",
+           {{"软件名称", "造价演示软件"},
+            {"工程目录", platform::PathText(root / "用户文件")},
+            {"备份目录", platform::PathText(root / "备份文件")},
+            {"工程后缀", "V17"},
+            {"工程版本", "V17"},
+            {"自动备份", "1"}}}};
+}
+
+void WriteHostInstallation(const std::filesystem::path& root) {
+  MakeFolder(root);
+  MakeFolder(root / "用户文件");
+  MakeFolder(root / "备份文件");
+  WriteIniFile(root / kInitIniFile, InitIniSections(root));
+  WriteMappingFile(root / kMappingFile);
+  MakeFolder((root / kTemplateWorkDbFile).parent_path());
+  WriteTemplateWorkDb(root / kTemplateWorkDbFile);
+  WriteQuotaLibrary(root);
+}
+
+}  // namespace hostgen

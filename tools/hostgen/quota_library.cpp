@@ -1,0 +1,96 @@
+#include "hostgen/quota_library.h"
+
+#include <string>
+
+#include "hostgen/catalog.h"
+#include "platform/text.h"
+
+namespace hostgen {
+
+namespace {
+
+std::vector<TableDef> Tables() {
+  return {
+      {"定额库",
+       {{"Sort", "REAL"},
+        {"编号", "TEXT(20)"},
+        {"名称", "TEXT(100)"},
+        {"单位", "TEXT(20)"},
+        {"基价", "REAL"},
+        {"人工费", "REAL"},
+        {"材料费", "REAL"},
+        {"机械费", "REAL"},
+        {"取费信息", "TEXT(30)"},
+        {"材料", "TEXT"}}},
+      {"资源库",
+       {{"Sort", "REAL"},
+        {"编号", "TEXT(20)"},
+        {"名称", "TEXT(60)"},
+        {"单位", "TEXT(20)"},
+        {"Mark", "TEXT(8)"},
+        {"基价", "REAL"},
+        {"增值税率", "REAL"},
+        {"三材", "TEXT(20)"},
+        {"材料", "TEXT"}}},
+  };
+}
+
+// The consumption of a quota as the library keeps it: "code=quantity" lines joined by CR LF.
+std::string ConsumptionText(const CatalogQuota& quota) {
+  std::string text;
+  for (const auto& line : quota.consumption) {
+    if (!text.empty()) text += "\r\n";
+    text += std::string(line.code) + "=" + platform::FormatFixed(line.quantity, 3);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path QuotaLibraryPath(const std::filesystem::path& root) {
+  const std::string name(kQuotaRuleName);
+  return root / ("定额_" + name) / (name + ".DB");
+}
+
+const std::vector<TableDef>& QuotaLibraryTables() {
+  static const std::vector<TableDef> tables = Tables();
+  return tables;
+}
+
+void WriteQuotaLibrary(const std::filesystem::path& root) {
+  const auto file = QuotaLibraryPath(root);
+  std::filesystem::create_directories(file.parent_path());
+  SqliteFile db(file);
+  db.Execute("BEGIN");
+  for (const auto& table : QuotaLibraryTables()) db.CreateTable(table);
+  double sort = 0;
+  for (const auto& quota : Quotas()) {
+    double base = quota.labour + quota.material + quota.machine;
+    db.Insert("定额库", {{"Sort", ++sort},
+                         {"编号", std::string(quota.standard_code)},
+                         {"名称", std::string(quota.name)},
+                         {"单位", std::string(quota.unit)},
+                         {"基价", base},
+                         {"人工费", quota.labour},
+                         {"材料费", quota.material},
+                         {"机械费", quota.machine},
+                         {"取费信息", std::string(quota.fee_table)},
+                         {"材料", ConsumptionText(quota)}});
+  }
+  sort = 0;
+  for (const auto& resource : Resources()) {
+    if (resource.library_mark.empty()) continue;
+    db.Insert("资源库", {{"Sort", ++sort},
+                         {"编号", std::string(resource.code)},
+                         {"名称", std::string(resource.name)},
+                         {"单位", std::string(resource.unit)},
+                         {"Mark", std::string(resource.library_mark)},
+                         {"基价", resource.base_price},
+                         {"增值税率", resource.vat_rate},
+                         {"三材", std::string(resource.three_materials)},
+                         {"材料", std::string(resource.components)}});
+  }
+  db.Execute("COMMIT");
+}
+
+}  // namespace hostgen

@@ -1,0 +1,160 @@
+// 取费标准 and 费用汇总 of a sample unit.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hostgen/sample_builder.h"
+
+namespace hostgen {
+
+void WriteFeeStandardsSection(SampleBuilder& b, const UnitContext&) {
+  b.Open("取费标准");
+  for (const auto& standard : FeeStandards()) {
+    b.Open("取费标准明细");
+    b.Attr("取费标准ID", standard.id);
+    b.Attr("取费标准名称", standard.name);
+    b.Attr("定额库号", kQuotaLibraryNo);
+    b.Attr("是否默认取费", standard.is_default ? "true" : "false");
+    b.Close();
+  }
+  b.Close();
+}
+
+namespace {
+
+// A fee line; children nest by the dots of 序号.
+struct FeeLine {
+  std::string number;  // 序号
+  int category;        // 费用类别
+  std::string code;    // 费用代码
+  std::string name;    // 费用名称
+  std::string base;    // 计算基础; empty: the attribute is left out
+  double base_amount;  // 计算基数
+  double rate;         // 费率
+  double amount;       // 金额
+  std::string remark;  // 备注: the host fee table's own formula
+  std::vector<FeeLine> children;
+};
+
+void WriteFeeLine(SampleBuilder& b, const FeeLine& line) {
+  b.Open("费用汇总明细");
+  b.Attr("序号", line.number);
+  b.Attr("费用类别", std::to_string(line.category));
+  b.Attr("费用代码", line.code);
+  b.Attr("费用名称", line.name);
+  if (!line.base.empty()) b.Attr("计算基础", line.base);
+  b.Attr("计算基数", line.base_amount, 2);
+  b.Attr("费率", line.rate, 2);
+  b.Attr("金额", line.amount, 2);
+  b.Attr("备注", line.remark);
+  for (const auto& child : line.children) WriteFeeLine(b, child);
+  b.Close();
+}
+
+// The unit as a whole, nested as the fee table of the host prints it; the group "规费、税金" holds the
+// statutory fees and the tax.
+std::vector<FeeLine> UnitFeeLines(const UnitContext& u) {
+  double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
+  double part = subtotal;
+  auto fee = [&](const char* number, int category, const char* code, const char* name, double rate) {
+    return FeeLine{number, category, code, name, "", part, rate, std::round(part * rate) / 100.0, name, {}};
+  };
+  FeeLine statutory{"5.1", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, u.statutory_fees, "F5", {}};
+  statutory.children = {fee("5.1.1", 9, "E1", "建安劳保费", 3.55), fee("5.1.2", 10, "E2", "生育保险费", 0.10),
+                        fee("5.1.3", 11, "E3", "工伤保险费", 0.10),
+                        fee("5.1.4", 12, "E4", "住房公积金", 1.85),
+                        fee("5.1.5", 13, "E5", "工程排污费", 0.06)};
+  FeeLine taxes{"5", 7, "", "规费、税金", "E+F", 0, 0, u.statutory_fees + u.vat, "F5+F6", {}};
+  taxes.children = {statutory,
+                    {"5.2",
+                     19,
+                     "F",
+                     "增值税",
+                     "A+B+C+D+E",
+                     subtotal + u.statutory_fees,
+                     9.0,
+                     u.vat,
+                     "(F1+F2+F3+F4+F5)*9%",
+                     {}}};
+  FeeLine measures{"2",  2, "B", "措施项目费", "B1+B2", 0, 0, u.measure_items_total + u.lump_sum_total,
+                   "F2", {}};
+  FeeLine lump_sums{"2.2", 4, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, u.lump_sum_total, "F2.2", {}};
+  lump_sums.children = {{"2.2.1",
+                         5,
+                         "B21",
+                         "安全文明施工费",
+                         "FBFXHJ",
+                         u.boq_total,
+                         kSafetyRate,
+                         u.safety_fee,
+                         "F1*7.36%",
+                         {}}};
+  measures.children = {{"2.1", 3, "B1", "单价措施项目费", "DJCSHJ", 0, 0, u.measure_items_total, "F2.1", {}},
+                       lump_sums};
+  return {
+      {"1", 1, "A", "分部分项工程费", "FBFXHJ", 0, 0, u.boq_total - u.pre_tax_total, "F1", {}},
+      measures,
+      {"3", 3, "C", "其他项目费", "QTXMHJ", 0, 0, u.other_items_total, "F3", {}},
+      {"4", 6, "D", "税前项目费", "SQXMHJ", 0, 0, u.pre_tax_total, "F4", {}},
+      taxes,
+      // The grand total carries no 计算基础, as older writers leave it out.
+      {"6", 20, "G", "工程总造价", "", 0, 0, u.total, "F1+F2+F3+F4+F5+F6", {}},
+  };
+}
+
+// A professional fee standard: flat lines, as the section writers of this system produce them.
+std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share) {
+  return {
+      {"1", 1, "A", "分部分项工程费", "FBFXHJ", 0, 0, std::round(u.boq_total * share * 100) / 100, "F1", {}},
+      {"2",
+       3,
+       "B1",
+       "单价措施项目费",
+       "DJCSHJ",
+       0,
+       0,
+       std::round(u.measure_items_total * share * 100) / 100,
+       "F2.1",
+       {}},
+      {"3",
+       4,
+       "B2",
+       "总价措施项目费",
+       "ZJCSHJ",
+       0,
+       0,
+       std::round(u.lump_sum_total * share * 100) / 100,
+       "F2.2",
+       {}},
+      {"4",
+       3,
+       "C",
+       "其他项目费",
+       "QTXMHJ",
+       0,
+       0,
+       std::round(u.other_items_total * share * 100) / 100,
+       "F3",
+       {}},
+  };
+}
+
+void WriteFeeDivision(SampleBuilder& b, std::string_view fee_standard_id, const std::vector<FeeLine>& lines) {
+  b.Open("费用汇总分部");
+  b.Attr("取费标准ID", fee_standard_id);
+  for (const auto& line : lines) WriteFeeLine(b, line);
+  b.Close();
+}
+
+}  // namespace
+
+void WriteFeeSummarySection(SampleBuilder& b, const UnitContext& unit) {
+  b.Open("费用汇总");
+  WriteFeeDivision(b, "0", UnitFeeLines(unit));
+  const auto& standards = FeeStandards();
+  for (size_t i = 0; i < standards.size(); ++i)
+    WriteFeeDivision(b, standards[i].id, SpecialtyFeeLines(unit, i == 0 ? 0.8 : 0.2));
+  b.Close();
+}
+
+}  // namespace hostgen

@@ -1,0 +1,46 @@
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "hostgen/sample_xml.h"
+#include "kdxml/host_commands.h"
+#include "platform/paths.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct MakeSampleArguments {
+  std::string file;
+  bool control_price = false;
+  hostgen::SampleOptions sample;
+};
+
+}  // namespace
+
+void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
+  auto arguments = std::make_shared<MakeSampleArguments>();
+  auto* command = app.add_subcommand("make-sample", "write a sample exchange file (tender by default)");
+  command->add_option("OUT", arguments->file, "the file to write")->required();
+  command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
+  command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
+      ->check(CLI::Range(1, 100000));
+  command->add_option("--items", arguments->sample.items_per_unit, "bill items per unit")
+      ->check(CLI::Range(0, 10000000));
+  command->add_option("--quotas", arguments->sample.quotas_per_item, "quota rows per bill item")
+      ->check(CLI::Range(0, 100));
+  command->callback([arguments, &options] {
+    if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
+    const auto file = platform::ResolvePath(arguments->file);
+    try {
+      hostgen::WriteSampleFile(file, arguments->sample);
+      std::cout << "sample written to " << platform::PathText(file) << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "make-sample: " << e.what() << "\n";
+      options.exit_code = 1;
+    }
+  });
+}
+
+}  // namespace kdxml_host
