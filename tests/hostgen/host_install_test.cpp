@@ -1,6 +1,9 @@
 #include "hostgen/host_install.h"
 
 #include <gtest/gtest.h>
+
+#include "hostgen/notes_sheet.h"
+#include "platform/cell.h"
 #include <sqlite3.h>
 
 #include <memory>
@@ -207,6 +210,10 @@ TEST_F(HostInstallation, TemplateWorkDbHasTheTablesAndColumnsTheImportUses) {
 TEST_F(HostInstallation, TemplateRowsCoverTheNotesSheetAndTheFilter) {
   Db db = OpenDb(root_.path() / hostgen::kTemplateWorkDbFile);
   EXPECT_EQ(CountRows(db.get(), "SELECT 1 FROM 编制表 WHERE 名称=? AND 文件 IS NOT NULL", "编制说明"), 1);
+  // The notes blob is a sheet the sheet layer opens.
+  platform::cell::SheetDocument notes;
+  ASSERT_TRUE(notes.OpenBlob(hostgen::NotesSheetBlob()));
+  EXPECT_EQ(notes.SheetLabel(0), "编制说明");
   // One row is filtered (non-blank 过滤), one holds blanks only and stays.
   EXPECT_EQ(CountRows(db.get(), "SELECT 1 FROM 编制表 WHERE trim(过滤)<>''"), 1);
   EXPECT_EQ(CountRows(db.get(), "SELECT 1 FROM 编制表 WHERE 过滤<>'' AND trim(过滤)=''"), 1);

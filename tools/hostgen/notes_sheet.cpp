@@ -1,15 +1,15 @@
 #include "hostgen/notes_sheet.h"
 
+#include "platform/cell.h"
+
 namespace hostgen {
 
-namespace {
-
-// Stand-in writer: an empty blob, which the notes import stores and reports as it would any sheet
-// it cannot read. Replaced by the platform's sheet writer.
-std::string EmptySheetBytes() { return {}; }
-
-}  // namespace
-
-std::string NotesSheetBlob() { return EmptySheetBytes(); }
+std::string NotesSheetBlob() {
+  // A title in the first cell shows that the rest of the sheet survives the notes import, which
+  // sets only the notes cell.
+  auto sheet = platform::cell::SheetDocument::New({"编制说明"});
+  sheet.SetCellString(1, 1, 0, "编制说明");
+  return sheet.ToBlob();
+}
 
 }  // namespace hostgen

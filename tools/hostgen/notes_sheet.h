@@ -5,9 +5,8 @@
 
 namespace hostgen {
 
-// The sheet file bytes of an empty notes sheet: one sheet labelled "编制说明" whose notes cell
-// (kNotesCellPosition of the mapping file) is empty. Written by the local writer below until the
-// platform's sheet format is available to the generator; the blob is then produced through it.
+// The sheet file bytes of the notes sheet, in the platform's sheet format: one sheet labelled
+// "编制说明" with a title in cell 1:1 and the notes cell (kNotesCellPosition of the mapping file) empty.
 std::string NotesSheetBlob();
 
 }  // namespace hostgen
