@@ -1,9 +1,209 @@
 #include "platform/ui.h"
 
 #include <iostream>
+#include <utility>
 
 namespace platform::ui {
 
-void ShowMessage(std::string_view text) { std::cout << text << std::endl; }
+namespace {
+
+Backend*& InstalledBackend() {
+  static Backend* installed = nullptr;
+  return installed;
+}
+
+std::function<void(bool)>& ActivationObserver() {
+  static std::function<void(bool)> observer;
+  return observer;
+}
+
+// Brackets a prompt with the activation notices.
+class ActivationScope {
+ public:
+  ActivationScope() { NotifyActivation(true); }
+  ~ActivationScope() { NotifyActivation(false); }
+  ActivationScope(const ActivationScope&) = delete;
+  ActivationScope& operator=(const ActivationScope&) = delete;
+};
+
+Reply AskBackend(const Prompt& prompt) {
+  ActivationScope activation;
+  return CurrentBackend().Ask(prompt);
+}
+
+void ShowOnBackend(const Prompt& prompt) {
+  ActivationScope activation;
+  CurrentBackend().Show(prompt);
+}
+
+// A typed name without an extension gets the dialog's default one, as the platform's dialogs do.
+std::string WithDefaultExtension(std::string path, std::string_view default_ext) {
+  if (default_ext.empty() || path.empty()) return path;
+  const auto slash = path.find_last_of("/\\");
+  const auto name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', name_start) != std::string::npos) return path;
+  path += '.';
+  path += default_ext;
+  return path;
+}
+
+std::optional<FileChoice> AskFile(PromptKind kind, const FileDialog& dialog) {
+  Prompt prompt;
+  prompt.kind = kind;
+  prompt.caption = dialog.title;
+  prompt.text = dialog.title;
+  prompt.value = dialog.file_name;
+  prompt.file = dialog;
+  const Reply reply = AskBackend(prompt);
+  if (!reply.accepted || reply.value.empty()) return std::nullopt;
+  return FileChoice{WithDefaultExtension(reply.value, dialog.default_ext), reply.filter_index};
+}
+
+}  // namespace
+
+std::string_view KindName(PromptKind kind) {
+  switch (kind) {
+    case PromptKind::kMessage:
+      return "message";
+    case PromptKind::kQuestion:
+      return "question";
+    case PromptKind::kInput:
+      return "input";
+    case PromptKind::kOpenFile:
+      return "open";
+    case PromptKind::kSaveFile:
+      return "save";
+    case PromptKind::kFolder:
+      return "folder";
+    case PromptKind::kForm:
+      return "form";
+  }
+  return "?";
+}
+
+std::string Describe(const Prompt& prompt) {
+  std::string out(KindName(prompt.kind));
+  out += ' ';
+  out += prompt.text;
+  if (!prompt.caption.empty() && prompt.caption != prompt.text) {
+    out += " [";
+    out += prompt.caption;
+    out += ']';
+  }
+  return out;
+}
+
+Reply Refusal(const Prompt& prompt) {
+  Reply reply;
+  reply.accepted = false;
+  reply.answer = prompt.kind == PromptKind::kQuestion && prompt.buttons == Buttons::kYesNo ? Answer::kNo
+                                                                                           : Answer::kCancel;
+  return reply;
+}
+
+void SetActivationObserver(std::function<void(bool opening)> observer) {
+  ActivationObserver() = std::move(observer);
+}
+
+void NotifyActivation(bool opening) {
+  if (ActivationObserver()) ActivationObserver()(opening);
+}
+
+Backend& CurrentBackend() {
+  static DefaultBackend fallback;
+  Backend* installed = InstalledBackend();
+  return installed != nullptr ? *installed : fallback;
+}
+
+BackendScope::BackendScope(Backend& backend) : previous_(InstalledBackend()) {
+  InstalledBackend() = &backend;
+}
+
+BackendScope::~BackendScope() { InstalledBackend() = previous_; }
+
+void ShowMessage(std::string_view text) {
+  Prompt prompt;
+  prompt.kind = PromptKind::kMessage;
+  prompt.text = std::string(text);
+  ShowOnBackend(prompt);
+}
+
+Answer MessageBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons) {
+  Prompt prompt;
+  prompt.kind = PromptKind::kQuestion;
+  prompt.text = std::string(text);
+  prompt.caption = std::string(caption);
+  prompt.icon = icon;
+  prompt.buttons = buttons;
+  if (buttons == Buttons::kOk) {
+    ShowOnBackend(prompt);
+    return Answer::kOk;
+  }
+  const Reply reply = AskBackend(prompt);
+  // A backend may only press a button the box has.
+  switch (buttons) {
+    case Buttons::kOkCancel:
+      return reply.answer == Answer::kOk ? Answer::kOk : Answer::kCancel;
+    case Buttons::kYesNo:
+      return reply.answer == Answer::kYes ? Answer::kYes : Answer::kNo;
+    case Buttons::kYesNoCancel:
+      return reply.answer == Answer::kOk ? Answer::kCancel : reply.answer;
+    case Buttons::kOk:
+      break;
+  }
+  return Answer::kOk;
+}
+
+std::optional<std::string> InputBox(std::string_view caption, std::string_view prompt_text,
+                                    std::string_view initial) {
+  Prompt prompt;
+  prompt.kind = PromptKind::kInput;
+  prompt.caption = std::string(caption);
+  prompt.text = std::string(prompt_text);
+  prompt.value = std::string(initial);
+  const Reply reply = AskBackend(prompt);
+  if (!reply.accepted) return std::nullopt;
+  return reply.value;
+}
+
+std::optional<FileChoice> OpenFile(const FileDialog& dialog) {
+  return AskFile(PromptKind::kOpenFile, dialog);
+}
+
+std::optional<FileChoice> SaveFile(const FileDialog& dialog) {
+  return AskFile(PromptKind::kSaveFile, dialog);
+}
+
+std::optional<std::string> SelectFolder(std::string_view prompt_text, std::string_view initial,
+                                        FolderPredicate acceptable) {
+  Prompt prompt;
+  prompt.kind = PromptKind::kFolder;
+  prompt.text = std::string(prompt_text);
+  prompt.value = std::string(initial);
+  prompt.acceptable = acceptable;
+  const Reply reply = AskBackend(prompt);
+  if (!reply.accepted || reply.value.empty()) return std::nullopt;
+  // OK is disabled on a folder the predicate refuses: such an answer cannot have been confirmed.
+  if (acceptable && !acceptable(reply.value)) return std::nullopt;
+  return reply.value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void DefaultBackend::Show(const Prompt& prompt) {
+  if (!prompt.caption.empty()) std::cout << prompt.caption << ": ";
+  std::cout << prompt.text << std::endl;
+}
+
+Reply DefaultBackend::Ask(const Prompt& prompt) { return Refusal(prompt); }
+
+void DefaultBackend::ShowStatus(const StatusView& view) {
+  if (view.has_bar) return;  // a progress bar would flood a log; its caption was enough
+  std::cout << view.text << std::endl;
+}
+
+void DefaultBackend::CloseStatus(std::string_view) {}
+
+std::vector<std::string> DefaultBackend::TakeClicks(std::string_view) { return {}; }
 
 }  // namespace platform::ui

@@ -1,0 +1,55 @@
+// The console UI backend: a person at a terminal (also over tmux). Messages are printed; questions are
+// asked on the terminal, one line per answer; a progress window is a bar redrawn in place.
+//
+// Answers, one line each:
+//   question  y, n, o (ok) or c (cancel), as the buttons allow;
+//   input     the text; an empty line keeps the text shown; "#N" takes entry N of the history; "\" alone
+//             confirms an empty text; "!" cancels;
+//   files     the path, optionally followed by "#N" for filter N; an empty line takes the proposed name;
+//             "!" cancels;
+//   folder    the folder; an empty line takes the initial one; asked again while it is not acceptable;
+//             "!" cancels;
+//   form      one action per line ("BtnOk", "Edit1=text", "dbl:TreeView1"); "!" closes the form.
+// While a progress window with a cancel button is up, a line "!" cancels it.
+// End of input answers every further question with cancel.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/ui.h"
+
+namespace platform::ui {
+
+class ConsoleBackend : public Backend {
+ public:
+  // The terminal: std::cin and std::cout.
+  ConsoleBackend();
+  // Other streams (tests). Secret input is read without echo only from a terminal.
+  ConsoleBackend(std::istream& in, std::ostream& out);
+
+  void Show(const Prompt& prompt) override;
+  Reply Ask(const Prompt& prompt) override;
+  void ShowStatus(const StatusView& view) override;
+  void CloseStatus(std::string_view window) override;
+  std::vector<std::string> TakeClicks(std::string_view window) override;
+
+ private:
+  bool ReadLine(std::string& line, bool secret = false);
+  bool LineWaiting();
+  void EndBarLine();
+  Reply AskQuestion(const Prompt& prompt);
+  Reply AskInput(const Prompt& prompt);
+  Reply AskFile(const Prompt& prompt);
+  Reply AskFolder(const Prompt& prompt);
+  Reply AskForm(const Prompt& prompt);
+
+  std::istream* in_;
+  std::ostream* out_;
+  bool terminal_;
+  bool bar_drawn_ = false;
+  std::string bar_window_;
+  std::string cancel_button_;
+};
+
+}  // namespace platform::ui

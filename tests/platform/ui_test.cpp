@@ -1,0 +1,214 @@
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fixtures/scripted_ui.h"
+#include "platform/ui_batch.h"
+#include "platform/ui_console.h"
+#include "platform/ui_scripted.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+TEST(ScriptedUiTest, RecordsMessagesInOrderAndAnswersExpectedPrompts) {
+  fixtures::ScriptedUi script;
+  script.ExpectQuestion("覆盖", ui::Answer::kYes);
+  script.ExpectInput("工程号", "P001");
+
+  ui::ShowMessage("第一");
+  ui::MessageBox("第二", "提示", ui::Icon::kInformation);  // OK only: a message, not a question
+  EXPECT_EQ(ui::MessageBox("文件已存在, 覆盖吗?", "提示", ui::Icon::kQuestion, ui::Buttons::kYesNo),
+            ui::Answer::kYes);
+  EXPECT_EQ(ui::InputBox("输入窗", "请输入工程号", "旧值"), "P001");
+  ui::ShowMessage("第三");
+
+  EXPECT_EQ(script.Messages(), (std::vector<std::string>{"第一", "第二", "第三"}));
+  ASSERT_EQ(script.transcript().size(), 5u);
+  EXPECT_EQ(script.transcript()[2].answer, "yes");
+  EXPECT_EQ(script.transcript()[3].answer, "P001");
+}
+
+TEST(ScriptedUiTest, UnexpectedPromptFailsWithItsTextAndIsRefused) {
+  ui::ScriptedBackend script;
+  std::vector<std::string> reported;
+  script.SetFailureHandler([&](const std::string& text) { reported.push_back(text); });
+  ui::BackendScope scope(script);
+  script.ExpectInput("工程号", "P001");
+
+  // Wrong kind first, then the right kind with the wrong text: both fail, the expectation stays.
+  EXPECT_EQ(ui::MessageBox("删除吗?", "", ui::Icon::kQuestion, ui::Buttons::kYesNo), ui::Answer::kNo);
+  EXPECT_EQ(ui::InputBox("", "请输入密码"), std::nullopt);
+  EXPECT_EQ(ui::InputBox("", "请输入工程号"), "P001");
+
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("删除吗?"), std::string::npos);
+  EXPECT_NE(reported[1].find("请输入密码"), std::string::npos);
+  EXPECT_EQ(script.failures(), reported);
+  EXPECT_TRUE(script.Unused().empty());
+}
+
+TEST(UiTest, BackendScopesNestAndRestore) {
+  ui::Backend& outside = ui::CurrentBackend();
+  ui::ScriptedBackend first;
+  ui::ScriptedBackend second;
+  {
+    ui::BackendScope a(first);
+    {
+      ui::BackendScope b(second);
+      ui::ShowMessage("inner");
+    }
+    ui::ShowMessage("outer");
+  }
+  EXPECT_EQ(&ui::CurrentBackend(), &outside);
+  EXPECT_EQ(first.Messages(), std::vector<std::string>{"outer"});
+  EXPECT_EQ(second.Messages(), std::vector<std::string>{"inner"});
+}
+
+TEST(UiTest, DefaultBackendRefusesEveryQuestion) {
+  ui::DefaultBackend fallback;
+  ui::BackendScope scope(fallback);
+  EXPECT_EQ(ui::MessageBox("继续?", "", ui::Icon::kQuestion, ui::Buttons::kYesNo), ui::Answer::kNo);
+  EXPECT_EQ(ui::MessageBox("继续?", "", ui::Icon::kQuestion, ui::Buttons::kOkCancel), ui::Answer::kCancel);
+  EXPECT_EQ(ui::InputBox("", "工程号", "x"), std::nullopt);
+  EXPECT_EQ(ui::OpenFile({}), std::nullopt);
+  EXPECT_EQ(ui::SelectFolder("目录", "/tmp"), std::nullopt);
+}
+
+TEST(UiTest, SaveDialogAddsTheDefaultExtensionOnlyToANameWithout) {
+  struct Case {
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/tmp/工程_招标", "/tmp/工程_招标.GXZB"},
+      {"/tmp/工程.xml", "/tmp/工程.xml"},
+      {"/tmp/a.b/工程", "/tmp/a.b/工程.GXZB"},
+      {"C:\\x.y\\工程", "C:\\x.y\\工程.GXZB"},
+  };
+  for (const Case& c : cases) {
+    fixtures::ScriptedUi script;
+    script.ExpectSaveFile("保存", c.typed, 4);
+    ui::FileDialog dialog;
+    dialog.title = "保存";
+    dialog.filter = "a|*.A|b|*.B";
+    dialog.default_ext = "GXZB";
+    const auto choice = ui::SaveFile(dialog);
+    ASSERT_TRUE(choice.has_value()) << c.typed;
+    EXPECT_EQ(choice->path, c.expected) << c.typed;
+    EXPECT_EQ(choice->filter_index, 4) << c.typed;
+  }
+}
+
+TEST(UiTest, FolderPickerNeverReturnsAFolderThePredicateRefuses) {
+  ui::ScriptedBackend script;
+  ui::BackendScope scope(script);
+  const auto only_tmp = [](const std::string& folder) { return folder.rfind("/tmp", 0) == 0; };
+  script.ExpectFolder("目录", "/etc");
+  script.ExpectFolder("目录", "/tmp/ok");
+  EXPECT_EQ(ui::SelectFolder("选择目录", "/tmp", only_tmp), std::nullopt);
+  EXPECT_EQ(script.failures().size(), 1u);
+  EXPECT_EQ(ui::SelectFolder("选择目录", "/tmp", only_tmp), "/tmp/ok");
+}
+
+TEST(BatchUiTest, ParsesAnswerOptions) {
+  std::string error;
+  auto input = ui::ParseBatchAnswer("input:工程号=P=1", error);
+  ASSERT_TRUE(input) << error;
+  EXPECT_EQ(input->kind, ui::PromptKind::kInput);
+  EXPECT_EQ(input->match, "工程号");
+  EXPECT_EQ(input->reply.value, "P=1");
+  EXPECT_TRUE(input->reply.accepted);
+
+  auto save = ui::ParseBatchAnswer("save=/tmp/a#1.xml#4", error);
+  ASSERT_TRUE(save) << error;
+  EXPECT_EQ(save->reply.value, "/tmp/a#1.xml");
+  EXPECT_EQ(save->reply.filter_index, 4);
+
+  auto form = ui::ParseBatchAnswer("form*:TFormPbLz=Edit1=x,BtnOk", error);
+  ASSERT_TRUE(form) << error;
+  EXPECT_TRUE(form->repeat);
+  EXPECT_EQ(form->reply.actions, (std::vector<std::string>{"Edit1=x", "BtnOk"}));
+
+  auto cancel = ui::ParseBatchAnswer("open", error);
+  ASSERT_TRUE(cancel) << error;
+  EXPECT_FALSE(cancel->reply.accepted);
+
+  EXPECT_FALSE(ui::ParseBatchAnswer("question=maybe", error));
+  EXPECT_FALSE(ui::ParseBatchAnswer("dialog=x", error));
+}
+
+TEST(BatchUiTest, AnswersByMatchAndNamesAnUnansweredQuestion) {
+  std::ostringstream out;
+  std::string error;
+  ui::BatchBackend batch(
+      {*ui::ParseBatchAnswer("question*:覆盖=yes", error), *ui::ParseBatchAnswer("input:工程号=P001", error)},
+      out);
+  ui::BackendScope scope(batch);
+  EXPECT_EQ(ui::InputBox("", "请输入工程号"), "P001");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ui::MessageBox("覆盖吗?", "", ui::Icon::kQuestion, ui::Buttons::kYesNo), ui::Answer::kYes);
+  }
+  ui::ShowMessage("转换完毕!");
+  try {
+    ui::InputBox("", "请输入工程号");  // the one-time answer was used
+    FAIL() << "expected UnansweredQuestion";
+  } catch (const ui::UnansweredQuestion& e) {
+    EXPECT_NE(std::string(e.what()).find("请输入工程号"), std::string::npos);
+  }
+  EXPECT_EQ(batch.unanswered().size(), 1u);
+  EXPECT_EQ(out.str(), "转换完毕!\n");
+}
+
+TEST(ConsoleUiTest, ReadsAnswersLineByLine) {
+  std::istringstream in(
+      "maybe\ny\n"       // question: asked again until the answer is one of the buttons
+      "\n"               // input: keeps the shown value
+      "#2\n"             // input: history entry 2
+      "!\n"              // input: cancel
+      "\\\n"             // input: empty text confirmed
+      "/nope\n/tmp\n");  // folder: asked again until acceptable
+  std::ostringstream out;
+  ui::ConsoleBackend console(in, out);
+  ui::BackendScope scope(console);
+
+  EXPECT_EQ(ui::MessageBox("继续?", "", ui::Icon::kQuestion, ui::Buttons::kYesNo), ui::Answer::kYes);
+  EXPECT_EQ(ui::InputBox("", "工程号", "P1"), "P1");
+  ui::Prompt with_history;
+  with_history.kind = ui::PromptKind::kInput;
+  with_history.text = "工程号";
+  with_history.history = {"A", "B"};
+  EXPECT_EQ(console.Ask(with_history).value, "B");
+  EXPECT_EQ(ui::InputBox("", "工程号", "P1"), std::nullopt);
+  EXPECT_EQ(ui::InputBox("", "工程号", "P1"), "");
+  EXPECT_EQ(ui::SelectFolder("目录", "", [](const std::string& f) { return f == "/tmp"; }), "/tmp");
+  EXPECT_EQ(ui::InputBox("", "工程号"), std::nullopt);  // end of input cancels
+}
+
+TEST(ConsoleUiTest, ProgressBarRedrawsInPlaceAndTakesACancelLine) {
+  std::istringstream in("!\n");
+  std::ostringstream out;
+  ui::ConsoleBackend console(in, out);
+  ui::StatusView view{.window = "P",
+                      .caption = "导入",
+                      .text = "1",
+                      .has_bar = true,
+                      .max = 10,
+                      .position = 5,
+                      .cancellable = true,
+                      .cancel_button = "BitBtn1"};
+  console.ShowStatus(view);
+  view.position = 10;
+  console.ShowStatus(view);
+  EXPECT_EQ(console.TakeClicks("P"), std::vector<std::string>{"BitBtn1"});
+  console.CloseStatus("P");
+  const std::string text = out.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_NE(text.find("50%"), std::string::npos);
+  EXPECT_NE(text.find("100%"), std::string::npos);
+}
+
+}  // namespace
