@@ -1,0 +1,169 @@
+#include "common/db_helpers.h"
+
+#include <exception>
+
+#include "common/db_field_spec.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+using platform::db::Connection;
+using platform::db::DataSet;
+using platform::db::QuoteIdentifier;
+
+namespace {
+
+constexpr std::string_view kOpenFailed = "打开库出错";
+constexpr std::string_view kCreateFailed = "建表错误";
+constexpr std::string_view kDropFailed = "删除表出错";
+
+// The name at the start of text: a quoted identifier up to its closing quote ("" inside stands for
+// one quote), else the text up to its first blank.
+std::string LeadingName(std::string_view text) {
+  if (!text.empty() && text.front() == '"') {
+    std::string name;
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (text[i] != '"') {
+        name += text[i];
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        name += '"';
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return name;
+  }
+  return std::string(text.substr(0, text.find(' ')));
+}
+
+}  // namespace
+
+bool DbOpen(Connection& connection, std::string_view file) {
+  try {
+    connection.open(file);
+    return true;
+  } catch (const std::exception&) {
+    connection.close();
+    platform::ui::ShowMessage(kOpenFailed);
+    return false;
+  }
+}
+
+bool DbOpenTable(Connection& connection, DataSet& query, std::string_view table,
+                 std::string_view order_column) {
+  try {
+    query.open_table(connection, table, order_column);
+    return true;
+  } catch (const std::exception&) {
+    query.close();
+    platform::ui::ShowMessage(kOpenFailed);
+    return false;
+  }
+}
+
+bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view file, std::string_view table,
+                     std::string_view order_column) {
+  if (!platform::FileExists(file) || !DbTableExists(file, table)) return false;
+  try {
+    query.close();
+    connection.open(file);
+    query.open_table(connection, table, order_column);
+    return true;
+  } catch (const std::exception&) {
+    query.close();
+    connection.close();
+    platform::ui::ShowMessage(kOpenFailed);
+    return false;
+  }
+}
+
+bool DbTableNames(std::string_view file, std::vector<std::string>& names) {
+  if (!platform::FileExists(file)) return false;
+  try {
+    Connection connection;
+    connection.open(file);
+    std::vector<std::string> found = connection.table_names();
+    for (auto& name : found) name = platform::AsciiUpper(name);
+    names = std::move(found);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool DbTableExists(std::string_view file, std::string_view table) {
+  std::vector<std::string> names;
+  if (!DbTableNames(file, names)) return false;
+  for (const auto& name : names)
+    if (platform::EqualsIgnoreAsciiCase(name, table)) return true;
+  return false;
+}
+
+void DbDropTable(std::string_view file, std::string_view table) {
+  if (!DbTableExists(file, table)) return;
+  try {
+    Connection connection;
+    connection.open(file);
+    connection.exec("DROP TABLE " + QuoteIdentifier(table));
+  } catch (const std::exception&) {
+    platform::ui::ShowMessage(kDropFailed);
+  }
+}
+
+bool DbCreateTable(std::string_view file, std::string_view table,
+                   const std::vector<std::string>& field_specs) {
+  DbDropTable(file, table);
+  std::string columns;
+  for (const auto& text : field_specs) {
+    std::optional<FieldSpec> spec = ParseFieldSpec(text);
+    if (!spec) continue;
+    if (!columns.empty()) columns += ',';
+    columns += ColumnDefinition(*spec);
+  }
+  try {
+    Connection connection;
+    connection.open(file);
+    // With no valid spec the brackets stay empty and SQLite refuses the statement.
+    connection.exec("CREATE TABLE " + QuoteIdentifier(table) + "(" + columns + ")");
+    return true;
+  } catch (const std::exception&) {
+    platform::ui::ShowMessage(kCreateFailed);
+    return false;
+  }
+}
+
+QuerySource DbQuerySource(const DataSet& query) {
+  QuerySource source;
+  if (query.connection()) source.file = query.connection()->file();
+  std::string sql = platform::AsciiUpper(query.sql());
+  size_t from = sql.find("FROM ");
+  if (from == std::string::npos) return source;
+  std::string rest = platform::Trim(std::string_view(sql).substr(from + 5));
+  source.table = platform::Trim(LeadingName(rest));
+  return source;
+}
+
+void DbClearQueryTable(DataSet& query) {
+  QuerySource source = DbQuerySource(query);
+  Connection* connection = query.connection();
+  if (!connection) throw platform::db::DbError("the query has no connection");
+  query.close();
+  connection->connect();
+  connection->exec("DELETE FROM " + QuoteIdentifier(source.table));
+}
+
+bool DbLocate(DataSet& query, std::string_view field, std::string_view value) {
+  try {
+    int index = query.field_index(field);
+    if (index < 0) return false;
+    const platform::db::ColumnType& type = query.field_def(index).type;
+    // Memos and columns without a declared type (expressions of a query) have no size to compare.
+    bool unlimited = type.kind == platform::db::FieldKind::kMemo ||
+                     type.kind == platform::db::FieldKind::kWideMemo || type.word.empty();
+    if (!unlimited && static_cast<size_t>(type.size) < platform::Cp936Width(value)) return false;
+    return query.locate(field, platform::db::Value(value));
+  } catch (const std::exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,67 @@
+// Opening, listing, creating and clearing SQLite tables: the helpers every subsystem calls.
+//
+// Texts are UTF-8; file names are path texts in the system's form (resolved by the data-access layer).
+// Every table and column name enters SQL text quoted as an identifier, so a name holding a quote,
+// a blank or ";" names a table and never runs a statement of its own. A "query" is a
+// platform::db::DataSet: the rows of a table held in memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
+
+// Closes the connection (and the data sets open on it) and opens the file; a missing file in an
+// existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and
+// returns false.
+bool DbOpen(platform::db::Connection& connection, std::string_view file);
+
+// Opens the whole table on the connection (reconnecting it to its file when closed), ordered by the
+// column when one is given. On any failure (no such table or column) shows "打开库出错", leaves the
+// query closed and returns false.
+bool DbOpenTable(platform::db::Connection& connection, platform::db::DataSet& query, std::string_view table,
+                 std::string_view order_column = {});
+
+// False without a message, touching neither the connection nor the query, when the file or the table
+// does not exist. Otherwise opens the file on the connection and the whole table on the query; on a
+// failure shows "打开库出错", leaves both closed and returns false.
+bool DbOpenFileTable(platform::db::Connection& connection, platform::db::DataSet& query,
+                     std::string_view file, std::string_view table, std::string_view order_column = {});
+
+// True when the file exists and holds a table or view of that name, ASCII letters compared without
+// regard to case. A file that is not a database holds none. Never creates the file.
+bool DbTableExists(std::string_view file, std::string_view table);
+
+// False (list untouched) when the file does not exist or cannot be read, without a message. Otherwise
+// fills the list with the names of the file's own tables and views, ASCII letters upper-cased.
+bool DbTableNames(std::string_view file, std::vector<std::string>& names);
+
+// Drops the table when it exists, then creates it (and a missing file) with the columns of the valid
+// FieldSpec texts in order; malformed specs are skipped silently (see ParseFieldSpec). Returns whether
+// the table exists afterwards: on a failure (no valid spec, missing folder) it shows "建表错误" and
+// returns false, and the old table is gone.
+bool DbCreateTable(std::string_view file, std::string_view table,
+                   const std::vector<std::string>& field_specs);
+
+// Drops the table when the file exists and holds it; shows "删除表出错" when the drop fails.
+void DbDropTable(std::string_view file, std::string_view table);
+
+// The file of the query's connection and the table named behind the first "FROM " of its SQL text
+// (ASCII letters upper-cased, quotes removed): SELECT * FROM "清单表" order by "Sort" gives 清单表.
+struct QuerySource {
+  std::string file;
+  std::string table;
+};
+QuerySource DbQuerySource(const platform::db::DataSet& query);
+
+// Deletes every row of the query's table and leaves the query closed with its own SQL text, to be
+// reopened by the caller. Failures (platform::db::DbError) reach the caller.
+void DbClearQueryTable(platform::db::DataSet& query);
+
+// Moves the open query to the first row whose field holds exactly the value and returns true. False,
+// without a message and without moving, when there is no such field, when the field's declared size is
+// smaller than the value's width in code page 936 (a numeric field has size 0; a text field declared
+// without a size and a column without a declared type take any value), or when no row matches.
+bool DbLocate(platform::db::DataSet& query, std::string_view field, std::string_view value);

@@ -1,0 +1,302 @@
+#include "platform/db/connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/db/data_set.h"
+#include "platform/paths.h"
+
+namespace platform::db {
+namespace {
+
+// The first line of a statement, for messages.
+std::string Excerpt(std::string_view sql) {
+  constexpr size_t kMax = 160;
+  std::string text(sql.substr(0, std::min(sql.size(), kMax)));
+  if (sql.size() > kMax) text += "...";
+  return text;
+}
+
+}  // namespace
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  quoted += '"';
+  return quoted;
+}
+
+// ---- Statement ----
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = other.stmt_;
+    other.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+void Statement::fail(int rc, std::string_view what) const {
+  sqlite3* db = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
+  std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (stmt_) message += " [" + Excerpt(sqlite3_sql(stmt_)) + "]";
+  throw DbError(message, rc);
+}
+
+Statement& Statement::bind(int index, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  struct Binder {
+    sqlite3_stmt* s;
+    int i;
+    int operator()(std::monostate) const { return sqlite3_bind_null(s, i); }
+    int operator()(std::int64_t v) const { return sqlite3_bind_int64(s, i, v); }
+    int operator()(double v) const { return sqlite3_bind_double(s, i, v); }
+    int operator()(const std::string& v) const {
+      return sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    int operator()(const Blob& v) const {
+      if (v.bytes.empty()) return sqlite3_bind_zeroblob(s, i, 0);
+      return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+    }
+  };
+  int rc = std::visit(Binder{stmt_, index}, value.storage());
+  if (rc != SQLITE_OK) fail(rc, "bind parameter " + std::to_string(index));
+  return *this;
+}
+
+Statement& Statement::bind(std::string_view name, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  int index = sqlite3_bind_parameter_index(stmt_, std::string(name).c_str());
+  if (index == 0)
+    throw DbError("no parameter " + std::string(name) + " [" + Excerpt(sqlite3_sql(stmt_)) + "]");
+  return bind(index, value);
+}
+
+Statement& Statement::bind_all(std::span<const Value> values) {
+  for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+  return *this;
+}
+
+bool Statement::step() {
+  if (!stmt_) throw DbError("step on a statement that is not prepared");
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // Reset so that the statement releases its locks and can run again; the message is taken first.
+  sqlite3* db = sqlite3_db_handle(stmt_);
+  std::string message = std::string(sqlite3_errmsg(db)) + " [" + Excerpt(sqlite3_sql(stmt_)) + "]";
+  sqlite3_reset(stmt_);
+  throw DbError(message, rc);
+}
+
+int Statement::execute() {
+  if (!stmt_) throw DbError("execute on a statement that is not prepared");
+  sqlite3_reset(stmt_);
+  while (step()) {
+  }
+  sqlite3_reset(stmt_);
+  return sqlite3_changes(sqlite3_db_handle(stmt_));
+}
+
+void Statement::reset() {
+  if (stmt_) sqlite3_reset(stmt_);
+}
+
+int Statement::column_count() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+std::string Statement::column_name(int index) const {
+  const char* name = stmt_ ? sqlite3_column_name(stmt_, index) : nullptr;
+  return name ? name : "";
+}
+
+std::string Statement::column_decltype(int index) const {
+  const char* type = stmt_ ? sqlite3_column_decltype(stmt_, index) : nullptr;
+  return type ? type : "";
+}
+
+Value Statement::column(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt_, index));
+    case SQLITE_TEXT: {
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      return Value(std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))));
+    }
+    case SQLITE_BLOB: {
+      auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt_, index));
+      return Value(Blob{bytes ? std::string(bytes, size) : std::string()});
+    }
+    default:
+      return Value();
+  }
+}
+
+std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
+
+// ---- Connection ----
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+  for (DataSet* data_set : std::vector<DataSet*>(data_sets_)) data_set->detach_connection();
+  close_handle();
+}
+
+void Connection::open(std::string_view file) {
+  close();
+  file_ = std::string(file);
+  connect();
+}
+
+void Connection::open_memory() {
+  close();
+  file_.clear();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw DbError("cannot open an in-memory database", rc);
+  }
+  db_ = db;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+void Connection::connect() {
+  if (db_) return;
+  if (file_.empty()) throw DbError("the connection has no database file");
+  std::string path = PathText(ResolvePath(file_));
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = "cannot open " + file_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    throw DbError(message, rc);
+  }
+  db_ = db;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  try {
+    // encoding takes effect on a new file only; reading the catalogue fails on a file that is not a
+    // database, which makes the open fail here rather than at the first query.
+    exec(
+        "PRAGMA encoding = 'UTF-8'; PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
+        "SELECT count(*) FROM sqlite_master;");
+  } catch (const DbError& e) {
+    close_handle();
+    throw DbError("cannot open " + file_ + ": " + e.what(), e.code());
+  }
+}
+
+void Connection::close() {
+  for (DataSet* data_set : data_sets_) data_set->close();
+  close_handle();
+}
+
+void Connection::close_handle() {
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void Connection::require_open() const {
+  if (!db_) throw DbError("the connection is not open");
+}
+
+void Connection::exec(std::string_view sql) {
+  require_open();
+  char* error = nullptr;
+  int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    throw DbError(message + " [" + Excerpt(sql) + "]", rc);
+  }
+}
+
+int Connection::execute(std::string_view sql, std::initializer_list<Value> values) {
+  return execute(sql, std::span<const Value>(values.begin(), values.size()));
+}
+
+int Connection::execute(std::string_view sql, std::span<const Value> values) {
+  Statement& statement = cached(sql);
+  statement.bind_all(values);
+  return statement.execute();
+}
+
+Statement Connection::prepare(std::string_view sql) {
+  require_open();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)) + " [" + Excerpt(sql) + "]", rc);
+  if (!stmt) throw DbError("no statement in [" + Excerpt(sql) + "]");
+  return Statement(stmt);
+}
+
+Statement& Connection::cached(std::string_view sql) {
+  require_open();
+  if (auto it = cache_.find(sql); it != cache_.end()) {
+    it->second.reset();
+    return it->second;
+  }
+  Statement statement = prepare(sql);
+  return cache_.emplace(std::string(sql), std::move(statement)).first->second;
+}
+
+std::int64_t Connection::last_insert_rowid() const {
+  require_open();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int Connection::changes() const {
+  require_open();
+  return sqlite3_changes(db_);
+}
+
+std::vector<std::string> Connection::table_names() {
+  Statement& statement = cached(
+      "SELECT name FROM main.sqlite_master WHERE type IN ('table', 'view') AND "
+      "substr(name, 1, 7) <> 'sqlite_'");
+  std::vector<std::string> names;
+  while (statement.step()) names.push_back(statement.column(0).as_text());
+  return names;
+}
+
+void Connection::attach(std::string_view file, std::string_view alias) {
+  require_open();
+  Statement statement = prepare("ATTACH DATABASE ? AS " + QuoteIdentifier(alias));
+  statement.bind(1, Value(PathText(ResolvePath(file))));
+  statement.execute();
+}
+
+void Connection::detach(std::string_view alias) { exec("DETACH DATABASE " + QuoteIdentifier(alias)); }
+
+void Connection::begin() { exec("BEGIN"); }
+void Connection::commit() { exec("COMMIT"); }
+void Connection::rollback() { exec("ROLLBACK"); }
+
+bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+void Connection::register_data_set(DataSet* data_set) {
+  if (std::find(data_sets_.begin(), data_sets_.end(), data_set) == data_sets_.end())
+    data_sets_.push_back(data_set);
+}
+
+void Connection::unregister_data_set(DataSet* data_set) {
+  data_sets_.erase(std::remove(data_sets_.begin(), data_sets_.end(), data_set), data_sets_.end());
+}
+
+}  // namespace platform::db

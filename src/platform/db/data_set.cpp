@@ -1,0 +1,442 @@
+#include "platform/db/data_set.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace platform::db {
+namespace {
+
+const Value kNoValue;
+
+// Locate's comparison: texts byte for byte, numbers by value, a number against a text by the text's
+// number.
+bool Matches(const Value& stored, const Value& search, bool text_field) {
+  if (search.is_null()) return stored.is_null();
+  if (search.is_text()) {
+    const auto& text = std::get<std::string>(search.storage());
+    if (stored.is_text() || (text_field && stored.is_null())) return stored.as_text() == text;
+    if (stored.is_blob()) return std::get<Blob>(stored.storage()).bytes == text;
+    double number = 0.0;
+    return stored.is_number() && ParseDouble(text, number) && number == stored.as_double();
+  }
+  if (search.is_int() && stored.is_int()) return stored == search;
+  if (search.is_number()) {
+    double number = 0.0;
+    if (stored.is_number()) return stored.as_double() == search.as_double();
+    return stored.is_text() && ParseDouble(stored.as_text(), number) && number == search.as_double();
+  }
+  return stored == search;
+}
+
+}  // namespace
+
+// ---- Field ----
+
+const std::string& Field::name() const { return def().name; }
+const FieldDef& Field::def() const { return data_set_->field_def(index_); }
+const Value& Field::value() const { return data_set_->current_value(index_); }
+
+void Field::set_text(std::string_view text) {
+  bool converted = true;
+  Value value = ConvertText(def().type.storage, text, &converted);
+  if (!converted) data_set_->issues_.push_back({name(), std::string(text)});
+  data_set_->set_field(index_, std::move(value));
+}
+
+void Field::set_double(double value) {
+  switch (def().type.storage) {
+    case Storage::kInteger:
+      if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        throw DbError(FormatNumber(value) + " does not fit the integer field " + name());
+      return set_value(Value(static_cast<std::int64_t>(std::llround(value))));
+    case Storage::kBoolean:
+      return set_value(Value(value != 0.0 ? 1 : 0));
+    case Storage::kText:
+      return set_value(Value(FormatNumber(value)));
+    case Storage::kBlob:
+      return set_value(Value(Blob{FormatNumber(value)}));
+    case Storage::kReal:
+    case Storage::kAsGiven:
+      return set_value(Value(value));
+  }
+}
+
+void Field::set_int64(std::int64_t value) {
+  switch (def().type.storage) {
+    case Storage::kReal:
+      return set_value(Value(static_cast<double>(value)));
+    case Storage::kBoolean:
+      return set_value(Value(value != 0 ? 1 : 0));
+    case Storage::kText:
+      return set_value(Value(std::to_string(value)));
+    case Storage::kBlob:
+      return set_value(Value(Blob{std::to_string(value)}));
+    case Storage::kInteger:
+    case Storage::kAsGiven:
+      return set_value(Value(value));
+  }
+}
+
+void Field::set_bool(bool value) {
+  if (def().type.storage == Storage::kText) return set_value(Value(value ? "True" : "False"));
+  set_int64(value ? 1 : 0);
+}
+
+void Field::set_null() { set_value(Value()); }
+
+void Field::set_value(Value value) { data_set_->set_field(index_, std::move(value)); }
+
+// ---- DataSet: opening ----
+
+DataSet::~DataSet() {
+  if (connection_) connection_->unregister_data_set(this);
+}
+
+void DataSet::attach_to(Connection& connection) {
+  if (connection_ == &connection) return;
+  if (connection_) connection_->unregister_data_set(this);
+  connection_ = &connection;
+  connection_->register_data_set(this);
+}
+
+void DataSet::detach_connection() {
+  close();
+  connection_ = nullptr;
+}
+
+void DataSet::open_table(Connection& connection, std::string_view table, std::string_view order_column) {
+  close();
+  attach_to(connection);
+  table_ = std::string(table);
+  order_column_ = std::string(order_column);
+  values_.clear();
+  sql_ = "SELECT * FROM " + QuoteIdentifier(table_);
+  if (!order_column_.empty()) sql_ += " order by " + QuoteIdentifier(order_column_);
+  open();
+}
+
+void DataSet::open(Connection& connection, std::string_view sql, std::vector<Value> values) {
+  close();
+  attach_to(connection);
+  table_.clear();
+  order_column_.clear();
+  sql_ = std::string(sql);
+  values_ = std::move(values);
+  open();
+}
+
+void DataSet::open() {
+  close();
+  if (!connection_) throw DbError("the data set has no connection");
+  if (sql_.empty()) throw DbError("the data set has no SQL text");
+  connection_->connect();
+  writable_ = false;
+  if (table_.empty()) {
+    Statement statement = connection_->prepare(sql_);
+    statement.bind_all(values_);
+    read_rows(statement, 0);
+  } else {
+    // The rowid is read as a hidden first column; views and tables without rowid open read-only.
+    Statement& kind = connection_->cached("SELECT type, wr FROM pragma_table_list(?)");
+    kind.bind(1, Value(table_));
+    writable_ = kind.step() && kind.column(0).as_text() == "table" && kind.column(1).as_int64() == 0;
+    kind.reset();
+    std::string sql = sql_;
+    if (writable_) {
+      sql = "SELECT _rowid_, * FROM " + QuoteIdentifier(table_);
+      if (!order_column_.empty()) sql += " order by " + QuoteIdentifier(order_column_);
+    }
+    Statement statement = connection_->prepare(sql);
+    read_rows(statement, writable_ ? 1 : 0);
+    if (writable_) read_table_info();
+  }
+  state_ = State::kBrowse;
+  current_ = rows_.empty() ? -1 : 0;
+  eof_ = rows_.empty();
+}
+
+void DataSet::read_rows(Statement& statement, int first_column) {
+  int count = statement.column_count();
+  for (int i = first_column; i < count; ++i) {
+    FieldDef def;
+    def.name = statement.column_name(i);
+    def.declared_type = statement.column_decltype(i);
+    def.type = ParseDeclaredType(def.declared_type);
+    index_by_upper_name_.try_emplace(AsciiUpper(def.name), static_cast<int>(fields_.size()));
+    fields_.push_back(std::move(def));
+  }
+  try {
+    while (statement.step()) {
+      Row row;
+      if (first_column > 0) row.rowid = statement.column(0).as_int64();
+      row.values.reserve(fields_.size());
+      for (int i = first_column; i < count; ++i) row.values.push_back(statement.column(i));
+      rows_.push_back(std::move(row));
+    }
+  } catch (...) {
+    fields_.clear();
+    index_by_upper_name_.clear();
+    rows_.clear();
+    throw;
+  }
+  modified_.assign(fields_.size(), false);
+}
+
+void DataSet::read_table_info() {
+  Statement& info = connection_->cached("SELECT name, dflt_value, pk, type FROM pragma_table_info(?)");
+  info.bind(1, Value(table_));
+  int pk_columns = 0;
+  int pk_index = -1;
+  bool pk_is_integer = false;
+  while (info.step()) {
+    int index = field_index(info.column(0).as_text());
+    if (index < 0) continue;
+    fields_[static_cast<size_t>(index)].has_default = !info.column(1).is_null();
+    if (info.column(2).as_int64() > 0) {
+      ++pk_columns;
+      pk_index = index;
+      pk_is_integer = AsciiUpper(info.column(3).as_text()) == "INTEGER";
+    }
+  }
+  if (pk_columns == 1 && pk_is_integer) fields_[static_cast<size_t>(pk_index)].is_rowid_alias = true;
+}
+
+void DataSet::close() {
+  state_ = State::kInactive;
+  fields_.clear();
+  index_by_upper_name_.clear();
+  rows_.clear();
+  saved_values_.clear();
+  modified_.clear();
+  current_ = -1;
+  eof_ = true;
+}
+
+// ---- fields ----
+
+int DataSet::field_index(std::string_view name) const {
+  auto it = index_by_upper_name_.find(AsciiUpper(name));
+  return it == index_by_upper_name_.end() ? -1 : it->second;
+}
+
+Field DataSet::field(std::string_view name) {
+  int index = field_index(name);
+  if (index < 0) throw DbError("field '" + std::string(name) + "' not found in [" + sql_ + "]");
+  return Field(*this, index);
+}
+
+Field DataSet::field(int index) {
+  if (index < 0 || index >= field_count()) throw DbError("field index out of range in [" + sql_ + "]");
+  return Field(*this, index);
+}
+
+const Value& DataSet::current_value(int index) const {
+  if (current_ < 0) return kNoValue;
+  return rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index));
+}
+
+void DataSet::set_field(int index, Value value) {
+  if (state_ != State::kEdit && state_ != State::kInsert)
+    throw DbError("data set not in edit or insert mode [" + sql_ + "]");
+  rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index)) = std::move(value);
+  modified_[static_cast<size_t>(index)] = true;
+}
+
+// ---- navigation ----
+
+void DataSet::check_browse() {
+  if (state_ == State::kInactive) throw DbError("data set is not open");
+  if (state_ == State::kEdit || state_ == State::kInsert) post();
+}
+
+void DataSet::first() {
+  check_browse();
+  current_ = rows_.empty() ? -1 : 0;
+  eof_ = rows_.empty();
+}
+
+void DataSet::next() {
+  check_browse();
+  if (current_ + 1 < record_count())
+    ++current_;
+  else
+    eof_ = true;
+}
+
+void DataSet::prior() {
+  check_browse();
+  if (current_ > 0) --current_;
+  eof_ = rows_.empty();
+}
+
+void DataSet::last() {
+  check_browse();
+  current_ = record_count() - 1;
+  eof_ = rows_.empty();
+}
+
+void DataSet::move_to(int position) {
+  check_browse();
+  if (position < 0 || position >= record_count()) throw DbError("row position out of range");
+  current_ = position;
+  eof_ = false;
+}
+
+bool DataSet::locate(std::string_view field_name, const Value& value) {
+  check_browse();
+  int index = field_index(field_name);
+  if (index < 0) throw DbError("field '" + std::string(field_name) + "' not found in [" + sql_ + "]");
+  bool text_field = IsTextKind(fields_[static_cast<size_t>(index)].type.kind);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (Matches(rows_[i].values[static_cast<size_t>(index)], value, text_field)) {
+      current_ = static_cast<int>(i);
+      eof_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- editing ----
+
+void DataSet::require_writable() const {
+  if (state_ == State::kInactive) throw DbError("data set is not open");
+  if (!writable_) throw DbError("data set is read-only [" + sql_ + "]");
+}
+
+void DataSet::append() {
+  require_writable();
+  check_browse();
+  rows_.push_back(Row{0, std::vector<Value>(fields_.size())});
+  current_ = record_count() - 1;
+  eof_ = false;
+  modified_.assign(fields_.size(), false);
+  state_ = State::kInsert;
+}
+
+void DataSet::edit() {
+  require_writable();
+  if (state_ == State::kEdit || state_ == State::kInsert) return;
+  if (rows_.empty()) return append();
+  saved_values_ = rows_[static_cast<size_t>(current_)].values;
+  modified_.assign(fields_.size(), false);
+  state_ = State::kEdit;
+}
+
+void DataSet::post() {
+  if (state_ == State::kInsert)
+    post_insert();
+  else if (state_ == State::kEdit)
+    post_update();
+  else
+    return;
+  state_ = State::kBrowse;
+  saved_values_.clear();
+}
+
+void DataSet::post_insert() {
+  Row& row = rows_[static_cast<size_t>(current_)];
+  std::string columns, marks;
+  std::vector<Value> values;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (!modified_[i]) continue;
+    if (!values.empty()) {
+      columns += ',';
+      marks += ',';
+    }
+    columns += QuoteIdentifier(fields_[i].name);
+    marks += '?';
+    values.push_back(row.values[i]);
+  }
+  std::string sql = "INSERT INTO " + QuoteIdentifier(table_);
+  sql += values.empty() ? std::string(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")";
+  connection_->execute(sql, values);
+  row.rowid = connection_->last_insert_rowid();
+
+  // Columns the insert left out take what the file gave them: the rowid, or their default.
+  bool needs_defaults = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (modified_[i]) continue;
+    if (fields_[i].is_rowid_alias) row.values[i] = Value(row.rowid);
+    if (fields_[i].has_default) needs_defaults = true;
+  }
+  if (needs_defaults) {
+    Statement& reread =
+        connection_->cached("SELECT * FROM " + QuoteIdentifier(table_) + " WHERE _rowid_ = ?");
+    reread.bind(1, Value(row.rowid));
+    if (reread.step()) {
+      for (size_t i = 0; i < fields_.size(); ++i)
+        if (!modified_[i] && fields_[i].has_default) row.values[i] = reread.column(static_cast<int>(i));
+    }
+    reread.reset();
+  }
+}
+
+void DataSet::post_update() {
+  Row& row = rows_[static_cast<size_t>(current_)];
+  std::string assignments;
+  std::vector<Value> values;
+  std::int64_t new_rowid = row.rowid;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (!modified_[i]) continue;
+    if (!values.empty()) assignments += ',';
+    assignments += QuoteIdentifier(fields_[i].name) + " = ?";
+    values.push_back(row.values[i]);
+    if (fields_[i].is_rowid_alias && row.values[i].is_int()) new_rowid = row.values[i].as_int64();
+  }
+  if (values.empty()) return;
+  values.push_back(Value(row.rowid));
+  connection_->execute("UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE _rowid_ = ?",
+                       values);
+  row.rowid = new_rowid;
+}
+
+void DataSet::cancel() {
+  if (state_ == State::kInsert) {
+    rows_.erase(rows_.begin() + current_);
+    current_ = std::min(current_, record_count() - 1);
+    eof_ = rows_.empty();
+  } else if (state_ == State::kEdit) {
+    rows_[static_cast<size_t>(current_)].values = saved_values_;
+  } else {
+    return;
+  }
+  state_ = State::kBrowse;
+  saved_values_.clear();
+  modified_.assign(fields_.size(), false);
+}
+
+void DataSet::delete_row() {
+  require_writable();
+  if (state_ == State::kInsert) return cancel();
+  if (state_ == State::kEdit) cancel();
+  if (rows_.empty()) throw DbError("cannot delete from an empty data set [" + sql_ + "]");
+  connection_->execute("DELETE FROM " + QuoteIdentifier(table_) + " WHERE _rowid_ = ?",
+                       {Value(rows_[static_cast<size_t>(current_)].rowid)});
+  rows_.erase(rows_.begin() + current_);
+  // Deleting the last row leaves the data set at its end, so a walk that deletes as it goes stops.
+  if (current_ >= record_count()) {
+    current_ = record_count() - 1;
+    eof_ = true;
+  }
+}
+
+// ---- blobs ----
+
+void DataSet::save_blob_to_file(std::string_view field_name, std::string_view file) {
+  const Value& value = field(field_name).value();
+  const std::string& bytes = value.is_blob() ? std::get<Blob>(value.storage()).bytes : value.as_text();
+  if (!WriteFileBytes(file, bytes)) throw DbError("cannot write the file " + std::string(file));
+}
+
+void DataSet::load_blob_from_file(std::string_view field_name, std::string_view file) {
+  Field target = field(field_name);
+  std::string bytes;
+  if (!ReadFileBytes(file, bytes)) throw DbError("cannot read the file " + std::string(file));
+  target.set_value(Value(Blob{std::move(bytes)}));
+}
+
+}  // namespace platform::db

@@ -1,0 +1,182 @@
+// A data set: the rows of a table or query held in memory, walked with first/next/eof, searched with
+// locate, and changed with append/edit/post/delete, each change written back to the file by rowid.
+//
+// Typical use:
+//   DataSet rows;
+//   rows.open_table(connection, "清单表", "Sort");
+//   Field name = rows.field("名称");           // a handle: keep it for the whole loop
+//   for (rows.first(); !rows.eof(); rows.next()) use(name.as_text());
+//   rows.append(); name.set_text("土方"); rows.post();
+//
+// A text assigned with set_text is converted by the column's declared type (see ConvertText): a text
+// that a numeric column cannot take is stored as no value and recorded in conversion_issues(), so
+// that the caller can report it. Navigating or appending while a row is being edited posts it first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/column_type.h"
+#include "platform/db/connection.h"
+#include "platform/db/value.h"
+
+namespace platform::db {
+
+struct FieldDef {
+  std::string name;
+  std::string declared_type;  // as declared in the table, "" for expressions
+  ColumnType type;
+  bool has_default = false;     // the table gives the column a default value
+  bool is_rowid_alias = false;  // INTEGER PRIMARY KEY
+};
+
+// A text that the column's type could not take, stored as no value instead.
+struct ConversionIssue {
+  std::string field;
+  std::string text;
+};
+
+class DataSet;
+
+// A field of a data set, always read and written at the data set's current row. Cheap to copy; valid
+// while its data set stays open with the same columns.
+class Field {
+ public:
+  Field(DataSet& data_set, int index) : data_set_(&data_set), index_(index) {}
+
+  const std::string& name() const;
+  const FieldDef& def() const;
+  // The declared size of a string column, else 0.
+  int size() const { return def().type.size; }
+
+  // The value at the current row; no value when there is no current row.
+  const Value& value() const;
+  bool is_null() const { return value().is_null(); }
+  std::string as_text() const { return value().as_text(); }
+  double as_double() const { return value().as_double(); }
+  std::int64_t as_int64() const { return value().as_int64(); }
+  bool as_bool() const { return value().as_bool(); }
+
+  // Setters need the data set in edit or insert state (DbError otherwise).
+  void set_text(std::string_view text);  // converted by the declared type
+  void set_double(double value);
+  void set_int64(std::int64_t value);
+  void set_bool(bool value);
+  void set_null();
+  void set_value(Value value);  // stored as given, no conversion
+
+ private:
+  DataSet* data_set_;
+  int index_;
+};
+
+class DataSet {
+ public:
+  enum class State { kInactive, kBrowse, kEdit, kInsert };
+
+  DataSet() = default;
+  ~DataSet();
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
+
+  // Reads the whole table, ordered by the column when one is given; the rows can be changed. The SQL
+  // text kept is SELECT * FROM "table" [order by "column"]. DbError when the table or the column does
+  // not exist (the data set stays closed). A view opens read-only.
+  void open_table(Connection& connection, std::string_view table, std::string_view order_column = {});
+  // Reads the rows of any query with the values bound to its positions; the rows are read-only.
+  void open(Connection& connection, std::string_view sql, std::vector<Value> values = {});
+  // Reads again with the kept SQL text and connection (the connection reconnects to its file when
+  // closed); DbError when there is nothing to open.
+  void open();
+  // Drops the rows (a pending edit is discarded); the SQL text, table and connection are kept.
+  void close();
+
+  bool is_open() const { return state_ != State::kInactive; }
+  State state() const { return state_; }
+  const std::string& sql() const { return sql_; }
+  // The table opened with open_table, "" for a query.
+  const std::string& table() const { return table_; }
+  bool writable() const { return writable_; }
+  // The connection the data set was last opened on (nullptr when none or when it was destroyed).
+  Connection* connection() const { return connection_; }
+
+  // Fields: names are matched without regard to ASCII case.
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  const FieldDef& field_def(int index) const { return fields_.at(static_cast<size_t>(index)); }
+  int field_index(std::string_view name) const;  // -1 when there is none
+  bool has_field(std::string_view name) const { return field_index(name) >= 0; }
+  Field field(std::string_view name);  // DbError when there is none
+  Field field(int index);
+
+  // Navigation. eof() is true on an empty data set and after next() on the last row.
+  int record_count() const { return static_cast<int>(rows_.size()); }
+  int position() const { return current_; }  // 0-based; -1 when there are no rows
+  bool eof() const { return eof_ || rows_.empty(); }
+  void first();
+  void next();
+  void prior();
+  void last();
+  void move_to(int position);
+  // Moves to the first row whose field equals the value exactly (texts byte for byte, numbers by
+  // value; an empty text also matches no value in a text field); false and no move when none does.
+  bool locate(std::string_view field_name, const Value& value);
+
+  // Editing, written back to the file: append adds a row at the end; edit starts changing the current
+  // row (on an empty data set it appends); post writes the changed fields (INSERT or UPDATE by rowid);
+  // cancel undoes the pending change; delete_row deletes the current row from the file and the data
+  // set. DbError on a read-only data set or when the write fails (the row stays in its state then).
+  void append();
+  void edit();
+  void post();
+  void cancel();
+  void delete_row();
+
+  // Blob fields: the field's bytes written to a file (no value writes an empty file), or a file's
+  // bytes read into the field (edit or insert state). DbError when the file cannot be written or read.
+  void save_blob_to_file(std::string_view field_name, std::string_view file);
+  void load_blob_from_file(std::string_view field_name, std::string_view file);
+
+  const std::vector<ConversionIssue>& conversion_issues() const { return issues_; }
+  void clear_conversion_issues() { issues_.clear(); }
+
+ private:
+  friend class Field;
+  friend class Connection;
+  struct Row {
+    std::int64_t rowid = 0;
+    std::vector<Value> values;
+  };
+
+  void attach_to(Connection& connection);
+  void detach_connection();
+  void read_rows(Statement& statement, int first_column);
+  void read_table_info();
+  void check_browse();
+  void require_writable() const;
+  void set_field(int index, Value value);
+  const Value& current_value(int index) const;
+  void post_insert();
+  void post_update();
+
+  Connection* connection_ = nullptr;
+  std::string sql_;
+  std::string table_;
+  std::string order_column_;
+  std::vector<Value> values_;
+  bool writable_ = false;
+
+  State state_ = State::kInactive;
+  std::vector<FieldDef> fields_;
+  std::unordered_map<std::string, int> index_by_upper_name_;
+  std::vector<Row> rows_;
+  int current_ = -1;
+  bool eof_ = true;
+  std::vector<Value> saved_values_;  // the row before edit(), for cancel()
+  std::vector<bool> modified_;
+  std::vector<ConversionIssue> issues_;
+};
+
+}  // namespace platform::db

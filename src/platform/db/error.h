@@ -1,0 +1,20 @@
+// The failure of the data-access layer: an "error of the platform". Helpers that catch database
+// failures catch this type; everything else lets it travel to the command or export boundary.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform::db {
+
+class DbError : public std::runtime_error {
+ public:
+  explicit DbError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
+  // The SQLite result code, 0 when the failure is the layer's own.
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,395 @@
+#include "platform/db/db.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "fixtures/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::db::Blob;
+using platform::db::Connection;
+using platform::db::DataSet;
+using platform::db::DbError;
+using platform::db::FieldKind;
+using platform::db::Transaction;
+using platform::db::Value;
+
+// Reads a file with SQLite directly, so that what the layer wrote is checked independently of it:
+// rows joined by "|", columns by ",", no value as "NULL".
+std::string ReadRaw(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  std::string result;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    result = std::string("error: ") + sqlite3_errmsg(db);
+  } else {
+    bool first_row = true;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      if (!first_row) result += "|";
+      first_row = false;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i) result += ",";
+        auto* text = sqlite3_column_text(stmt, i);
+        result += text ? reinterpret_cast<const char*>(text) : "NULL";
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return result;
+}
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_ / "工程库.DB";
+    connection_.open(file_);
+    connection_.exec(
+        "CREATE TABLE 清单表 (Sort REAL, 编号 TEXT(10), 名称 TEXT, 工程量 REAL, 类别 INTEGER, 标志 BOOLEAN, "
+        "图 BLOB);"
+        "INSERT INTO 清单表 (Sort, 编号, 名称, 工程量) VALUES (2, 'B', '砌墙', 3.5), (1, 'A', '土方', 10);");
+  }
+
+  fixtures::ScratchFolder dir_;
+  std::string file_;
+  Connection connection_;
+};
+
+TEST_F(DbTest, OpenCreatesAMissingFileAndRefusesWhatCannotBeADatabase) {
+  Connection connection;
+  connection.open(dir_ / "new.db");
+  EXPECT_TRUE(fs::exists(dir_.path() / "new.db"));
+  EXPECT_EQ(connection.file(), dir_ / "new.db");
+
+  EXPECT_THROW(connection.open(dir_ / "missing/x.db"), DbError);
+  EXPECT_FALSE(connection.is_open());
+  fixtures::WriteFile(dir_.path() / "notes.txt", std::string(2048, 'x'));
+  EXPECT_THROW(connection.open(dir_ / "notes.txt"), DbError);
+  EXPECT_FALSE(connection.is_open());
+}
+
+TEST_F(DbTest, DoubleQuotesNameIdentifiersOnly) {
+  // With string literals in double quotes, a misspelled quoted column would sort by a constant.
+  EXPECT_THROW(connection_.exec("SELECT * FROM \"清单表\" order by \"NoSuchColumn\""), DbError);
+}
+
+TEST_F(DbTest, StatementsBindTextAndAreReusedAcrossRows) {
+  platform::db::Statement insert = connection_.prepare("INSERT INTO 清单表 (Sort, 名称) VALUES (?, :name)");
+  for (int i = 0; i < 3; ++i) {
+    insert.bind(1, Value(10 + i)).bind(":name", Value("a'b\"; DROP TABLE 清单表; --" + std::to_string(i)));
+    EXPECT_EQ(insert.execute(), 1);
+  }
+  // The cached form keeps one prepared statement per text.
+  for (int i = 0; i < 3; ++i)
+    connection_.execute("UPDATE 清单表 SET 工程量 = ? WHERE Sort = ?", {Value(i * 1.5), Value(10 + i)});
+  EXPECT_EQ(&connection_.cached("UPDATE 清单表 SET 工程量 = ? WHERE Sort = ?"),
+            &connection_.cached("UPDATE 清单表 SET 工程量 = ? WHERE Sort = ?"));
+  EXPECT_EQ(ReadRaw(file_, "SELECT 名称, 工程量 FROM 清单表 WHERE Sort >= 10 ORDER BY Sort"),
+            "a'b\"; DROP TABLE 清单表; --0,0.0|a'b\"; DROP TABLE 清单表; --1,1.5|a'b\"; DROP TABLE 清单表; "
+            "--2,3.0");
+  EXPECT_THROW(insert.bind(":missing", Value(1)), DbError);
+}
+
+TEST_F(DbTest, TableNamesListOwnTablesAndViewsOnly) {
+  connection_.exec(
+      "CREATE TABLE \"Tmp_XmInfo\" (id INTEGER PRIMARY KEY AUTOINCREMENT, a); INSERT INTO Tmp_XmInfo (a) "
+      "VALUES (1); CREATE VIEW 视图 AS SELECT * FROM 清单表;");
+  EXPECT_EQ(connection_.table_names(), (std::vector<std::string>{"清单表", "Tmp_XmInfo", "视图"}));
+}
+
+TEST_F(DbTest, AttachBindsTheFileName) {
+  fs::create_directories(dir_.path() / "a\"b'c");
+  std::string other = dir_ / "a\"b'c/other.db";
+  Connection writer;
+  writer.open(other);
+  writer.exec("CREATE TABLE t (x); INSERT INTO t VALUES (42);");
+  connection_.attach(other, "B");
+  EXPECT_EQ(connection_.prepare("SELECT x FROM \"B\".t").step(), true);
+  DataSet rows;
+  rows.open(connection_, "SELECT x FROM \"B\".t");
+  EXPECT_EQ(rows.field("x").as_int64(), 42);
+  connection_.detach("B");
+}
+
+TEST_F(DbTest, DataSetReadsTheWholeTableInOrder) {
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  EXPECT_EQ(rows.sql(), "SELECT * FROM \"清单表\" order by \"Sort\"");
+  EXPECT_EQ(rows.record_count(), 2);
+  auto name = rows.field("名称");
+  auto quantity = rows.field("工程量");
+  std::string seen;
+  for (rows.first(); !rows.eof(); rows.next()) seen += name.as_text() + "=" + quantity.as_text() + ";";
+  EXPECT_EQ(seen, "土方=10;砌墙=3.5;");
+  EXPECT_EQ(rows.field("编号").size(), 10);
+  EXPECT_EQ(rows.field_def(rows.field_index("名称")).type.kind, FieldKind::kWideMemo);
+  EXPECT_TRUE(rows.has_field("sort"));  // field names ignore ASCII case
+  EXPECT_THROW(rows.field("NoSuch"), DbError);
+
+  DataSet wrong;
+  EXPECT_THROW(wrong.open_table(connection_, "清单表", "NoSuchColumn"), DbError);
+  EXPECT_FALSE(wrong.is_open());
+  EXPECT_THROW(wrong.open_table(connection_, "NoSuchTable"), DbError);
+}
+
+TEST_F(DbTest, AppendEditPostDeleteAreWrittenBackByRowid) {
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  rows.append();
+  rows.field("Sort").set_text("3");
+  rows.field("名称").set_text("回填");
+  rows.field("类别").set_int64(7);
+  rows.field("标志").set_bool(true);
+  rows.append();  // posts the pending row first
+  rows.field("Sort").set_double(4);
+  rows.field("名称").set_text("余土");
+  rows.post();
+  EXPECT_EQ(rows.record_count(), 4);
+
+  ASSERT_TRUE(rows.locate("名称", Value("土方")));
+  rows.edit();
+  rows.field("工程量").set_text("12.25");
+  rows.next();  // posts the edit
+  EXPECT_EQ(rows.field("名称").as_text(), "砌墙");
+  rows.delete_row();
+
+  EXPECT_EQ(ReadRaw(file_, "SELECT Sort, 名称, 工程量, 类别, 标志 FROM 清单表 ORDER BY Sort"),
+            "1.0,土方,12.25,NULL,NULL|3.0,回填,NULL,7,1|4.0,余土,NULL,NULL,NULL");
+
+  rows.open();  // reads the file again
+  EXPECT_EQ(rows.record_count(), 3);
+  rows.last();
+  EXPECT_EQ(rows.field("名称").as_text(), "余土");
+}
+
+TEST_F(DbTest, CancelUndoesThePendingRow) {
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  rows.edit();
+  rows.field("名称").set_text("改");
+  rows.cancel();
+  EXPECT_EQ(rows.field("名称").as_text(), "土方");
+  rows.append();
+  rows.field("名称").set_text("新");
+  rows.cancel();
+  EXPECT_EQ(rows.record_count(), 2);
+  EXPECT_EQ(ReadRaw(file_, "SELECT count(*) FROM 清单表 WHERE 名称 IN ('改', '新')"), "0");
+  EXPECT_THROW(rows.field("名称").set_text("x"), DbError);  // browse state
+}
+
+TEST_F(DbTest, DeletingWhileWalkingVisitsEveryRowOnce) {
+  connection_.exec("INSERT INTO 清单表 (Sort, 名称) VALUES (3, '土方'), (4, '土方')");
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  int visited = 0;
+  for (rows.first(); !rows.eof();) {
+    ++visited;
+    if (rows.field("名称").as_text() == "土方")
+      rows.delete_row();
+    else
+      rows.next();
+  }
+  EXPECT_EQ(visited, 4);
+  EXPECT_EQ(ReadRaw(file_, "SELECT 名称 FROM 清单表"), "砌墙");
+}
+
+TEST_F(DbTest, AssignedTextIsConvertedByTheDeclaredType) {
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* stored;  // as SQLite gives it back
+    bool converts;
+  } cases[] = {
+      {"工程量", "", "NULL", true},
+      {"工程量", "  ", "NULL", true},
+      {"工程量", " 1.5 ", "1.5", true},
+      {"工程量", "-3e2", "-300.0", true},
+      {"工程量", "12a", "NULL", false},
+      {"工程量", "inf", "NULL", false},
+      {"类别", "12", "12", true},
+      {"类别", "1.0", "1", true},
+      {"类别", "1.5", "NULL", false},
+      {"类别", "", "NULL", true},
+      {"标志", "", "0", true},
+      {"标志", "True", "1", true},
+      {"标志", "0", "0", true},
+      {"标志", "-1", "1", true},
+      {"标志", "是", "NULL", false},
+      {"编号", "长于十个字节的编号文本", "长于十个字节的编号文本", true},  // never cut to its size
+      {"名称", "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " <- '" + c.text + "'");
+    DataSet rows;
+    rows.open_table(connection_, "清单表");
+    rows.append();
+    rows.field("Sort").set_int64(99);
+    rows.field(c.field).set_text(c.text);
+    rows.post();
+    EXPECT_EQ(ReadRaw(file_, std::string("SELECT ") + c.field + " FROM 清单表 WHERE Sort = 99"), c.stored);
+    if (c.converts) {
+      EXPECT_TRUE(rows.conversion_issues().empty());
+    } else {
+      ASSERT_EQ(rows.conversion_issues().size(), 1u);
+      EXPECT_EQ(rows.conversion_issues()[0].field, c.field);
+      EXPECT_EQ(rows.conversion_issues()[0].text, c.text);
+    }
+    connection_.exec("DELETE FROM 清单表 WHERE Sort = 99");
+  }
+}
+
+TEST_F(DbTest, AppendedRowsTakeTheirRowidAndDefaults) {
+  connection_.exec("CREATE TABLE k (id INTEGER PRIMARY KEY, 状态 TEXT DEFAULT '新', n REAL)");
+  DataSet rows;
+  rows.open_table(connection_, "k");
+  rows.append();
+  rows.field("n").set_double(1.5);
+  rows.post();
+  EXPECT_EQ(rows.field("id").as_int64(), 1);
+  EXPECT_EQ(rows.field("状态").as_text(), "新");
+  rows.edit();
+  rows.field("n").set_double(2.5);
+  rows.post();
+  EXPECT_EQ(ReadRaw(file_, "SELECT id, 状态, n FROM k"), "1,新,2.5");
+}
+
+TEST_F(DbTest, LocateMatchesWholeValuesExactly) {
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  EXPECT_FALSE(rows.locate("名称", Value("土")));
+  EXPECT_FALSE(rows.locate("编号", Value("b")));  // case-sensitive
+  EXPECT_TRUE(rows.locate("编号", Value("B")));
+  EXPECT_EQ(rows.position(), 1);
+  EXPECT_TRUE(rows.locate("工程量", Value(10)));
+  EXPECT_EQ(rows.position(), 0);
+  EXPECT_FALSE(rows.locate("工程量", Value("")));
+  EXPECT_EQ(rows.position(), 0);
+}
+
+TEST_F(DbTest, BlobFieldsGoToAndComeFromFiles) {
+  std::string bytes("sheet\0\x01\xff", 8);
+  fixtures::WriteFile(dir_.path() / "in.cll", bytes);
+  DataSet rows;
+  rows.open_table(connection_, "清单表", "Sort");
+  rows.edit();
+  rows.load_blob_from_file("图", dir_ / "in.cll");
+  rows.post();
+
+  DataSet again;
+  again.open_table(connection_, "清单表", "Sort");
+  again.save_blob_to_file("图", dir_ / "out.cll");
+  EXPECT_EQ(fixtures::ReadFile(dir_.path() / "out.cll"), bytes);
+  EXPECT_EQ(again.field("图").value(), Value(Blob{bytes}));
+  again.next();
+  again.save_blob_to_file("图", dir_ / "empty.cll");  // no value: an empty file
+  EXPECT_TRUE(fs::exists(dir_.path() / "empty.cll"));
+  EXPECT_EQ(fs::file_size(dir_.path() / "empty.cll"), 0u);
+
+  again.edit();
+  EXPECT_THROW(again.load_blob_from_file("图", dir_ / "missing.cll"), DbError);
+}
+
+TEST_F(DbTest, TransactionScopeRollsBackUnlessCommitted) {
+  try {
+    Transaction transaction(connection_);
+    connection_.exec("DELETE FROM 清单表");
+    connection_.exec("INSERT INTO 清单表 (Sort) VALUES (5)");
+    throw std::runtime_error("import stopped");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(connection_.in_transaction());
+  EXPECT_EQ(ReadRaw(file_, "SELECT Sort FROM 清单表 ORDER BY Sort"), "1.0|2.0");
+
+  {
+    Transaction transaction(connection_);
+    DataSet rows;
+    rows.open_table(connection_, "清单表");
+    rows.append();
+    rows.field("Sort").set_int64(5);
+    rows.post();
+    transaction.commit();
+  }
+  EXPECT_EQ(ReadRaw(file_, "SELECT Sort FROM 清单表 ORDER BY Sort"), "1.0|2.0|5.0");
+}
+
+TEST_F(DbTest, ClosingTheConnectionClosesItsDataSets) {
+  DataSet rows;
+  rows.open_table(connection_, "清单表");
+  connection_.close();
+  EXPECT_FALSE(rows.is_open());
+  EXPECT_EQ(rows.connection(), &connection_);
+  rows.open();  // the connection reconnects to its file
+  EXPECT_EQ(rows.record_count(), 2);
+
+  DataSet outliving;
+  {
+    Connection short_lived;
+    short_lived.open(file_);
+    outliving.open_table(short_lived, "清单表");
+  }
+  EXPECT_FALSE(outliving.is_open());
+  EXPECT_EQ(outliving.connection(), nullptr);
+  EXPECT_THROW(outliving.open(), DbError);
+}
+
+TEST_F(DbTest, ViewsAndQueriesOpenReadOnly) {
+  connection_.exec("CREATE VIEW 视图 AS SELECT 名称 FROM 清单表");
+  DataSet view;
+  view.open_table(connection_, "视图");
+  EXPECT_FALSE(view.writable());
+  EXPECT_EQ(view.record_count(), 2);
+  EXPECT_THROW(view.append(), DbError);
+
+  DataSet query;
+  query.open(connection_, "SELECT 名称, 工程量 * 2 AS 双 FROM 清单表 WHERE 编号 = ?", {Value("B")});
+  EXPECT_EQ(query.field("双").as_double(), 7.0);
+  EXPECT_THROW(query.edit(), DbError);
+}
+
+TEST(DeclaredType, GivesKindAndSize) {
+  struct Case {
+    const char* declared;
+    FieldKind kind;
+    int size;
+  } cases[] = {
+      {"TEXT(50)", FieldKind::kWideString, 50},
+      {"text (050)", FieldKind::kWideString, 50},
+      {"TEXT", FieldKind::kWideMemo, 0},
+      {"VARCHAR(20)", FieldKind::kString, 20},
+      {"TEXT(40000)", FieldKind::kWideMemo, 0},
+      {"MEMO", FieldKind::kMemo, 0},
+      {"REAL", FieldKind::kFloat, 0},
+      {"DOUBLE PRECISION", FieldKind::kFloat, 0},
+      {"INTEGER", FieldKind::kInteger, 0},
+      {"INTEGER UNSIGNED", FieldKind::kOther, 0},
+      {"BOOLEAN", FieldKind::kBoolean, 0},
+      {"bit", FieldKind::kBoolean, 0},
+      {"BLOB", FieldKind::kBlob, 0},
+      {"BIGINT", FieldKind::kOther, 0},
+      {"", FieldKind::kOther, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    auto type = platform::db::ParseDeclaredType(c.declared);
+    EXPECT_EQ(type.kind, c.kind);
+    EXPECT_EQ(type.size, c.size);
+  }
+}
+
+TEST(Value, TextAndNumberForms) {
+  EXPECT_EQ(Value(2.0).as_text(), "2");
+  EXPECT_EQ(Value(0.1 + 0.2).as_text(), "0.3");
+  EXPECT_EQ(Value(-0.0).as_text(), "0");
+  EXPECT_EQ(Value().as_text(), "");
+  EXPECT_EQ(Value(" 1.25 ").as_double(), 1.25);
+  EXPECT_EQ(Value(2.5).as_int64(), 3);
+  EXPECT_THROW(Value("abc").as_double(), DbError);
+}
+
+}  // namespace
