@@ -1,0 +1,361 @@
+#include "common/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "common/text_helpers.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kWriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+// ---- masks -------------------------------------------------------------------------------------
+
+// The folder part of a path: up to and including its last separator or colon; empty when none.
+std::string FolderPart(std::string_view path) {
+  std::size_t at = path.find_last_of("\\/:");
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::u32string Characters(std::string_view utf8) {
+  std::u16string wide = platform::Utf8ToUtf16(utf8);
+  std::u32string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    out += (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  }
+  return out;
+}
+
+// "*" any run, "?" one character, ASCII case ignored (both texts already folded).
+bool Matches(std::u32string_view name, std::u32string_view mask) {
+  std::size_t n = 0, m = 0, star = std::u32string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == U'*') {
+      star = m++;
+      resume = n;
+    } else if (star != std::u32string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == U'*') ++m;
+  return m == mask.size();
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  std::u32string folded_name = Characters(name), folded_mask = Characters(mask);
+  if (Matches(folded_name, folded_mask)) return true;
+  // "name.*" also finds "name" without an extension, as the Windows file search does.
+  if (folded_mask.size() >= 2 && folded_mask.ends_with(U".*") &&
+      folded_name.find(U'.') == std::u32string::npos)
+    return Matches(folded_name, std::u32string_view(folded_mask).substr(0, folded_mask.size() - 2));
+  return false;
+}
+
+struct Found {
+  std::string name;
+  fs::path path;
+  bool folder;  // a folder or a link to one (Windows gives a folder link the folder attribute)
+};
+
+// The entries matching the mask, in name order (ASCII case ignored); empty when the folder is missing.
+std::vector<Found> Search(std::string_view mask) {
+  std::vector<Found> found;
+  std::string folder = FolderPart(mask);
+  std::string pattern(mask.substr(folder.size()));
+  if (pattern.empty()) return found;
+  fs::path dir = folder.empty() ? fs::path(".") : platform::ResolvePath(folder);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!MatchesMask(name, pattern)) continue;
+    std::error_code status_ec;
+    found.push_back({name, it->path(), fs::is_directory(it->path(), status_ec)});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    std::string ua = platform::AsciiUpper(a.name), ub = platform::AsciiUpper(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
+  return found;
+}
+
+bool IsReadOnly(const fs::path& file) {
+  std::error_code ec;
+  auto status = fs::status(file, ec);
+  return !ec && (status.permissions() & kWriteBits) == fs::perms::none;
+}
+
+// One CopyFileA: false (skipped by the caller) whenever Windows would refuse the copy.
+bool CopyOne(const fs::path& source, const fs::path& target, bool fail_if_exists) {
+  std::error_code ec;
+  auto target_status = fs::symlink_status(target, ec);
+  if (fs::exists(target_status)) {
+    // A link in the target's place is not written through: it could point anywhere.
+    if (fail_if_exists || !fs::is_regular_file(target_status) || IsReadOnly(target)) return false;
+    if (fs::equivalent(source, target, ec)) return false;
+  }
+  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return false;
+  auto time = fs::last_write_time(source, ec);
+  if (!ec) fs::last_write_time(target, time, ec);
+  return true;
+}
+
+// ---- DeleteTree ----------------------------------------------------------------------------------
+
+std::mutex roots_mutex;
+std::vector<std::string> delete_tree_roots;
+
+// The real path of an open folder (links resolved, as the kernel reached it).
+fs::path RealPath(int fd, const fs::path& fallback) {
+  char buffer[PATH_MAX];
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t size = readlink(link.c_str(), buffer, sizeof buffer);
+  if (size > 0 && static_cast<std::size_t>(size) < sizeof buffer && buffer[0] == '/')
+    return fs::path(std::string(buffer, static_cast<std::size_t>(size)));
+  std::error_code ec;
+  fs::path real = fs::canonical(fallback, ec);
+  return ec ? fs::path() : real;
+}
+
+bool InsideRoots(const fs::path& real) {
+  if (real.empty()) return false;
+  for (const std::string& root : DeleteTreeRoots()) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(platform::ResolvePath(root), ec);
+    if (!ec && !canonical.empty() && platform::IsInside(real, canonical)) return true;
+  }
+  return false;
+}
+
+// Deletes everything in the open folder dirfd, entries in name order; false at the first failure
+// (nothing further is deleted). Links are removed as links; sub-folders are opened with O_NOFOLLOW
+// relative to their parent's handle, so no link is ever followed, even one swapped in meanwhile.
+bool DeleteContents(int dirfd) {
+  std::vector<std::string> names;
+  int list_fd = dup(dirfd);
+  if (list_fd < 0) return false;
+  DIR* dir = fdopendir(list_fd);
+  if (!dir) {
+    close(list_fd);
+    return false;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    struct stat st;
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) return false;
+      bool emptied = DeleteContents(sub);
+      close(sub);
+      if (!emptied || unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return false;
+    } else if (unlinkat(dirfd, name.c_str(), 0) != 0) {  // a file, a link (the link itself), ...
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- BrowseFolder --------------------------------------------------------------------------------
+
+std::string browse_required_entry;
+FolderChooser installed_chooser;
+
+}  // namespace
+
+std::string WildcardName(std::string_view source_name, std::string_view pattern) {
+  std::size_t dot = source_name.find('.');
+  std::string stem(dot == std::string_view::npos ? std::string_view() : source_name.substr(0, dot));
+  std::string extension(dot == std::string_view::npos ? source_name : source_name.substr(dot));
+  auto without_stars = [](std::string_view text) {
+    std::string rest;
+    for (char c : text)
+      if (c != '*') rest += c;
+    return rest;
+  };
+
+  std::size_t pattern_dot = pattern.find('.');
+  if (pattern_dot == std::string_view::npos) {
+    std::size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return std::string(pattern);
+    std::string rest = without_stars(pattern);
+    return star == 0 ? stem + rest : rest + std::string(source_name);
+  }
+
+  std::string_view pattern_stem = pattern.substr(0, pattern_dot);
+  std::string_view pattern_extension = pattern.substr(pattern_dot);  // with its "."
+  std::string new_stem;
+  if (std::size_t star = pattern_stem.find('*'); star == std::string_view::npos) {
+    new_stem = pattern_stem;
+  } else {
+    std::string rest = without_stars(pattern_stem);
+    new_stem = star == 0 ? stem + rest : rest + stem;
+  }
+  std::string new_extension;
+  if (std::size_t star = pattern_extension.find('*'); star == std::string_view::npos) {
+    new_extension = pattern_extension;
+  } else {
+    std::string rest = without_stars(pattern_extension).substr(1);  // the leading "." goes too
+    if (star == 1) {
+      new_extension = extension + rest;
+    } else {
+      // After the source extension's first character (its "."; a whole UTF-8 character when the
+      // source name had no ".").
+      std::size_t first = 0;
+      if (!extension.empty()) {
+        unsigned char lead = static_cast<unsigned char>(extension[0]);
+        first = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        first = std::min(first, extension.size());
+      }
+      new_extension = extension.substr(0, first) + rest + extension.substr(first);
+    }
+  }
+  return new_stem + new_extension;
+}
+
+void ListNames(std::string_view mask, std::vector<std::string>& list) {
+  list.clear();
+  for (Found& entry : Search(mask))
+    if (entry.folder || entry.name.front() != '.') list.push_back(std::move(entry.name));
+}
+
+int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool fail_if_exists) {
+  std::string source(source_mask), target(target_mask);
+  ReplaceAll(source, "\\\\", "\\");
+  ReplaceAll(target, "\\\\", "\\");
+  std::string source_folder = FolderPart(source), target_folder = FolderPart(target);
+  if (source_folder.empty() || !platform::DirectoryExists(source_folder)) return kCopySourceMissing;
+  if (!platform::DirectoryExists(target_folder)) {
+    if (target_folder.empty() || !platform::MakeDirectory(target_folder)) return kCopyTargetMissing;
+  }
+  std::vector<Found> found = Search(source);
+  if (found.empty()) return kCopyNoMatch;
+  std::string pattern = target.substr(target_folder.size());
+  for (const Found& entry : found) {
+    if (entry.folder) continue;
+    std::string name = WildcardName(entry.name, pattern);
+    // A name Windows cannot create (empty, a wildcard left in it, a separator taken from a Linux
+    // source name) fails that one copy, silently.
+    if (!platform::IsPlainName(name) || name.find_first_of("*?") != std::string::npos) continue;
+    CopyOne(entry.path, platform::ResolvePath(target_folder + name), fail_if_exists);
+  }
+  return kCopyDone;
+}
+
+int DeleteFiles(std::string_view mask) {
+  std::string text(mask);
+  ReplaceAll(text, "\\\\", "\\");
+  std::vector<Found> found = Search(text);
+  if (found.empty()) return 0;
+  for (const Found& entry : found) {
+    std::error_code ec;
+    bool link = fs::is_symlink(fs::symlink_status(entry.path, ec));
+    if (entry.folder || (!link && IsReadOnly(entry.path))) continue;
+    fs::remove(entry.path, ec);  // a link is removed as a link
+  }
+  return 1;
+}
+
+void SetDeleteTreeRoots(std::vector<std::string> roots) {
+  std::lock_guard lock(roots_mutex);
+  delete_tree_roots = std::move(roots);
+}
+
+void AddDeleteTreeRoot(std::string_view root) {
+  std::lock_guard lock(roots_mutex);
+  delete_tree_roots.emplace_back(root);
+}
+
+std::vector<std::string> DeleteTreeRoots() {
+  std::lock_guard lock(roots_mutex);
+  return delete_tree_roots;
+}
+
+bool DeleteTree(std::string_view folder) {
+  if (folder.empty() || platform::Cp936Width(folder) < 4) return false;
+  fs::path path = platform::ResolvePath(folder);
+  // No trailing separator: open() follows a final link when the path ends in one.
+  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // missing, not a folder, or itself a link
+  fs::path real = RealPath(fd, path);
+  if (!InsideRoots(real)) {
+    close(fd);
+    return false;
+  }
+  bool emptied = DeleteContents(fd);
+  close(fd);
+  // rmdir never follows a final link and never removes a folder that is not empty.
+  return emptied && rmdir(real.c_str()) == 0;
+}
+
+std::string BrowseRequiredEntry() { return browse_required_entry; }
+
+void SetFolderChooser(FolderChooser chooser) { installed_chooser = std::move(chooser); }
+
+bool BrowseFolderAcceptable(std::string_view folder, std::string_view required_entry) {
+  if (required_entry.empty()) return true;
+  if (folder.empty()) return false;
+  std::string joined = std::string(folder) + std::string(required_entry);
+  return platform::FileExists(joined) || platform::DirectoryExists(joined);
+}
+
+DialogPosition BrowseFolderPlacement(int screen_width, int screen_height, int window_width,
+                                     int window_height) {
+  return {(screen_width - window_width) / 3, (screen_height - window_height) / 3};
+}
+
+bool BrowseFolder(std::string_view prompt, std::string_view /*root_keyword*/, std::string& folder,
+                  std::string_view required_entry, const FolderChooser& chooser) {
+  if (!chooser) return false;
+  struct RequiredEntryScope {
+    explicit RequiredEntryScope(std::string_view entry) { browse_required_entry = entry; }
+    ~RequiredEntryScope() { browse_required_entry.clear(); }
+  } scope(required_entry);
+  std::string chosen = folder;  // the caller's text changes only on a confirmed, acceptable folder
+  auto acceptable = [](const std::string& candidate) {
+    return BrowseFolderAcceptable(candidate, browse_required_entry);
+  };
+  if (!chooser(std::string(prompt), chosen, acceptable)) return false;
+  if (chosen.empty() || !BrowseFolderAcceptable(chosen, browse_required_entry)) return false;
+  folder = std::move(chosen);
+  return true;
+}
+
+bool BrowseFolder(std::string_view prompt, std::string_view root_keyword, std::string& folder,
+                  std::string_view required_entry) {
+  FolderChooser chooser = installed_chooser;  // a copy: the chooser may install another meanwhile
+  return BrowseFolder(prompt, root_keyword, folder, required_entry, chooser);
+}
