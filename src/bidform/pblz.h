@@ -81,6 +81,8 @@ class TFormPbLz : public platform::forms::Form {
   std::uint8_t HeadlessImport = 0;      // 1 = the import runs with no window
 
   // ---- Components ---------------------------------------------------------------------------------
+  int Left = 0;  // screen position of the window's edges, set by the creator before the show
+  int Top = 0;
   platform::forms::Panel& Panel4;  // the visible commands
   platform::forms::Button& BitBtn4;
   platform::forms::Button& BitBtn9;
