@@ -1,0 +1,217 @@
+// The electronic-bid window: a small borderless pop-up of commands that the host opens at a point of its
+// choice. Its visible commands import a tender or control-price file, browse an exchange file, pre-check
+// a bid and close; a panel that the layout keeps hidden carries the export, filing, conversion and
+// pricing-import commands. Every command closes the window when it is done, and so does any loss of
+// activation.
+//
+// The window object is also the working context of every long operation: the import of an exchange file
+// into a host project and the export of a bid file are operations of this class and keep their shared
+// state in its fields, its connections, its document and its hidden sheet. The headless import creates
+// the window without showing it.
+//
+// Texts are UTF-8. Folder texts are Windows or Linux path texts as the system builds them (resolved by
+// platform::ResolvePath); `RootFolder` ends with a separator.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/ui.h"
+
+namespace platform::xml {
+class Document;
+class Node;
+}  // namespace platform::xml
+namespace platform::cell {
+class Document;
+}  // namespace platform::cell
+
+// The mode of the window, which also names the kind of file written or read.
+enum class BidFormMode : std::int32_t {
+  Tender = 0,              // write a tender file (招标)
+  Bid = 1,                 // write a bid file (投标; also the settlement XML)
+  ControlPrice = 2,        // write a control-price file (招标控制价)
+  ImportTender = -1,       // import a tender file (.gxzb)
+  ImportControlPrice = -3  // import a control-price or bid file (.gxtb)
+};
+
+// A list of "name=value" lines, in order.
+using NameValueList = std::vector<std::string>;
+
+class TFormPbLz : public platform::forms::Form {
+ public:
+  // Builds the window with its components; texts empty, numbers and flags 0, no document.
+  TFormPbLz();
+  ~TFormPbLz() override;
+
+  // ---- Fields -------------------------------------------------------------------------------------
+  NameValueList FeeStandardList;       // bid mode: the current unit's GxZb.Gf [取费标准] lines
+  NameValueList SpecialtyFeeTables;    // the current unit's 000.gc [专业工程取费表] lines
+  NameValueList FeeStandardQuotaLibs;  // per fee standard of the current unit: 取费标准ID=定额库号
+  std::string MappingIniPath;          // RootFolder + "集成工具\GxZb.QnSys"
+  std::string UnitQuotaRule;           // the current unit's 000.GC [工程档案] 定额规则
+  NameValueList ImportedUnits;         // per unit imported: full UnitDir path=工程名称
+  std::string ArchiveToolDir;          // folder of the external archiver (= RootFolder)
+  std::string ExtractedFolder;         // project folder name found in the archiver's output
+  std::uint8_t NewStandard = 0;        // 1 = the new regional standard
+  // Import: the exchange file being read; export: the document being built. Empty when none.
+  std::shared_ptr<platform::xml::Document> XmlDoc;
+  ::BidFormMode BidFormMode = ::BidFormMode::Tender;
+  std::int32_t ImportedFileType = 0;    // root attribute "文件类型" of the imported file
+  std::int32_t CurrentItemKey = 0;      // KEY of the 单项工程 row just added to "工程项目"
+  std::int32_t RootItemKey = 0;         // KEY of the root row of "工程项目"
+  std::uint8_t SkipAnalysisTables = 0;  // 1 = control-price export without the analysis tables
+  std::uint8_t SkipZeroMeasures = 0;    // 1 = bid export without measure items of amount 0
+  std::string UserFilesDir;             // the host's projects: RootFolder + "用户文件"
+  std::string ProjectNo;                // the project to work on (folder name)
+  std::int32_t FilingMode = 0;          // 1 = write a filing file (造价成果备案)
+  std::uint8_t UnitHasGf = 0;           // the current unit has a GxZb.Gf and the mode is bid
+  std::string IndicatorIniPath;         // RootFolder + "标准经济指标分析.ini"
+  std::string CurrentItemSeq;           // 序号 of the current unit row: "1.n.m"
+  std::int32_t AbortImport = 0;         // 1 = the import stopped on a tax-method mismatch
+  std::uint8_t HostIsV17 = 0;           // the host is version V17
+  std::uint8_t IniSaysV16 = 0;          // the host's settings file names version V16
+  std::string RootFolder;               // the program folder, ending with a separator
+  std::uint8_t HeadlessImport = 0;      // 1 = the import runs with no window
+
+  // ---- Components ---------------------------------------------------------------------------------
+  int Left = 0;  // screen position of the window's edges, set by the creator before the show
+  int Top = 0;
+  platform::forms::Panel& Panel4;  // the visible commands
+  platform::forms::Button& BitBtn4;
+  platform::forms::Button& BitBtn9;
+  platform::forms::Button& SpeedButton5;
+  platform::forms::Button& SpeedButton3;
+  platform::forms::Button& SpeedButton4;
+  platform::forms::Button& BitBtn15;  // hidden
+  platform::forms::Panel& Panel3;     // hidden, and never shown
+  platform::forms::Panel& Panel1;     // 广西商务标(新标准)
+  platform::forms::Label& Label1;
+  platform::forms::Button& BitBtn1;
+  platform::forms::Button& BitBtn2;
+  platform::forms::Button& BitBtn3;
+  platform::forms::Button& SpeedButton1;
+  platform::forms::Button& SpeedButton2;
+  platform::forms::Panel& Panel5;  // 广西商务标(旧标准)
+  platform::forms::Label& Label2;
+  platform::forms::Button& BitBtn10;
+  platform::forms::Button& BitBtn11;
+  platform::forms::Button& BitBtn12;
+  platform::forms::Button& BitBtn13;
+  platform::forms::Button& BitBtn14;
+  platform::forms::Panel& Panel2;  // 造价成果备案
+  platform::forms::Label& Label3;
+  platform::forms::Button& BitBtn5;
+  platform::forms::Button& BitBtn6;
+  platform::forms::Button& BitBtn7;
+  platform::forms::Button& BitBtn8;
+
+  // The hidden sheet control that opens, edits and saves the sheet files of "编制表" (notes import and
+  // export). Empty until an operation that needs it creates it.
+  std::shared_ptr<platform::cell::Document> Cell1;
+  // The export's save dialog: default extension XML; filter entries 1 bid, 2 tender, 3 control price,
+  // 4 filing.
+  platform::ui::FileDialog SaveDialog1;
+  // SqConXm: the project's ProjectWorkDb during the import, its ProjectSummaryDb during the export.
+  // SqConDw: the current unit's UnitWorkDb. SqConDwHz: the current unit's UnitSummaryDb (export).
+  // SqConTmp1: scratch (summary, template and library files; the unpacked project of a pricing import).
+  platform::db::Connection SqConXm;
+  platform::db::Connection SqConDw;
+  platform::db::Connection SqConDwHz;
+  platform::db::Connection SqConTmp1;
+
+  // ---- Handlers -----------------------------------------------------------------------------------
+  // Each show: ProjectNo from the host's current project, the four lists emptied, UserFilesDir from
+  // RootFolder, SpeedButton2 disabled, FilingMode and NewStandard 0, IniSaysV16 from the 工程版本 of
+  // RootFolder + "Init.ini" (1 when it contains "V16"; a missing file gives 0).
+  void FormShow();
+  // Empties the lists, closes SqConDw and SqConTmp1, and gives the application handle back (0).
+  void FormClose();
+  // Any other window taking the activation closes this one (after the running command).
+  void FormDeactivate();
+  // The import and export buttons: set HeadlessImport 0, NewStandard and BidFormMode by the sender,
+  // run the import (modes -1, -3) or the export, release the document and close the window.
+  void BitBtn1Click(const platform::forms::Component& sender);
+  // The filing buttons: FilingMode 1, NewStandard 0, BidFormMode by the sender, then the export.
+  void BitBtn5Click(const platform::forms::Component& sender);
+  void SpeedButton1Click();  // project version conversion
+  void SpeedButton2Click();  // pricing import
+  void SpeedButton3Click();  // pre-check
+  void SpeedButton4Click();  // close
+  void SpeedButton5Click();  // browse
+
+  // ---- Import driver ------------------------------------------------------------------------------
+  // The window road: asks for the file and the project number, imports into a new project folder in
+  // UserFilesDir and reports.
+  void ImportTenderToProject();
+  // The headless import of Zj_XmlTb: a control-price file into the given project folder.
+  void ImportControlPriceHeadless(const std::string& exchange_file, const std::string& project_folder);
+  // Imports the loaded XmlDoc into the project folder (exchange_file is not read again).
+  void OpenTargetFolder(const std::string& project_folder, const std::string& exchange_file,
+                        const std::string& project_no);
+
+  // ---- Project level ------------------------------------------------------------------------------
+  // project_folder has no trailing separator; root is the 建设项目 element.
+  void ImportConstructionProject(const std::string& project_folder, platform::xml::Node root,
+                                 const std::string& project_no);
+  void ImportProjectParties(const std::string& project_folder, platform::xml::Node parties);
+  void ImportCompileNotes(const std::string& project_folder, platform::xml::Node other_info);
+
+  // ---- Unit level ---------------------------------------------------------------------------------
+  void ImportUnitProject(const std::string& project_dir, platform::xml::Node unit,
+                         const std::string& unit_folder_name);
+  // Makes the unit's work database afresh and connects SqConDw to it.
+  void EnsureWorkTables(const std::string& unit_work_db);
+  // Appends the rows of source_table (清单表 or 措施表) of source_file to target; row_counter is the
+  // Sort of the last row written, changed in place; pre_tax picks the pre-tax or the other rows.
+  void CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
+                         const std::string& source_table, int& row_counter, std::uint8_t pre_tax);
+  void InsertSectionRows(const std::string& unit_work_db, const std::string& table);
+  void CreateTableBySpec(const std::string& file, const std::string& table, const std::string& kind);
+
+  // ---- Sections of a unit -------------------------------------------------------------------------
+  // Each takes the UnitDir path (no trailing separator) and its section element; an empty element
+  // imports nothing.
+  void ImportFeeStandards(const std::string& unit_dir, platform::xml::Node fee_standards);
+  void ImportTenderFeeSummary(const std::string& unit_dir, platform::xml::Node fee_summary);
+  void ImportFeeSummaryLevel(const std::string& fee_table, platform::xml::Node level);
+  void ImportResourceSummary(const std::string& unit_dir, platform::xml::Node resources);
+  void ImportBoqSection(const std::string& unit_dir, platform::xml::Node boq);
+  void ImportMeasureSection(const std::string& unit_dir, platform::xml::Node measures);
+  void ImportOtherSection(const std::string& unit_dir, platform::xml::Node other_items);
+  void ImportDayWorkSection(const std::string& unit_dir, platform::xml::Node day_work);
+  void ImportEvaluationMaterials(const std::string& unit_dir, platform::xml::Node list);
+  void ImportEmployerMaterials(const std::string& unit_dir, platform::xml::Node list);
+  void ImportProvisionalMaterials(const std::string& unit_dir, platform::xml::Node list);
+  void ImportContractorMaterials(const std::string& unit_dir, platform::xml::Node list);
+  // Quota mode (quota_mode 1): the 定额 element's quotas; division mode (0): everything under the
+  // 分部 element. item_counter and sort_counter run on across calls.
+  void ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
+                       int& item_counter, platform::xml::Node element, const std::string& table_name,
+                       int& sort_counter, int quota_mode);
+  // The item's 工料机分析表 into the 材料 memo of the target's current row (an item row).
+  void ImportItemAnalysis(platform::db::DataSet& target, const std::string& unit_dir,
+                          const std::string& table_name, platform::xml::Node analysis);
+
+  // ---- Export and conversion ----------------------------------------------------------------------
+  // Writes the bid, tender, control-price or filing file of ProjectNo; reports its own failures.
+  void ExportBidFile();
+  // 导入工程组价: copies the pricing of a priced project archive into the imported tender project.
+  void ImportProjectPricing(const std::string& archive_path);
+};
+
+// The window while an export that created it runs; null otherwise.
+extern TFormPbLz* FormPbLz;
+
+// The unit project that the import or the export is working on.
+extern std::string QuotaLibraryNo;            // 定额库编号
+extern std::string QuotaRuleName;             // 定额规则 (消耗量标准名称)
+extern std::string DefaultSpecialtyFeeTable;  // 000.gc [默认取费表] 专业工程取费表
+extern std::string TaxMethodSuffix;           // "_一般计税法" or "_简易计税法"
+extern std::int32_t DefaultFeeStandardId;     // the 取费标准ID whose fee table is the default one

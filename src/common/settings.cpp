@@ -1,0 +1,63 @@
+#include "common/settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/files.h"
+#include "common/ini.h"
+#include "platform/paths.h"
+
+std::string BaseDir;
+std::string UserFilesDir;
+std::string TempDir;
+std::string CurrentProjectName;
+std::uintptr_t ApplicationHandle = 0;
+
+namespace {
+
+std::string& DeclaredHostExeFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The folders DeleteTree may delete in: the program folder, the projects folder, the temporary folder
+// and the staging folders of the browse windows ("tmp" of the host's executable folder).
+void RegisterProgramFolders() {
+  std::vector<std::string> roots;
+  for (const std::string& folder : {BaseDir, UserFilesDir, TempDir}) {
+    if (!folder.empty()) roots.push_back(folder);
+  }
+  const std::string host = HostExeFolder();
+  if (!host.empty()) roots.push_back(host + "\\tmp");
+  SetDeleteTreeRoots(std::move(roots));
+}
+
+}  // namespace
+
+std::string HostExeFolder() {
+  if (!DeclaredHostExeFolder().empty()) return DeclaredHostExeFolder();
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : platform::PathText(exe.parent_path());
+}
+
+void SetHostExeFolder(std::string folder) { DeclaredHostExeFolder() = std::move(folder); }
+
+void LoadSettings(std::string_view base_folder) {
+  BaseDir = base_folder.empty() ? HostExeFolder() : std::string(base_folder);
+  UserFilesDir = IniReadString(BaseDir + "\\INIT.INI", "软件设置", "工程目录", "");
+  if (UserFilesDir.empty()) UserFilesDir = BaseDir + "\\用户文件";
+  TempDir = BaseDir + "\\Tmp";
+  for (const std::string& folder :
+       {std::string("C:\\Temp"), BaseDir + "\\TMP", BaseDir + "\\用户文件", BaseDir + "\\备份文件"}) {
+    platform::MakeDirectories(folder);
+  }
+  RegisterProgramFolders();
+}
+
+void RefreshSettings(std::string_view user_files_dir, std::string_view project_name) {
+  UserFilesDir = user_files_dir;
+  CurrentProjectName = project_name;
+  if (!TempDir.empty()) platform::MakeDirectories(TempDir);
+  RegisterProgramFolders();
+}

@@ -1,2 +1,0 @@
-// Keeps the export library non-empty while its folder holds no other source.
-namespace kdxml::exports {}
