@@ -1,4 +1,5 @@
 #include "bidform/pblz.h"
+#include "platform/xml.h"
 
 void TFormPbLz::ImportTenderToProject() {}
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bidform/import_support.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/forms/controls.h"
@@ -29,7 +30,7 @@ class Document;
 class Node;
 }  // namespace platform::xml
 namespace platform::cell {
-class Document;
+class SheetDocument;
 }  // namespace platform::cell
 
 // The mode of the window, which also names the kind of file written or read.
@@ -79,6 +80,9 @@ class TFormPbLz : public platform::forms::Form {
   std::uint8_t IniSaysV16 = 0;          // the host's settings file names version V16
   std::string RootFolder;               // the program folder, ending with a separator
   std::uint8_t HeadlessImport = 0;      // 1 = the import runs with no window
+  // What the running import met in the file that it could not take as it stands (missing attributes,
+  // texts that are no numbers, names it had to change); shown once when the import ends.
+  bidform::ImportIssues ImportReport;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
@@ -114,7 +118,7 @@ class TFormPbLz : public platform::forms::Form {
 
   // The hidden sheet control that opens, edits and saves the sheet files of "编制表" (notes import and
   // export). Empty until an operation that needs it creates it.
-  std::shared_ptr<platform::cell::Document> Cell1;
+  std::shared_ptr<platform::cell::SheetDocument> Cell1;
   // The export's save dialog: default extension XML; filter entries 1 bid, 2 tender, 3 control price,
   // 4 filing.
   platform::ui::FileDialog SaveDialog1;
