@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,5 +126,20 @@ class FeeStandardLookup {
   IniSnapshot fee_standards_;
   const IniSnapshot* mapping_;
 };
+
+// A required Boolean attribute, read by the platform's text-to-Boolean rule: "true" or "false" in any
+// letter case, or a number (0 is false, any other number true). A missing attribute reads as false
+// and is noted as missing; any other text reads as false and is noted once per element and
+// attribute.
+bool RequiredBoolean(platform::xml::Node element, std::string_view name, ImportIssues& issues);
+
+// The lines of a multi-line text as a string list takes them: cut at CR LF, CR or LF; a final line
+// break adds no empty line, a blank line inside gives an empty one; the empty text gives no line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Opens a table of the unit for appending rows, as DbOpenTable does: when the table cannot be opened
+// it shows "打开库出错" and returns null.
+std::unique_ptr<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
+                                         ImportIssues& issues, std::string_view order_column = {});
 
 }  // namespace bidform
