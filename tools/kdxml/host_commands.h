@@ -15,5 +15,9 @@ struct HostOptions {
 };
 
 void AddInfoCommand(CLI::App& app, HostOptions& options);
+void AddUiCommand(CLI::App& app, HostOptions& options);
+void AddImportCommand(CLI::App& app, HostOptions& options);
+void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
+void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

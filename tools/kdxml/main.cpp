@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
   app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
 
   kdxml_host::AddInfoCommand(app, options);
+  kdxml_host::AddUiCommand(app, options);
+  kdxml_host::AddImportCommand(app, options);
+  kdxml_host::AddImportHeadlessCommand(app, options);
+  kdxml_host::AddProjectSummaryCommand(app, options);
 
   try {
     app.parse(argc, argv);
