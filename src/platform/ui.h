@@ -125,7 +125,7 @@ class Backend {
   virtual void ShowStatus(const StatusView& view) = 0;
   virtual void CloseStatus(std::string_view window) = 0;
   // Processes pending events of a modeless window; returns the components the user clicked on it
-  // since the last call (e.g. its cancel button).
+  // since the last call (e.g. its cancel button), "@close" when the user closed the window.
   virtual std::vector<std::string> TakeClicks(std::string_view window) = 0;
 };
 

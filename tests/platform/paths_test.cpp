@@ -47,9 +47,9 @@ TEST(PlainNames, RefuseAnythingThatLeavesItsFolder) {
     const char* name;
     bool plain;
   } cases[] = {
-      {"P001", true}, {"新工程", true}, {"a.b", true},    {"", false},      {".", false},
-      {"..", false},  {"a/b", false},  {"a\\b", false}, {"C:x", false},   {"a\nb", false},
-      {"...", false}, {" ", false},     {"x..y", true},   {"..x", true},
+      {"P001", true}, {"新工程", true}, {"a.b", true},   {"", false},    {".", false},
+      {"..", false},  {"a/b", false},   {"a\\b", false}, {"C:x", false}, {"a\nb", false},
+      {"...", false}, {" ", false},     {"x..y", true},  {"..x", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -43,6 +43,7 @@ class ComboBox : public Edit {
  public:
   using Edit::Edit;
   std::vector<std::string> items;
+  std::vector<std::string> Choices() const override { return items; }
 };
 
 class Memo : public Component {

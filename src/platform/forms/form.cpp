@@ -95,8 +95,18 @@ void Form::SetInputField(std::string field, std::string prompt, bool secret) {
   input_secret_ = secret;
 }
 
+void Form::KeyDown(std::string_view key) {
+  if (on_key_down) on_key_down(key);
+  if (modal_result_ != ModalResult::kNone) return;
+  const std::string& button = key == "Esc"     ? cancel_button_
+                              : key == "Enter" ? default_button_
+                                               : std::string();
+  if (!button.empty() && Has(button)) Find(button).Click();
+}
+
 void Form::Perform(std::string_view action) {
   if (action.empty()) return;
+  if (action.starts_with("key:")) return KeyDown(action.substr(4));
   const bool double_click = action.starts_with("dbl:");
   if (double_click) action.remove_prefix(4);
   const std::size_t equals = double_click ? std::string_view::npos : action.find('=');
@@ -126,6 +136,7 @@ bool Form::AskAsInput() {
   prompt.text = input_prompt_;
   prompt.value = field.ViewText().value_or("");
   prompt.secret = input_secret_;
+  prompt.history = field.Choices();
   const ui::Reply reply = ui::CurrentBackend().Ask(prompt);
   if (reply.accepted) {
     field.SetUserValue(reply.value);

@@ -70,6 +70,8 @@ class Component {
   virtual std::optional<std::string> ViewText() const { return std::nullopt; }
   // True for components the user clicks (buttons, check boxes).
   virtual bool Clickable() const { return false; }
+  // The entries a field offers in its drop-down list (combo boxes).
+  virtual std::vector<std::string> Choices() const { return {}; }
 
  private:
   Form* form_;
@@ -97,6 +99,10 @@ class Form {
   std::function<void()> on_close;
   // Runs when another window (a dialog, a message box, another form) takes the activation from it.
   std::function<void()> on_deactivate;
+  // A key pressed on the form ("Esc", "Enter"), seen by the form before its controls; afterwards Esc
+  // clicks the cancel button and Enter the default button, when the form has them.
+  std::function<void(std::string_view key)> on_key_down;
+  void KeyDown(std::string_view key);
 
   // Adds a component; its name must be new on the form (std::logic_error otherwise).
   template <class T, class... Args>
@@ -134,7 +140,8 @@ class Form {
   // Modeless show (wait and progress windows); takes the activation from the form in front.
   void Show();
 
-  // Runs one user action as described in ui::Reply::actions. Throws BadAction.
+  // Runs one user action as described in ui::Reply::actions, and "key:Esc"/"key:Enter". Throws
+  // BadAction.
   void Perform(std::string_view action);
 
   // The buttons that confirm and cancel the form (Enter and Esc).

@@ -1,0 +1,203 @@
+#include "platform/xml.h"
+
+#include <sstream>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace platform::xml {
+
+namespace {
+
+// Keeps the declaration (to rewrite its encoding) and the line breaks of attribute values given as
+// character references; literal white space in attributes becomes blanks, as the XML rules say.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+constexpr unsigned kSaveFlags = pugi::format_indent;
+
+bool IsCp936Name(std::string_view name) {
+  for (std::string_view known : {"GB2312", "GBK", "GB18030", "CP936"}) {
+    if (EqualsIgnoreAsciiCase(name, known)) return true;
+  }
+  return false;
+}
+
+bool StartsWithBom(std::string_view bytes) {
+  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+}  // namespace
+
+std::string DeclaredEncoding(std::string_view bytes) {
+  const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || bytes.substr(start, 5) != "<?xml") return {};
+  const std::size_t end = bytes.find("?>", start);
+  const std::string_view declaration = bytes.substr(start, end == std::string_view::npos ? 256 : end - start);
+  const std::size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return {};
+  std::size_t quote = declaration.find_first_of("\"'", key);
+  if (quote == std::string_view::npos) return {};
+  const std::size_t close = declaration.find(declaration[quote], quote + 1);
+  if (close == std::string_view::npos) return {};
+  return std::string(declaration.substr(quote + 1, close - quote - 1));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+std::size_t Node::ChildCount() const {
+  std::size_t count = 0;
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) ++count;
+  }
+  return count;
+}
+
+Node Node::Child(std::size_t index) const {
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (index == 0) return Node(child);
+    --index;
+  }
+  return Node();
+}
+
+Node Node::Child(std::string_view name) const {
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && name == child.name()) return Node(child);
+  }
+  return Node();
+}
+
+std::vector<Node> Node::Children() const {
+  std::vector<Node> children;
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) children.emplace_back(child);
+  }
+  return children;
+}
+
+std::vector<Node> Node::Children(std::string_view name) const {
+  std::vector<Node> children;
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && name == child.name()) children.emplace_back(child);
+  }
+  return children;
+}
+
+Node Node::AddChild(std::string_view name) { return Node(node_.append_child(std::string(name).c_str())); }
+
+bool Node::HasAttribute(std::string_view name) const {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (name == attribute.name()) return true;
+  }
+  return false;
+}
+
+AttributeText Node::Attribute(std::string_view name) const {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (name == attribute.name()) return {attribute.value(), false};
+  }
+  return {std::string(), true};
+}
+
+std::string_view Node::AttributeValue(std::string_view name) const {
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (name == attribute.name()) return attribute.value();
+  }
+  return {};
+}
+
+void Node::SetAttribute(std::string_view name, std::string_view value) {
+  const std::string key(name);
+  pugi::xml_attribute attribute = node_.attribute(key.c_str());
+  if (!attribute) attribute = node_.append_attribute(key.c_str());
+  attribute.set_value(std::string(value).c_str());
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> Node::Attributes() const {
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    attributes.emplace_back(attribute.name(), attribute.value());
+  }
+  return attributes;
+}
+
+void Node::SetText(std::string_view text) { node_.text().set(std::string(text).c_str()); }
+
+// ---------------------------------------------------------------------------------------------------
+
+Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::New(std::string_view version, std::string_view encoding) {
+  Document document;
+  pugi::xml_node declaration = document.doc_->append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value(std::string(version).c_str());
+  declaration.append_attribute("encoding").set_value(std::string(encoding).c_str());
+  document.NormaliseDeclaration();
+  return document;
+}
+
+void Document::NormaliseDeclaration() {
+  for (pugi::xml_node node = doc_->first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_declaration) continue;
+    if (pugi::xml_attribute encoding = node.attribute("encoding")) encoding.set_value("UTF-8");
+  }
+}
+
+bool Document::LoadFile(std::string_view path, std::string* error) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    Clear();
+    if (error != nullptr) *error = "cannot read " + std::string(path);
+    return false;
+  }
+  return LoadBytes(std::move(bytes), error);
+}
+
+bool Document::LoadBytes(std::string bytes, std::string* error) {
+  Clear();
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  if (!StartsWithBom(bytes) && IsCp936Name(DeclaredEncoding(bytes))) {
+    bytes = Cp936ToUtf8(bytes);
+    encoding = pugi::encoding_utf8;
+  }
+  buffer_ = std::make_unique<std::string>(std::move(bytes));
+  const pugi::xml_parse_result result =
+      doc_->load_buffer_inplace(buffer_->data(), buffer_->size(), kParseFlags, encoding);
+  if (!result) {
+    if (error != nullptr)
+      *error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    Clear();
+    return false;
+  }
+  NormaliseDeclaration();
+  return true;
+}
+
+bool Document::SaveFile(std::string_view path) const { return WriteFileBytes(path, SaveToString()); }
+
+std::string Document::SaveToString() const {
+  std::ostringstream out;
+  doc_->save(out, "  ", kSaveFlags, pugi::encoding_utf8);
+  return std::move(out).str();
+}
+
+Node Document::Root() const { return Node(doc_->document_element()); }
+
+Node Document::SetRoot(std::string_view name) {
+  if (pugi::xml_node old = doc_->document_element()) doc_->remove_child(old);
+  return Node(doc_->append_child(std::string(name).c_str()));
+}
+
+void Document::Clear() {
+  doc_->reset();
+  buffer_.reset();
+}
+
+}  // namespace platform::xml

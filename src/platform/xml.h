@@ -1,0 +1,114 @@
+// The XML document the system reads and writes, over pugixml.
+//
+// Reading: a file whose declaration names GB2312, GBK, GB18030 or CP936 is converted from code page 936
+// to UTF-8 before parsing; UTF-8 and UTF-16 (with a byte-order mark) are read as they are. A DOCTYPE is
+// skipped and no entity other than the five predefined ones and character references is expanded
+// (nothing outside the file is ever read). Attribute values keep their line breaks ("&#13;&#10;").
+// The text is parsed in place in one buffer the document owns, so large files load without a copy
+// per node.
+//
+// Writing: always UTF-8, with a declaration that says so; control characters in attribute values
+// are written as character references, so a multi-line value survives a save and a load.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::xml {
+
+// The text of an attribute and whether the attribute was absent (then the text is empty).
+struct AttributeText {
+  std::string text;
+  bool missing = false;
+};
+
+// An element of a document; a light handle (copy freely) that is valid while its document lives.
+// A null node (a child that does not exist) answers every read with empty results.
+class Node {
+ public:
+  Node() = default;
+  explicit Node(pugi::xml_node node) : node_(node) {}
+
+  explicit operator bool() const { return static_cast<bool>(node_); }
+  bool IsNull() const { return !node_; }
+  std::string_view Name() const { return node_.name(); }
+
+  // Element children only (text, comments and processing instructions are not counted).
+  std::size_t ChildCount() const;
+  // The index-th element child, or a null node.
+  Node Child(std::size_t index) const;
+  // The first element child of that name, or a null node.
+  Node Child(std::string_view name) const;
+  std::vector<Node> Children() const;
+  std::vector<Node> Children(std::string_view name) const;
+  Node Parent() const {
+    return Node(node_.parent().type() == pugi::node_element ? node_.parent() : pugi::xml_node());
+  }
+  // Appends a new element child.
+  Node AddChild(std::string_view name);
+
+  bool HasAttribute(std::string_view name) const;
+  // The attribute's text; empty with `missing` set when the element has no such attribute.
+  AttributeText Attribute(std::string_view name) const;
+  // The attribute's text, empty when missing (for callers that need no difference).
+  std::string_view AttributeValue(std::string_view name) const;
+  // Sets (adding when absent) an attribute.
+  void SetAttribute(std::string_view name, std::string_view value);
+  // The attributes in document order.
+  std::vector<std::pair<std::string_view, std::string_view>> Attributes() const;
+
+  // The element's own text content (the first text child).
+  std::string_view Text() const { return node_.text().get(); }
+  void SetText(std::string_view text);
+
+  pugi::xml_node raw() const { return node_; }
+
+ private:
+  pugi::xml_node node_;
+};
+
+class Document {
+ public:
+  Document();
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  // A new document holding only the declaration <?xml version=".." encoding=".."?>. The document is
+  // saved as UTF-8 whatever `encoding` says, so a code page 936 name is written as "UTF-8".
+  static Document New(std::string_view version = "1.0", std::string_view encoding = "UTF-8");
+
+  // Loads a file (path as ResolvePath takes it) or bytes, replacing the content. False with a message
+  // in `error` (the parser's, with the byte offset) when the file cannot be read or is not
+  // well-formed; the document is empty then.
+  bool LoadFile(std::string_view path, std::string* error = nullptr);
+  bool LoadBytes(std::string bytes, std::string* error = nullptr);
+
+  // Saves as UTF-8, indented. False when the file cannot be written.
+  bool SaveFile(std::string_view path) const;
+  std::string SaveToString() const;
+
+  // The document element, or a null node for an empty document.
+  Node Root() const;
+  // Sets the document element (replacing one that exists).
+  Node SetRoot(std::string_view name);
+  bool Empty() const { return Root().IsNull(); }
+  void Clear();
+
+ private:
+  void NormaliseDeclaration();
+  std::unique_ptr<pugi::xml_document> doc_;
+  // The text parsed in place; nodes point into it, so it lives on the heap and moves with the document.
+  std::unique_ptr<std::string> buffer_;
+};
+
+// The encoding named by the XML declaration at the start of the bytes ("GB2312"), empty when there is
+// none.
+std::string DeclaredEncoding(std::string_view bytes);
+
+}  // namespace platform::xml

@@ -1,0 +1,127 @@
+#include "platform/xml.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scratch_folder.h"
+#include "platform/text.h"
+
+namespace xml = platform::xml;
+
+namespace {
+
+constexpr const char* kBody =
+    "<建设项目 项目名称=\"南宁某工程\" 招标人=\"广西甲方\">\n"
+    "  <单项工程 名称=\"一号楼\"><单位工程 名称=\"土建\"/></单项工程>\n"
+    "  <单项工程 名称=\"二号楼\"/>\n"
+    "</建设项目>\n";
+
+std::string WithDeclaration(const std::string& encoding) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n" + kBody;
+}
+
+TEST(XmlTest, Cp936DeclaredFileReadsLikeItsUtf8Twin) {
+  fixtures::ScratchFolder folder;
+  fixtures::WriteFile(folder.path() / "utf8.xml", WithDeclaration("UTF-8"));
+  xml::Document twin;
+  ASSERT_TRUE(twin.LoadFile(folder / "utf8.xml"));
+  for (const char* name : {"GB2312", "gbk", "GB18030", "CP936"}) {
+    fixtures::WriteFile(folder.path() / "gb.xml", platform::Utf8ToCp936(WithDeclaration(name)));
+    xml::Document document;
+    std::string error;
+    ASSERT_TRUE(document.LoadFile(folder / "gb.xml", &error)) << name << ": " << error;
+    EXPECT_EQ(document.SaveToString(), twin.SaveToString()) << name;
+    EXPECT_EQ(document.Root().Attribute("项目名称").text, "南宁某工程") << name;
+    // Saved as UTF-8, so the declaration must say so.
+    EXPECT_EQ(xml::DeclaredEncoding(document.SaveToString()), "UTF-8") << name;
+  }
+}
+
+TEST(XmlTest, Utf16WithByteOrderMarkIsRead) {
+  const std::u16string text = platform::Utf8ToUtf16(WithDeclaration("UTF-16"));
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  xml::Document document;
+  ASSERT_TRUE(document.LoadBytes(bytes));
+  EXPECT_EQ(document.Root().Attribute("招标人").text, "广西甲方");
+}
+
+TEST(XmlTest, ChildrenByIndexAndNameAndMissingAttributes) {
+  xml::Document document;
+  ASSERT_TRUE(document.LoadBytes(WithDeclaration("UTF-8")));
+  const xml::Node root = document.Root();
+  EXPECT_EQ(root.Name(), "建设项目");
+  EXPECT_EQ(root.ChildCount(), 2u);  // text between the elements is not counted
+  EXPECT_EQ(root.Child(1).AttributeValue("名称"), "二号楼");
+  EXPECT_TRUE(root.Child(2).IsNull());
+  EXPECT_EQ(root.Child("单项工程").Child("单位工程").AttributeValue("名称"), "土建");
+  EXPECT_EQ(root.Children("单项工程").size(), 2u);
+
+  const xml::AttributeText missing = root.Attribute("投标人");
+  EXPECT_TRUE(missing.missing);
+  EXPECT_EQ(missing.text, "");
+  const xml::AttributeText present = root.Child(1).Attribute("名称");
+  EXPECT_FALSE(present.missing);
+  // A null node answers every read with nothing.
+  EXPECT_TRUE(root.Child("无").Child(0).Attribute("x").missing);
+  EXPECT_EQ(root.Child("无").ChildCount(), 0u);
+}
+
+TEST(XmlTest, MultiLineAttributeValuesSurviveSaveAndLoad) {
+  xml::Document document;
+  ASSERT_TRUE(document.LoadBytes("<a 名称=\"第一行&#13;&#10;第二行\" 其他=\"x&#10;y\"/>"));
+  EXPECT_EQ(document.Root().AttributeValue("名称"), "第一行\r\n第二行");
+
+  document.Root().SetAttribute("新", "甲\r\n乙\t\"丙\" <&>");
+  xml::Document reloaded;
+  ASSERT_TRUE(reloaded.LoadBytes(document.SaveToString()));
+  EXPECT_EQ(reloaded.Root().AttributeValue("名称"), "第一行\r\n第二行");
+  EXPECT_EQ(reloaded.Root().AttributeValue("其他"), "x\ny");
+  EXPECT_EQ(reloaded.Root().AttributeValue("新"), "甲\r\n乙\t\"丙\" <&>");
+}
+
+TEST(XmlTest, DoctypeIsSkippedAndEntitiesAreNotResolved) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE a [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n"
+      "<a v=\"&secret;\">&secret;</a>";
+  xml::Document document;
+  std::string error;
+  ASSERT_TRUE(document.LoadBytes(text, &error)) << error;
+  EXPECT_EQ(document.Root().AttributeValue("v").find("root:"), std::string_view::npos);
+  EXPECT_EQ(document.Root().Text().find("root:"), std::string_view::npos);
+}
+
+TEST(XmlTest, NewDocumentIsBuiltSavedAndReloaded) {
+  fixtures::ScratchFolder folder;
+  xml::Document document = xml::Document::New("1.0", "GB2312");
+  xml::Node root = document.SetRoot("建设项目");
+  root.SetAttribute("项目名称", "工程");
+  root.AddChild("单项工程").SetAttribute("名称", "一号楼");
+  ASSERT_TRUE(document.SaveFile(folder / "out.xml"));
+
+  const std::string bytes = fixtures::ReadFile(folder.path() / "out.xml");
+  EXPECT_EQ(xml::DeclaredEncoding(bytes), "UTF-8");
+  EXPECT_TRUE(platform::IsValidUtf8(bytes));
+  xml::Document reloaded = [&] {
+    xml::Document loaded;
+    EXPECT_TRUE(loaded.LoadFile(folder / "out.xml"));
+    return loaded;  // moved: nodes must still point into the moved buffer
+  }();
+  EXPECT_EQ(reloaded.Root().Child(0).AttributeValue("名称"), "一号楼");
+}
+
+TEST(XmlTest, BrokenOrMissingFileIsReportedAndLeavesAnEmptyDocument) {
+  xml::Document document;
+  ASSERT_TRUE(document.LoadBytes("<a/>"));
+  std::string error;
+  EXPECT_FALSE(document.LoadBytes("<a><b></a>", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(document.Empty());
+  EXPECT_FALSE(document.LoadFile("/nonexistent/x.xml", &error));
+  EXPECT_TRUE(document.Empty());
+}
+
+}  // namespace
