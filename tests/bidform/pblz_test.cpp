@@ -57,6 +57,7 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     form.NewStandard = kUnchanged;
     form.FilingMode = kUnchanged;
     form.HeadlessImport = 1;
+    ASSERT_TRUE(form.XmlDoc.LoadBytes("<建设项目/>"));
     Component& button = form.Find(c.button);
     ASSERT_NE(button.parent, nullptr);
     EXPECT_EQ(button.parent->name(), c.panel);
@@ -69,6 +70,7 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     EXPECT_EQ(form.FilingMode, c.filing_mode);
     const bool import_or_export = std::string_view(c.panel) != "Panel2" && c.mode != kUnchanged;
     EXPECT_EQ(form.HeadlessImport, import_or_export ? 0 : 1);
+    EXPECT_EQ(form.XmlDoc.Empty(), import_or_export) << "the import and export buttons release the document";
   }
 }
 
@@ -124,7 +126,8 @@ TEST_F(WindowShowTest, V16AnywhereInTheVersionMarksAV16Host) {
     const char* version;
     int ini_says_v16;
   };
-  for (const Case& c : {Case{"V16", 1}, Case{"造价V16.2专业版", 1}, Case{"V17", 0}, Case{"v16", 0}, Case{"", 0}}) {
+  for (const Case& c :
+       {Case{"V16", 1}, Case{"造价V16.2专业版", 1}, Case{"V17", 0}, Case{"v16", 0}, Case{"", 0}}) {
     SCOPED_TRACE(c.version);
     WriteVersion(c.version);
     form.RootFolder = scratch.text() + "\\";

@@ -62,7 +62,8 @@ class PluginTest : public ::testing::Test {
 
   void InitHost(const std::string& project) {
     plugin.init_var(7, Cp936(program.string()).c_str());
-    plugin.refresh_var("a", "b", Cp936((program / "用户文件").string()).c_str(), Cp936(project).c_str(), "e", 6);
+    plugin.refresh_var("a", "b", Cp936((program / "用户文件").string()).c_str(), Cp936(project).c_str(), "e",
+                       6);
   }
   std::string RootArgument() const { return Cp936(program.string() + "\\"); }
 

@@ -27,8 +27,8 @@ class WindowProbe : public platform::ui::DefaultBackend {
  public:
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override {
     if (prompt.kind == platform::ui::PromptKind::kForm && FormPbLz != nullptr) {
-      seen.push_back({FormPbLz->HostIsV17, FormPbLz->RootFolder, FormPbLz->ProjectNo, FormPbLz->Left,
-                      FormPbLz->Top});
+      seen.push_back(
+          {FormPbLz->HostIsV17, FormPbLz->RootFolder, FormPbLz->ProjectNo, FormPbLz->Left, FormPbLz->Top});
     }
     return platform::ui::Refusal(prompt);
   }
@@ -95,7 +95,8 @@ TEST_F(ExportWindowTest, SettingsFollowTheProgramFolderAndTheHost) {
 }
 
 TEST_F(ExportWindowTest, ProjectsFolderComesFromInitIniWhenItNamesOne) {
-  fixtures::WriteFile(scratch.path() / "INIT.INI", platform::Utf8ToCp936("[软件设置]\r\n工程目录=/数据/工程\r\n"));
+  fixtures::WriteFile(scratch.path() / "INIT.INI",
+                      platform::Utf8ToCp936("[软件设置]\r\n工程目录=/数据/工程\r\n"));
   KdXml_InitVar(0, platform::Utf8ToCp936(scratch.text()).c_str());
   EXPECT_EQ(UserFilesDir, "/数据/工程");
 }

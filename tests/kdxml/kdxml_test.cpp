@@ -79,7 +79,8 @@ TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
 TEST_F(KdxmlTest, UiMarksTheCurrentProjectWhenTheWindowCloses) {
   const fs::path project_file = root / "用户文件" / "工程一" / "000.GC";
   WriteFile(project_file, "");
-  const HostRun run = Kdxml("--root " + Root() + " ui --project 工程一", "");  // end of input closes the window
+  const HostRun run =
+      Kdxml("--root " + Root() + " ui --project 工程一", "");  // end of input closes the window
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(ReadFile(project_file).find(platform::Utf8ToCp936("招标文件=1")), std::string::npos);
 }
@@ -90,7 +91,8 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
   {
     platform::db::Connection work;
     work.open((project / "工程库.DB").string());
-    work.exec(R"(CREATE TABLE "工程项目"("KEY" INTEGER PRIMARY KEY, "Sort" INTEGER, "序号" TEXT, "工程名称" TEXT,
+    work.exec(
+        R"(CREATE TABLE "工程项目"("KEY" INTEGER PRIMARY KEY, "Sort" INTEGER, "序号" TEXT, "工程名称" TEXT,
                  "LEVEL" INTEGER);
                  INSERT INTO "工程项目"("Sort","序号","工程名称","LEVEL") VALUES (1,'1','工程项目',1),
                    (2,'1.1','教学楼',2);)");
@@ -103,9 +105,10 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
   }
   const HostRun run = Kdxml("--root " + Root() + " project-summary 001 --json");
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* part : {R"({"seq":"1.1","name":"教学楼","level":2})", R"({"folder":"教学楼土建","name":"土建"})",
-                           R"({"file":"工程库.DB","tables":[{"table":"工程项目","rows":2}]})",
-                           R"({"file":"教学楼土建/工程库.DB","tables":[{"table":"清单表","rows":3}]})"}) {
+  for (const char* part :
+       {R"({"seq":"1.1","name":"教学楼","level":2})", R"({"folder":"教学楼土建","name":"土建"})",
+        R"({"file":"工程库.DB","tables":[{"table":"工程项目","rows":2}]})",
+        R"({"file":"教学楼土建/工程库.DB","tables":[{"table":"清单表","rows":3}]})"}) {
     EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
   }
   EXPECT_EQ(Kdxml("--root " + Root() + " project-summary 002").status, 1);

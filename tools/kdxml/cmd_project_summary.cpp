@@ -73,8 +73,10 @@ std::vector<TreeRow> ReadTree(const fs::path& project) {
   connection.open(platform::PathText(file));
   const auto tables = connection.table_names();
   if (std::find(tables.begin(), tables.end(), "工程项目") == tables.end()) return tree;
-  auto rows = connection.prepare(R"(SELECT "序号", "工程名称", "LEVEL" FROM "工程项目" ORDER BY "Sort", rowid)");
-  while (rows.step()) tree.push_back({rows.column(0).as_text(), rows.column(1).as_text(), rows.column(2).as_int64()});
+  auto rows =
+      connection.prepare(R"(SELECT "序号", "工程名称", "LEVEL" FROM "工程项目" ORDER BY "Sort", rowid)");
+  while (rows.step())
+    tree.push_back({rows.column(0).as_text(), rows.column(1).as_text(), rows.column(2).as_int64()});
   return tree;
 }
 
@@ -88,7 +90,8 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
 ProjectSummary Summarize(const fs::path& project, const std::string& number) {
   ProjectSummary summary{number, platform::PathText(project), ReadTree(project), {}, {}};
   for (const fs::path& entry : SortedEntries(project)) {
-    if (fs::is_regular_file(entry) && IsDatabaseFile(entry)) summary.databases.push_back(CountRows(entry, project));
+    if (fs::is_regular_file(entry) && IsDatabaseFile(entry))
+      summary.databases.push_back(CountRows(entry, project));
   }
   for (const fs::path& entry : SortedEntries(project)) {
     if (!fs::is_directory(entry)) continue;
@@ -97,7 +100,8 @@ ProjectSummary Summarize(const fs::path& project, const std::string& number) {
     summary.units.push_back(
         {platform::PathText(entry.filename()), IniReadString(unit_file, "工程档案", "工程名称", "")});
     for (const fs::path& file : SortedEntries(entry)) {
-      if (fs::is_regular_file(file) && IsDatabaseFile(file)) summary.databases.push_back(CountRows(file, project));
+      if (fs::is_regular_file(file) && IsDatabaseFile(file))
+        summary.databases.push_back(CountRows(file, project));
     }
   }
   return summary;
@@ -148,7 +152,8 @@ void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
   out << "{\"project\":" << Json(summary.number) << ",\"folder\":" << Json(summary.folder) << ",\"tree\":";
   JsonArray(out, summary.tree, [&](const TreeRow& row) {
-    out << "{\"seq\":" << Json(row.seq) << ",\"name\":" << Json(row.name) << ",\"level\":" << row.level << '}';
+    out << "{\"seq\":" << Json(row.seq) << ",\"name\":" << Json(row.name) << ",\"level\":" << row.level
+        << '}';
   });
   out << ",\"units\":";
   JsonArray(out, summary.units, [&](const UnitSummary& unit) {
@@ -184,8 +189,8 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     }
     const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
     if (!fs::is_directory(project)) {
-      std::cerr << "no project " << summary_options->number << " in " << platform::PathText(project.parent_path())
-                << '\n';
+      std::cerr << "no project " << summary_options->number << " in "
+                << platform::PathText(project.parent_path()) << '\n';
       options.exit_code = 1;
       return;
     }

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 namespace kdxml_host {
 
 // Options every command shares.
 struct HostOptions {
-  std::string root;  // the program folder (--root, default $KDXML_ROOT)
+  std::string root;   // the program folder (--root, default $KDXML_ROOT)
   int exit_code = 0;  // set by a command: 0 done, 1 the system showed an error or refusal
 };
 
