@@ -1,9 +1,6 @@
 #include "bidform/import_support.h"
 
-#include <cstdlib>
-
 #include "platform/db/error.h"
-#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace bidform {
@@ -78,6 +75,16 @@ void RowWriter::HandOverIssues() {
   rows_.clear_conversion_issues();
 }
 
+std::unique_ptr<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
+                                         ImportIssues& issues, std::string_view order_column) {
+  try {
+    return std::make_unique<RowWriter>(connection, table, issues, order_column);
+  } catch (const platform::db::DbError&) {
+    platform::ui::ShowMessage("打开库出错");
+    return nullptr;
+  }
+}
+
 std::string IniSnapshot::Read(std::string_view section, std::string_view key,
                               std::string_view default_text) const {
   auto value = document_.Value(section, key);
@@ -108,50 +115,6 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
-}
-
-bool RequiredBoolean(platform::xml::Node element, std::string_view name, ImportIssues& issues) {
-  auto attribute = element.Attribute(name);
-  if (attribute.missing) {
-    issues.NoteMissing(element.Name(), name);
-    return false;
-  }
-  const std::string& text = attribute.text;
-  if (platform::EqualsIgnoreAsciiCase(text, "true")) return true;
-  if (platform::EqualsIgnoreAsciiCase(text, "false")) return false;
-  if (!text.empty()) {
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() + text.size()) return number != 0;
-  }
-  issues.NoteChanged(std::string(element.Name()) + " 的属性 " + std::string(name) +
-                     " 不是 true 或 false，已按 false 导入");
-  return false;
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
-std::unique_ptr<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
-                                         ImportIssues& issues, std::string_view order_column) {
-  try {
-    return std::make_unique<RowWriter>(connection, table, issues, order_column);
-  } catch (const platform::db::DbError&) {
-    platform::ui::ShowMessage("打开库出错");
-    return nullptr;
-  }
 }
 
 }  // namespace bidform

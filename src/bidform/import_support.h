@@ -94,6 +94,11 @@ class RowWriter {
   std::map<std::string, platform::db::Field, std::less<>> fields_;
 };
 
+// Opens a table of the unit for appending rows, as DbOpenTable does: when the table cannot be opened
+// it shows "打开库出错" and returns null.
+std::unique_ptr<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
+                                         ImportIssues& issues, std::string_view order_column = {});
+
 // An INI file read once and then asked many times with the rules of IniReadString (an empty or
 // missing value gives the default; values cut as a read cuts them). For files the import does not
 // change while it reads them: the mapping file, a unit's GxZb.Gf after its fee standards are written.
@@ -126,20 +131,5 @@ class FeeStandardLookup {
   IniSnapshot fee_standards_;
   const IniSnapshot* mapping_;
 };
-
-// A required Boolean attribute, read by the platform's text-to-Boolean rule: "true" or "false" in any
-// letter case, or a number (0 is false, any other number true). A missing attribute reads as false
-// and is noted as missing; any other text reads as false and is noted once per element and
-// attribute.
-bool RequiredBoolean(platform::xml::Node element, std::string_view name, ImportIssues& issues);
-
-// The lines of a multi-line text as a string list takes them: cut at CR LF, CR or LF; a final line
-// break adds no empty line, a blank line inside gives an empty one; the empty text gives no line.
-std::vector<std::string> SplitLines(std::string_view text);
-
-// Opens a table of the unit for appending rows, as DbOpenTable does: when the table cannot be opened
-// it shows "打开库出错" and returns null.
-std::unique_ptr<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
-                                         ImportIssues& issues, std::string_view order_column = {});
 
 }  // namespace bidform
