@@ -103,25 +103,14 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   // The first line of 名称 names the item; every further line describes it in a row of its own.
   rows.Set("名称", lines.empty() ? std::string() : lines.front());
   rows.Post();
-  const int item_position = rows.rows().position();
 
   if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child("工料机分析表"));
   AppendDescriptions(lines);
 
   if (!control_price_) return;
-  const platform::xml::Node quotas = item.Child("定额");
-  if (!quotas) return;
-  const bool has_descriptions = lines.size() > 1;
-  const int last_description = item_position + static_cast<int>(lines.size()) - 1;
-  platform::db::Value description_fee;
-  if (style.quota_fee_name_flag == 0 && has_descriptions) {
-    Rows().rows().move_to(last_description);
-    description_fee = Rows().Field("取费信息").value();
-  }
-  form_.ImportQuotaRows(Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas, table_,
-                        sort_counter_, 1);
-  if (style.quota_fee_name_flag == 0 && has_descriptions)
-    MoveFeeTableToItemRow(item_position, last_description, description_fee);
+  if (const platform::xml::Node quotas = item.Child("定额"))
+    form_.ImportQuotaRows(Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas, table_,
+                          sort_counter_, 1);
 }
 
 void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
@@ -133,27 +122,6 @@ void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
     rows.Set("Mark", "描述");
     rows.Post();
   }
-}
-
-void BillRows::MoveFeeTableToItemRow(int item_position, int last_description,
-                                     const platform::db::Value& description_fee) {
-  // The quota import names the fee table of the row that is last before its quotas, which for an
-  // item with description rows is a description row; the name belongs to the item row.
-  RowWriter& rows = Rows();
-  platform::db::DataSet& data = rows.rows();
-  platform::db::Field fee = rows.Field("取费信息");
-  data.move_to(last_description);
-  const platform::db::Value written = fee.value();
-  if (written != description_fee) {
-    rows.Edit();
-    fee.set_value(description_fee);
-    rows.Post();
-    data.move_to(item_position);
-    rows.Edit();
-    fee.set_value(written);
-    rows.Post();
-  }
-  data.last();
 }
 
 void BillRows::ImportNestedDivision(platform::xml::Node division) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bidform/import_support.h"
-#include "platform/db/value.h"
 #include "platform/xml.h"
 
 class TFormPbLz;
@@ -27,7 +26,7 @@ struct BillItemStyle {
   // 主要清单 is read, and true writes 附注信息 "主要项目".
   bool marks_main_item = false;
   // Fee-name flag handed to the quota rows: 0 lets the item's first quota name the fee table of the
-  // item row; 1 leaves every earlier row as it is.
+  // item row (the row before its description rows); 1 leaves every earlier row as it is.
   int quota_fee_name_flag = 1;
 };
 
@@ -66,8 +65,6 @@ class BillRows {
  private:
   RowWriter& Rows();
   void AppendDescriptions(const std::vector<std::string>& lines);
-  void MoveFeeTableToItemRow(int item_position, int last_description,
-                             const platform::db::Value& description_fee);
 
   TFormPbLz& form_;
   std::string unit_dir_;
