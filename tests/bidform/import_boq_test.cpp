@@ -79,6 +79,64 @@ TEST(ImportBoqSection, DivisionsItemsAndDescriptionsInDocumentOrder) {
   EXPECT_TRUE(boq.unit.form().ImportReport.empty());
 }
 
+// An item with its resource analysis and two quotas, as a control-price file carries it.
+std::string PricedItem(const std::string& code, const std::string& name) {
+  const std::string children =
+      R"(<工料机分析表><工料机分析明细 工料机编码="" 工料机名称="其他费用" 单位="元" 单价="1" 数量="2"/></工料机分析表>)"
+      R"(<定额>)"
+      R"(<定额项目 取费标准ID="2" 定额库编号="0" 标准编码="A1-1" 编码="A1-1" 名称="定额甲" 单位="100m3" 工程量="0.1")"
+      R"( 综合单价="1" 人工单价="1" 材料单价="0" 机械单价="0" 主材单价="0" 设备单价="0" 管理费="0" 利润="0")"
+      R"( 综合合价="1" 暂估材料单价="0"/>)"
+      R"(<定额项目 取费标准ID="1" 定额库编号="0" 标准编码="A1-2" 编码="A1-2" 名称="定额乙" 单位="m3" 工程量="1")"
+      R"( 综合单价="1" 人工单价="1" 材料单价="0" 机械单价="0" 主材单价="0" 设备单价="0" 管理费="0" 利润="0")"
+      R"( 综合合价="1" 暂估材料单价="0"/>)"
+      R"(</定额>)";
+  std::string item = Item("1", code, name);
+  return item.substr(0, item.size() - 2) + ">" + children + "</清单项目>";
+}
+
+TEST(ImportBoqSection, NestedDivisionsAndQuotasContinueTheSectionsNumbering) {
+  const std::string divisions =
+      Division("01", "A", "false",
+               R"(<分部 编号="0101" 名称="甲"><分部 编号="010101" 名称="乙">)" + Item("2", "1", "嵌套项") +
+                   "</分部></分部>" + PricedItem("2", "项二&#13;&#10;特征")) +
+      Division("02", "B", "false", PricedItem("3", "项三"));
+  struct Case {
+    BidFormMode mode;
+    std::vector<std::string> rows;  // 名称 / Mark of the rows in Sort order
+  } cases[] = {
+      {BidFormMode::ImportTender,
+       {"A/段", "甲/部", "乙/部", "嵌套项/项", "项二/项", "特征/描述", "B/部", "项三/项"}},
+      // Quotas follow the item's description rows.
+      {BidFormMode::ImportControlPrice,
+       {"A/段", "甲/部", "乙/部", "嵌套项/项", "项二/项", "特征/描述", "定额甲/定额", "定额乙/定额", "B/部",
+        "项三/项", "定额甲/定额", "定额乙/定额"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    BoqUnit boq(c.mode);
+    boq.Import(divisions);
+    const Rows rows = boq.unit.Rows("清单表", {"Sort", "名称", "Mark", "OO", "材料"});
+    std::vector<std::string> kinds;
+    std::vector<int> item_numbers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+      kinds.push_back(rows[i][1] + "/" + rows[i][2]);
+      if (rows[i][2] == "项") {
+        item_numbers.push_back(std::stoi(rows[i][3]));
+        // Only a control-price import brings the resource analysis of the top-level items.
+        const bool analysed = c.mode == BidFormMode::ImportControlPrice && rows[i][1] != "嵌套项";
+        EXPECT_EQ(rows[i][4] != "<null>", analysed) << rows[i][1];
+      }
+    }
+    EXPECT_EQ(kinds, c.rows);
+    ASSERT_EQ(item_numbers.size(), 3u);
+    EXPECT_EQ(item_numbers[0], 1);
+    EXPECT_LT(item_numbers[0], item_numbers[1]);
+    EXPECT_LT(item_numbers[1], item_numbers[2]);
+  }
+}
+
 TEST(ImportBoqSection, PreTaxSectionRowBeforeTheFirstPreTaxDivisionOnly) {
   struct Case {
     const char* what;

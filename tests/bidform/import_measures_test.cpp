@@ -85,6 +85,45 @@ TEST(ImportMeasureSection, UnitPriceMeasuresPerFeeStandard) {
   EXPECT_TRUE(measures.ui.Messages().empty());
 }
 
+TEST(ImportMeasureSection, ControlPriceItemsTakeTheFeeTableOfTheirFirstQuota) {
+  const std::string quotas =
+      R"(<工料机分析表><工料机分析明细 工料机编码="" 工料机名称="其他费用" 单位="元" 单价="1" 数量="2"/></工料机分析表>)"
+      R"(<定额><定额项目 取费标准ID="2" 定额库编号="0" 标准编码="A1-1" 编码="A1-1" 名称="定额甲" 单位="m3" 工程量="1")"
+      R"( 综合单价="1" 人工单价="1" 材料单价="0" 机械单价="0" 主材单价="0" 设备单价="0" 管理费="0" 利润="0")"
+      R"( 综合合价="1" 暂估材料单价="0"/></定额>)";
+  auto priced = [&quotas](const std::string& name) {
+    const std::string item = Item("1", name);
+    return item.substr(0, item.size() - 2) + ">" + quotas + "</清单项目>";
+  };
+  const std::string blocks = Block("1", priced("单行") + priced("多行&#13;&#10;特征"), "");
+  struct Case {
+    BidFormMode mode;
+    Rows rows;  // 名称, Mark, 取费信息, whether 材料 is written
+  } cases[] = {
+      {BidFormMode::ImportTender,
+       {{"建筑装饰装修工程部分", "段", "建筑工程", "0"},
+        {"单行", "项", "<null>", "0"},
+        {"多行", "项", "<null>", "0"},
+        {"特征", "描述", "<null>", "0"}}},
+      // The item row is named, also when description rows come between it and its quotas.
+      {BidFormMode::ImportControlPrice,
+       {{"建筑装饰装修工程部分", "段", "建筑工程", "0"},
+        {"单行", "项", "土石方工程", "1"},
+        {"定额甲", "定额", "土石方工程", "1"},
+        {"多行", "项", "土石方工程", "1"},
+        {"特征", "描述", "<null>", "0"},
+        {"定额甲", "定额", "土石方工程", "1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    MeasureUnit measures(c.mode);
+    measures.Import(blocks);
+    Rows rows = measures.unit.Rows("措施表", {"名称", "Mark", "取费信息", "材料"});
+    for (auto& row : rows) row[3] = row[3] == "<null>" ? "0" : "1";
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
 TEST(ImportMeasureSection, LumpSumMeasuresGoToTheRateTableAndTheLumpSumTable) {
   MeasureUnit measures;
   measures.Import(Block("0", "", LumpSum("1", "优良工程增加费", "1.50")) +
@@ -122,9 +161,8 @@ TEST(ImportMeasureSection, BlocksWithoutTheirPartsAndMissingAttributes) {
       R"(<措施项目分部 取费标准ID="1"/>)"  // neither part
       R"(<措施项目分部><其他措施部分><措施费用 名称="无序号"/></其他措施部分></措施项目分部>)"
       R"(<措施项目分部 取费标准ID="2"><技术措施部分><清单项目 编码="1"/></技术措施部分></措施项目分部>)");
-  EXPECT_EQ(
-      measures.unit.Rows("措施表", {"Sort", "名称", "Mark", "取费信息", "工程量"}),
-      (Rows{{"1", "土石方工程部分", "段", "土石方工程", "<null>"}, {"2", "", "项", "<null>", ""}}));
+  EXPECT_EQ(measures.unit.Rows("措施表", {"Sort", "名称", "Mark", "取费信息", "工程量"}),
+            (Rows{{"1", "土石方工程部分", "段", "土石方工程", "<null>"}, {"2", "", "项", "<null>", ""}}));
   EXPECT_EQ(measures.unit.Rows("招标_总价措施", {"名称", "序号", "费率", "计算基础", "专业取费"}, ""),
             (Rows{{"无序号", "", "<null>", "<null>", ""}}));
   EXPECT_FALSE(measures.unit.form().SqConDw.in_transaction());
