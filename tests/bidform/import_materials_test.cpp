@@ -67,7 +67,7 @@ TEST_F(MaterialLists, EvaluationMaterialsTakeAllSevenKindCodesAndTheControlPrice
   }
 }
 
-TEST_F(MaterialLists, EmployerRowsFallBackToTheirNumberAndPreferTheSpecificationName) {
+TEST_F(MaterialLists, EmployerRowsFallBackToTheirNumberAndPreferTheFullModelName) {
   form().ImportEmployerMaterials(unit_.unit_dir(), Parse(R"(<发包人提供材料和工程设备一览表>
       <发包人提供材料和工程设备明细 序号="1" 编码="010101001" 名称="钢筋" 名称规格型号="钢筋 HPB300" 单位="t"
           数量="12.35" 单价="4280" 交货方式="送货上门" 送达地点="施工现场" 备注="甲方"/>
