@@ -61,7 +61,7 @@ BillRows::BillRows(TFormPbLz& form, std::string unit_dir, std::string table)
       unit_dir_(std::move(unit_dir)),
       table_(std::move(table)),
       control_price_(form.BidFormMode == ::BidFormMode::ImportControlPrice),
-      writer_(OpenRowWriter(form.SqConDw, table_, form.ImportReport, "Sort")) {}
+      writer_(OpenSectionTable(form.SqConDw, table_, form.ImportReport, "Sort")) {}
 
 RowWriter& BillRows::Rows() {
   // The quota-row import may leave the data set closed after a nested division; it is read again

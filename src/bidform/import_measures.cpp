@@ -90,9 +90,9 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
   if (!measures) return;
   bidform::BillRows rows(*this, unit_dir, "措施表");
   if (!rows.is_open()) return;
-  auto rates = bidform::OpenRowWriter(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto lump_sums = bidform::OpenRowWriter(SqConDw, "招标_总价措施", ImportReport, "Sort");
+  auto lump_sums = bidform::OpenSectionTable(SqConDw, "招标_总价措施", ImportReport, "Sort");
   if (!lump_sums) return;
   const bidform::IniSnapshot mapping(MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
