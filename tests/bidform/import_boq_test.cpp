@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/pub_progress.h"
+#include "fixtures/sample_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/error.h"
@@ -254,6 +255,31 @@ TEST(ImportBoqSection, NoSectionEmptySectionAndNoTable) {
     EXPECT_EQ(boq.ui.Messages(), std::vector<std::string>{"打开库出错"});
     EXPECT_TRUE(boq.ui.statuses().empty());
   }
+}
+
+TEST(ImportBoqSection, SampleFileReadsWhole) {
+  BoqUnit boq;
+  const auto root = boq.unit.Parse(hostgen::SampleText(fixtures::OneSection(hostgen::UnitSection::kBoq)));
+  const auto section = root.Child("单项工程").Child("单位工程").Child("分部分项");
+  ASSERT_TRUE(section);
+  boq.unit.form().ImportBoqSection(boq.unit.unit_dir(), section);
+  // Every attribute the import reads is in the file.
+  EXPECT_TRUE(boq.unit.form().ImportReport.empty()) << boq.unit.form().ImportReport.Report();
+  const Rows rows = boq.unit.Rows("清单表", {"Sort", "名称", "Mark", "取费信息"});
+  ASSERT_FALSE(rows.empty());
+  int sections = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    if (rows[i][2] == "段") ++sections;
+    if (rows[i][2] == "项") {
+      EXPECT_FALSE(rows[i][3].empty()) << rows[i][1];
+    }
+  }
+  // The division that opens with a nested one; the pre-tax division names itself.
+  EXPECT_EQ(sections, 1);
+  int pre_tax = 0;
+  for (const auto& row : rows) pre_tax += row[1] == "税前项目" ? 1 : 0;
+  EXPECT_EQ(pre_tax, 1);
 }
 
 }  // namespace

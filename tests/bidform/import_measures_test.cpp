@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/sample_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
 
@@ -185,6 +186,27 @@ TEST(ImportMeasureSection, ATableThatCannotBeOpenedWritesNothing) {
   EXPECT_TRUE(measures.unit.Rows("招标费率表", {"名称"}).empty());
   measures.unit.form().ImportMeasureSection(measures.unit.unit_dir(), platform::xml::Node());
   EXPECT_EQ(measures.ui.Messages().size(), 1u);
+}
+
+TEST(ImportMeasureSection, SampleFileReadsWhole) {
+  MeasureUnit measures;
+  const auto root =
+      measures.unit.Parse(hostgen::SampleText(fixtures::OneSection(hostgen::UnitSection::kMeasures)));
+  const auto section = root.Child("单项工程").Child("单位工程").Child("措施项目");
+  ASSERT_TRUE(section);
+  measures.unit.form().ImportMeasureSection(measures.unit.unit_dir(), section);
+  // Every attribute the import reads is in the file.
+  EXPECT_TRUE(measures.unit.form().ImportReport.empty()) << measures.unit.form().ImportReport.Report();
+  const Rows rows = measures.unit.Rows("措施表", {"Sort", "名称", "Mark", "附注信息"});
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[0][1], "建筑装饰装修工程部分");
+  EXPECT_EQ(rows[0][2], "段");
+  EXPECT_EQ(rows[1][2], "部");
+  EXPECT_EQ(rows[2][3], "主要项目");
+  const Rows rates = measures.unit.Rows("招标费率表", {"取费信息"}, "");
+  EXPECT_EQ(rates.size(), measures.unit.Rows("招标_总价措施", {"名称"}, "").size());
+  ASSERT_FALSE(rates.empty());
+  EXPECT_EQ(rates.front()[0], "工程总价");
 }
 
 }  // namespace
