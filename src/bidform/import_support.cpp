@@ -1,6 +1,7 @@
 #include "bidform/import_support.h"
 
 #include "platform/db/error.h"
+#include "platform/ui.h"
 
 namespace bidform {
 
@@ -104,6 +105,20 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+}  // namespace bidform
+
+namespace bidform {
+
+std::optional<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
+                                       ImportIssues& issues, std::string_view order_column) {
+  try {
+    return std::optional<RowWriter>(std::in_place, connection, table, issues, order_column);
+  } catch (const platform::db::DbError&) {
+    platform::ui::ShowMessage("打开库出错");
+    return std::nullopt;
+  }
 }
 
 }  // namespace bidform

@@ -127,3 +127,13 @@ class FeeStandardLookup {
 };
 
 }  // namespace bidform
+
+namespace bidform {
+
+// Opens a table for appending rows as DbOpenTable does: when the table or the order column is
+// missing it shows "打开库出错" and gives no writer, so the section can skip its writes. The writer is
+// built in place (RowWriter neither copies nor moves).
+std::optional<RowWriter> OpenRowWriter(platform::db::Connection& connection, std::string_view table,
+                                       ImportIssues& issues, std::string_view order_column = {});
+
+}  // namespace bidform
