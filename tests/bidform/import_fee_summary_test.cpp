@@ -5,6 +5,7 @@
 
 #include "common/db_helpers.h"
 #include "common/table_copy.h"
+#include "fixtures/sample_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/error.h"
@@ -122,6 +123,22 @@ TEST(ImportTenderFeeSummary, TemplateWithoutFeeTableStillStoresTheTenderRows) {
       unit.unit_dir(), unit.Parse(FeeSummary(Part("0", Row("1", "甲")) + Part("0", Row("1", "乙")))));
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"打开库出错", "打开库出错"}));
   EXPECT_EQ(unit.Rows("招标_费用汇总", {"费用名称"}), (Rows{{"甲"}, {"乙"}}));
+}
+
+TEST(ImportTenderFeeSummary, ControlPriceSampleFileFillsEveryTable) {
+  fixtures::UnitImport unit(BidFormMode::ImportControlPrice);
+  unit.WriteFeeStandards(
+      {{"1", "建筑装饰装修工程|建筑装饰装修工程"}, {"2", "土石方及桩基础工程|土石方及桩基础工程"}});
+  auto root = unit.Parse(hostgen::SampleText(
+      fixtures::OneSection(hostgen::UnitSection::kFeeSummary, hostgen::SampleKind::kControlPrice)));
+  unit.form().ImportTenderFeeSummary(unit.unit_dir(),
+                                     root.Child("单项工程").Child("单位工程").Child("费用汇总"));
+  EXPECT_EQ(unit.Rows("招标费率表", {"名称"}).size(), 7u);
+  for (const char* table : {"总价_工程总价汇总表", "专业_建筑装饰装修工程", "专业_土石方及桩基础工程"}) {
+    SCOPED_TRACE(table);
+    EXPECT_FALSE(unit.Rows(table, {"Sort"}).empty());
+  }
+  EXPECT_EQ(unit.form().ImportReport.Report(), "");
 }
 
 TEST(ImportTenderFeeSummary, MissingAttributesReadEmptyAndAreCountedOncePerRow) {

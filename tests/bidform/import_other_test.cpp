@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/sample_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/error.h"
@@ -32,9 +33,11 @@ const std::vector<std::string> kAttendanceColumns = {"Sort", "编号",     "单�
 
 struct OtherImport : fixtures::UnitImport {
   OtherImport() : fixtures::UnitImport(BidFormMode::ImportTender) {
-    WriteFeeStandards({{"1", "建筑装饰装修工程|建筑装饰装修工程"}});
+    WriteFeeStandards(
+        {{"1", "建筑装饰装修工程|建筑装饰装修工程"}, {"2", "土石方及桩基础工程|土石方及桩基础工程"}});
   }
-  void Import(const std::string& xml) { form().ImportOtherSection(unit_dir(), Parse(xml)); }
+  void Import(const std::string& xml) { Import(Parse(xml)); }
+  void Import(platform::xml::Node other_items) { form().ImportOtherSection(unit_dir(), other_items); }
 };
 
 TEST(ImportOtherSection, NestedGroupsGoToTheirDetailTablesUnderOneSortCounter) {
@@ -158,6 +161,25 @@ TEST(ImportOtherSection, AFailingWriteRollsTheWholeSectionBack) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(unit.Rows(table, {"Sort"}).empty());
   }
+}
+
+// The system's own export nests the rows by the dots of 序号; other files hold them as siblings. Both
+// give the same detail rows.
+TEST(ImportOtherSection, NestedAndFlatSampleFilesGiveTheSameDetailRows) {
+  auto import_layout = [](hostgen::OtherItemsLayout layout) {
+    OtherImport unit;
+    auto options = fixtures::OneSection(hostgen::UnitSection::kOtherItems);
+    options.other_items_layout = layout;
+    auto root = unit.Parse(hostgen::SampleText(options));
+    unit.Import(root.Child("单项工程").Child("单位工程").Child("其他项目"));
+    std::vector<Rows> tables;
+    for (const char* table : {"其他_暂列表", "其他_专业表", "其他_承包表"})
+      tables.push_back(unit.Rows(table, {"Sort", "编号", "名称", "综合单价", "数量", "综合合价", "Mark"}));
+    return tables;
+  };
+  auto nested = import_layout(hostgen::OtherItemsLayout::kNested);
+  EXPECT_EQ(nested, import_layout(hostgen::OtherItemsLayout::kFlat));
+  EXPECT_FALSE(nested[2].empty());
 }
 
 }  // namespace
