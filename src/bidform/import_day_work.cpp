@@ -135,9 +135,9 @@ class DayWorkTables {
 
 void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work) {
   if (!day_work) return;
-  auto details = bidform::OpenRowWriter(SqConDw, "其他_计日工", ImportReport, "Sort");
+  auto details = bidform::OpenSectionTable(SqConDw, "其他_计日工", ImportReport, "Sort");
   if (!details) return;
-  auto tender = bidform::OpenRowWriter(SqConDw, "招标_计日工", ImportReport, "Sort");
+  auto tender = bidform::OpenSectionTable(SqConDw, "招标_计日工", ImportReport, "Sort");
   if (!tender) return;
 
   const bidform::IniSnapshot mapping(MappingIniPath);

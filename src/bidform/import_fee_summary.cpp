@@ -195,9 +195,9 @@ class FeeTableRows {
 
 void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_summary) {
   if (!fee_summary) return;
-  auto rates = bidform::OpenRowWriter(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto summary = bidform::OpenRowWriter(SqConDw, "招标_费用汇总", ImportReport, "Sort");
+  auto summary = bidform::OpenSectionTable(SqConDw, "招标_费用汇总", ImportReport, "Sort");
   if (!summary) return;
 
   const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
@@ -230,7 +230,7 @@ void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_sum
 }
 
 void TFormPbLz::ImportFeeSummaryLevel(const std::string& fee_table, Node level) {
-  auto table = bidform::OpenRowWriter(SqConDw, fee_table, ImportReport, "Sort");
+  auto table = bidform::OpenSectionTable(SqConDw, fee_table, ImportReport, "Sort");
   if (!table) return;
   FeeTableRows(*table, ImportReport).AppendChildren(level, 1);
 }

@@ -228,15 +228,15 @@ class OtherDetailTables {
 
 void TFormPbLz::ImportOtherSection(const std::string& unit_dir, Node other_items) {
   if (!other_items) return;
-  auto provisional = bidform::OpenRowWriter(SqConDw, "其他_暂列表", ImportReport, "Sort");
+  auto provisional = bidform::OpenSectionTable(SqConDw, "其他_暂列表", ImportReport, "Sort");
   if (!provisional) return;
-  auto specialist = bidform::OpenRowWriter(SqConDw, "其他_专业表", ImportReport, "Sort");
+  auto specialist = bidform::OpenSectionTable(SqConDw, "其他_专业表", ImportReport, "Sort");
   if (!specialist) return;
-  auto attendance = bidform::OpenRowWriter(SqConDw, "其他_承包表", ImportReport, "Sort");
+  auto attendance = bidform::OpenSectionTable(SqConDw, "其他_承包表", ImportReport, "Sort");
   if (!attendance) return;
-  auto rates = bidform::OpenRowWriter(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto items = bidform::OpenRowWriter(SqConDw, "招标_其他项目", ImportReport, "Sort");
+  auto items = bidform::OpenSectionTable(SqConDw, "招标_其他项目", ImportReport, "Sort");
   if (!items) return;
 
   const bidform::IniSnapshot mapping(MappingIniPath);
