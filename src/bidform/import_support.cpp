@@ -96,7 +96,14 @@ FeeStandardLookup::FeeStandardLookup(std::string_view unit_dir, const IniSnapsho
 
 std::string FeeStandardLookup::FeeStandardName(std::string_view fee_standard_id) const {
   std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  return value.substr(0, value.find('|'));
+  auto bar = value.find('|');
+  return bar == std::string::npos ? std::string() : value.substr(0, bar);
+}
+
+std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
+  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
+  auto bar = value.find('|');
+  return bar == std::string::npos ? value : value.substr(bar + 1);
 }
 
 std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {

@@ -118,7 +118,10 @@ class FeeStandardLookup {
   // Reads the unit's GxZb.Gf (UnitDir + "\GxZb.Gf") and uses the mapping file as given.
   FeeStandardLookup(std::string_view unit_dir, const IniSnapshot& mapping);
 
+  // The text before the first "|"; empty when the value has none.
   std::string FeeStandardName(std::string_view fee_standard_id) const;
+  // The professional fee table: the text after the first "|"; the whole value when it has none.
+  std::string ProfessionalFeeTable(std::string_view fee_standard_id) const;
   std::string UnitPriceFeeTable(std::string_view fee_standard_id) const;
   std::string SectionNameOfFeeTable(std::string_view fee_table) const;
 
