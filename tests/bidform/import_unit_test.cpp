@@ -11,6 +11,7 @@
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
+#include "hostgen/sample_xml.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/ini.h"
@@ -324,6 +325,34 @@ TEST(ImportUnitProject, MissingUnitAttributesReadAsEmptyAndAreReported) {
   for (const char* attribute : {"清单规范", "建筑面积", "总造价", "暂估合价", "安全文明施工费", "建安劳保费"})
     EXPECT_NE(report.find(std::string("单位工程 的属性 ") + attribute + "（1 行）"), std::string::npos)
         << attribute;
+}
+
+}  // namespace
+
+namespace {
+
+// The units of the sample file, as the project import hands them over one by one.
+TEST(ImportUnitProject, TheSampleUnitsImportWithTheirFeeStandardsAndSummary) {
+  hostgen::SampleOptions options;
+  options.kind = hostgen::SampleKind::kControlPrice;
+  options.units = 2;
+  options.items_per_unit = 4;
+  UnitRun run(BidFormMode::ImportControlPrice);
+  const auto root = run.unit.Parse(hostgen::SampleText(options));
+  int unit_number = 0;
+  for (const auto& single_item : root.Children("单项工程"))
+    for (const auto& unit : single_item.Children()) {
+      const std::string folder = "7" + std::to_string(++unit_number);
+      run.unit.form().ImportUnitProject(run.unit.project_dir(), unit, folder);
+      EXPECT_EQ(platform::ReadIniEntries(run.UnitFile("GxZb.Gf", folder), "取费标准"),
+                (Entries{{"1", "建筑装饰装修工程|建筑装饰装修工程"},
+                         {"2", "土石方及桩基础工程|土石方及桩基础工程"}}));
+      EXPECT_TRUE(platform::FileExists(run.UnitFile("汇总库.DB", folder)));
+    }
+  EXPECT_EQ(unit_number, 2);
+  EXPECT_EQ(run.unit.form().AbortImport, 0);
+  EXPECT_TRUE(run.ui.Messages().empty());
+  EXPECT_EQ(DefaultSpecialtyFeeTable, "建筑装饰装修工程");
 }
 
 }  // namespace
