@@ -1,5 +1,9 @@
 #include "bidform/import_support.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include "platform/db/column_type.h"
 #include "platform/db/error.h"
 
 namespace bidform {
@@ -104,6 +108,40 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
+  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
+  auto bar = value.find('|');
+  return bar == std::string::npos ? value : value.substr(bar + 1);
+}
+
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name) {
+  bool converted = false;
+  auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, reader.Required(name), &converted);
+  return converted && value.as_bool();
+}
+
+double LeadingNumber(std::string_view text) {
+  // strtod in the C locale is atof whatever the process locale says; it needs a terminated text.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  std::string terminated(text);
+  return strtod_l(terminated.c_str(), nullptr, c_locale);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 }  // namespace bidform

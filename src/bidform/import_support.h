@@ -120,10 +120,26 @@ class FeeStandardLookup {
   std::string FeeStandardName(std::string_view fee_standard_id) const;
   std::string UnitPriceFeeTable(std::string_view fee_standard_id) const;
   std::string SectionNameOfFeeTable(std::string_view fee_table) const;
+  // The professional fee table of a 取费标准ID: its GxZb.Gf value after the first "|", the whole value
+  // when it has no "|".
+  std::string ProfessionalFeeTable(std::string_view fee_standard_id) const;
 
  private:
   IniSnapshot fee_standards_;
   const IniSnapshot* mapping_;
 };
+
+// A Boolean attribute by the platform's text-to-Boolean rule ("true"/"false", "t"/"f", numbers). A
+// missing one reads as false and is noted as a required attribute; a text that is no Boolean is false.
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name);
+
+// The number at the start of a text as the C library's atof reads it: leading blanks skipped, sign,
+// decimals and exponent taken, anything after them ignored; 0 when the text does not begin with a
+// number ("100m3" gives 100, "m3" gives 0), in the C locale whatever the process locale is.
+double LeadingNumber(std::string_view text);
+
+// The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
+// empty line, a blank line inside gives an empty line; the empty text gives none.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace bidform

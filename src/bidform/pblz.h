@@ -32,6 +32,9 @@ class Node;
 namespace platform::cell {
 class SheetDocument;
 }  // namespace platform::cell
+namespace bidform {
+class QuotaImportLookups;
+}  // namespace bidform
 
 // The mode of the window, which also names the kind of file written or read.
 enum class BidFormMode : std::int32_t {
@@ -83,6 +86,9 @@ class TFormPbLz : public platform::forms::Form {
   // What the running import met in the file that it could not take as it stands (missing attributes,
   // texts that are no numbers, names it had to change); shown once when the import ends.
   bidform::ImportIssues ImportReport;
+  // What the quota rows and item analyses of the unit being imported look up (its 工料机, fee
+  // standards, quota libraries), read by the first of them and replaced when the unit changes.
+  std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
