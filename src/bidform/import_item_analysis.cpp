@@ -49,7 +49,8 @@ MaterialMemoLine AnalysisLine(platform::xml::Node detail, bidform::ResourceIndex
 void TFormPbLz::ImportItemAnalysis(platform::db::DataSet& target, const std::string& unit_dir,
                                    const std::string&, platform::xml::Node analysis) {
   if (!analysis || target.field("Mark").as_text() != "项") return;
-  bidform::ResourceIndex& resources = bidform::QuotaLookupsFor(*this, unit_dir).Resources();
+  auto lookups = bidform::QuotaLookupsFor(*this, unit_dir);
+  bidform::ResourceIndex& resources = lookups->Resources();
   MaterialMemoWriter memo(MemoLayoutFor(HostIsV17 != 0, IniSaysV16 != 0), MemoBreaks::kAfterEveryLine);
   for (platform::xml::Node detail : analysis.Children())
     memo.Add(AnalysisLine(detail, resources, ImportReport));

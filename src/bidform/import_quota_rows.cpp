@@ -2,6 +2,7 @@
 // in division mode everything under a division below the first level (its sub-divisions, items and
 // their description rows, and on a control-price import the items' analyses and quotas).
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -162,7 +163,7 @@ class QuotaRowsImport {
   const std::string& table_name_;
   int& item_counter_;
   int& sort_counter_;
-  bidform::QuotaImportLookups& lookups_;
+  std::shared_ptr<bidform::QuotaImportLookups> lookups_;
   bool control_price_;
   MemoLayout layout_;
   Field sort_, item_no_, code_, name_, unit_, standard_unit_, quantity_, standard_quantity_, fee_table_,
@@ -204,14 +205,14 @@ void QuotaRowsImport::ImportQuotas(Node quotas, int fee_name_flag) {
 
 void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row) {
   bidform::AttributeReader read(quota, form_.ImportReport);
-  std::string fee_table = lookups_.QuotaFeeTable(read.Required("取费标准ID"));
+  std::string fee_table = lookups_->QuotaFeeTable(read.Required("取费标准ID"));
   if (fee_name_flag == 0) {
     WriteFeeTable(owner_row, fee_table);
     fee_name_flag = 1;
   }
-  std::string standard = lookups_.QuotaStandardName(read.Required("定额库编号"));
+  std::string standard = lookups_->QuotaStandardName(read.Required("定额库编号"));
   std::string library_code = read.Required("标准编码");
-  if (const std::string* library_fee_table = lookups_.LibraryFeeTable(standard, library_code))
+  if (const std::string* library_fee_table = lookups_->LibraryFeeTable(standard, library_code))
     fee_table = *library_fee_table;
 
   std::string unit = read.Required("单位");
@@ -245,7 +246,7 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
 std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
   MaterialMemoWriter memo(layout_, MemoBreaks::kBetweenLines);
   if (!quota.Child("定额消耗量明细")) return memo.text();
-  bidform::ResourceIndex& resources = lookups_.Resources();
+  bidform::ResourceIndex& resources = lookups_->Resources();
   double main_material_price =
       bidform::LeadingNumber(NumberText(bidform::LeadingNumber(prices[kMainMaterialPrice])));
   double equipment_price =
@@ -273,7 +274,7 @@ std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
 // 工料机, so that they are counted with the machine and not as plain labour or material.
 void QuotaRowsImport::AddComponents(const bidform::ResourceRow& resource, MaterialMemoWriter& memo) {
   if (resource.components.empty()) return;
-  bidform::ResourceIndex& resources = lookups_.Resources();
+  bidform::ResourceIndex& resources = lookups_->Resources();
   const bool machine = resource.mark == "机械";
   for (const std::string& line : bidform::SplitLines(resource.components)) {
     auto equals = line.find('=');
@@ -311,7 +312,7 @@ void QuotaRowsImport::ImportSubDivision(Node division, int fee_name_flag) {
 
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   bidform::AttributeReader read(item, form_.ImportReport);
-  std::string fee_table = lookups_.ItemFeeTable(read.Required("取费标准ID"));
+  std::string fee_table = lookups_->ItemFeeTable(read.Required("取费标准ID"));
   if (fee_name_flag == 0) {
     WriteFeeTable(owner_row, fee_table);
     fee_name_flag = 1;

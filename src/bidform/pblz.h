@@ -201,7 +201,9 @@ class TFormPbLz : public platform::forms::Form {
   void ImportProvisionalMaterials(const std::string& unit_dir, platform::xml::Node list);
   void ImportContractorMaterials(const std::string& unit_dir, platform::xml::Node list);
   // Quota mode (quota_mode 1): the 定额 element's quotas; division mode (0): everything under the
-  // 分部 element. item_counter and sort_counter run on across calls.
+  // 分部 element. item_counter and sort_counter run on across calls. With fee_name_flag 0 the call's
+  // first quota or item writes its fee table into the row the caller wrote last before the call
+  // (passing over description rows): the division row, or the measure item row.
   void ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
                        int& item_counter, platform::xml::Node element, const std::string& table_name,
                        int& sort_counter, int quota_mode);

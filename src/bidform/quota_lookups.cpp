@@ -44,11 +44,11 @@ ResourceIndex& QuotaImportLookups::Resources() {
   return *resources_;
 }
 
-QuotaImportLookups& QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir) {
+std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir) {
   if (!form.QuotaLookups || !form.QuotaLookups->Serves(unit_dir))
     form.QuotaLookups = std::make_shared<QuotaImportLookups>(unit_dir, form.SqConDw, form.SqConTmp1,
                                                              form.RootFolder, form.MappingIniPath);
-  return *form.QuotaLookups;
+  return form.QuotaLookups;
 }
 
 }  // namespace bidform

@@ -59,7 +59,8 @@ class QuotaImportLookups {
   std::map<std::string, QuotaLibraryIndex, std::less<>> libraries_;
 };
 
-// The window's lookups for the unit folder, made anew when it holds none or another unit's.
-QuotaImportLookups& QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir);
+// The window's lookups for the unit folder, made anew when it holds none or another unit's. Shared, so
+// that a holder keeps them even when a call for another unit replaces the window's.
+std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir);
 
 }  // namespace bidform

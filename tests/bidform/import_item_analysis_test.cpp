@@ -6,6 +6,7 @@
 #include "bidform/pblz.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/data_set.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -102,6 +103,27 @@ TEST(ItemAnalysis, LinesHaveTenFieldsUnlessTheHostIsV17OrItsSettingsNameV16) {
             " 数量=\"2\"/></工料机分析表>"),
         c.line);
   }
+}
+
+TEST(ItemAnalysis, TheNextUnitIsLookedUpInItsOwn工料机) {
+  AnalysisTarget item;
+  const std::string xml =
+      R"(<工料机分析表><工料机分析明细 工料机编码="R001" 工料机名称="钢筋" 单位="t" 单价="1")"
+      R"( 数量="1"/></工料机分析表>)";
+  EXPECT_NE(item.Import(xml).find("甲供\uE02F主材"), std::string::npos);
+
+  // The unit import makes the next unit's work database and fills its 工料机 before its sections run.
+  const std::string next_unit = item.unit.project_dir() + "\\42";
+  ASSERT_TRUE(platform::MakeDirectories(next_unit));
+  item.unit.form().EnsureWorkTables(next_unit + "\\工程库.DB");
+  item.unit.form().SqConDw.execute(
+      R"(INSERT INTO "工料机" ("Sort", "编号", "名称", "Mark", "供应方") VALUES (1, 'R001', '钢筋', '设备', '乙供'))");
+  item.target.open_table(item.unit.form().SqConDw, "清单表", "Sort");
+  item.target.append();
+  item.target.field("Mark").set_text("项");
+  item.target.post();
+  item.unit.form().ImportItemAnalysis(item.target, next_unit, "清单表", item.unit.Parse(xml));
+  EXPECT_NE(item.target.field("材料").as_text().find("乙供\uE02F设备"), std::string::npos);
 }
 
 }  // namespace
