@@ -1,10 +1,11 @@
 #include "bidform/import_support.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include <charconv>
 
 #include "platform/db/column_type.h"
 #include "platform/db/error.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
 
 namespace bidform {
 
@@ -96,7 +97,14 @@ FeeStandardLookup::FeeStandardLookup(std::string_view unit_dir, const IniSnapsho
 
 std::string FeeStandardLookup::FeeStandardName(std::string_view fee_standard_id) const {
   std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  return value.substr(0, value.find('|'));
+  auto bar = value.find('|');
+  return bar == std::string::npos ? std::string() : value.substr(0, bar);
+}
+
+std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
+  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
+  auto bar = value.find('|');
+  return bar == std::string::npos ? value : value.substr(bar + 1);
 }
 
 std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {
@@ -110,23 +118,40 @@ std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table)
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
 }
 
-std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
-  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  auto bar = value.find('|');
-  return bar == std::string::npos ? value : value.substr(bar + 1);
+std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection, std::string_view table,
+                                            ImportIssues& issues, std::string_view order_column) {
+  try {
+    return std::make_unique<RowWriter>(connection, table, issues, order_column);
+  } catch (const platform::db::DbError&) {
+    platform::ui::ShowMessage("打开库出错");
+    return nullptr;
+  }
+}
+
+double LeadingNumber(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return 0.0;
+  // from_chars takes a minus sign but no plus sign.
+  if (start + 1 < text.size() && text[start] == '+' && text[start + 1] != '-') ++start;
+  double value = 0.0;
+  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues) {
+  if (rule_name.empty()) return {};
+  const std::string name(rule_name);
+  if (!platform::IsPlainName(name)) {
+    issues.NoteChanged("定额规则“" + name + "”不能用作定额库的文件夹名，已不使用定额库");
+    return {};
+  }
+  return std::string(root_folder) + "定额_" + name + "\\" + name + ".DB";
 }
 
 bool RequiredBoolean(const AttributeReader& reader, std::string_view name) {
   bool converted = false;
   auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, reader.Required(name), &converted);
   return converted && value.as_bool();
-}
-
-double LeadingNumber(std::string_view text) {
-  // strtod in the C locale is atof whatever the process locale says; it needs a terminated text.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  std::string terminated(text);
-  return strtod_l(terminated.c_str(), nullptr, c_locale);
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

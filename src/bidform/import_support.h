@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,26 +118,38 @@ class FeeStandardLookup {
   // Reads the unit's GxZb.Gf (UnitDir + "\GxZb.Gf") and uses the mapping file as given.
   FeeStandardLookup(std::string_view unit_dir, const IniSnapshot& mapping);
 
+  // The text before the first "|"; empty when the value has none.
   std::string FeeStandardName(std::string_view fee_standard_id) const;
+  // The professional fee table: the text after the first "|"; the whole value when it has none.
+  std::string ProfessionalFeeTable(std::string_view fee_standard_id) const;
   std::string UnitPriceFeeTable(std::string_view fee_standard_id) const;
   std::string SectionNameOfFeeTable(std::string_view fee_table) const;
-  // The professional fee table of a 取费标准ID: its GxZb.Gf value after the first "|", the whole value
-  // when it has no "|".
-  std::string ProfessionalFeeTable(std::string_view fee_standard_id) const;
 
  private:
   IniSnapshot fee_standards_;
   const IniSnapshot* mapping_;
 };
 
+// ---- Shared by the resource, material and quota imports ----------------------------------------------
+
+// Opens a table of the unit for a section importer as DbOpenTable does: a table that cannot be opened
+// shows "打开库出错" and gives no writer, and the caller skips its section.
+std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection, std::string_view table,
+                                            ImportIssues& issues, std::string_view order_column = {});
+
+// The number at the start of a text as the C library's atof reads it: leading blanks skipped, a sign,
+// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a number.
+double LeadingNumber(std::string_view text);
+
+// The file of the quota library of a quota standard: root_folder + "定额_" + name + "\" + name + ".DB".
+// The name comes from the mapping file and becomes a folder and a file name, so it must be one plain
+// name: an empty name gives the empty text, and a name with a separator, a drive or ".." gives the
+// empty text and a note in the issues (the import goes on without the library).
+std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues);
+
 // A Boolean attribute by the platform's text-to-Boolean rule ("true"/"false", "t"/"f", numbers). A
 // missing one reads as false and is noted as a required attribute; a text that is no Boolean is false.
 bool RequiredBoolean(const AttributeReader& reader, std::string_view name);
-
-// The number at the start of a text as the C library's atof reads it: leading blanks skipped, sign,
-// decimals and exponent taken, anything after them ignored; 0 when the text does not begin with a
-// number ("100m3" gives 100, "m3" gives 0), in the C locale whatever the process locale is.
-double LeadingNumber(std::string_view text);
 
 // The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
 // empty line, a blank line inside gives an empty line; the empty text gives none.

@@ -6,12 +6,14 @@ namespace bidform {
 
 QuotaImportLookups::QuotaImportLookups(std::string_view unit_dir, platform::db::Connection& unit_db,
                                        platform::db::Connection& library_connection,
-                                       std::string_view root_folder, std::string_view mapping_file)
+                                       std::string_view root_folder, std::string_view mapping_file,
+                                       ImportIssues& issues)
     : unit_dir_(unit_dir),
       unit_db_file_(unit_db.file()),
       unit_db_(&unit_db),
       library_connection_(&library_connection),
       root_folder_(root_folder),
+      issues_(&issues),
       mapping_(mapping_file),
       fees_(unit_dir, mapping_) {}
 
@@ -34,7 +36,7 @@ const std::string* QuotaImportLookups::LibraryFeeTable(std::string_view standard
   if (library == libraries_.end())
     library = libraries_
                   .try_emplace(std::string(standard_name), *library_connection_,
-                               QuotaLibraryFile(root_folder_, standard_name))
+                               QuotaLibraryFile(root_folder_, standard_name, *issues_))
                   .first;
   return library->second.available() ? library->second.FeeTable(quota_code) : nullptr;
 }
@@ -46,8 +48,8 @@ ResourceIndex& QuotaImportLookups::Resources() {
 
 std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir) {
   if (!form.QuotaLookups || !form.QuotaLookups->Serves(unit_dir))
-    form.QuotaLookups = std::make_shared<QuotaImportLookups>(unit_dir, form.SqConDw, form.SqConTmp1,
-                                                             form.RootFolder, form.MappingIniPath);
+    form.QuotaLookups = std::make_shared<QuotaImportLookups>(
+        unit_dir, form.SqConDw, form.SqConTmp1, form.RootFolder, form.MappingIniPath, form.ImportReport);
   return form.QuotaLookups;
 }
 

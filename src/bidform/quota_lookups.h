@@ -24,7 +24,7 @@ class QuotaImportLookups {
   // are read when first asked.
   QuotaImportLookups(std::string_view unit_dir, platform::db::Connection& unit_db,
                      platform::db::Connection& library_connection, std::string_view root_folder,
-                     std::string_view mapping_file);
+                     std::string_view mapping_file, ImportIssues& issues);
   QuotaImportLookups(const QuotaImportLookups&) = delete;
   QuotaImportLookups& operator=(const QuotaImportLookups&) = delete;
 
@@ -42,7 +42,8 @@ class QuotaImportLookups {
   // The quota standard (消耗量标准名称) of a 定额库编号; empty when the mapping file lacks it.
   std::string QuotaStandardName(std::string_view quota_library_no) const;
   // 取费信息 of the quota in the library of the standard; null when there is no such library, it
-  // cannot be opened, or it lacks the quota.
+  // cannot be opened, or it lacks the quota. A standard name that is no plain folder name is noted in
+  // the issues and has no library.
   const std::string* LibraryFeeTable(std::string_view standard_name, std::string_view quota_code);
   // The unit's 工料机, read at the first call.
   ResourceIndex& Resources();
@@ -53,6 +54,7 @@ class QuotaImportLookups {
   platform::db::Connection* unit_db_;
   platform::db::Connection* library_connection_;
   std::string root_folder_;
+  ImportIssues* issues_;
   IniSnapshot mapping_;
   FeeStandardLookup fees_;
   std::optional<ResourceIndex> resources_;

@@ -4,7 +4,6 @@
 
 #include "common/db_helpers.h"
 #include "platform/db/data_set.h"
-#include "platform/paths.h"
 
 namespace bidform {
 
@@ -88,12 +87,6 @@ QuotaLibraryIndex::QuotaLibraryIndex(platform::db::Connection& library_connectio
 const std::string* QuotaLibraryIndex::FeeTable(std::string_view quota_code) const {
   auto found = fee_table_by_code_.find(quota_code);
   return found == fee_table_by_code_.end() ? nullptr : &found->second;
-}
-
-std::string QuotaLibraryFile(std::string_view root_folder, std::string_view standard_name) {
-  if (!platform::IsPlainName(standard_name)) return {};
-  std::string name(standard_name);
-  return std::string(root_folder) + "定额_" + name + "\\" + name + ".DB";
 }
 
 }  // namespace bidform

@@ -83,9 +83,4 @@ class QuotaLibraryIndex {
   TextMap<std::string> fee_table_by_code_;
 };
 
-// The QuotaLibraryDb of a quota standard: RootFolder + "定额_" + name + "\" + name + ".DB". Empty when
-// the name is not one plain name (empty, "..", a separator), so a mapping value can never lead out of
-// the program folder.
-std::string QuotaLibraryFile(std::string_view root_folder, std::string_view standard_name);
-
 }  // namespace bidform
