@@ -97,14 +97,25 @@ FeeStandardLookup::FeeStandardLookup(std::string_view unit_dir, const IniSnapsho
 
 std::string FeeStandardLookup::FeeStandardName(std::string_view fee_standard_id) const {
   std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  auto bar = value.find('|');
-  return bar == std::string::npos ? std::string() : value.substr(0, bar);
+  const auto bar = value.find('|');
+  if (bar == std::string::npos) return {};
+  return value.substr(0, bar);
 }
 
 std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
   std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  auto bar = value.find('|');
-  return bar == std::string::npos ? value : value.substr(bar + 1);
+  const auto bar = value.find('|');
+  if (bar == std::string::npos) return value;
+  return value.substr(bar + 1);
+}
+
+FeeStandardLookup::FeeSection FeeStandardLookup::SectionOfFeeStandard(
+    std::string_view fee_standard_id) const {
+  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
+  FeeSection section;
+  section.fee_table = UnitPriceFeeTable(fee_standard_id);
+  section.section_name = SectionNameOfFeeTable(section.fee_table);
+  return section;
 }
 
 std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {
