@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/db/column_type.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -156,6 +157,27 @@ std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule
     return {};
   }
   return std::string(root_folder) + "定额_" + name + "\\" + name + ".DB";
+}
+
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name) {
+  bool converted = false;
+  auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, reader.Required(name), &converted);
+  return converted && value.as_bool();
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 }  // namespace bidform

@@ -160,4 +160,12 @@ double LeadingNumber(std::string_view text);
 // empty text and a note in the issues (the import goes on without the library).
 std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues);
 
+// A Boolean attribute by the platform's text-to-Boolean rule ("true"/"false", "t"/"f", numbers). A
+// missing one reads as false and is noted as a required attribute; a text that is no Boolean is false.
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name);
+
+// The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
+// empty line, a blank line inside gives an empty line; the empty text gives none.
+std::vector<std::string> SplitLines(std::string_view text);
+
 }  // namespace bidform
