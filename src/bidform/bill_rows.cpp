@@ -34,28 +34,6 @@ constexpr AttributeColumns kItemColumns[] = {
 
 }  // namespace
 
-bool BooleanAttribute(const AttributeReader& read, std::string_view name) {
-  bool converted = false;
-  const auto value =
-      platform::db::ConvertText(platform::db::Storage::kBoolean, read.Required(name), &converted);
-  return converted && value.as_bool();
-}
-
-std::vector<std::string> NameLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 BillRows::BillRows(TFormPbLz& form, std::string unit_dir, std::string table)
     : form_(form),
       unit_dir_(std::move(unit_dir)),
@@ -84,8 +62,8 @@ void BillRows::AppendHeading(std::string_view number, std::string_view name, std
 
 void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) {
   AttributeReader read(item, form_.ImportReport);
-  const bool main_item = style.marks_main_item && BooleanAttribute(read, "主要清单");
-  const std::vector<std::string> lines = NameLines(read.Required("名称"));
+  const bool main_item = style.marks_main_item && RequiredBoolean(read, "主要清单");
+  const std::vector<std::string> lines = SplitLines(read.Required("名称"));
 
   ++item_counter_;
   RowWriter& rows = Rows();

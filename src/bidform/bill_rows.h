@@ -30,14 +30,6 @@ struct BillItemStyle {
   int quota_fee_name_flag = 1;
 };
 
-// A Boolean attribute by the platform's text-to-Boolean rule; a missing one reads as false and is
-// noted, a text that is no Boolean reads as false.
-bool BooleanAttribute(const AttributeReader& read, std::string_view name);
-
-// The lines of an item's 名称 as a string list takes them: cut at CR LF, CR or LF; a final line break
-// adds no empty line, a blank line inside gives an empty one; the empty text gives none.
-std::vector<std::string> NameLines(std::string_view text);
-
 class BillRows {
  public:
   // Opens the table ordered by Sort through the window's unit connection; when it cannot be opened,

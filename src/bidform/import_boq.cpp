@@ -104,7 +104,7 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
     const platform::xml::Node division = divisions[j];
     bidform::AttributeReader read(division, ImportReport);
     const std::string name = read.Required("名称");
-    const bool pre_tax = bidform::BooleanAttribute(read, "是否税前项目");
+    const bool pre_tax = bidform::RequiredBoolean(read, "是否税前项目");
     // The pre-tax part gets its section row once, unless its division already says what it is.
     if (pre_tax && !pre_tax_row_written && name.find("税前项目") == std::string::npos) {
       rows.AppendHeading("", "税前项目", "段");

@@ -96,7 +96,7 @@ std::string PricedItem(const std::string& code, const std::string& name) {
   return item.substr(0, item.size() - 2) + ">" + children + "</清单项目>";
 }
 
-TEST(ImportBoqSection, DISABLED_NestedDivisionsAndQuotasContinueTheSectionsNumbering) {
+TEST(ImportBoqSection, NestedDivisionsAndQuotasContinueTheSectionsNumbering) {
   const std::string divisions =
       Division("01", "A", "false",
                R"(<分部 编号="0101" 名称="甲"><分部 编号="010101" 名称="乙">)" + Item("2", "1", "嵌套项") +

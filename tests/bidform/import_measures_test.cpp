@@ -86,7 +86,7 @@ TEST(ImportMeasureSection, UnitPriceMeasuresPerFeeStandard) {
   EXPECT_TRUE(measures.ui.Messages().empty());
 }
 
-TEST(ImportMeasureSection, DISABLED_ControlPriceItemsTakeTheFeeTableOfTheirFirstQuota) {
+TEST(ImportMeasureSection, ControlPriceItemsTakeTheFeeTableOfTheirFirstQuota) {
   const std::string quotas =
       R"(<工料机分析表><工料机分析明细 工料机编码="" 工料机名称="其他费用" 单位="元" 单价="1" 数量="2"/></工料机分析表>)"
       R"(<定额><定额项目 取费标准ID="2" 定额库编号="0" 标准编码="A1-1" 编码="A1-1" 名称="定额甲" 单位="m3" 工程量="1")"
