@@ -224,8 +224,8 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
     form_.ImportReport.NoteUnconverted(target_.table(), "标准工程量");
   Prices prices = ReadPrices(read);
 
-  // A quota takes an item number that it does not show, so the next item's OO counts it too.
-  ++item_counter_;
+  // A quota row takes no item number: OO numbers the items of a section 1, 2, 3 ..., the 序号 that the
+  // summary tables copy from it.
   AppendRow("定额");
   code_.set_text(read.Required("编码"));
   name_.set_text(read.Required("名称"));

@@ -165,7 +165,7 @@ TEST(QuotaRows, QuotaRowsTakeTheLibraryFeeTableAndTheFirstNamesItsMappedFeeTable
                   {"5", kNull, "A4-3", "垫层", "定额", "土石方工程", "建筑2013"},
                   {"6", kNull, "A4-3", "垫层", "定额", "建筑工程", ""}}));
   EXPECT_EQ(bill.sort, 6);
-  EXPECT_EQ(bill.items, 4) << "every quota row advances the item counter";
+  EXPECT_EQ(bill.items, 1) << "quota rows take no item number";
 
   // The prices of a quota go to the summary columns and again to its base and quota prices.
   EXPECT_EQ(bill.Read({"基价", "人工费", "材料费", "机械费", "定额人工费", "定额材料费", "定额机械费",
@@ -315,10 +315,10 @@ TEST(QuotaRows, NestedDivisionsNumberTheirRowsOnAndEachDivisionRowNamesTheFeeTab
                   {"5", kNull, kNull, "2.深度:2m", "描述", kNull, kNull, kNull, kNull},
                   {"6", kNull, "A1-4", "人工挖土", "定额", "土石方工程", kNull, "100\uE001", "\uE001"},
                   {"7", kNull, "", "深层", "部", kNull, kNull, kNull, kNull},
-                  {"8", "3", "010101002001", "", "项", "建筑工程", kNull, "m3", kNull},
-                  {"9", "4", "010103001001", "回填方", "项", "建筑工程", kNull, "m3", kNull}}));
+                  {"8", "2", "010101002001", "", "项", "建筑工程", kNull, "m3", kNull},
+                  {"9", "3", "010103001001", "回填方", "项", "建筑工程", kNull, "m3", kNull}}));
   EXPECT_EQ(bill.sort, 9);
-  EXPECT_EQ(bill.items, 4);
+  EXPECT_EQ(bill.items, 3) << "items are numbered 1, 2, 3; the quota row takes no number";
   Rows memos = bill.Read({"材料"});
   EXPECT_EQ(memos[2][0], Fields({"", "", "其他费用", "元", "1", "1", "", "2", "", "", "费用"}) + "\r\n");
   EXPECT_EQ(memos[5][0], "");
