@@ -8,3 +8,5 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DKDXML_SANITIZE=ON -DKDXML_WERROR=ON -DKDXML_TESTS=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$((jobs * 2))" --output-on-failure --timeout 300
+# The import fuzzer on its seed corpus, for a bounded time.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh

@@ -174,7 +174,7 @@ void TFormPbLz::BitBtn1Click(const Component& sender) {
   if (BidFormMode == BidFormMode::ImportTender || BidFormMode == BidFormMode::ImportControlPrice) {
     ImportTenderToProject();
   }
-  XmlDoc.reset();
+  if (!XmlDoc.Empty()) XmlDoc.Clear();
   Close();
 }
 

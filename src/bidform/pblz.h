@@ -14,24 +14,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bidform/import_support.h"
+#include "platform/cell.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/ui.h"
-
-namespace platform::xml {
-class Document;
-class Node;
-}  // namespace platform::xml
-namespace platform::cell {
-class SheetDocument;
-}  // namespace platform::cell
+#include "platform/xml.h"
 
 // The mode of the window, which also names the kind of file written or read.
 enum class BidFormMode : std::int32_t {
@@ -62,7 +55,7 @@ class TFormPbLz : public platform::forms::Form {
   std::string ExtractedFolder;         // project folder name found in the archiver's output
   std::uint8_t NewStandard = 0;        // 1 = the new regional standard
   // Import: the exchange file being read; export: the document being built. Empty when none.
-  std::shared_ptr<platform::xml::Document> XmlDoc;
+  platform::xml::Document XmlDoc;
   ::BidFormMode BidFormMode = ::BidFormMode::Tender;
   std::int32_t ImportedFileType = 0;    // root attribute "文件类型" of the imported file
   std::int32_t CurrentItemKey = 0;      // KEY of the 单项工程 row just added to "工程项目"
@@ -117,8 +110,8 @@ class TFormPbLz : public platform::forms::Form {
   platform::forms::Button& BitBtn8;
 
   // The hidden sheet control that opens, edits and saves the sheet files of "编制表" (notes import and
-  // export). Empty until an operation that needs it creates it.
-  std::shared_ptr<platform::cell::SheetDocument> Cell1;
+  // export). Closed until an operation opens a file in it.
+  platform::cell::SheetDocument Cell1;
   // The export's save dialog: default extension XML; filter entries 1 bid, 2 tender, 3 control price,
   // 4 filing.
   platform::ui::FileDialog SaveDialog1;

@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string FromHost(const char* text) { return text == nullptr ? std::string() : platform::Cp936ToUtf8(text); }
+std::string FromHost(const char* text) {
+  return text == nullptr ? std::string() : platform::Cp936ToUtf8(text);
+}
 
 // Runs the body of an export: whatever it throws is shown to the user and goes no further.
 template <class Body>

@@ -27,8 +27,8 @@ KDXML_EXPORT std::int32_t KdXml_Pb();
 // separator); host_version 17 makes it a V17 host. When the window closes, marks [工程文件] 招标文件=1
 // in the 000.GC of the window's project (the one imported, else the host's current one) when that
 // file exists. Returns 1.
-KDXML_EXPORT std::int32_t Zj_Xml(std::uint32_t host_window, const char* root_folder, std::int32_t host_version,
-                                 std::int32_t left, std::int32_t top);
+KDXML_EXPORT std::int32_t Zj_Xml(std::uint32_t host_window, const char* root_folder,
+                                 std::int32_t host_version, std::int32_t left, std::int32_t top);
 
 // Imports the control-price exchange file into the project folder with no window (a V17 host).
 // `ignored` is not used. Returns 1.

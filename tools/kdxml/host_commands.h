@@ -3,19 +3,22 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 namespace kdxml_host {
 
 // Options every command shares.
 struct HostOptions {
-  std::string root;  // the program folder (--root, default $KDXML_ROOT)
+  std::string root;   // the program folder (--root, default $KDXML_ROOT)
   int exit_code = 0;  // set by a command: 0 done, 1 the system showed an error or refusal
 };
 
 void AddInfoCommand(CLI::App& app, HostOptions& options);
 void AddInitHostCommand(CLI::App& app, HostOptions& options);
 void AddMakeSampleCommand(CLI::App& app, HostOptions& options);
+void AddUiCommand(CLI::App& app, HostOptions& options);
+void AddImportCommand(CLI::App& app, HostOptions& options);
+void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
+void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

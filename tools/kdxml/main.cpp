@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   kdxml_host::AddInfoCommand(app, options);
   kdxml_host::AddInitHostCommand(app, options);
   kdxml_host::AddMakeSampleCommand(app, options);
+  kdxml_host::AddUiCommand(app, options);
+  kdxml_host::AddImportCommand(app, options);
+  kdxml_host::AddImportHeadlessCommand(app, options);
+  kdxml_host::AddProjectSummaryCommand(app, options);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,38 @@
+#include <memory>
+#include <string>
+
+#include "exports/exports.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/text.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct HeadlessOptions {
+  std::string file;
+  std::string project_dir;
+};
+
+}  // namespace
+
+void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
+  auto* command =
+      app.add_subcommand("import-headless", "import a control-price file into a project folder, no window");
+  auto headless = std::make_shared<HeadlessOptions>();
+  command->add_option("FILE", headless->file, "the exchange file")->required();
+  command->add_option("PROJECT_DIR", headless->project_dir, "the project folder")->required();
+  command->callback([&options, headless] {
+    const std::string root = RequireRoot(options);
+    platform::ui::BatchBackend batch;
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    Zj_XmlTb(0, HostRootArgument(root).c_str(), platform::Utf8ToCp936(headless->file).c_str(),
+             platform::Utf8ToCp936(headless->project_dir).c_str());
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host

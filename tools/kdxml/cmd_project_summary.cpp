@@ -1,0 +1,207 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/db/connection.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace kdxml_host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TreeRow {
+  std::string seq;  // 序号
+  std::string name;
+  std::int64_t level = 0;
+};
+
+struct TableCount {
+  std::string table;
+  std::int64_t rows = 0;
+};
+
+struct DatabaseSummary {
+  std::string file;  // relative to the project folder
+  std::vector<TableCount> tables;
+};
+
+struct UnitSummary {
+  std::string folder;
+  std::string name;  // [工程档案] 工程名称 of its 000.GC
+};
+
+struct ProjectSummary {
+  std::string number;
+  std::string folder;
+  std::vector<TreeRow> tree;
+  std::vector<UnitSummary> units;
+  std::vector<DatabaseSummary> databases;
+};
+
+bool IsDatabaseFile(const fs::path& file) {
+  return platform::EqualsIgnoreAsciiCase(platform::PathText(file.extension()), ".db");
+}
+
+DatabaseSummary CountRows(const fs::path& file, const fs::path& project) {
+  DatabaseSummary summary;
+  summary.file = platform::PathText(file.lexically_relative(project));
+  platform::db::Connection connection;
+  connection.open(platform::PathText(file));
+  for (const std::string& table : connection.table_names()) {
+    auto count = connection.prepare("SELECT count(*) FROM " + platform::db::QuoteIdentifier(table));
+    summary.tables.push_back({table, count.step() ? count.column(0).as_int64() : 0});
+  }
+  return summary;
+}
+
+std::vector<TreeRow> ReadTree(const fs::path& project) {
+  std::vector<TreeRow> tree;
+  const fs::path file = project / "工程库.DB";
+  if (!fs::exists(file)) return tree;
+  platform::db::Connection connection;
+  connection.open(platform::PathText(file));
+  const auto tables = connection.table_names();
+  if (std::find(tables.begin(), tables.end(), "工程项目") == tables.end()) return tree;
+  auto rows =
+      connection.prepare(R"(SELECT "序号", "工程名称", "LEVEL" FROM "工程项目" ORDER BY "Sort", rowid)");
+  while (rows.step())
+    tree.push_back({rows.column(0).as_text(), rows.column(1).as_text(), rows.column(2).as_int64()});
+  return tree;
+}
+
+std::vector<fs::path> SortedEntries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+ProjectSummary Summarize(const fs::path& project, const std::string& number) {
+  ProjectSummary summary{number, platform::PathText(project), ReadTree(project), {}, {}};
+  for (const fs::path& entry : SortedEntries(project)) {
+    if (fs::is_regular_file(entry) && IsDatabaseFile(entry))
+      summary.databases.push_back(CountRows(entry, project));
+  }
+  for (const fs::path& entry : SortedEntries(project)) {
+    if (!fs::is_directory(entry)) continue;
+    const std::string unit_file = platform::PathText(entry / "000.GC");
+    if (!platform::FileExists(unit_file)) continue;
+    summary.units.push_back(
+        {platform::PathText(entry.filename()), IniReadString(unit_file, "工程档案", "工程名称", "")});
+    for (const fs::path& file : SortedEntries(entry)) {
+      if (fs::is_regular_file(file) && IsDatabaseFile(file))
+        summary.databases.push_back(CountRows(file, project));
+    }
+  }
+  return summary;
+}
+
+void PrintText(const ProjectSummary& summary, std::ostream& out) {
+  out << "project " << summary.number << " (" << summary.folder << ")\n";
+  out << "tree:\n";
+  for (const TreeRow& row : summary.tree) {
+    out << std::string(2 * std::max<std::int64_t>(row.level, 1), ' ') << row.seq << ' ' << row.name << '\n';
+  }
+  out << "units:\n";
+  for (const UnitSummary& unit : summary.units) out << "  " << unit.folder << ' ' << unit.name << '\n';
+  out << "databases:\n";
+  for (const DatabaseSummary& database : summary.databases) {
+    out << "  " << database.file << '\n';
+    for (const TableCount& table : database.tables) out << "    " << table.table << ' ' << table.rows << '\n';
+  }
+}
+
+std::string Json(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
+template <class T, class Write>
+void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
+  out << '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out << ',';
+    write(items[i]);
+  }
+  out << ']';
+}
+
+void PrintJson(const ProjectSummary& summary, std::ostream& out) {
+  out << "{\"project\":" << Json(summary.number) << ",\"folder\":" << Json(summary.folder) << ",\"tree\":";
+  JsonArray(out, summary.tree, [&](const TreeRow& row) {
+    out << "{\"seq\":" << Json(row.seq) << ",\"name\":" << Json(row.name) << ",\"level\":" << row.level
+        << '}';
+  });
+  out << ",\"units\":";
+  JsonArray(out, summary.units, [&](const UnitSummary& unit) {
+    out << "{\"folder\":" << Json(unit.folder) << ",\"name\":" << Json(unit.name) << '}';
+  });
+  out << ",\"databases\":";
+  JsonArray(out, summary.databases, [&](const DatabaseSummary& database) {
+    out << "{\"file\":" << Json(database.file) << ",\"tables\":";
+    JsonArray(out, database.tables, [&](const TableCount& table) {
+      out << "{\"table\":" << Json(table.table) << ",\"rows\":" << table.rows << '}';
+    });
+    out << '}';
+  });
+  out << "}\n";
+}
+
+struct SummaryOptions {
+  std::string number;
+  bool json = false;
+};
+
+}  // namespace
+
+void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("project-summary", "what an imported project holds");
+  auto summary_options = std::make_shared<SummaryOptions>();
+  command->add_option("NUMBER", summary_options->number, "the project number (folder name)")->required();
+  command->add_flag("--json", summary_options->json, "write the summary as JSON");
+  command->callback([&options, summary_options] {
+    const std::string root = RequireRoot(options);
+    if (!platform::IsPlainName(summary_options->number)) {
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + summary_options->number);
+    }
+    const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
+    if (!fs::is_directory(project)) {
+      std::cerr << "no project " << summary_options->number << " in "
+                << platform::PathText(project.parent_path()) << '\n';
+      options.exit_code = 1;
+      return;
+    }
+    try {
+      const ProjectSummary summary = Summarize(project, summary_options->number);
+      summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << '\n';
+      options.exit_code = 1;
+    }
+  });
+}
+
+}  // namespace kdxml_host

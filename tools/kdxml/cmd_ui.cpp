@@ -1,0 +1,45 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "bidform/pblz.h"
+#include "exports/exports.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/text.h"
+#include "platform/ui_console.h"
+
+namespace kdxml_host {
+
+namespace {
+
+// The commands a user sees on the window, with their captions, so that the terminal user knows what
+// the names in the window's button list stand for.
+void PrintVisibleCommands(std::ostream& out) {
+  const TFormPbLz window;
+  out << "电子标:\n";
+  for (const auto& component : window.components()) {
+    if (component->Clickable() && component->Showing()) {
+      out << "  " << component->name() << "  " << component->caption << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+void AddUiCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("ui", "the electronic-bid window on the terminal");
+  auto current_project = std::make_shared<std::string>();
+  command->add_option("--project", *current_project, "the host's current project (folder name)");
+  command->callback([&options, current_project] {
+    const std::string root = RequireRoot(options);
+    platform::ui::ConsoleBackend console;
+    HostUi ui(console);
+    LoadHostSettings(root, *current_project);
+    PrintVisibleCommands(std::cout);
+    Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host

@@ -1,0 +1,53 @@
+// What every window command of the host does around the system: the program folder declared and the
+// settings loaded as a host loads them, the UI backend installed, and the outcome read from what the
+// system showed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kdxml/host_commands.h"
+#include "platform/ui.h"
+
+namespace kdxml_host {
+
+// Stands between the system and the backend that talks to the user (batch or console), installed for
+// its lifetime, and notes whether the system showed an error or a refusal: a message with an error or
+// warning icon, a plain message that is not one of the system's completion messages, or a question
+// that the backend could not answer.
+class HostUi : public platform::ui::Backend {
+ public:
+  explicit HostUi(platform::ui::Backend& user);
+  ~HostUi() override;
+  HostUi(const HostUi&) = delete;
+  HostUi& operator=(const HostUi&) = delete;
+
+  bool error_shown() const { return error_shown_; }
+  // 0 when the command ended without an error message, else 1.
+  int ExitCode() const { return error_shown_ ? 1 : 0; }
+
+  void Show(const platform::ui::Prompt& prompt) override;
+  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override;
+  void ShowStatus(const platform::ui::StatusView& view) override;
+  void CloseStatus(std::string_view window) override;
+  std::vector<std::string> TakeClicks(std::string_view window) override;
+
+ private:
+  platform::ui::Backend* user_;
+  platform::ui::BackendScope scope_;
+  bool error_shown_ = false;
+};
+
+// The program folder as an absolute path text; throws CLI::ValidationError (a usage error) when
+// neither --root nor KDXML_ROOT gives one.
+std::string RequireRoot(const HostOptions& options);
+
+// Declares the program folder as the host's executable folder and loads the settings as a host does
+// (KdXml_InitVar, then KdXml_RefreshVar with its projects folder and current_project).
+void LoadHostSettings(const std::string& root, std::string_view current_project = {});
+
+// The program folder as Zj_Xml and Zj_XmlTb take it: ending with a separator, in code page 936.
+std::string HostRootArgument(const std::string& root);
+
+}  // namespace kdxml_host
