@@ -3,7 +3,6 @@
 // loaded and checked, and the host files the import reads are looked for, before any folder is made;
 // an import that stops half way takes the project it made away again.
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,19 +42,21 @@ class WaitWindow {
   bool open_ = true;
 };
 
-// The exchange file loaded, or null after telling the user why it cannot be imported.
-std::shared_ptr<platform::xml::Document> LoadExchangeFile(const std::string& file) {
-  auto document = std::make_shared<platform::xml::Document>(platform::xml::Document::New("1.0"));
+// Loads the exchange file into the document. False, after telling the user why, when it cannot be
+// imported; the document is empty then.
+bool LoadExchangeFile(platform::xml::Document& document, const std::string& file) {
+  document = platform::xml::Document::New("1.0");
   std::string error;
-  if (!document->LoadFile(file, &error)) {
+  if (!document.LoadFile(file, &error)) {
     platform::ui::ShowMessage("无法读取文件 " + file + "：" + error);
-    return nullptr;
+    return false;
   }
-  if (document->Root().Name() != kRootElement) {
+  if (document.Root().Name() != kRootElement) {
+    document.Clear();
     platform::ui::ShowMessage("文件 " + file + " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
-    return nullptr;
+    return false;
   }
-  return document;
+  return true;
 }
 
 // The host files every import reads: the template work database with its project tree, and the
@@ -93,7 +94,7 @@ void DeleteMadeProject(TFormPbLz& form, const std::string& project_folder, const
   form.SqConDw.close();
   form.SqConDwHz.close();
   form.SqConTmp1.close();
-  if (form.Cell1) form.Cell1->Close();
+  form.Cell1.Close();
   const DeleteRootScope scope(parent);
   DeleteTree(project_folder);
 }
@@ -133,8 +134,7 @@ std::optional<std::string> FailureOf(Step&& step) {
 // The window road from the chosen file on. False when the command ends at once (the file or the
 // number refused), true when it went on to the end.
 bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
-  form.XmlDoc = LoadExchangeFile(file);
-  if (!form.XmlDoc || !HostFilesPresent(form.RootFolder)) return false;
+  if (!LoadExchangeFile(form.XmlDoc, file) || !HostFilesPresent(form.RootFolder)) return false;
 
   std::string number;
   if (!InputText("请输入工程号", number)) {
@@ -201,8 +201,7 @@ void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
     ImportReport.clear();
     BidFormMode = BidFormMode::ImportControlPrice;
     HeadlessImport = 1;
-    XmlDoc = LoadExchangeFile(exchange_file);
-    if (XmlDoc && HostFilesPresent(RootFolder)) {
+    if (LoadExchangeFile(XmlDoc, exchange_file) && HostFilesPresent(RootFolder)) {
       // The folder is the host's: only a folder that this import made is taken away again.
       const bool made_here = !platform::PathExists(project_folder);
       const std::optional<std::string> failure =
@@ -220,7 +219,7 @@ void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
       // Not even the message could be shown; the host still gets its result.
     }
   }
-  XmlDoc.reset();
+  XmlDoc.Clear();
   ImportedUnits.clear();
 }
 
@@ -232,7 +231,7 @@ void TFormPbLz::OpenTargetFolder(const std::string& project_folder, const std::s
     return;
   }
   // Both roads refuse a file without 建设项目 before they come here.
-  const platform::xml::Node root = XmlDoc ? XmlDoc->Root() : platform::xml::Node();
+  const platform::xml::Node root = XmlDoc.Root();
   if (root.Name() != kRootElement) return;
   ImportConstructionProject(project_folder, root, project_no);
 }

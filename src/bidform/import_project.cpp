@@ -146,8 +146,7 @@ std::string AsClosedLines(std::string_view text) {
 // left as it is and reported.
 void WriteNotesCell(TFormPbLz& form, platform::db::DataSet& sheets, std::pair<int, int> cell,
                     const std::string& notes) {
-  if (!form.Cell1) form.Cell1 = std::make_shared<platform::cell::SheetDocument>();
-  platform::cell::SheetDocument& sheet = *form.Cell1;
+  platform::cell::SheetDocument& sheet = form.Cell1;
   sheet.Close();
   platform::db::Field file = sheets.field("文件");
   std::string reason;

@@ -215,7 +215,7 @@ TEST_F(ImportDriver, TheHeadlessRoadImportsIntoTheGivenFolderNamedByItsLastCompo
   }
   EXPECT_EQ(form_.BidFormMode, BidFormMode::ImportControlPrice);
   EXPECT_EQ(form_.HeadlessImport, 1);
-  EXPECT_EQ(form_.XmlDoc, nullptr);
+  EXPECT_TRUE(form_.XmlDoc.Empty());
   EXPECT_EQ(form_.ProjectNo, "当前工程");
   EXPECT_TRUE(ui_.Messages().empty());
 }

@@ -7,9 +7,9 @@ namespace {
 
 TEST(EnsureWorkTables, GivesTheUnitEveryWorkAndTenderTable) {
   fixtures::UnitImport unit;
-  for (const char* table : {"清单表", "措施表", "其他_暂列表", "其他_承包表", "其他_计日工", "其他_专业表", "工料机",
-                            "招标_承包人材料", "招标_发包人材料", "招标_甲评材料", "招标_暂估材料", "招标费率表",
-                            "招标_费用汇总", "招标_总价措施", "招标_其他项目", "招标_计日工"}) {
+  for (const char* table : {"清单表", "措施表", "其他_暂列表", "其他_承包表", "其他_计日工", "其他_专业表",
+                            "工料机", "招标_承包人材料", "招标_发包人材料", "招标_甲评材料", "招标_暂估材料",
+                            "招标费率表", "招标_费用汇总", "招标_总价措施", "招标_其他项目", "招标_计日工"}) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(DbTableExists(unit.work_db(), table));
   }
