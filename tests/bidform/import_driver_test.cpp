@@ -48,6 +48,7 @@ class ImportDriver : public ::testing::Test {
     form_.HostIsV17 = 1;
     form_.BidFormMode = BidFormMode::ImportTender;
     form_.ProjectNo = "当前工程";
+    form_.SpeedButton2.enabled = false;
   }
 
   // A small sample file: two units in one 单项工程, without sections.
