@@ -1,4 +1,153 @@
+// The day work of a unit: every 计日工明细 into the tender table 招标_计日工, and the rows of each fee
+// standard other than the unit as a whole into the host's 其他_计日工 as well, under header rows
+// 人工, 材料 and 机械 written where a type first occurs in its 计日工分部.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "platform/db/column_type.h"
+#include "platform/db/transaction.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportDayWorkSection(const std::string&, platform::xml::Node) {}
+namespace {
+
+using bidform::AttributeReader;
+using bidform::ImportIssues;
+using bidform::RowWriter;
+using platform::xml::Node;
+
+// The header names of the types 1, 2 and 3 (费用类型).
+constexpr std::array<std::string_view, 3> kHeaderNames = {"人工", "材料", "机械"};
+
+// Names of the fee standard that the unit as a whole stands for.
+constexpr std::string_view kWholeUnitId = "0";
+constexpr std::string_view kWholeUnitName = "工程总价";
+
+// The fee standard of a 计日工分部: its unit-price fee table and its section name.
+struct DayWorkFeeStandard {
+  std::string unit_price_fee_table;
+  std::string section_name;
+};
+
+DayWorkFeeStandard LookUp(const std::string& fee_standard_id, const bidform::FeeStandardLookup& lookup) {
+  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
+  std::string fee_table = lookup.UnitPriceFeeTable(fee_standard_id);
+  std::string section_name = lookup.SectionNameOfFeeTable(fee_table);
+  return {std::move(fee_table), std::move(section_name)};
+}
+
+struct DayWorkRow {
+  std::string code;      // 编码
+  std::string name;      // 名称
+  std::string unit;      // 单位
+  std::string quantity;  // 工程量
+  std::string price;     // 单价
+  std::string amount;    // 合价
+  std::string type;      // 费用类型: 1 人工, 2 材料, 3 机械
+  std::string remark;    // 备注
+};
+
+DayWorkRow ReadRow(Node element, ImportIssues& issues) {
+  AttributeReader read(element, issues);
+  return {read.Required("编码"), read.Required("名称"), read.Required("单位"),     read.Required("工程量"),
+          read.Required("单价"), read.Required("合价"), read.Required("费用类型"), read.Required("备注")};
+}
+
+// The header index (0 人工, 1 材料, 2 机械) of a type text, or -1 for any other text.
+int HeaderIndex(const std::string& type) {
+  auto value = platform::db::ConvertText(platform::db::Storage::kInteger, type, nullptr);
+  if (value.is_null()) return -1;
+  auto number = value.as_int64();
+  return number >= 1 && number <= 3 ? static_cast<int>(number - 1) : -1;
+}
+
+// Writes the two tables; one Sort counter runs across both, so each table's Sort grows in writing
+// order with gaps where the other table's rows were written.
+class DayWorkTables {
+ public:
+  DayWorkTables(RowWriter& details, RowWriter& tender) : details_(details), tender_(tender) {}
+
+  void StorePart(Node part, const DayWorkFeeStandard& fee_standard, ImportIssues& issues) {
+    std::array<bool, kHeaderNames.size()> header_written{};
+    int header_ordinal = 0;
+    const bool host_rows = fee_standard.unit_price_fee_table != kWholeUnitName;
+    for (Node element : part.Children()) {
+      DayWorkRow row = ReadRow(element, issues);
+      if (host_rows) {
+        int header = HeaderIndex(row.type);
+        if (header >= 0 && !header_written[static_cast<size_t>(header)]) {
+          AppendHeader(++header_ordinal, kHeaderNames[static_cast<size_t>(header)]);
+          header_written[static_cast<size_t>(header)] = true;
+        }
+        AppendDetail(row);
+      }
+      AppendTender(row, fee_standard.section_name);
+    }
+  }
+
+ private:
+  void AppendHeader(int ordinal, std::string_view name) {
+    details_.Append();
+    details_.SetNumber("Sort", ++sort_);
+    details_.SetInteger("编号", ordinal);
+    details_.Set("名称", name);
+    details_.Set("Mark", "项");
+    details_.Post();
+  }
+
+  void AppendDetail(const DayWorkRow& row) {
+    details_.Append();
+    details_.SetNumber("Sort", ++sort_);
+    details_.Set("编号", row.code);
+    details_.Set("名称", row.name);
+    details_.Set("单位", row.unit);
+    details_.Set("数量", row.quantity);
+    details_.Set("综合单价", row.price);
+    details_.Set("综合合价", row.amount);
+    details_.Set("备注", row.remark);
+    details_.Set("Mark", "");
+    details_.Post();
+  }
+
+  void AppendTender(const DayWorkRow& row, const std::string& section_name) {
+    tender_.Append();
+    tender_.SetNumber("Sort", ++sort_);
+    tender_.Set("编码", row.code);
+    tender_.Set("名称", row.name);
+    tender_.Set("单位", row.unit);
+    tender_.Set("工程量", row.quantity);
+    tender_.Set("单价", row.price);
+    tender_.Set("合价", row.amount);
+    tender_.Set("备注", row.remark);
+    tender_.Set("费用类型", row.type);
+    tender_.Set("专业取费", section_name);
+    tender_.Post();
+  }
+
+  RowWriter& details_;
+  RowWriter& tender_;
+  int sort_ = 0;
+};
+
+}  // namespace
+
+void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work) {
+  if (!day_work) return;
+  auto details = bidform::OpenSectionTable(SqConDw, "其他_计日工", ImportReport, "Sort");
+  if (!details) return;
+  auto tender = bidform::OpenSectionTable(SqConDw, "招标_计日工", ImportReport, "Sort");
+  if (!tender) return;
+
+  const bidform::IniSnapshot mapping(MappingIniPath);
+  const bidform::FeeStandardLookup lookup(unit_dir, mapping);
+  DayWorkTables tables(*details, *tender);
+
+  platform::db::Transaction transaction(SqConDw);
+  for (Node part : day_work.Children()) {
+    const std::string fee_standard_id = AttributeReader(part, ImportReport).Required("取费标准ID");
+    tables.StorePart(part, LookUp(fee_standard_id, lookup), ImportReport);
+  }
+  transaction.commit();
+}

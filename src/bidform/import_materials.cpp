@@ -1,10 +1,150 @@
+// The four material lists of a unit into their 招标_ tables: the employer's evaluation materials, the
+// materials the employer supplies, the provisional-price materials (marked by whether the employer
+// supplies them too) and the contractor's main materials priced by the information-price method.
+// Each row of a list is appended after the table's rows and numbered 1, 2, 3 ... in Sort.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "bidform/resource_kinds.h"
+#include "bidform/table_index.h"
+#include "platform/db/transaction.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Node) {}
+namespace {
 
-void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node) {}
+using bidform::AttributeReader;
+using bidform::RowWriter;
+using platform::xml::Node;
 
-void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::Node) {}
+// Appends one row per element, with Sort 1, 2, 3 ... and the columns that fill(read) writes.
+template <typename Fill>
+void AppendListRows(RowWriter& rows, const std::vector<Node>& items, bidform::ImportIssues& issues,
+                    Fill fill) {
+  int sort = 0;
+  for (auto item : items) {
+    rows.Append();
+    rows.Set("Sort", std::to_string(++sort));
+    fill(AttributeReader(item, issues));
+    rows.Post();
+  }
+}
 
-void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Node) {}
+// The code and name of a row of the employer's and the contractor's lists: 编码 when the row has one,
+// else its 序号; 名称规格型号 when the row has it, else 名称.
+void WriteCodeAndName(RowWriter& rows, const AttributeReader& read, const std::string& number) {
+  rows.Set("编号", read.Has("编码") ? read.Optional("编码") : number);
+  rows.Set("名称", read.Has("名称规格型号") ? read.Optional("名称规格型号") : read.Required("名称"));
+}
+
+}  // namespace
+
+void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Node list) {
+  if (!list) return;
+  auto rows = bidform::OpenSectionTable(SqConDw, "招标_甲评材料", ImportReport, "Sort");
+  if (!rows) return;
+  const auto items = list.Children();
+  if (items.empty()) return;
+  platform::db::Transaction transaction(SqConDw);
+  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
+    rows->Set("编号", read.Required("编码"));
+    rows->Set("名称", read.Required("名称"));
+    rows->Set("单位", read.Required("单位"));
+    const std::string price = read.Required("控制单价");
+    rows->Set("基价", price);
+    rows->Set("信息价", price);
+    rows->Set("预算单价", price);
+    rows->Set("Mark", bidform::MaterialKindFromCode(read.Required("工料类型")));
+  });
+  transaction.commit();
+}
+
+void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node list) {
+  if (!list) return;
+  auto rows = bidform::OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  if (!rows) return;
+  const auto items = list.Children();
+  if (items.empty()) return;
+  platform::db::Transaction transaction(SqConDw);
+  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
+    const std::string number = read.Required("序号");
+    rows->Set("序号", number);
+    WriteCodeAndName(*rows, read, number);
+    rows->Set("单位", read.Required("单位"));
+    rows->Set("数量", read.Required("数量"));
+    const std::string price = read.Required("单价");
+    rows->Set("预算单价", price);
+    rows->Set("控制价", price);
+    rows->Set("交货方式", read.Required("交货方式"));
+    rows->Set("送达地点", read.Required("送达地点"));
+    rows->Set("供应方", "甲供");
+    rows->Set("备注", read.Required("备注"));
+  });
+  transaction.commit();
+}
+
+// A provisional material that the employer supplies too is "甲供暂估" in both lists; the others are
+// "乙供暂估". Names match as DbLocate matches them: whole, same case, and a name wider than the
+// searched 名称 column matches nothing. Both lists are matched with every row they hold, rows of
+// earlier imports included.
+void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::Node list) {
+  if (!list) return;
+  auto rows = bidform::OpenSectionTable(SqConDw, "招标_暂估材料", ImportReport, "Sort");
+  if (!rows) return;
+  auto employer = bidform::OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  if (!employer) return;
+  const auto items = list.Children();
+  if (items.empty()) return;
+  platform::db::Transaction transaction(SqConDw);
+
+  const bidform::TableIndex employer_names(employer->rows(), "名称");
+  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
+    const std::string name = read.Required("名称");
+    rows->Set("编号", read.Required("编码"));
+    rows->Set("名称", name);
+    rows->Set("单位", read.Required("单位"));
+    const std::string price = read.Required("单价");
+    rows->Set("基价", price);
+    rows->Set("信息价", price);
+    rows->Set("预算单价", price);
+    rows->Set("备注", read.Required("备注"));
+    rows->Set("供应方", employer_names.FindAsDbLocate(name) ? "甲供暂估" : "乙供暂估");
+  });
+
+  const bidform::TableIndex provisional_names(rows->rows(), "名称");
+  auto employer_name = employer->Field("名称");
+  for (employer->rows().first(); !employer->rows().eof(); employer->rows().next()) {
+    if (!provisional_names.FindAsDbLocate(employer_name.as_text())) continue;
+    employer->Edit();
+    employer->Set("供应方", "甲供暂估");
+    employer->Post();
+  }
+  transaction.commit();
+}
+
+// Only the information-price form of the list (差额调整方法 "造价信息差额调整法") is stored; the
+// transaction runs, empty, for any other form.
+void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Node list) {
+  if (!list) return;
+  auto rows = bidform::OpenSectionTable(SqConDw, "招标_承包人材料", ImportReport, "Sort");
+  if (!rows) return;
+  platform::db::Transaction transaction(SqConDw);
+  if (AttributeReader(list, ImportReport).Required("差额调整方法") == "造价信息差额调整法") {
+    AppendListRows(*rows, list.Children(), ImportReport, [&](const AttributeReader& read) {
+      const std::string number = read.Required("序号");
+      rows->Set("序号", number);
+      WriteCodeAndName(*rows, read, number);
+      rows->Set("单位", read.Required("单位"));
+      rows->Set("数量", read.Required("数量"));
+      const std::string price = read.Required("基准单价");
+      rows->Set("控制价", price);
+      rows->Set("预算单价", price);
+      rows->Set("差价", read.Required("合计价差"));
+      rows->Set("风险系数", read.Required("风险系数"));
+      rows->Set("备注", read.Required("备注"));
+    });
+  }
+  transaction.commit();
+}

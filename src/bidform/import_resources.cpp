@@ -1,4 +1,206 @@
+// The resource summary (工料机汇总) of a control-price file into the unit's 工料机: one row per
+// resource with its kind, prices, supplier, flags and the components of mixes and machines. What the
+// file leaves open (kinds it has no code for, base prices, VAT rates, 三材 classes, the components of
+// a mix) comes from the resource table 资源库 of the unit's quota library, read once per section and
+// looked up through indices by code and by name.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "bidform/resource_kinds.h"
+#include "bidform/table_index.h"
+#include "common/db_helpers.h"
+#include "common/pub_progress.h"
+#include "platform/db/transaction.h"
+#include "platform/db/value.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node) {}
+namespace {
+
+using bidform::AttributeReader;
+using bidform::RowWriter;
+using platform::xml::Node;
+
+constexpr std::string_view kProgressCaption = "正在转换工料机,请稍候...";
+
+// The progress window of the section, closed when the section ends, also by an error.
+class ProgressWindow {
+ public:
+  explicit ProgressWindow(int rows) : rows_(rows) {
+    ShowProgress(kProgressCaption, "", 1, rows_, 1, kProgressOpen);
+  }
+  ~ProgressWindow() { ShowProgress("", "", 0, 0, 0, kProgressClose); }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // No cancel button: the result is of no interest.
+  void Step(int position) const { ShowProgress(kProgressCaption, "", 1, rows_, position, kProgressStep); }
+
+ private:
+  int rows_;
+};
+
+// The table 资源库 of a quota library, held in memory with its lookups by code and by name (each the
+// first row in the library's Sort order).
+class ResourceLibrary {
+ public:
+  // Reads 资源库 of the file through the connection, which stays on the library. Not available when
+  // there is no file name, the file or the table is missing, or the file cannot be opened
+  // (DbOpenFileTable has told the user then).
+  ResourceLibrary(platform::db::Connection& connection, const std::string& file) {
+    if (file.empty() || !DbOpenFileTable(connection, rows_, file, "资源库", "Sort")) return;
+    by_code_ = bidform::TableIndex(rows_, "编号");
+    by_name_ = bidform::TableIndex(rows_, "名称");
+    has_vat_rate_ = rows_.has_field("增值税率");
+  }
+
+  bool available() const { return rows_.is_open(); }
+  bool has_vat_rate() const { return has_vat_rate_; }
+
+  std::optional<int> ByCode(std::string_view code) const {
+    return available() ? by_code_.Find(code) : std::nullopt;
+  }
+  // By code first, by name when the code is not there.
+  std::optional<int> ByCodeOrName(std::string_view code, std::string_view name) const {
+    if (!available()) return std::nullopt;
+    if (auto row = by_code_.Find(code)) return row;
+    return by_name_.Find(name);
+  }
+
+  // The text of a column at a row found by a lookup.
+  std::string Text(int row, std::string_view column) {
+    rows_.move_to(row);
+    return rows_.field(column).as_text();
+  }
+
+ private:
+  platform::db::DataSet rows_;
+  bidform::TableIndex by_code_;
+  bidform::TableIndex by_name_;
+  bool has_vat_rate_ = false;
+};
+
+// The kind of a row: from its 工料类型, else (or for any code but 主材 and 设备) the library's Mark of
+// the resource found by the code before its first "." or by name.
+std::string ResourceKind(const AttributeReader& read, const std::string& code, const std::string& name,
+                         ResourceLibrary& library) {
+  std::string kind = bidform::ResourceKindFromCode(read.Required("工料类型"));
+  if (kind == "主材" || kind == "设备") return kind;
+  if (auto row = library.ByCodeOrName(bidform::KindSearchCode(code), name)) return library.Text(*row, "Mark");
+  return kind;
+}
+
+// 基价 and 预算单价, and 信息价 when the unit price differs from the base price (a row without 单价
+// has the unit price 0). The base price is 基价 of the file, else the library's, else 单价.
+void WritePrices(RowWriter& rows, const AttributeReader& read, const std::string& code,
+                 const std::string& kind, ResourceLibrary& library) {
+  std::string base_price;
+  if (read.Has("基价"))
+    base_price = read.Optional("基价");
+  else if (auto row = library.ByCode(code))
+    base_price = library.Text(*row, "基价");
+  else
+    base_price = read.Required("单价");
+  rows.Set("基价", base_price);
+  const double base_number = bidform::LeadingNumber(base_price);
+
+  double unit_number = 0.0;
+  if (read.Has("单价")) {
+    const std::string unit_price = read.Optional("单价");
+    rows.Set("预算单价", unit_price);
+    unit_number = bidform::LeadingNumber(unit_price);
+  }
+  if (read.Has("含税单价") && rows.HasColumn("含税价")) rows.Set("含税价", read.Optional("含税单价"));
+  if (unit_number != base_number && !bidform::IsPricedByComponents(kind))
+    rows.SetNumber("信息价", unit_number);
+}
+
+// 增值税率 from the file, else from the library's resource found by code or by name.
+void WriteVatRate(RowWriter& rows, const AttributeReader& read, const std::string& code,
+                  const std::string& name, ResourceLibrary& library) {
+  if (!rows.HasColumn("增值税率")) return;
+  if (read.Has("增值税税率")) {
+    rows.Set("增值税率", read.Optional("增值税税率"));
+  } else if (auto row = library.ByCodeOrName(code, name); row && library.has_vat_rate()) {
+    rows.Set("增值税率", library.Text(*row, "增值税率"));
+  }
+}
+
+// The component lines "code=quantity" of the row's children, joined by CR LF. A row lists the
+// components of a mix (配比明细) or of a machine (机械组成明细); the latter makes it a machine.
+std::string ComponentText(Node row, bidform::ImportIssues& issues, bool& is_machine) {
+  std::string text;
+  auto add_children = [&] {
+    for (auto component : row.Children()) {
+      AttributeReader read(component, issues);
+      if (!text.empty()) text += "\r\n";
+      text += read.Required("工料机编码") + "=" + read.Required("消耗量");
+    }
+  };
+  if (row.Child("配比明细")) add_children();
+  is_machine = static_cast<bool>(row.Child("机械组成明细"));
+  if (is_machine) add_children();
+  return text;
+}
+
+// An attribute the file writes as "true" or "false"; a missing or unreadable one is false.
+bool ReadBoolean(const AttributeReader& read, std::string_view name) {
+  return platform::db::Value(read.Required(name)).as_bool();
+}
+
+void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues, ResourceLibrary& library) {
+  AttributeReader read(row, issues);
+  const std::string code = read.Required("编码");
+  const std::string name = read.Required("名称");
+  rows.Append();
+  rows.Set("编号", code);
+  rows.Set("名称", name);
+  rows.Set("单位", read.Required("单位"));
+
+  const std::string kind = ResourceKind(read, code, name, library);
+  rows.Set("Mark", kind);
+  WritePrices(rows, read, code, kind, library);
+  WriteVatRate(rows, read, code, name, library);
+  rows.Set("数量", read.Required("总用量"));
+  rows.Set("供应方", bidform::SupplierFromCode(read.Required("供应方")));
+  rows.Set("合价", read.Required("合价"));
+  rows.Field("甲评").set_bool(!read.Required("对应甲方指定评标材料编码").empty());
+  rows.Field("输出").set_bool(ReadBoolean(read, "主要材料"));
+
+  std::string three_materials;
+  if (auto found = library.ByCodeOrName(code, name)) three_materials = library.Text(*found, "三材");
+  rows.Set("三材", three_materials);
+
+  bool is_machine = false;
+  std::string components = ComponentText(row, issues, is_machine);
+  if (is_machine) rows.Set("Mark", "机械");
+  // A mix the file gives without its components gets the library's; a code with a "." is a variant
+  // whose components the library does not know.
+  if (components.empty() && code.find('.') == std::string::npos)
+    if (auto found = library.ByCode(code)) components = library.Text(*found, "材料");
+  rows.Set("备注", components);
+  rows.Post();
+}
+
+}  // namespace
+
+void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node resources) {
+  if (!resources) return;
+  auto rows = bidform::OpenSectionTable(SqConDw, "工料机", ImportReport, "Sort");
+  if (!rows) return;
+  ResourceLibrary library(SqConTmp1, bidform::QuotaLibraryFile(RootFolder, QuotaRuleName, ImportReport));
+  const auto items = resources.Children();
+  if (items.empty()) return;
+
+  platform::db::Transaction transaction(SqConDw);
+  {
+    ProgressWindow progress(static_cast<int>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      progress.Step(static_cast<int>(i) + 1);
+      ImportResourceRow(*rows, items[i], ImportReport, library);
+    }
+  }
+  transaction.commit();
+}

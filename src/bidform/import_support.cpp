@@ -1,6 +1,10 @@
 #include "bidform/import_support.h"
 
+#include <charconv>
+
 #include "platform/db/error.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
 
 namespace bidform {
 
@@ -104,6 +108,36 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection, std::string_view table,
+                                            ImportIssues& issues, std::string_view order_column) {
+  try {
+    return std::make_unique<RowWriter>(connection, table, issues, order_column);
+  } catch (const platform::db::DbError&) {
+    platform::ui::ShowMessage("打开库出错");
+    return nullptr;
+  }
+}
+
+double LeadingNumber(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return 0.0;
+  // from_chars takes a minus sign but no plus sign.
+  if (start + 1 < text.size() && text[start] == '+' && text[start + 1] != '-') ++start;
+  double value = 0.0;
+  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues) {
+  if (rule_name.empty()) return {};
+  const std::string name(rule_name);
+  if (!platform::IsPlainName(name)) {
+    issues.NoteChanged("定额规则“" + name + "”不能用作定额库的文件夹名，已不使用定额库");
+    return {};
+  }
+  return std::string(root_folder) + "定额_" + name + "\\" + name + ".DB";
 }
 
 }  // namespace bidform

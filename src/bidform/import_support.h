@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,5 +126,22 @@ class FeeStandardLookup {
   IniSnapshot fee_standards_;
   const IniSnapshot* mapping_;
 };
+
+// ---- Shared by the resource, material and quota imports ----------------------------------------------
+
+// Opens a table of the unit for a section importer as DbOpenTable does: a table that cannot be opened
+// shows "打开库出错" and gives no writer, and the caller skips its section.
+std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection, std::string_view table,
+                                            ImportIssues& issues, std::string_view order_column = {});
+
+// The number at the start of a text as the C library's atof reads it: leading blanks skipped, a sign,
+// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a number.
+double LeadingNumber(std::string_view text);
+
+// The file of the quota library of a quota standard: root_folder + "定额_" + name + "\" + name + ".DB".
+// The name comes from the mapping file and becomes a folder and a file name, so it must be one plain
+// name: an empty name gives the empty text, and a name with a separator, a drive or ".." gives the
+// empty text and a note in the issues (the import goes on without the library).
+std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues);
 
 }  // namespace bidform
