@@ -1,4 +1,110 @@
+// The measures of a unit (措施项目), one fee-standard block after another. The unit-price measures
+// (技术措施部分) become rows of 措施表: a section row per fee standard, the measure groups as division
+// rows and their bill items with description rows (on a control-price import with resource analysis
+// and quotas). Each lump-sum measure (其他措施部分) becomes a row of 招标费率表 and one of 招标_总价措施.
+#include <memory>
+#include <string>
+
+#include "bidform/bill_rows.h"
 #include "bidform/pblz.h"
+#include "platform/db/transaction.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportMeasureSection(const std::string&, platform::xml::Node) {}
+namespace {
+
+// 取费标准ID "0" stands for the unit as a whole.
+constexpr std::string_view kWholeUnitId = "0";
+constexpr std::string_view kWholeUnitName = "工程总价";
+
+// The fee table and section name a fee-standard block's rows carry.
+struct BlockNames {
+  std::string fee_table;
+  std::string section;
+};
+
+BlockNames NamesOfBlock(const std::string& fee_standard_id, const bidform::FeeStandardLookup& lookup) {
+  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
+  BlockNames names;
+  names.fee_table = lookup.UnitPriceFeeTable(fee_standard_id);
+  names.section = lookup.SectionNameOfFeeTable(names.fee_table);
+  return names;
+}
+
+// The unit-price measures of one block: its section row when it has any, then each measure group (a
+// child with 序号) as a division row followed by its items, and the items placed directly. Only items
+// inside a group can be marked 主要项目. The first quota of an item names the item row's fee table.
+void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform::xml::Node measures,
+                             const BlockNames& names) {
+  const auto children = measures.Children();
+  if (children.empty()) return;
+  rows.AppendHeading("", names.section, "段", &names.fee_table);
+  bidform::BillItemStyle in_group;
+  in_group.marks_main_item = true;
+  in_group.quota_fee_name_flag = 0;
+  bidform::BillItemStyle placed_directly;
+  placed_directly.quota_fee_name_flag = 0;
+  for (const platform::xml::Node child : children) {
+    if (!child.HasAttribute("序号")) {
+      rows.AppendItem(child, placed_directly);
+      continue;
+    }
+    bidform::AttributeReader read(child, form.ImportReport);
+    const std::string number = read.Required("序号");
+    rows.AppendHeading(number, read.Required("名称"), "部", &names.fee_table);
+    for (const platform::xml::Node item : child.Children()) rows.AppendItem(item, in_group);
+  }
+}
+
+// The lump-sum measures of one block, each a row of 招标费率表 and one of 招标_总价措施. Values are
+// assigned as text and converted by the columns' types.
+void ImportLumpSumMeasures(TFormPbLz& form, bidform::RowWriter& rates, bidform::RowWriter& lump_sums,
+                           platform::xml::Node measures, const std::string& section) {
+  for (const platform::xml::Node measure : measures.Children()) {
+    bidform::AttributeReader read(measure, form.ImportReport);
+    const std::string name = read.Required("名称");
+    const std::string rate = read.Required("费率");
+    rates.Append();
+    rates.Set("名称", name);
+    rates.Set("费率", rate);
+    rates.Set("取费信息", section);
+    rates.Set("标志", "措施");
+    rates.Post();
+
+    lump_sums.Append();
+    lump_sums.Set("序号", read.Required("序号"));
+    lump_sums.Set("名称", name);
+    lump_sums.Set("单位", read.Required("单位"));
+    lump_sums.Set("费用代号", read.Required("费用代号"));
+    lump_sums.Set("费率", rate);
+    if (read.Has("计算基础")) lump_sums.Set("计算基础", read.Optional("计算基础"));
+    lump_sums.Set("费用类别", read.Required("费用类别"));
+    lump_sums.Set("备注", read.Required("备注"));
+    lump_sums.Set("专业取费", section);
+    lump_sums.Post();
+  }
+}
+
+}  // namespace
+
+void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml::Node measures) {
+  if (!measures) return;
+  bidform::BillRows rows(*this, unit_dir, "措施表");
+  if (!rows.is_open()) return;
+  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  if (!rates) return;
+  auto lump_sums = bidform::OpenSectionTable(SqConDw, "招标_总价措施", ImportReport, "Sort");
+  if (!lump_sums) return;
+  const bidform::IniSnapshot mapping(MappingIniPath);
+  const bidform::FeeStandardLookup lookup(unit_dir, mapping);
+
+  platform::db::Transaction transaction(SqConDw);
+  for (const platform::xml::Node block : measures.Children()) {
+    const std::string id = bidform::AttributeReader(block, ImportReport).Required("取费标准ID");
+    const BlockNames names = NamesOfBlock(id, lookup);
+    rows.RestartItemCounter();
+    // The unit as a whole has no unit-price measures of its own.
+    if (id != kWholeUnitId) ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), names);
+    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), names.section);
+  }
+  transaction.commit();
+}

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/db/column_type.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -96,7 +97,25 @@ FeeStandardLookup::FeeStandardLookup(std::string_view unit_dir, const IniSnapsho
 
 std::string FeeStandardLookup::FeeStandardName(std::string_view fee_standard_id) const {
   std::string value = fee_standards_.Read("取费标准", fee_standard_id);
-  return value.substr(0, value.find('|'));
+  const auto bar = value.find('|');
+  if (bar == std::string::npos) return {};
+  return value.substr(0, bar);
+}
+
+std::string FeeStandardLookup::ProfessionalFeeTable(std::string_view fee_standard_id) const {
+  std::string value = fee_standards_.Read("取费标准", fee_standard_id);
+  const auto bar = value.find('|');
+  if (bar == std::string::npos) return value;
+  return value.substr(bar + 1);
+}
+
+FeeStandardLookup::FeeSection FeeStandardLookup::SectionOfFeeStandard(
+    std::string_view fee_standard_id) const {
+  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
+  FeeSection section;
+  section.fee_table = UnitPriceFeeTable(fee_standard_id);
+  section.section_name = SectionNameOfFeeTable(section.fee_table);
+  return section;
 }
 
 std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {
@@ -138,6 +157,27 @@ std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule
     return {};
   }
   return std::string(root_folder) + "定额_" + name + "\\" + name + ".DB";
+}
+
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name) {
+  bool converted = false;
+  auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, reader.Required(name), &converted);
+  return converted && value.as_bool();
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 }  // namespace bidform

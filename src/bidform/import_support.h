@@ -110,17 +110,33 @@ class IniSnapshot {
 };
 
 // The fee-standard lookups of the section imports. The 取费标准名称 of a 取费标准ID is its value in
-// section "取费标准" of the unit's GxZb.Gf up to the first "|"; section "取费标准对应岚拓单价取费" of the
-// mapping file gives its unit-price fee table; section "岚拓取费对应岚拓段名" gives the section name
-// of a fee table. A lookup that finds nothing gives the empty text.
+// section "取费标准" of the unit's GxZb.Gf up to the first "|" (a value without "|" gives no name);
+// the text after the first "|" is its professional fee table. Section "取费标准对应岚拓单价取费" of
+// the mapping file gives its unit-price fee table; section "岚拓取费对应岚拓段名" gives the section
+// name of a fee table. A lookup that finds nothing gives the empty text.
 class FeeStandardLookup {
  public:
   // Reads the unit's GxZb.Gf (UnitDir + "\GxZb.Gf") and uses the mapping file as given.
   FeeStandardLookup(std::string_view unit_dir, const IniSnapshot& mapping);
 
+  // The text before the first "|"; empty when the value has none.
   std::string FeeStandardName(std::string_view fee_standard_id) const;
   std::string UnitPriceFeeTable(std::string_view fee_standard_id) const;
   std::string SectionNameOfFeeTable(std::string_view fee_table) const;
+  // The professional fee table (专业工程取费表) of a fee standard: its GxZb.Gf value after the first
+  // "|", the whole value when it has none.
+  std::string ProfessionalFeeTable(std::string_view fee_standard_id) const;
+
+  // 取费标准ID "0" stands for the unit as a whole: fee table and section name are both "工程总价".
+  static constexpr std::string_view kWholeUnitId = "0";
+  static constexpr std::string_view kWholeUnitName = "工程总价";
+  // The unit-price fee table and the section name of a fee-standard block (measures, other items,
+  // day work): both "工程总价" for the unit as a whole, else UnitPriceFeeTable and its section name.
+  struct FeeSection {
+    std::string fee_table;
+    std::string section_name;
+  };
+  FeeSection SectionOfFeeStandard(std::string_view fee_standard_id) const;
 
  private:
   IniSnapshot fee_standards_;
@@ -143,5 +159,13 @@ double LeadingNumber(std::string_view text);
 // name: an empty name gives the empty text, and a name with a separator, a drive or ".." gives the
 // empty text and a note in the issues (the import goes on without the library).
 std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues);
+
+// A Boolean attribute by the platform's text-to-Boolean rule ("true"/"false", "t"/"f", numbers). A
+// missing one reads as false and is noted as a required attribute; a text that is no Boolean is false.
+bool RequiredBoolean(const AttributeReader& reader, std::string_view name);
+
+// The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
+// empty line, a blank line inside gives an empty line; the empty text gives none.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace bidform

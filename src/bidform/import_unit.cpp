@@ -1,4 +1,255 @@
+// The import of one unit project (单位工程): its folder and descriptor, the tax-method guard, its rows in
+// the project tree and the project summary, a fresh work database, its sections in a fixed order, and
+// the finishing of its bill tables.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "common/db_helpers.h"
+#include "common/files.h"
+#include "common/ini.h"
+#include "common/table_defs.h"
+#include "platform/db/transaction.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportUnitProject(const std::string&, platform::xml::Node, const std::string&) {}
+namespace {
+
+constexpr std::string_view kGeneralTaxMethod = "一般计税法";
+constexpr std::string_view kSimplifiedTaxMethod = "简易计税法";
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The attributes of a 单位工程 that the import reads; the cost attributes on a control-price import only.
+struct UnitAttributes {
+  std::string name;           // 工程名称
+  std::string quota_library;  // 定额库编号
+  std::string bill_standard;  // 清单规范
+  std::string floor_area;     // 建筑面积
+  std::string total_cost;     // 总造价
+  std::string provisional;    // 暂估合价
+  std::string safety_fee;     // 安全文明施工费
+  std::string labour_fee;     // 建安劳保费
+};
+
+UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price,
+                                  bidform::ImportIssues& issues) {
+  const bidform::AttributeReader attributes(unit, issues);
+  UnitAttributes read;
+  read.name = attributes.Required("工程名称");
+  read.quota_library = attributes.Required("定额库编号");
+  read.bill_standard = attributes.Required("清单规范");
+  read.floor_area = attributes.Required("建筑面积");
+  if (control_price) {
+    read.total_cost = attributes.Required("总造价");
+    read.provisional = attributes.Required("暂估合价");
+    read.safety_fee = attributes.Required("安全文明施工费");
+    read.labour_fee = attributes.Required("建安劳保费");
+  }
+  return read;
+}
+
+std::string_view TaxMethodOf(std::string_view bill_standard) {
+  return Contains(bill_standard, "2016一般") ? kGeneralTaxMethod : kSimplifiedTaxMethod;
+}
+
+// The message that refuses a unit whose tax method the host version cannot price, or the empty text.
+// The demolition rules are priced the same way by both versions and pass with either method.
+std::string_view TaxMethodMismatch(std::string_view quota_rule, std::string_view tax_method,
+                                   bool host_is_v17) {
+  if (quota_rule == "拆除2011" || quota_rule == "安装拆除2013") return {};
+  if (tax_method == kSimplifiedTaxMethod && host_is_v17)
+    return "该招标文件为简易计税法，请使用岚拓清单计价V16来导入！";
+  if (tax_method == kGeneralTaxMethod && !host_is_v17)
+    return "该招标文件为一般计税法，请选择岚拓清单计价V17来导入！";
+  return {};
+}
+
+// Opens a project table for one appended row after its last row in Sort order. False, without a
+// message, when the file or the table is missing (the project import may not have made it); false
+// with "打开库出错" when the file cannot be opened.
+bool OpenProjectTable(platform::db::Connection& connection, const std::string& file, std::string_view table) {
+  if (!DbTableExists(file, table)) return false;
+  return DbOpen(connection, file);
+}
+
+// The Sort of the table's last row as a whole number, plus one (1 in an empty table).
+std::string NextSort(platform::db::DataSet& rows) {
+  rows.last();
+  return std::to_string(rows.field("Sort").as_int64() + 1);
+}
+
+void AppendTreeRow(TFormPbLz& form, const std::string& project_dir, const std::string& unit_folder_name,
+                   const UnitAttributes& unit) {
+  const std::string file = project_dir + "\\工程库.DB";
+  if (!OpenProjectTable(form.SqConXm, file, "工程项目")) return;
+  bidform::RowWriter rows(form.SqConXm, "工程项目", form.ImportReport, "Sort");
+  const std::string sort = NextSort(rows.rows());
+  rows.Append();
+  rows.Set("Sort", sort);
+  rows.Set("工程号", unit_folder_name);
+  rows.Set("工程名称", unit.name);
+  rows.Set("工程类型", QuotaRuleName);
+  rows.Set("金额", "");
+  rows.SetInteger("LEVEL", 3);
+  rows.SetInteger("PARENT", form.CurrentItemKey);
+  rows.Set("序号", form.CurrentItemSeq);
+  rows.Post();
+}
+
+void AppendProjectSummaryRow(TFormPbLz& form, const std::string& project_dir,
+                             const std::string& unit_folder_name, const UnitAttributes& unit) {
+  const std::string file = project_dir + "\\汇总库.DB";
+  if (!OpenProjectTable(form.SqConTmp1, file, "项目_工程汇总")) return;
+  bidform::RowWriter rows(form.SqConTmp1, "项目_工程汇总", form.ImportReport, "Sort");
+  const std::string sort = NextSort(rows.rows());
+  rows.Append();
+  rows.Set("Sort", sort);
+  rows.Set("序号", form.CurrentItemSeq);
+  rows.Set("工程号", unit_folder_name);
+  rows.Set("名称", unit.name);
+  rows.Set("工程造价", unit.total_cost);
+  rows.Set("暂估价", unit.provisional);
+  rows.Set("安全文明施工费", unit.safety_fee);
+  rows.Set("建安劳保费", unit.labour_fee);
+  rows.Set("备注", QuotaRuleName);
+  rows.Set("Mark", "定额");
+  rows.Post();
+}
+
+// Removes what an earlier import left in the unit folder: its GxZb.Gf and every database file. Each
+// listed file is deleted under the name it has, so names that differ only in letter case all go.
+void CleanUnitFolder(const std::string& unit_dir) {
+  const std::string fee_file = unit_dir + "\\GxZb.Gf";
+  if (platform::FileExists(fee_file)) DeleteFiles(fee_file);
+  std::vector<std::string> names;
+  ListNames(unit_dir + "\\*.db", names);
+  for (const auto& name : names)
+    if (Contains(platform::AsciiUpper(name), ".DB")) DeleteFiles(unit_dir + "\\" + name);
+}
+
+void AppendClassRow(bidform::RowWriter& rows, int& row_counter, std::string_view name) {
+  rows.Append();
+  ++row_counter;
+  rows.Set("Sort", std::to_string(row_counter));
+  rows.Set("名称", name);
+  rows.Set("Mark", "类");
+  rows.Post();
+}
+
+// A control-price unit carries its bill summary before the host computes one: 预算_分部和措施表 (bill
+// items, then unit-price measures, each under its class row) and 预算_税前表 (the pre-tax part) in a
+// fresh UnitSummaryDb, to which SqConDw then stays connected. The rows are written in one transaction.
+void BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const std::string& unit_work_db) {
+  if (!DbOpen(form.SqConDw, unit_summary_db)) return;
+  const bool has_division_table = CreateTableBySpec(unit_summary_db, "预算_分部和措施表", "分部汇总");
+  const bool has_pre_tax_table = CreateTableBySpec(unit_summary_db, "预算_税前表", "分部汇总");
+
+  platform::db::Transaction transaction(form.SqConDw);
+  if (has_division_table) {
+    bidform::RowWriter rows(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
+    int row_counter = 0;
+    AppendClassRow(rows, row_counter, "分部分项工程");
+    form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 0);
+    AppendClassRow(rows, row_counter, "单价措施项目");
+    form.CopyRowsToSummary(rows.rows(), unit_work_db, "措施表", row_counter, 0);
+  }
+  if (has_pre_tax_table) {
+    bidform::RowWriter rows(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
+    int row_counter = 0;
+    form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 1);
+  }
+  transaction.commit();
+}
+
+}  // namespace
+
+void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml::Node unit,
+                                  const std::string& unit_folder_name) {
+  const std::string unit_dir = project_dir + "\\" + unit_folder_name;
+  if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
+  if (!platform::DirectoryExists(unit_dir)) {
+    platform::ui::ShowMessage("无法创建单位工程文件夹：" + unit_dir);
+    return;
+  }
+  MappingIniPath = RootFolder + "集成工具\\GxZb.QnSys";
+  const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
+  const std::string unit_ini = unit_dir + "\\000.GC";
+
+  IniWriteString(unit_ini, "工程版本", "工程版本", HostIsV17 == 1 ? "V17" : "V16");
+  IniWriteString(unit_ini, "工程档案", "工程号", unit_folder_name);
+
+  const UnitAttributes attributes = ReadUnitAttributes(unit, control_price, ImportReport);
+  ImportedUnits.push_back(unit_dir + "=" + attributes.name);
+  IniWriteString(unit_ini, "工程档案", "工程名称", attributes.name);
+  IniWriteString(unit_ini, "工程档案", "工程名称_招标", attributes.name);
+  IniWriteString(unit_ini, "工程档案", "清单规范", "广西2013清单计价规范");
+
+  QuotaLibraryNo = attributes.quota_library;
+  QuotaRuleName = IniReadString(MappingIniPath, "编号与消耗量标准名称对照表", QuotaLibraryNo, "");
+  if (!QuotaRuleName.empty()) {
+    IniWriteString(unit_ini, "工程档案", "定额规则", QuotaRuleName);
+    IniWriteString(unit_ini, "工程档案", "定额规则_招标", QuotaRuleName);
+    IniWriteString(unit_ini, "工程档案", "定额库编号", QuotaLibraryNo);
+  }
+
+  IniWriteString(unit_ini, "工程档案", "资源编码", "2014编码");
+  const std::string_view tax_method = TaxMethodOf(attributes.bill_standard);
+  TaxMethodSuffix = "_" + std::string(tax_method);
+  IniWriteString(unit_ini, "工程档案", "计税方式", tax_method);
+
+  // The windowed import refuses a unit that this host version cannot price; the driver then removes
+  // the half-built project. The headless import takes every unit.
+  if (HeadlessImport == 0) {
+    const std::string_view mismatch = TaxMethodMismatch(QuotaRuleName, tax_method, HostIsV17 == 1);
+    if (!mismatch.empty()) {
+      platform::ui::ShowMessage(mismatch);
+      AbortImport = 1;
+      return;
+    }
+  }
+
+  IniWriteString(unit_ini, "工程档案", "计价方式", "清单");
+  IniWriteString(unit_ini, "工程档案", "计价类型", "预算");
+  IniWriteString(unit_ini, "工程档案", "招投标类型", "投标");
+  IniWriteString(unit_ini, "工程档案", "取费表项目", "不含税后项目");
+  IniWriteString(unit_ini, "工程档案", "建筑面积", attributes.floor_area + "㎡");
+  IniWriteString(unit_ini, "工程造价", "工程造价", attributes.total_cost);
+  IniWriteString(unit_ini, "工程档案", "工程造价", attributes.total_cost);
+  if (Contains(QuotaRuleName, "建筑") || Contains(QuotaRuleName, "市政") || Contains(QuotaRuleName, "园林"))
+    IniWriteString(unit_ini, "工程档案", "砼运输和泵送费", "送定额到单价措施");
+
+  AppendTreeRow(*this, project_dir, unit_folder_name, attributes);
+  if (control_price) AppendProjectSummaryRow(*this, project_dir, unit_folder_name, attributes);
+
+  CleanUnitFolder(unit_dir);
+  const std::string unit_work_db = unit_dir + "\\工程库.DB";
+  EnsureWorkTables(unit_work_db);
+
+  // The fixed order of the sections: fee standards before everything that looks them up, and on a
+  // control-price import the resources before the bills whose quotas look resources up.
+  ImportFeeStandards(unit_dir, unit.Child("取费标准"));
+  ImportTenderFeeSummary(unit_dir, unit.Child("费用汇总"));
+  if (control_price) ImportResourceSummary(unit_dir, unit.Child("工料机汇总"));
+  ImportBoqSection(unit_dir, unit.Child("分部分项"));
+  ImportMeasureSection(unit_dir, unit.Child("措施项目"));
+  ImportOtherSection(unit_dir, unit.Child("其他项目"));
+  ImportDayWorkSection(unit_dir, unit.Child("计日工"));
+  if (auto list = unit.Child("甲方指定评标材料")) ImportEvaluationMaterials(unit_dir, list);
+  if (auto list = unit.Child("发包人提供材料和工程设备一览表")) ImportEmployerMaterials(unit_dir, list);
+  if (auto list = unit.Child("甲方指定暂估价材料")) ImportProvisionalMaterials(unit_dir, list);
+  if (auto list = unit.Child("承包人提供主要材料和工程设备")) ImportContractorMaterials(unit_dir, list);
+
+  if (SqConDw.is_open()) {
+    SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid)");
+    SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid)");
+  }
+  if (control_price) BuildUnitSummary(*this, unit_dir + "\\汇总库.DB", unit_work_db);
+  InsertSectionRows(unit_work_db, "清单表");
+}

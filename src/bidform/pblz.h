@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@
 #include "platform/forms/form.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
+
+namespace bidform {
+class QuotaImportLookups;
+}  // namespace bidform
 
 // The mode of the window, which also names the kind of file written or read.
 enum class BidFormMode : std::int32_t {
@@ -76,6 +81,9 @@ class TFormPbLz : public platform::forms::Form {
   // What the running import met in the file that it could not take as it stands (missing attributes,
   // texts that are no numbers, names it had to change); shown once when the import ends.
   bidform::ImportIssues ImportReport;
+  // What the quota rows and item analyses of the unit being imported look up (its 工料机, fee
+  // standards, quota libraries), read by the first of them and replaced when the unit changes.
+  std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
@@ -188,7 +196,9 @@ class TFormPbLz : public platform::forms::Form {
   void ImportProvisionalMaterials(const std::string& unit_dir, platform::xml::Node list);
   void ImportContractorMaterials(const std::string& unit_dir, platform::xml::Node list);
   // Quota mode (quota_mode 1): the 定额 element's quotas; division mode (0): everything under the
-  // 分部 element. item_counter and sort_counter run on across calls.
+  // 分部 element. item_counter and sort_counter run on across calls. With fee_name_flag 0 the call's
+  // first quota or item writes its fee table into the row the caller wrote last before the call
+  // (passing over description rows): the division row, or the measure item row.
   void ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
                        int& item_counter, platform::xml::Node element, const std::string& table_name,
                        int& sort_counter, int quota_mode);

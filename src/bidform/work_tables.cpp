@@ -1,8 +1,17 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/table_copy.h"
 #include "common/table_defs.h"
+#include "platform/db/transaction.h"
 #include "platform/xml.h"
+
+using platform::db::QuoteIdentifier;
 
 namespace {
 
@@ -12,10 +21,10 @@ struct TemplateCopy {
   const char* template_table;
 };
 constexpr TemplateCopy kTemplateCopies[] = {
-    {"清单表", "清单表"},         {"措施表", "清单表"},         {"其他_暂列表", "其他_暂列表"},
+    {"清单表", "清单表"},           {"措施表", "清单表"},           {"其他_暂列表", "其他_暂列表"},
     {"其他_承包表", "其他_暂列表"}, {"其他_计日工", "其他_暂列表"}, {"其他_专业表", "其他_暂列表"},
-    {"工料机", "工料机"},         {"招标_承包人材料", "工料机"}, {"招标_发包人材料", "工料机"},
-    {"招标_甲评材料", "工料机"},   {"招标_暂估材料", "工料机"},
+    {"工料机", "工料机"},           {"招标_承包人材料", "工料机"},  {"招标_发包人材料", "工料机"},
+    {"招标_甲评材料", "工料机"},    {"招标_暂估材料", "工料机"},
 };
 
 // The tender tables every unit import starts empty, with their column lists.
@@ -24,9 +33,94 @@ struct TenderTable {
   const char* kind;
 };
 constexpr TenderTable kTenderTables[] = {
-    {"招标费率表", "招标费率表"},       {"招标_费用汇总", "费用汇总"},     {"招标_总价措施", "总价措施"},
+    {"招标费率表", "招标费率表"},       {"招标_费用汇总", "费用汇总"},  {"招标_总价措施", "总价措施"},
     {"招标_其他项目", "招标_其他项目"}, {"招标_计日工", "招标_计日工"},
 };
+
+// How a bill row becomes a row of a unit summary table: target column, source column.
+struct SummaryColumn {
+  const char* target;
+  const char* source;
+};
+constexpr SummaryColumn kSummaryColumns[] = {
+    {"序号", "OO"},
+    {"编号", "编号"},
+    {"名称", "名称"},
+    {"单位", "单位"},
+    {"工程量", "工程量"},
+    {"Mark", "Mark"},
+    {"附注信息", "附注信息"},
+    {"综合单价", "汇总_综合单价"},
+    {"综合合价", "汇总_综合合价"},
+    {"合价_暂估价", "汇总_暂估价"},
+    {"材料", "材料"},
+    {"人工费", "汇总_人工费"},
+    {"附材费", "材料费"},  // the plain column, not 汇总_材料费
+    {"主材费", "主材费"},
+    {"机械费", "汇总_机械费"},
+    {"管理费", "汇总_管理费"},
+    {"利润", "汇总_利润"},
+    {"暂估价", "汇总_暂估价"},
+};
+constexpr int kNameColumn = 2;  // 名称 in kSummaryColumns
+
+bool NamesPreTaxPart(const std::string& name) { return name.find("税前") != std::string::npos; }
+
+// A row of a bill table that begins a run of one fee standard.
+struct SectionStart {
+  std::optional<double> sort;
+  std::string fee_code;  // 取费信息
+};
+
+// The rows of the bill table that begin a section, in Sort order. A division (部) or item (项) begins
+// one when its fee code differs from the running section's, or when it changes the row kind of a
+// section that an item began (a division after items); a section begun by a division takes the items
+// and further divisions of its fee code.
+std::vector<SectionStart> FindSectionStarts(platform::db::Connection& connection, const std::string& table) {
+  auto rows = connection.prepare("SELECT \"Sort\", \"Mark\", \"取费信息\" FROM " + QuoteIdentifier(table) +
+                                 " WHERE \"Mark\"='项' OR \"Mark\"='部' ORDER BY \"Sort\", rowid");
+  std::vector<SectionStart> starts;
+  std::string section_fee;
+  std::string section_mark;
+  while (rows.step()) {
+    const auto sort = rows.column(0);
+    std::string mark = rows.column(1).as_text();
+    std::string fee = rows.column(2).as_text();
+    const bool begins =
+        starts.empty() || fee != section_fee || (mark != section_mark && section_mark != "部");
+    if (!begins) continue;
+    starts.push_back({sort.is_null() ? std::nullopt : std::optional<double>(sort.as_double()), fee});
+    section_fee = std::move(fee);
+    section_mark = std::move(mark);
+  }
+  return starts;
+}
+
+// Makes room for one section row before each start: every row moves down by the number of starts at
+// or before its Sort, the same result as shifting "Sort>=s" by one per section, in one pass over the
+// table instead of one pass per section.
+void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::string& table,
+                          const std::vector<double>& start_sorts) {
+  if (start_sorts.empty()) return;
+  const std::string quoted = QuoteIdentifier(table);
+  struct Moved {
+    std::int64_t rowid;
+    double sort;
+  };
+  std::vector<Moved> moved;  // read whole first: the updates must not meet the reading statement
+  auto rows = connection.prepare("SELECT rowid, \"Sort\" FROM " + quoted + " WHERE \"Sort\">=?");
+  rows.bind(1, start_sorts.front());
+  while (rows.step()) {
+    const double sort = rows.column(1).as_double();
+    const auto shift = std::upper_bound(start_sorts.begin(), start_sorts.end(), sort) - start_sorts.begin();
+    moved.push_back({rows.column(0).as_int64(), sort + static_cast<double>(shift)});
+  }
+  auto update = connection.prepare("UPDATE " + quoted + " SET \"Sort\"=? WHERE rowid=?");
+  for (const auto& row : moved) {
+    update.bind(1, row.sort).bind(2, row.rowid);
+    update.execute();
+  }
+}
 
 }  // namespace
 
@@ -39,11 +133,68 @@ void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
   for (const auto& tender : kTenderTables) ::CreateTableBySpec(unit_work_db, tender.table, tender.kind);
 }
 
-void TFormPbLz::CopyRowsToSummary(platform::db::DataSet&, const std::string&, const std::string&, int&,
-                                  std::uint8_t) {}
+void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
+                                  const std::string& source_table, int& row_counter, std::uint8_t pre_tax) {
+  if (!target.is_open()) target.open();
+  if (!DbTableExists(source_file, source_table)) return;
+  platform::db::Connection source;
+  if (!DbOpen(source, source_file)) return;
 
-void TFormPbLz::InsertSectionRows(const std::string&, const std::string&) {}
+  std::string columns;
+  for (const auto& column : kSummaryColumns)
+    columns += (columns.empty() ? "" : ",") + QuoteIdentifier(column.source);
+  auto rows = source.prepare("SELECT " + columns + " FROM " + QuoteIdentifier(source_table) +
+                             " ORDER BY \"Sort\", rowid");
+  auto sort = target.field("Sort");
+  std::vector<platform::db::Field> fields;
+  for (const auto& column : kSummaryColumns) fields.push_back(target.field(column.target));
 
-void TFormPbLz::CreateTableBySpec(const std::string& file, const std::string& table, const std::string& kind) {
+  // Without the pre-tax switch the rows before the first pre-tax row are copied; with it that row
+  // and every row after it.
+  bool in_pre_tax_part = false;
+  while (rows.step()) {
+    const bool pre_tax_row = NamesPreTaxPart(rows.column(kNameColumn).as_text());
+    if (pre_tax == 0 && pre_tax_row) break;
+    if (pre_tax_row) in_pre_tax_part = true;
+    if (pre_tax != 0 && !in_pre_tax_part) continue;
+    target.append();
+    ++row_counter;
+    sort.set_text(std::to_string(row_counter));
+    for (size_t i = 0; i < fields.size(); ++i) fields[i].set_text(rows.column(static_cast<int>(i)).as_text());
+    target.post();
+  }
+}
+
+void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table) {
+  platform::db::Connection connection;
+  if (!DbOpen(connection, unit_work_db)) return;
+  const bidform::IniSnapshot mapping(RootFolder + "集成工具\\GxZb.QnSys");
+  const std::string quoted = QuoteIdentifier(table);
+
+  platform::db::Transaction transaction(connection);
+  // Section rows named for the pre-tax part belong to the bill import; all others are made anew.
+  connection.exec("DELETE FROM " + quoted + " WHERE \"Mark\"='段' AND \"名称\" NOT LIKE '%税前%'");
+  const auto starts = FindSectionStarts(connection, table);
+
+  std::vector<double> start_sorts;
+  for (const auto& start : starts)
+    if (start.sort) start_sorts.push_back(*start.sort);
+  ShiftRowsBelowStarts(connection, table, start_sorts);
+
+  // The n-th section row (counting from 0) takes its start's old Sort plus the n rows inserted before.
+  auto insert =
+      connection.prepare("INSERT INTO " + quoted + " (\"Sort\",\"名称\",\"Mark\") VALUES (?,?,'段')");
+  int inserted = 0;
+  for (const auto& start : starts) {
+    platform::db::Value sort;
+    if (start.sort) sort = *start.sort + inserted++;
+    insert.bind(1, sort).bind(2, mapping.Read("岚拓取费对应岚拓段名", start.fee_code));
+    insert.execute();
+  }
+  transaction.commit();
+}
+
+void TFormPbLz::CreateTableBySpec(const std::string& file, const std::string& table,
+                                  const std::string& kind) {
   ::CreateTableBySpec(file, table, kind);
 }

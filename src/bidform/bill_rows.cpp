@@ -1,0 +1,109 @@
+#include "bidform/bill_rows.h"
+
+#include <utility>
+
+#include "bidform/pblz.h"
+#include "platform/db/column_type.h"
+
+namespace bidform {
+
+namespace {
+
+// The columns of an item row that take an attribute of the bill item as it stands; 单位 and 工程量
+// fill their standard columns as well. Each attribute is read once.
+struct AttributeColumns {
+  std::string_view attribute;
+  std::string_view column;
+  std::string_view second_column;
+};
+constexpr AttributeColumns kItemColumns[] = {
+    {"编码", "编号", {}},
+    {"单位", "单位", "标准单位"},
+    {"工程量", "工程量", "标准工程量"},
+    {"综合单价", "汇总_综合单价", {}},
+    {"人工单价", "汇总_人工费", {}},
+    {"材料单价", "汇总_材料费", {}},
+    {"机械单价", "汇总_机械费", {}},
+    {"主材单价", "主材费", {}},
+    {"设备单价", "设备费", {}},
+    {"管理费", "汇总_管理费", {}},
+    {"利润", "汇总_利润", {}},
+    {"综合合价", "汇总_综合合价", {}},
+    {"暂估材料单价", "汇总_暂估价", {}},
+};
+
+}  // namespace
+
+BillRows::BillRows(TFormPbLz& form, std::string unit_dir, std::string table)
+    : form_(form),
+      unit_dir_(std::move(unit_dir)),
+      table_(std::move(table)),
+      control_price_(form.BidFormMode == ::BidFormMode::ImportControlPrice),
+      writer_(OpenSectionTable(form.SqConDw, table_, form.ImportReport, "Sort")) {}
+
+RowWriter& BillRows::Rows() {
+  // The quota-row import may leave the data set closed after a nested division; it is read again
+  // before the next row.
+  if (!writer_->rows().is_open()) writer_->rows().open();
+  return *writer_;
+}
+
+void BillRows::AppendHeading(std::string_view number, std::string_view name, std::string_view mark,
+                             const std::string* fee_table) {
+  RowWriter& rows = Rows();
+  rows.Append();
+  rows.SetNumber("Sort", ++sort_counter_);
+  rows.Set("编号", number);
+  rows.Set("名称", name);
+  rows.Set("Mark", mark);
+  if (fee_table != nullptr) rows.Set("取费信息", *fee_table);
+  rows.Post();
+}
+
+void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) {
+  AttributeReader read(item, form_.ImportReport);
+  const bool main_item = style.marks_main_item && RequiredBoolean(read, "主要清单");
+  const std::vector<std::string> lines = SplitLines(read.Required("名称"));
+
+  ++item_counter_;
+  RowWriter& rows = Rows();
+  rows.Append();
+  rows.SetNumber("Sort", ++sort_counter_);
+  if (style.numbered) rows.SetInteger("OO", item_counter_);
+  for (const auto& mapping : kItemColumns) {
+    const std::string value = read.Required(mapping.attribute);
+    rows.Set(mapping.column, value);
+    if (!mapping.second_column.empty()) rows.Set(mapping.second_column, value);
+  }
+  rows.Set("Mark", "项");
+  if (style.fee_table != nullptr) rows.Set("取费信息", *style.fee_table);
+  if (main_item) rows.Set("附注信息", "主要项目");
+  // The first line of 名称 names the item; every further line describes it in a row of its own.
+  rows.Set("名称", lines.empty() ? std::string() : lines.front());
+  rows.Post();
+
+  if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child("工料机分析表"));
+  AppendDescriptions(lines);
+
+  if (!control_price_) return;
+  if (const platform::xml::Node quotas = item.Child("定额"))
+    form_.ImportQuotaRows(Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas, table_,
+                          sort_counter_, 1);
+}
+
+void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
+  RowWriter& rows = Rows();
+  for (size_t i = 1; i < lines.size(); ++i) {
+    rows.Append();
+    rows.SetNumber("Sort", ++sort_counter_);
+    rows.Set("名称", lines[i]);
+    rows.Set("Mark", "描述");
+    rows.Post();
+  }
+}
+
+void BillRows::ImportNestedDivision(platform::xml::Node division) {
+  form_.ImportQuotaRows(Rows().rows(), unit_dir_, 0, item_counter_, division, table_, sort_counter_, 0);
+}
+
+}  // namespace bidform

@@ -1,0 +1,70 @@
+// The rows that the bill of quantities and the unit-price measures append to 清单表 or 措施表 of a
+// unit: headings (段 section, 部 division), bill items with their description rows, and, on a
+// control-price import, each item's resource analysis and quota rows. Sort numbers the rows of one
+// section 1, 2, 3 ... in the order appended; the item counter runs on through the section. Both
+// counters are handed to the quota-row import, which appends rows with them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bidform/import_support.h"
+#include "platform/xml.h"
+
+class TFormPbLz;
+
+namespace bidform {
+
+// How a bill item is written.
+struct BillItemStyle {
+  // OO takes the raised item counter (bill of quantities); measure items carry no number.
+  bool numbered = false;
+  // 取费信息 of the item row; null writes none.
+  const std::string* fee_table = nullptr;
+  // 主要清单 is read, and true writes 附注信息 "主要项目".
+  bool marks_main_item = false;
+  // Fee-name flag handed to the quota rows: 0 lets the item's first quota name the fee table of the
+  // item row (the row before its description rows); 1 leaves every earlier row as it is.
+  int quota_fee_name_flag = 1;
+};
+
+class BillRows {
+ public:
+  // Opens the table ordered by Sort through the window's unit connection; when it cannot be opened,
+  // "打开库出错" has been shown and is_open() is false.
+  BillRows(TFormPbLz& form, std::string unit_dir, std::string table);
+  BillRows(const BillRows&) = delete;
+  BillRows& operator=(const BillRows&) = delete;
+
+  bool is_open() const { return writer_ != nullptr; }
+
+  // Appends a heading row: Sort, 编号, 名称, Mark and, when given, 取费信息.
+  void AppendHeading(std::string_view number, std::string_view name, std::string_view mark,
+                     const std::string* fee_table = nullptr);
+  // Appends the item row of a bill item (清单项目) and its description rows; on a control-price import
+  // also the item's resource analysis and its quota rows.
+  void AppendItem(platform::xml::Node item, const BillItemStyle& style);
+
+  // Hands a nested division (分部) whole to the quota-row import, in division mode, with the
+  // section's counters.
+  void ImportNestedDivision(platform::xml::Node division);
+
+  // The item counter restarts for every fee-standard block of the measures.
+  void RestartItemCounter() { item_counter_ = 0; }
+
+ private:
+  RowWriter& Rows();
+  void AppendDescriptions(const std::vector<std::string>& lines);
+
+  TFormPbLz& form_;
+  std::string unit_dir_;
+  std::string table_;
+  bool control_price_;
+  std::unique_ptr<RowWriter> writer_;
+  int sort_counter_ = 0;
+  int item_counter_ = 0;
+};
+
+}  // namespace bidform

@@ -1,0 +1,72 @@
+#include "common/material_memo.h"
+
+#include <array>
+
+#include "common/text_helpers.h"
+
+namespace {
+
+constexpr std::size_t kLongFieldCount = 11;
+constexpr std::size_t kShortFieldCount = 10;
+constexpr std::size_t kVatRateIndex = 6;
+
+// The line's fields in long-layout order.
+std::array<const std::string*, kLongFieldCount> FieldsOf(const MaterialMemoLine& line) {
+  return {&line.line_kind,       &line.code,     &line.name,     &line.unit,
+          &line.base_price,      &line.price,    &line.vat_rate, &line.quantity,
+          &line.three_materials, &line.supplier, &line.kind};
+}
+
+std::array<std::string*, kLongFieldCount> FieldsOf(MaterialMemoLine& line) {
+  return {&line.line_kind,       &line.code,     &line.name,     &line.unit,
+          &line.base_price,      &line.price,    &line.vat_rate, &line.quantity,
+          &line.three_materials, &line.supplier, &line.kind};
+}
+
+}  // namespace
+
+std::string MaterialMemoLine::Encode(MemoLayout layout) const {
+  std::string text;
+  bool first = true;
+  const auto fields = FieldsOf(*this);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i == kVatRateIndex && layout == MemoLayout::kShort) continue;
+    if (!first) text += FieldSeparator;
+    text += *fields[i];
+    first = false;
+  }
+  return text;
+}
+
+std::optional<MaterialMemoLine> MaterialMemoLine::Decode(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string> parts = SplitText(line, FieldSeparator);
+  if (parts.size() != kLongFieldCount && parts.size() != kShortFieldCount) return std::nullopt;
+  // A short line has no VAT rate: it reads as empty and the fields after it move down by one.
+  if (parts.size() == kShortFieldCount) parts.insert(parts.begin() + kVatRateIndex, std::string());
+  MaterialMemoLine decoded;
+  const auto fields = FieldsOf(decoded);
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move(parts[i]);
+  return decoded;
+}
+
+void MaterialMemoWriter::Add(const MaterialMemoLine& line) {
+  if (breaks_ == MemoBreaks::kBetweenLines && !text_.empty()) text_ += "\r\n";
+  text_ += line.Encode(layout_);
+  if (breaks_ == MemoBreaks::kAfterEveryLine) text_ += "\r\n";
+}
+
+std::vector<MaterialMemoLine> DecodeMaterialMemo(std::string_view memo) {
+  std::vector<MaterialMemoLine> lines;
+  std::size_t start = 0;
+  while (start < memo.size()) {
+    std::size_t end = memo.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = memo.size();
+    if (end > start) {
+      if (auto line = MaterialMemoLine::Decode(memo.substr(start, end - start)))
+        lines.push_back(std::move(*line));
+    }
+    start = end + 1;
+  }
+  return lines;
+}
