@@ -253,4 +253,80 @@ TEST_F(ImportDriver, ZjXmlMarksTheProjectThatTheWindowJustImported) {
   EXPECT_EQ(platform::ReadIniValue((Projects() / "P7" / "000.GC").string(), "工程版本", "工程版本"), "V17");
 }
 
+// The unit rows (LEVEL 3) of 工程项目 of a project, in Sort order: 工程号 and 序号.
+std::vector<std::vector<std::string>> UnitTreeRows(const fs::path& project) {
+  platform::db::Connection connection;
+  connection.open((project / "工程库.DB").string());
+  platform::db::DataSet rows;
+  rows.open(connection, R"(SELECT "工程号", "序号" FROM "工程项目" WHERE "LEVEL" = 3 ORDER BY "Sort")");
+  std::vector<std::vector<std::string>> result;
+  for (rows.first(); !rows.eof(); rows.next())
+    result.push_back({rows.field("工程号").as_text(), rows.field("序号").as_text()});
+  return result;
+}
+
+TEST_F(ImportDriver, UnitsGetTheirFolderNamesAndSequenceNumbersUnderTheirSingleItems) {
+  hostgen::SampleOptions options;
+  options.units = 4;
+  options.sections = {};
+  const std::string file =
+      fixtures::WriteSample(scratch_.path() / "文件" / "四个单位.gxzb", options).string();
+  WindowImport(file, "P1");
+  EXPECT_EQ(UnitTreeRows(Projects() / "P1"),
+            (std::vector<std::vector<std::string>>{
+                {"41", "1.1.1"}, {"42", "1.1.2"}, {"51", "1.2.1"}, {"52", "1.2.2"}}));
+  for (const char* unit : {"41", "42", "51", "52"})
+    EXPECT_TRUE(fs::exists(Projects() / "P1" / unit / "000.GC")) << unit;
+  // A tender import with units offers the pricing import.
+  EXPECT_TRUE(form_.SpeedButton2.enabled);
+}
+
+TEST_F(ImportDriver, TwoUnitsWhosePositionsSpellTheSameDigitsGetTwoFolders) {
+  // The 单项工程 at position 2 has 11 units, the one at position 21 one: both spell "211".
+  std::string xml =
+      R"(<?xml version="1.0" encoding="UTF-8"?><建设项目 项目编号="1" 项目名称="N" 文件类型="0"><招标信息/>)";
+  xml += R"(<单项工程 工程名称="甲">)";
+  for (int m = 1; m <= 11; ++m)
+    xml += R"(<单位工程 工程名称="甲)" + std::to_string(m) +
+           R"(" 定额库编号="45010113" 清单规范="广西2016一般计税法清单计价规范" 建筑面积="1"/>)";
+  xml += "</单项工程>";
+  for (int k = 3; k <= 20; ++k) xml += "<项目其他费用/>";
+  xml += R"(<单项工程 工程名称="乙"><单位工程 工程名称="乙1" 定额库编号="45010113" )"
+         R"(清单规范="广西2016一般计税法清单计价规范" 建筑面积="1"/></单项工程></建设项目>)";
+  const fs::path file = scratch_.path() / "文件" / "撞名.gxzb";
+  fixtures::WriteFile(file, xml);
+  WindowImport(file.string(), "P1");
+  const auto units = UnitTreeRows(Projects() / "P1");
+  ASSERT_EQ(units.size(), 12u);
+  EXPECT_EQ(units[10], (std::vector<std::string>{"211", "1.1.11"}));
+  EXPECT_EQ(units[11], (std::vector<std::string>{"21_1", "1.2.1"}));
+  EXPECT_EQ(platform::ReadIniValue((Projects() / "P1" / "211" / "000.GC").string(), "工程档案", "工程名称"),
+            "甲11");
+  EXPECT_EQ(platform::ReadIniValue((Projects() / "P1" / "21_1" / "000.GC").string(), "工程档案", "工程名称"),
+            "乙1");
+  EXPECT_TRUE(Contains(ui_.Messages().back(), "21_1")) << ui_.Messages().back();
+}
+
+TEST_F(ImportDriver, ATaxMethodTheHostCannotTakeEndsTheImportAndRemovesTheProject) {
+  hostgen::SampleOptions options;
+  options.units = 2;
+  options.sections = {};
+  options.tax_method = hostgen::TaxMethod::kSimple;
+  const std::string file = fixtures::WriteSample(scratch_.path() / "文件" / "简易.gxzb", options).string();
+  WindowImport(file, "P1");
+  const std::vector<std::string> messages = ui_.Messages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_TRUE(Contains(messages[0], "简易计税法")) << messages[0];
+  EXPECT_EQ(messages[1], kConverted);
+  EXPECT_EQ(form_.AbortImport, 1);
+  EXPECT_TRUE(EntriesOf(Projects()).empty());
+}
+
+TEST_F(ImportDriver, AControlPriceImportNeverOffersThePricingImport) {
+  form_.BidFormMode = BidFormMode::ImportControlPrice;
+  WindowImport(Sample(hostgen::SampleKind::kControlPrice), "P1");
+  EXPECT_FALSE(form_.ImportedUnits.empty());
+  EXPECT_FALSE(form_.SpeedButton2.enabled);
+}
+
 }  // namespace
