@@ -1,6 +1,237 @@
+// The two roads of an import into a host project: the window road, where the user picks the file and
+// types the project number, and the headless road of Zj_XmlTb, where both are given. The file is
+// loaded and checked, and the host files the import reads are looked for, before any folder is made;
+// an import that stops half way takes the project it made away again.
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "bidform/pblz.h"
+#include "common/db_helpers.h"
+#include "common/files.h"
+#include "common/pub_inputwin.h"
+#include "common/pub_message.h"
+#include "common/text_helpers.h"
+#include "platform/cell.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportTenderToProject() {}
+namespace {
 
-void TFormPbLz::ImportControlPriceHeadless(const std::string&, const std::string&) {}
+constexpr std::string_view kRootElement = "建设项目";
+constexpr std::string_view kConverted = "转换完毕!";
+constexpr std::string_view kImportFailed = "导入出错：";
+
+// The wait window for the life of a scope (closed early by Close()).
+class WaitWindow {
+ public:
+  explicit WaitWindow(std::string_view text) { ShowWaitMessage(text, kWaitShow); }
+  ~WaitWindow() { Close(); }
+  WaitWindow(const WaitWindow&) = delete;
+  WaitWindow& operator=(const WaitWindow&) = delete;
+  void Close() {
+    if (open_) ShowWaitMessage({}, kWaitClose);
+    open_ = false;
+  }
+
+ private:
+  bool open_ = true;
+};
+
+// Loads the exchange file into the document. False, after telling the user why, when it cannot be
+// imported; the document is empty then.
+bool LoadExchangeFile(platform::xml::Document& document, const std::string& file) {
+  document = platform::xml::Document::New("1.0");
+  std::string error;
+  if (!document.LoadFile(file, &error)) {
+    platform::ui::ShowMessage("无法读取文件 " + file + "：" + error);
+    return false;
+  }
+  if (document.Root().Name() != kRootElement) {
+    document.Clear();
+    platform::ui::ShowMessage("文件 " + file + " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
+    return false;
+  }
+  return true;
+}
+
+// The host files every import reads: the template work database with its project tree, and the
+// mapping file. False, after a message, when one is missing.
+bool HostFilesPresent(const std::string& root_folder) {
+  const std::string template_db = root_folder + "工作库\\工程库.DB";
+  if (!DbTableExists(template_db, "工程项目")) {
+    platform::ui::ShowMessage("模板工作库 " + template_db + " 不存在或没有表 工程项目，无法导入!");
+    return false;
+  }
+  const std::string mapping_file = root_folder + "集成工具\\GxZb.QnSys";
+  if (!platform::FileExists(mapping_file)) {
+    platform::ui::ShowMessage("映射文件 " + mapping_file + " 不存在，无法导入!");
+    return false;
+  }
+  return true;
+}
+
+// Lets DeleteTree delete inside one more folder while the scope lasts.
+class DeleteRootScope {
+ public:
+  explicit DeleteRootScope(std::string_view root) : previous_(DeleteTreeRoots()) { AddDeleteTreeRoot(root); }
+  ~DeleteRootScope() { SetDeleteTreeRoots(previous_); }
+  DeleteRootScope(const DeleteRootScope&) = delete;
+  DeleteRootScope& operator=(const DeleteRootScope&) = delete;
+
+ private:
+  std::vector<std::string> previous_;
+};
+
+// Deletes the project folder that the import made; `parent` is the folder it was made in. The
+// window lets go of every file in it first.
+void DeleteMadeProject(TFormPbLz& form, const std::string& project_folder, const std::string& parent) {
+  form.SqConXm.close();
+  form.SqConDw.close();
+  form.SqConDwHz.close();
+  form.SqConTmp1.close();
+  form.Cell1.Close();
+  const DeleteRootScope scope(parent);
+  DeleteTree(project_folder);
+}
+
+// The folder that holds a folder given as a path text (a trailing separator is ignored).
+std::string ParentFolder(const std::string& folder) {
+  platform::fs::path path = platform::ResolvePath(folder);
+  if (!path.has_filename()) path = path.parent_path();
+  return platform::PathText(path.parent_path());
+}
+
+// The last component of a path text: what follows its last separator (empty after a trailing one).
+std::string LastComponent(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// What the import noted about the file, shown once, then forgotten.
+void ShowImportReport(bidform::ImportIssues& report) {
+  if (!report.empty()) platform::ui::ShowMessage(report.Report());
+  report.clear();
+}
+
+// Runs one step of the import; the text of the error that ended it, nullopt when none did.
+template <class Step>
+std::optional<std::string> FailureOf(Step&& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return std::string(error.what());
+  } catch (...) {
+    return std::string("未知错误");
+  }
+}
+
+// The window road from the chosen file on. False when the command ends at once (the file or the
+// number refused), true when it went on to the end.
+bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
+  if (!LoadExchangeFile(form.XmlDoc, file) || !HostFilesPresent(form.RootFolder)) return false;
+
+  std::string number;
+  if (!InputText("请输入工程号", number)) {
+    platform::ui::ShowMessage(kConverted);
+    return true;
+  }
+  WaitWindow wait("正在转换,请稍候...");
+  if (number.empty()) number = "新工程";
+  // The number becomes a folder of the projects folder: one plain name, nothing that leads elsewhere.
+  if (!platform::IsPlainName(number)) {
+    wait.Close();
+    platform::ui::ShowMessage("工程号只能是一个文件夹名（不能含有 \\ / : 或 ..），请重新输入!");
+    return false;
+  }
+  std::string project_folder = form.UserFilesDir + "\\" + number;
+  ReplaceAll(project_folder, "\\\\", "\\");
+  if (platform::PathExists(project_folder)) {
+    platform::ui::ShowMessage("工程号已存在，请重新输入!");
+    return false;
+  }
+
+  form.ProjectNo = number;
+  const std::optional<std::string> failure =
+      FailureOf([&] { form.OpenTargetFolder(project_folder, file, number); });
+  wait.Close();
+  if (failure) {
+    // An error ends the import as it ends any command: told, with the half-built project removed.
+    platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
+  } else {
+    platform::ui::ShowMessage(kConverted);
+  }
+  if (failure || form.AbortImport == 1) DeleteMadeProject(form, project_folder, form.UserFilesDir);
+  ShowImportReport(form.ImportReport);
+  return true;
+}
+
+}  // namespace
+
+void TFormPbLz::ImportTenderToProject() {
+  AbortImport = 0;
+  ImportedUnits.clear();
+  ImportReport.clear();
+
+  platform::ui::FileDialog dialog;
+  if (BidFormMode == BidFormMode::ImportControlPrice) {
+    dialog.filter = "控制价文件(*.gxtb)|*.gxtb|所有文件 (*.*)|*.*";
+    dialog.default_ext = "gxtb";
+  } else {
+    dialog.filter = "招标文件(*.gxzb)|*.gxzb|所有文件 (*.*)|*.*";
+    dialog.default_ext = "zbf";
+  }
+  if (const auto choice = platform::ui::OpenFile(dialog)) {
+    const std::string file = platform::Trim(choice->path);
+    if (file.empty() || !ImportIntoNewProject(*this, file)) return;
+  }
+  if (BidFormMode == BidFormMode::ImportTender && !ImportedUnits.empty()) SpeedButton2.enabled = true;
+}
+
+void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
+                                           const std::string& project_folder) {
+  // Nothing may reach the host: every failure ends here, told through the UI.
+  try {
+    ImportedUnits.clear();
+    ImportReport.clear();
+    BidFormMode = BidFormMode::ImportControlPrice;
+    HeadlessImport = 1;
+    if (LoadExchangeFile(XmlDoc, exchange_file) && HostFilesPresent(RootFolder)) {
+      // The folder is the host's: only a folder that this import made is taken away again.
+      const bool made_here = !platform::PathExists(project_folder);
+      const std::optional<std::string> failure =
+          FailureOf([&] { OpenTargetFolder(project_folder, exchange_file, LastComponent(project_folder)); });
+      if (failure) platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
+      if ((failure || AbortImport == 1) && made_here) {
+        DeleteMadeProject(*this, project_folder, ParentFolder(project_folder));
+      }
+    }
+    ShowImportReport(ImportReport);
+  } catch (...) {
+    try {
+      platform::ui::ShowMessage("导入出错：未知错误");
+    } catch (...) {
+      // Not even the message could be shown; the host still gets its result.
+    }
+  }
+  XmlDoc.Clear();
+  ImportedUnits.clear();
+}
+
+void TFormPbLz::OpenTargetFolder(const std::string& project_folder, const std::string&,
+                                 const std::string& project_no) {
+  if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
+  if (!platform::DirectoryExists(project_folder)) {
+    platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
+    return;
+  }
+  // Both roads refuse a file without 建设项目 before they come here.
+  const platform::xml::Node root = XmlDoc.Root();
+  if (root.Name() != kRootElement) return;
+  ImportConstructionProject(project_folder, root, project_no);
+}

@@ -1,8 +1,329 @@
+// The project level of an import: the project's 000.GC with its parties, the notes sheet of 编制表,
+// the project tree 工程项目 and, on a control-price import, 项目_工程汇总; then every unit project is
+// handed to the unit import under a folder name of its own.
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "bidform/unit_folder_names.h"
+#include "common/db_helpers.h"
+#include "common/files.h"
+#include "common/ini.h"
+#include "platform/cell.h"
+#include "platform/db/transaction.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 
-void TFormPbLz::ImportConstructionProject(const std::string&, platform::xml::Node, const std::string&) {}
+namespace {
 
-void TFormPbLz::ImportProjectParties(const std::string&, platform::xml::Node) {}
+using bidform::AttributeReader;
+using bidform::ImportIssues;
+using bidform::RowWriter;
+using platform::xml::Node;
 
-void TFormPbLz::ImportCompileNotes(const std::string&, platform::xml::Node) {}
+constexpr std::string_view kTreeTable = "工程项目";
+constexpr std::string_view kSummaryTable = "项目_工程汇总";
+constexpr std::string_view kSheetTable = "编制表";
+constexpr std::string_view kNotesName = "编制说明";
+
+// The parties' attributes and the keys of [工程档案] they are written to, in the order written: a
+// later row overwrites an earlier one with the same key.
+struct PartyKey {
+  std::string_view attribute;
+  std::string_view key;
+};
+constexpr PartyKey kPartyKeys[] = {
+    {"招标人", "建设单位"},
+    {"工程造价咨询人", "编制单位"},
+    {"招标方法定代表人或其授权人", "建设单位法人"},
+    {"工程造价咨询方法定代表人或其授权人", "编制单位法人"},
+    {"编制人", "编制人"},
+    {"复核人", "审核人"},
+    {"编制时间", "编制日期"},
+    {"复核时间", "审核日期"},
+    {"招标控制价", "工程造价"},
+    {"投标人", "施工单位"},
+    {"投标工期", "工期要求"},
+    {"投标保证金", "投标保证金"},
+    {"质量承诺", "质量承诺"},
+    {"项目经理", "项目经理"},
+    {"总造价", "工程造价"},
+};
+
+std::string ProjectFile(const std::string& project_folder) { return project_folder + "\\000.GC"; }
+std::string ProjectWorkDb(const std::string& project_folder) { return project_folder + "\\工程库.DB"; }
+std::string ProjectSummaryDb(const std::string& project_folder) { return project_folder + "\\汇总库.DB"; }
+
+bool IsControlPriceImport(const TFormPbLz& form) {
+  return form.BidFormMode == BidFormMode::ImportControlPrice;
+}
+
+// A whole number written as text; blanks around it are allowed, any other text gives 0.
+int WholeNumber(std::string_view text) {
+  const std::string trimmed = platform::Trim(text);
+  int value = 0;
+  const char* end = trimmed.data() + trimmed.size();
+  const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
+  return error == std::errc() && stop == end ? value : 0;
+}
+
+// The Sort after the last row of a table opened in Sort order (1 for an empty table).
+int NextSort(platform::db::DataSet& rows) {
+  if (rows.record_count() == 0) return 1;
+  rows.last();
+  const platform::db::Value& sort = rows.field("Sort").value();
+  if (sort.is_number()) return static_cast<int>(sort.as_double()) + 1;
+  return WholeNumber(sort.as_text()) + 1;
+}
+
+// The element of 建设项目 that carries the parties: the control-price file's own (file type 2), a bid
+// file's, or the tender's.
+std::string_view PartiesElementName(const TFormPbLz& form) {
+  if (!IsControlPriceImport(form)) return "招标信息";
+  return form.ImportedFileType == 2 ? "招标控制价信息" : "投标信息";
+}
+
+// The child of that name; a file without it is imported all the same and the user told so.
+Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
+  Node child = parent.Child(name);
+  if (!child) {
+    issues.NoteChanged("文件的 " + std::string(parent.Name()) + " 缺少元素 " + std::string(name) +
+                       "，其内容未导入");
+  }
+  return child;
+}
+
+// Opens a project table on the connection for appending, in Sort order. False, without a message,
+// when the file or the table is missing; "打开库出错" when the file cannot be opened.
+bool OpenProjectTable(platform::db::Connection& connection, std::optional<RowWriter>& rows,
+                      const std::string& file, std::string_view table, ImportIssues& issues) {
+  if (!DbTableExists(file, table)) return false;
+  if (!DbOpen(connection, file)) return false;
+  rows.emplace(connection, table, issues, "Sort");
+  return true;
+}
+
+// The project tree is what makes the folder a host project; without it the import cannot go on.
+void OpenProjectTree(TFormPbLz& form, std::optional<RowWriter>& tree, const std::string& work_db) {
+  if (!OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
+    throw std::runtime_error("工程库 " + work_db + " 中没有表 工程项目，无法建立工程树");
+  }
+}
+
+// The notes text of 项目其他信息: the 属性值 of its last entry named 编制说明.
+std::string NotesText(Node other_info, ImportIssues& issues) {
+  std::string notes;
+  for (Node entry : other_info.Children()) {
+    const AttributeReader reader(entry, issues);
+    if (platform::Trim(reader.Required("属性名称")) == kNotesName) notes = reader.Required("属性值");
+  }
+  return notes;
+}
+
+// The text cut into lines at every line break (CR LF, CR or LF) and joined again with each line
+// closed by CR LF, as the sheet shows multi-line notes.
+std::string AsClosedLines(std::string_view text) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.append(text.substr(start)).append("\r\n");
+      break;
+    }
+    lines.append(text.substr(start, end - start)).append("\r\n");
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+// Sets the notes cell in the sheet of the current 编制表 row. A sheet that is not in our format is
+// left as it is and reported.
+void WriteNotesCell(TFormPbLz& form, platform::db::DataSet& sheets, std::pair<int, int> cell,
+                    const std::string& notes) {
+  platform::cell::SheetDocument& sheet = form.Cell1;
+  sheet.Close();
+  platform::db::Field file = sheets.field("文件");
+  std::string reason;
+  if (!sheet.OpenBlob(file.as_text(), &reason)) {
+    form.ImportReport.NoteChanged("编制表中“编制说明”的表格无法打开（" + reason +
+                                  "），编制说明未写入，表格保持原样");
+    return;
+  }
+  sheet.SetCellString(cell.first, cell.second, 0, notes);
+  sheets.edit();
+  file.set_value(platform::db::Value(platform::db::Blob{sheet.ToBlob()}));
+  sheets.post();
+  sheet.Close();
+}
+
+// 项目_工程汇总 made afresh with its root row.
+void CreateProjectSummary(TFormPbLz& form, const std::string& summary_db) {
+  DbDropTable(summary_db, kSummaryTable);
+  form.CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
+  form.SqConTmp1.close();
+  std::optional<RowWriter> summary;
+  if (!OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport)) return;
+  platform::db::Transaction transaction(form.SqConTmp1);
+  summary->Append();
+  summary->Set("Sort", "1");
+  summary->Set("序号", "1");
+  summary->Set("名称", "工程项目");
+  summary->Set("备注", "工程项目");
+  summary->Set("Mark", "1");
+  summary->Post();
+  transaction.commit();
+}
+
+// 工程项目 emptied and given its root row.
+void WriteTreeRoot(TFormPbLz& form, const std::string& work_db) {
+  form.SqConXm.close();
+  std::optional<RowWriter> tree;
+  OpenProjectTree(form, tree, work_db);
+  DbClearQueryTable(tree->rows());
+  tree->rows().open();
+  tree->Append();
+  tree->Set("Sort", "1");
+  tree->Set("工程名称", "工程项目");
+  tree->Set("金额", "");
+  tree->SetInteger("LEVEL", 1);
+  tree->Set("序号", "1");
+  tree->SetInteger("PARENT", 0);
+  tree->Post();
+  form.RootItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
+}
+
+// The rows of the n-th 单项工程 in 工程项目 and, on a control-price import, in 项目_工程汇总.
+void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node single_item, int n) {
+  const AttributeReader item(single_item, form.ImportReport);
+  const std::string name = item.Required("工程名称");
+  const std::string seq = "1." + std::to_string(n);
+  {
+    std::optional<RowWriter> tree;
+    OpenProjectTree(form, tree, ProjectWorkDb(project_folder));
+    const int sort = NextSort(tree->rows());
+    tree->Append();
+    tree->Set("Sort", std::to_string(sort));
+    tree->Set("工程名称", name);
+    tree->Set("金额", "");
+    tree->SetInteger("LEVEL", 2);
+    tree->Set("序号", seq);
+    tree->SetInteger("PARENT", form.RootItemKey);
+    tree->Post();
+    form.CurrentItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
+  }
+  if (!IsControlPriceImport(form)) return;
+  std::optional<RowWriter> summary;
+  if (!OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
+                        form.ImportReport)) {
+    return;
+  }
+  const int sort = NextSort(summary->rows());
+  summary->Append();
+  summary->Set("Sort", std::to_string(sort));
+  summary->Set("序号", seq);
+  summary->Set("名称", name);
+  summary->Set("工程造价", item.Required("总造价"));
+  summary->Set("备注", "工程项目");
+  summary->Set("Mark", "2");
+  summary->Post();
+}
+
+}  // namespace
+
+void TFormPbLz::ImportConstructionProject(const std::string& project_folder, platform::xml::Node root,
+                                          const std::string& project_no) {
+  const std::string project_file = ProjectFile(project_folder);
+  const AttributeReader project(root, ImportReport);
+  IniWriteString(project_file, "工程版本", "工程版本", HostIsV17 == 1 ? "V17" : "V16");
+  IniWriteString(project_file, "工程档案", "工程号", project_no);
+  IniWriteString(project_file, "工程档案", "工程编号", project.Required("项目编号"));
+  IniWriteString(project_file, "工程档案", "清单规范", "广西2013清单计价规范");
+  IniWriteString(project_file, "工程档案", "定额规则", "工程项目");
+  IniWriteString(project_file, "工程档案", "工程名称", project.Required("项目名称"));
+  if (project.Has("计税方式"))
+    IniWriteString(project_file, "工程档案", "计税方式", project.Optional("计税方式"));
+
+  ImportedFileType = WholeNumber(project.Required("文件类型"));
+  ImportProjectParties(project_folder, RequiredChild(root, PartiesElementName(*this), ImportReport));
+  ImportCompileNotes(project_folder, RequiredChild(root, "项目其他信息", ImportReport));
+  // The cost is the host's to compute; what the parties carried is not kept.
+  IniWriteString(project_file, "工程档案", "工程造价", "");
+
+  if (IsControlPriceImport(*this)) CreateProjectSummary(*this, ProjectSummaryDb(project_folder));
+  WriteTreeRoot(*this, ProjectWorkDb(project_folder));
+
+  bidform::UnitFolderNames folder_names;
+  int single_items = 0;
+  int k = 0;
+  for (Node child : root.Children()) {
+    ++k;
+    if (child.Name().find("单项工程") == std::string_view::npos) continue;
+    ++single_items;
+    AppendSingleItem(*this, project_folder, child, single_items);
+    int m = 0;
+    for (Node unit : child.Children()) {
+      ++m;
+      CurrentItemSeq = "1." + std::to_string(single_items) + "." + std::to_string(m);
+      if (AbortImport != 0) continue;
+      const bidform::UnitFolderNames::Name folder = folder_names.Take(k, m);
+      if (folder.changed) {
+        ImportReport.NoteChanged("单位工程“" + std::string(unit.AttributeValue("工程名称")) + "”的文件夹名 " +
+                                 std::to_string(k) + std::to_string(m) + " 已被前面的单位工程占用，改为 " +
+                                 folder.text);
+      }
+      ImportUnitProject(project_folder, unit, folder.text);
+    }
+  }
+}
+
+void TFormPbLz::ImportProjectParties(const std::string& project_folder, platform::xml::Node parties) {
+  const std::string project_file = ProjectFile(project_folder);
+  for (const PartyKey& party : kPartyKeys) {
+    const platform::xml::AttributeText value = parties.Attribute(party.attribute);
+    if (!value.missing) IniWriteString(project_file, "工程档案", party.key, value.text);
+  }
+}
+
+void TFormPbLz::ImportCompileNotes(const std::string& project_folder, platform::xml::Node other_info) {
+  MappingIniPath = RootFolder + "集成工具\\GxZb.QnSys";
+  const std::string notes = AsClosedLines(NotesText(other_info, ImportReport));
+
+  // The project's work database starts as the template; nothing may hold the file it replaces.
+  const std::string work_db = ProjectWorkDb(project_folder);
+  SqConXm.close();
+  SqConTmp1.close();
+  CopyFiles(RootFolder + "工作库\\工程库.DB", work_db, false);
+
+  platform::db::DataSet sheets;
+  if (!DbOpenFileTable(SqConTmp1, sheets, work_db, kSheetTable, "Sort")) return;
+  const std::string position = IniReadString(MappingIniPath, "编制说明", "编制说明", "");
+  const std::optional<std::pair<int, int>> cell = platform::cell::ParseCellPosition(position);
+  if (!cell) {
+    ImportReport.NoteChanged("映射文件 GxZb.QnSys 的 [编制说明] 编制说明=" + position +
+                             " 不是单元格位置(列:行)，编制说明未写入");
+  }
+  {
+    platform::db::Transaction transaction(SqConTmp1);
+    platform::db::Field filter = sheets.field("过滤");
+    platform::db::Field name = sheets.field("名称");
+    sheets.first();
+    while (!sheets.eof()) {
+      // Rows filtered out of a project (过滤 not blank) are dropped; the walk goes on at the next row.
+      if (!platform::Trim(filter.as_text()).empty()) {
+        sheets.delete_row();
+        continue;
+      }
+      if (cell && platform::Trim(name.as_text()) == kNotesName) WriteNotesCell(*this, sheets, *cell, notes);
+      sheets.next();
+    }
+    transaction.commit();
+  }
+  sheets.close();
+  SqConTmp1.close();
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/settings.h"
 #include "fixtures/scratch_folder.h"
@@ -79,6 +81,8 @@ TEST(ElectronicBidWindowTest, EachVisibleCommandClosesTheWindow) {
     SCOPED_TRACE(button);
     fixtures::ScriptedUi ui;
     ui.ExpectForm("电子标", {button});
+    // The import commands start with the file dialog; cancelling it ends the import.
+    if (std::string_view(button).starts_with("BitBtn")) ui.ExpectOpenFile("", std::nullopt);
     TFormPbLz form;
     form.ShowModal();
     EXPECT_TRUE(ui.Unused().empty()) << "the window was shown again after the command";
