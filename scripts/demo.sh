@@ -10,7 +10,16 @@ demo_root=${KDXML_DEMO_ROOT:-$PWD/build/demo-host}
 echo "== kdxml --help"
 build/kdxml --help
 echo "== demo installation in $demo_root"
+rm -rf "$demo_root"
 build/kdxml --root "$demo_root" init-host
+echo "== sample tender and control-price files"
 build/kdxml make-sample "$demo_root/演示工程_招标.gxzb"
 build/kdxml make-sample "$demo_root/演示工程_控制价.gxtb" --control-price
-build/kdxml --root "$demo_root" info
+echo "== import of the tender through the electronic-bid window (answers given as options)"
+build/kdxml --root "$demo_root" import "$demo_root/演示工程_招标.gxzb" --project-no 演示招标
+echo "== headless import of the control-price file (Zj_XmlTb)"
+build/kdxml --root "$demo_root" import-headless "$demo_root/演示工程_控制价.gxtb" "$demo_root/用户文件/演示控制价"
+echo "== what the imported tender project holds"
+build/kdxml --root "$demo_root" project-summary 演示招标
+echo "== what the imported control-price project holds"
+build/kdxml --root "$demo_root" project-summary 演示控制价

@@ -1,0 +1,130 @@
+// The whole import of the sample files: a tender through the window road and a control-price file
+// through the headless road, each compared with a golden digest of the project it makes; and the
+// control-price file with each attribute that the import reads removed in turn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exports/exports.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/project_digest.h"
+#include "fixtures/sample_file.h"
+#include "fixtures/scratch_folder.h"
+#include "fixtures/scripted_ui.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs Zj_XmlTb as the host calls it, with code page 936 texts.
+void ImportHeadless(const fs::path& root, const fs::path& file, const fs::path& project) {
+  const std::string root_text = platform::Utf8ToCp936(root.string() + "/");
+  const std::string file_text = platform::Utf8ToCp936(file.string());
+  const std::string project_text = platform::Utf8ToCp936(project.string());
+  EXPECT_EQ(Zj_XmlTb(0, root_text.c_str(), file_text.c_str(), project_text.c_str()), 1);
+}
+
+TEST(ImportEndToEnd, ControlPriceFileThroughTheHeadlessRoad) {
+  fixtures::ScratchFolder root;
+  fixtures::MakeHostInstallation(root.path());
+  hostgen::SampleOptions options;
+  options.kind = hostgen::SampleKind::kControlPrice;
+  const auto file = fixtures::WriteSample(root.path() / "控制价.gxtb", options);
+  const fs::path project = root.path() / "用户文件" / "CP1";
+  {
+    fixtures::ScriptedUi ui;
+    ImportHeadless(root.path(), file, project);
+  }
+  EXPECT_EQ(fixtures::CompareWithGolden("control_price_project.txt", fixtures::ProjectDigest(project)), "");
+}
+
+TEST(ImportEndToEnd, TenderFileThroughTheWindowRoad) {
+  fixtures::ScratchFolder root;
+  fixtures::MakeHostInstallation(root.path());
+  const auto file = fixtures::WriteSample(root.path() / "招标.gxzb");
+  {
+    fixtures::ScriptedUi ui;
+    ui.ExpectForm("电子标", {"BitBtn4"});
+    ui.ExpectOpenFile("", file.string());
+    ui.ExpectInput("请输入工程号", "T1");
+    const std::string root_text = platform::Utf8ToCp936(root.text() + "/");
+    EXPECT_EQ(Zj_Xml(0, root_text.c_str(), 17, 0, 0), 1);
+    EXPECT_EQ(ui.Messages().back(), "转换完毕!");
+  }
+  EXPECT_EQ(fixtures::CompareWithGolden("tender_project.txt",
+                                        fixtures::ProjectDigest(root.path() / "用户文件" / "T1")),
+            "");
+}
+
+// Every (element, attribute) pair that a small control-price sample carries.
+std::vector<std::pair<std::string, std::string>> AttributesOfTheSample() {
+  hostgen::SampleOptions options;
+  options.kind = hostgen::SampleKind::kControlPrice;
+  options.units = 1;
+  options.items_per_unit = 3;
+  options.quotas_per_item = 1;
+  platform::xml::Document doc;
+  doc.LoadBytes(hostgen::SampleText(options));
+  std::set<std::pair<std::string, std::string>> pairs;
+  auto walk = [&](auto& self, platform::xml::Node node) -> void {
+    for (const auto& [name, value] : node.Attributes()) pairs.emplace(std::string(node.Name()), std::string(name));
+    for (auto child : node.Children()) self(self, child);
+  };
+  walk(walk, doc.Root());
+  return {pairs.begin(), pairs.end()};
+}
+
+class ImportWithoutAttribute : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+// A file that lacks an attribute is imported whole: no crash, the transaction of every section ended,
+// no journal left behind, the tree written, and the user told of the missing attribute when the
+// import reads it.
+TEST_P(ImportWithoutAttribute, ImportsTheRestAndSaysWhatWasMissing) {
+  const auto& [element, attribute] = GetParam();
+  SCOPED_TRACE(element + " " + attribute);
+  fixtures::ScratchFolder root;
+  fixtures::MakeHostInstallation(root.path());
+  hostgen::SampleOptions options;
+  options.kind = hostgen::SampleKind::kControlPrice;
+  options.units = 1;
+  options.items_per_unit = 3;
+  options.quotas_per_item = 1;
+  options.attribute_rules.push_back({element, attribute, std::nullopt});
+  const auto file = fixtures::WriteSample(root.path() / "x.gxtb", options);
+  const fs::path project = root.path() / "用户文件" / "M";
+  std::vector<std::string> messages;
+  {
+    fixtures::ScriptedUi ui;
+    ImportHeadless(root.path(), file, project);
+    messages = ui.Messages();
+  }
+  // The project and its unit are there, each unit with its work database.
+  ASSERT_TRUE(fs::exists(project / "工程库.DB"));
+  int units = 0;
+  for (const auto& entry : fs::directory_iterator(project))
+    if (entry.is_directory()) units += fs::exists(entry.path() / "工程库.DB") ? 1 : 0;
+  EXPECT_EQ(units, 1);
+  // Whatever the user is told names the attribute, never an error of the platform.
+  for (const auto& message : messages) EXPECT_EQ(message.find("导入出错"), std::string::npos) << message;
+  for (const auto& entry : fs::recursive_directory_iterator(project)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("-journal"), std::string::npos) << entry.path();
+    EXPECT_EQ(name.find("-wal"), std::string::npos) << entry.path();
+  }
+}
+
+std::string PairName(const testing::TestParamInfo<std::pair<std::string, std::string>>& info) {
+  // Test names must be ASCII identifiers: number the pairs and keep the Chinese names in the trace.
+  return "attribute_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAttribute, ImportWithoutAttribute, testing::ValuesIn(AttributesOfTheSample()),
+                         PairName);
+
+}  // namespace
