@@ -10,7 +10,8 @@ demo_root=${KDXML_DEMO_ROOT:-$PWD/build/demo-host}
 echo "== kdxml --help"
 build/kdxml --help
 echo "== demo installation in $demo_root"
-rm -rf "$demo_root"
+# The default demo folder is the build's own and is made afresh; a folder given by the user is not deleted.
+[ -n "${KDXML_DEMO_ROOT:-}" ] || rm -rf "$demo_root"
 build/kdxml --root "$demo_root" init-host
 echo "== sample tender and control-price files"
 build/kdxml make-sample "$demo_root/演示工程_招标.gxzb"
