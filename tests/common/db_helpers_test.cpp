@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/db_test_support.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 
 namespace {

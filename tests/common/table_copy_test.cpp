@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/db_helpers.h"
-#include "common/db_test_support.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/error.h"
 

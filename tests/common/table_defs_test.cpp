@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "common/db_test_support.h"
+#include "fixtures/db_test_support.h"
 #include "common/table_copy.h"
 #include "fixtures/scratch_folder.h"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 
 namespace {
@@ -19,31 +20,8 @@ using platform::db::FieldKind;
 using platform::db::Transaction;
 using platform::db::Value;
 
-// Reads a file with SQLite directly, so that what the layer wrote is checked independently of it:
-// rows joined by "|", columns by ",", no value as "NULL".
-std::string ReadRaw(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  std::string result;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    result = std::string("error: ") + sqlite3_errmsg(db);
-  } else {
-    bool first_row = true;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (!first_row) result += "|";
-      first_row = false;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (i) result += ",";
-        auto* text = sqlite3_column_text(stmt, i);
-        result += text ? reinterpret_cast<const char*>(text) : "NULL";
-      }
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return result;
-}
+// Reads a file with SQLite directly, so that what the layer wrote is checked independently of it.
+std::string ReadRaw(const std::string& file, const std::string& sql) { return dbtest::Sql(file, sql); }
 
 class DbTest : public ::testing::Test {
  protected:
