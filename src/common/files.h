@@ -1,4 +1,4 @@
-// Part 1.106: the file and folder helpers of Pub_main: listing names, copying and deleting by mask,
+// The file and folder helpers of Pub_main: listing names, copying and deleting by mask,
 // deleting a folder tree, choosing a folder. Paths are UTF-8 Windows or Linux path texts, resolved by
 // platform::ResolvePath (a backslash or a slash separates; names match without regard to ASCII case).
 //
@@ -20,7 +20,7 @@
 #include <vector>
 
 // The name a copied file gets: source_name (no folder) renamed by the wildcard pattern of a target
-// mask, by the rules of Part 1.106 (工程库.DB with "*.bak" -> 工程库.bak, "*_1.*" -> 工程库_1.DB,
+// mask (工程库.DB with "*.bak" -> 工程库.bak, "*_1.*" -> 工程库_1.DB,
 // "*.b*" -> 工程库.bDB). A source name without "." has the empty stem ("abc" with "*.bak" -> ".bak");
 // the empty pattern gives the empty name.
 std::string WildcardName(std::string_view source_name, std::string_view pattern);
