@@ -30,13 +30,13 @@ std::vector<std::string> Names(const fs::path& folder) {
 
 // ---- WildcardName ---------------------------------------------------------------------------------
 
-TEST(WildcardName, FollowsThePartsExamples) {
+TEST(WildcardName, RenamesStemAndExtensionByThePattern) {
   struct Case {
     const char* source;
     const char* pattern;
     const char* expected;
   } cases[] = {
-      // The Part's table, for the source name 工程库.DB.
+      // A database file under the usual target patterns.
       {"工程库.DB", "*.*", "工程库.DB"},
       {"工程库.DB", "*.bak", "工程库.bak"},
       {"工程库.DB", "x.*", "x.DB"},
