@@ -145,11 +145,6 @@ std::string ComponentText(Node row, bidform::ImportIssues& issues, bool& is_mach
   return text;
 }
 
-// An attribute the file writes as "true" or "false"; a missing or unreadable one is false.
-bool ReadBoolean(const AttributeReader& read, std::string_view name) {
-  return platform::db::Value(read.Required(name)).as_bool();
-}
-
 void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues, ResourceLibrary& library) {
   AttributeReader read(row, issues);
   const std::string code = read.Required("编码");
@@ -167,7 +162,7 @@ void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues,
   rows.Set("供应方", bidform::SupplierFromCode(read.Required("供应方")));
   rows.Set("合价", read.Required("合价"));
   rows.Field("甲评").set_bool(!read.Required("对应甲方指定评标材料编码").empty());
-  rows.Field("输出").set_bool(ReadBoolean(read, "主要材料"));
+  rows.Field("输出").set_bool(bidform::RequiredBoolean(read, "主要材料"));
 
   std::string three_materials;
   if (auto found = library.ByCodeOrName(code, name)) three_materials = library.Text(*found, "三材");
