@@ -2,6 +2,7 @@
 // types the project number, and the headless road of Zj_XmlTb, where both are given. The file is
 // loaded and checked, and the host files the import reads are looked for, before any folder is made;
 // an import that stops half way takes the project it made away again.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "common/pub_message.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
+#include "platform/db/error.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -112,10 +115,42 @@ std::string LastComponent(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// The host names the project folder of the headless road; the folder must still be the one it names:
+// no "." or ".." that would lead the import into another folder, and a last component that is one
+// plain name (or nothing, after a trailing separator). False, after a message, otherwise.
+bool IsProjectFolderPath(const std::string& folder) {
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    const std::size_t end = std::min(folder.find_first_of("\\/", start), folder.size());
+    const std::string_view component = std::string_view(folder).substr(start, end - start);
+    if (component == "." || component == "..") {
+      platform::ui::ShowMessage("工程文件夹 " + folder + " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
+      return false;
+    }
+    start = end + 1;
+  }
+  const std::string number = LastComponent(folder);
+  if (!number.empty() && !platform::IsPlainName(number)) {
+    platform::ui::ShowMessage("工程文件夹 " + folder + " 的名称不能用作工程号，无法导入!");
+    return false;
+  }
+  return true;
+}
+
 // What the import noted about the file, shown once, then forgotten.
 void ShowImportReport(bidform::ImportIssues& report) {
   if (!report.empty()) platform::ui::ShowMessage(report.Report());
   report.clear();
+}
+
+// What the user is told of an error that ended the import. A full disk and a file that cannot be
+// written are named as such: the platform's own texts do not say what the user can do about them.
+std::string FailureText(const std::exception& error) {
+  if (platform::db::IsDiskFull(error))
+    return "磁盘空间不足，工程未能写完（" + std::string(error.what()) + "）";
+  if (const auto* ini = dynamic_cast<const platform::IniWriteError*>(&error))
+    return "无法写入文件 " + ini->file_name() + "（磁盘空间不足或没有写入权限）";
+  return error.what();
 }
 
 // Runs one step of the import; the text of the error that ended it, nullopt when none did.
@@ -125,7 +160,7 @@ std::optional<std::string> FailureOf(Step&& step) {
     step();
     return std::nullopt;
   } catch (const std::exception& error) {
-    return std::string(error.what());
+    return FailureText(error);
   } catch (...) {
     return std::string("未知错误");
   }
@@ -201,7 +236,8 @@ void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
     ImportReport.clear();
     BidFormMode = BidFormMode::ImportControlPrice;
     HeadlessImport = 1;
-    if (LoadExchangeFile(XmlDoc, exchange_file) && HostFilesPresent(RootFolder)) {
+    if (IsProjectFolderPath(project_folder) && LoadExchangeFile(XmlDoc, exchange_file) &&
+        HostFilesPresent(RootFolder)) {
       // The folder is the host's: only a folder that this import made is taken away again.
       const bool made_here = !platform::PathExists(project_folder);
       const std::optional<std::string> failure =

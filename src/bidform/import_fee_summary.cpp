@@ -156,10 +156,23 @@ class FeeTableRows {
     if (!rows.eof()) sort_ = std::trunc(table_.Field("Sort").as_double());
   }
 
+  // Rows nest as deep as the file nests them: the walk keeps a stack of its own, each row before its
+  // children, the children of `parent` at `depth`.
   void AppendChildren(Node parent, int depth) {
-    for (Node child : parent.Children()) {
-      Append(child, depth);
-      AppendChildren(child, depth + 1);
+    struct Level {
+      std::vector<Node> children;
+      std::size_t next;
+    };
+    std::vector<Level> levels{{parent.Children(), 0}};
+    while (!levels.empty()) {
+      Level& level = levels.back();
+      if (level.next == level.children.size()) {
+        levels.pop_back();
+        continue;
+      }
+      const Node child = level.children[level.next++];
+      Append(child, depth + static_cast<int>(levels.size()) - 1);
+      levels.push_back({child.Children(), 0});
     }
   }
 

@@ -16,6 +16,7 @@
 #include "common/ini.h"
 #include "platform/cell.h"
 #include "platform/db/transaction.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -30,6 +31,17 @@ constexpr std::string_view kTreeTable = "工程项目";
 constexpr std::string_view kSummaryTable = "项目_工程汇总";
 constexpr std::string_view kSheetTable = "编制表";
 constexpr std::string_view kNotesName = "编制说明";
+
+// The project's work database starts as a copy of the template. A copy that failed or was cut short
+// (a full disk, no right to write) ends the import here, before anything is built on that file.
+void CopyTemplateWorkDb(const std::string& template_db, const std::string& work_db) {
+  CopyFiles(template_db, work_db, false);
+  std::error_code source_error, copy_error;
+  const auto source_size = platform::fs::file_size(platform::ResolvePath(template_db), source_error);
+  const auto copy_size = platform::fs::file_size(platform::ResolvePath(work_db), copy_error);
+  if (source_error || copy_error || source_size != copy_size)
+    throw std::runtime_error("无法把模板工作库复制为 " + work_db + "（磁盘空间不足或没有写入权限）");
+}
 
 // The parties' attributes and the keys of [工程档案] they are written to, in the order written: a
 // later row overwrites an earlier one with the same key.
@@ -298,7 +310,7 @@ void TFormPbLz::ImportCompileNotes(const std::string& project_folder, platform::
   const std::string work_db = ProjectWorkDb(project_folder);
   SqConXm.close();
   SqConTmp1.close();
-  CopyFiles(RootFolder + "工作库\\工程库.DB", work_db, false);
+  CopyTemplateWorkDb(RootFolder + "工作库\\工程库.DB", work_db);
 
   platform::db::DataSet sheets;
   if (!DbOpenFileTable(SqConTmp1, sheets, work_db, kSheetTable, "Sort")) return;

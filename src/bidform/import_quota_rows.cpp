@@ -151,7 +151,7 @@ class QuotaRowsImport {
   void ImportQuota(Node quota, int& fee_name_flag, int owner_row);
   std::string ConsumptionMemo(Node quota, const Prices& prices);
   void AddComponents(const bidform::ResourceRow& resource, MaterialMemoWriter& memo);
-  void ImportSubDivision(Node division, int fee_name_flag);
+  void AppendSubDivisionRow(Node division);
   void ImportItem(Node item, int& fee_name_flag, int owner_row);
   void AppendRow(std::string_view mark);
   int OwnerRow();
@@ -291,23 +291,44 @@ void QuotaRowsImport::AddComponents(const bidform::ResourceRow& resource, Materi
   }
 }
 
+// Divisions nest as deep as the file nests them, so the walk keeps a stack of its own rather than
+// recursing. Each level keeps its own fee-name flag, which a nested division starts from but never
+// changes, and the row its first item names its fee table in.
 void QuotaRowsImport::ImportDivision(Node division, int fee_name_flag) {
-  int owner_row = fee_name_flag == 0 ? OwnerRow() : -1;
-  for (Node child : division.Children()) {
-    if (child.HasAttribute("编号"))
-      ImportSubDivision(child, fee_name_flag);
-    else
-      ImportItem(child, fee_name_flag, owner_row);
+  struct Level {
+    std::vector<Node> children;
+    std::size_t next;
+    int fee_name_flag;
+    int owner_row;
+  };
+  std::vector<Level> levels;
+  auto enter = [&](Node node, int flag) {
+    levels.push_back({node.Children(), 0, flag, flag == 0 ? OwnerRow() : -1});
+  };
+  enter(division, fee_name_flag);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const Node child = level.children[level.next++];
+    if (child.HasAttribute("编号")) {
+      const int flag = level.fee_name_flag;
+      AppendSubDivisionRow(child);
+      enter(child, flag);
+    } else {
+      ImportItem(child, level.fee_name_flag, level.owner_row);
+    }
   }
 }
 
-void QuotaRowsImport::ImportSubDivision(Node division, int fee_name_flag) {
+void QuotaRowsImport::AppendSubDivisionRow(Node division) {
   bidform::AttributeReader read(division, form_.ImportReport);
   AppendRow("部");
   code_.set_text("");
   name_.set_text(read.Required("名称"));
   target_.post();
-  ImportDivision(division, fee_name_flag);
 }
 
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {

@@ -133,7 +133,8 @@ std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection
                                             ImportIssues& issues, std::string_view order_column) {
   try {
     return std::make_unique<RowWriter>(connection, table, issues, order_column);
-  } catch (const platform::db::DbError&) {
+  } catch (const platform::db::DbError& error) {
+    if (error.disk_full()) throw;
     platform::ui::ShowMessage("打开库出错");
     return nullptr;
   }

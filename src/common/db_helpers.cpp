@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/db_field_spec.h"
+#include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -43,7 +44,8 @@ bool DbOpen(Connection& connection, std::string_view file) {
   try {
     connection.open(file);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
     connection.close();
     platform::ui::ShowMessage(kOpenFailed);
     return false;
@@ -55,7 +57,8 @@ bool DbOpenTable(Connection& connection, DataSet& query, std::string_view table,
   try {
     query.open_table(connection, table, order_column);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
     query.close();
     platform::ui::ShowMessage(kOpenFailed);
     return false;
@@ -70,7 +73,8 @@ bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view fi
     connection.open(file);
     query.open_table(connection, table, order_column);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
     query.close();
     connection.close();
     platform::ui::ShowMessage(kOpenFailed);
@@ -106,7 +110,8 @@ void DbDropTable(std::string_view file, std::string_view table) {
     Connection connection;
     connection.open(file);
     connection.exec("DROP TABLE " + QuoteIdentifier(table));
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
     platform::ui::ShowMessage(kDropFailed);
   }
 }
@@ -127,7 +132,8 @@ bool DbCreateTable(std::string_view file, std::string_view table,
     // With no valid spec the brackets stay empty and SQLite refuses the statement.
     connection.exec("CREATE TABLE " + QuoteIdentifier(table) + "(" + columns + ")");
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
     platform::ui::ShowMessage(kCreateFailed);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "platform/xml.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -21,8 +22,42 @@ bool IsCp936Name(std::string_view name) {
   return false;
 }
 
+// Encodings the parser reads as they are: UTF-8 (and its ASCII subset) and UTF-16.
+bool IsReadAsIs(std::string_view name) {
+  for (std::string_view known :
+       {"UTF-8", "UTF8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF16", "US-ASCII", "ASCII"}) {
+    if (EqualsIgnoreAsciiCase(name, known)) return true;
+  }
+  return false;
+}
+
 bool StartsWithBom(std::string_view bytes) {
   return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// UTF-16 or UTF-32 text, with or without a byte-order mark: the parser finds its encoding itself.
+bool IsWideText(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+         (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
+}
+
+// Why the parser refused the text, for the user. A file whose text stops without one more complete
+// tag after the point of failure was cut short (an interrupted download, a truncated attachment).
+std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view text) {
+  const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(result.offset), text.size());
+  const std::string where = "（第 " + std::to_string(offset) + " 字节处）";
+  switch (result.status) {
+    case pugi::status_no_document_element:
+      return "文件中没有任何元素，不是 XML 文件";
+    case pugi::status_out_of_memory:
+      return "内存不足，无法读取文件";
+    default:
+      break;
+  }
+  if (text.find('>', offset) == std::string_view::npos) return "文件不完整，内容在结尾处中断" + where;
+  if (result.status == pugi::status_end_element_mismatch)
+    return "元素的结束标记与开始标记不一致，不是格式正确的 XML 文件" + where;
+  return "不是格式正确的 XML 文件" + where + "：" + result.description();
 }
 
 }  // namespace
@@ -154,7 +189,7 @@ bool Document::LoadFile(std::string_view path, std::string* error) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) {
     Clear();
-    if (error != nullptr) *error = "cannot read " + std::string(path);
+    if (error != nullptr) *error = "文件不存在或无法打开";
     return false;
   }
   return LoadBytes(std::move(bytes), error);
@@ -162,20 +197,32 @@ bool Document::LoadFile(std::string_view path, std::string* error) {
 
 bool Document::LoadBytes(std::string bytes, std::string* error) {
   Clear();
+  auto refuse = [&](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    Clear();
+    return false;
+  };
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos && !IsWideText(bytes))
+    return refuse(bytes.empty() ? "文件是空的" : "文件中没有任何元素，不是 XML 文件");
   pugi::xml_encoding encoding = pugi::encoding_auto;
-  if (!StartsWithBom(bytes) && IsCp936Name(DeclaredEncoding(bytes))) {
-    bytes = Cp936ToUtf8(bytes);
-    encoding = pugi::encoding_utf8;
+  if (!StartsWithBom(bytes)) {
+    const std::string declared = DeclaredEncoding(bytes);
+    if (IsCp936Name(declared)) {
+      bytes = Cp936ToUtf8(bytes);
+      encoding = pugi::encoding_utf8;
+    } else if (!declared.empty() && !IsReadAsIs(declared)) {
+      return refuse("文件声明的编码 " + declared +
+                    " 无法识别（只能读取 UTF-8、UTF-16 和 GB2312/GBK/GB18030）");
+    }
   }
+  // Without a declaration the text must be UTF-8; bytes of another code page would become names and
+  // values that no one wrote.
+  if (encoding == pugi::encoding_auto && !IsWideText(bytes) && !IsValidUtf8(bytes))
+    return refuse("文件不是有效的 UTF-8 文本，也没有声明 GBK 等编码");
   buffer_ = std::make_unique<std::string>(std::move(bytes));
   const pugi::xml_parse_result result =
       doc_->load_buffer_inplace(buffer_->data(), buffer_->size(), kParseFlags, encoding);
-  if (!result) {
-    if (error != nullptr)
-      *error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
-    Clear();
-    return false;
-  }
+  if (!result) return refuse(ParseFailure(result, *buffer_));
   NormaliseDeclaration();
   return true;
 }

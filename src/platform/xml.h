@@ -83,9 +83,10 @@ class Document {
   // saved as UTF-8 whatever `encoding` says, so a code page 936 name is written as "UTF-8".
   static Document New(std::string_view version = "1.0", std::string_view encoding = "UTF-8");
 
-  // Loads a file (path as ResolvePath takes it) or bytes, replacing the content. False with a message
-  // in `error` (the parser's, with the byte offset) when the file cannot be read or is not
-  // well-formed; the document is empty then.
+  // Loads a file (path as ResolvePath takes it) or bytes, replacing the content. False with the
+  // reason for the user in `error` when the file cannot be read, is empty, declares an encoding that
+  // is not read, is not UTF-8 without declaring one, or is not well-formed (with the byte offset);
+  // the document is empty then.
   bool LoadFile(std::string_view path, std::string* error = nullptr);
   bool LoadBytes(std::string bytes, std::string* error = nullptr);
 

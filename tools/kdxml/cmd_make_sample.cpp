@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostgen/sample_xml.h"
 #include "kdxml/host_commands.h"
@@ -14,8 +16,26 @@ namespace {
 struct MakeSampleArguments {
   std::string file;
   bool control_price = false;
+  std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
 };
+
+// The sections named by their element names; false, after a message, when one is unknown.
+bool TakeSections(const std::vector<std::string>& names, std::vector<hostgen::UnitSection>& sections) {
+  sections.clear();
+  for (const std::string& name : names) {
+    const auto& all = hostgen::AllUnitSections();
+    const auto found = std::find_if(all.begin(), all.end(), [&](hostgen::UnitSection section) {
+      return hostgen::SectionElementName(section) == name;
+    });
+    if (found == all.end()) {
+      std::cerr << "make-sample: no section " << name << "\n";
+      return false;
+    }
+    sections.push_back(*found);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -30,8 +50,14 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       ->check(CLI::Range(0, 10000000));
   command->add_option("--quotas", arguments->sample.quotas_per_item, "quota rows per bill item")
       ->check(CLI::Range(0, 100));
+  command->add_option("--section", arguments->sections,
+                      "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
+    if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
+      options.exit_code = 1;
+      return;
+    }
     const auto file = platform::ResolvePath(arguments->file);
     try {
       hostgen::WriteSampleFile(file, arguments->sample);
