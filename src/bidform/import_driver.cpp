@@ -137,9 +137,11 @@ bool IsProjectFolderPath(const std::string& folder) {
   return true;
 }
 
-// What the import noted about the file, shown once, then forgotten.
+// What the import noted about the file, shown once as a notice (the import itself went through),
+// then forgotten.
 void ShowImportReport(bidform::ImportIssues& report) {
-  if (!report.empty()) platform::ui::ShowMessage(report.Report());
+  if (!report.empty())
+    platform::ui::MessageBox(report.Report(), "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
   report.clear();
 }
 
