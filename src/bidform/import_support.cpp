@@ -54,7 +54,7 @@ std::string AttributeReader::Required(std::string_view name) const {
 RowWriter::RowWriter(platform::db::Connection& connection, std::string_view table, ImportIssues& issues,
                      std::string_view order_column)
     : issues_(&issues) {
-  rows_.open_table(connection, table, order_column);
+  rows_.open_table(connection, table, order_column, platform::db::RowMemory::kCurrentRow);
 }
 
 RowWriter::~RowWriter() {

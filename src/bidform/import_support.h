@@ -63,7 +63,8 @@ class AttributeReader {
 
 // A table of the unit opened through a data set for appending rows. Values are assigned as text and
 // converted by the column's declared type; texts that a column could not take are handed to the
-// issues when the writer finishes. Columns are looked up once and kept.
+// issues when the writer finishes. Columns are looked up once and kept. Only the current row is held
+// in memory (RowMemory::kCurrentRow): a section appends tens of thousands of rows and reads back few.
 class RowWriter {
  public:
   // Opens the table (all rows, ordered by `order_column` when given). Throws DbError when the table
