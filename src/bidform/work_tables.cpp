@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -96,30 +98,41 @@ std::vector<SectionStart> FindSectionStarts(platform::db::Connection& connection
   return starts;
 }
 
+// The number of starts at or before a Sort, as an SQL function over the sorted starts: one UPDATE
+// then moves every row, instead of one UPDATE per row. A Sort that is no number stops the UPDATE.
+void RowsBefore(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto& start_sorts = *static_cast<const std::vector<double>*>(sqlite3_user_data(context));
+  const int type = sqlite3_value_numeric_type(arguments[0]);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+    sqlite3_result_error(context, "a Sort that is no number", -1);
+    return;
+  }
+  const double sort = sqlite3_value_double(arguments[0]);
+  sqlite3_result_int64(context,
+                       std::upper_bound(start_sorts.begin(), start_sorts.end(), sort) - start_sorts.begin());
+}
+
 // Makes room for one section row before each start: every row moves down by the number of starts at
 // or before its Sort, the same result as shifting "Sort>=s" by one per section, in one pass over the
 // table instead of one pass per section.
 void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::string& table,
                           const std::vector<double>& start_sorts) {
   if (start_sorts.empty()) return;
-  const std::string quoted = QuoteIdentifier(table);
-  struct Moved {
-    std::int64_t rowid;
-    double sort;
-  };
-  std::vector<Moved> moved;  // read whole first: the updates must not meet the reading statement
-  auto rows = connection.prepare("SELECT rowid, \"Sort\" FROM " + quoted + " WHERE \"Sort\">=?");
-  rows.bind(1, start_sorts.front());
-  while (rows.step()) {
-    const double sort = rows.column(1).as_double();
-    const auto shift = std::upper_bound(start_sorts.begin(), start_sorts.end(), sort) - start_sorts.begin();
-    moved.push_back({rows.column(0).as_int64(), sort + static_cast<double>(shift)});
-  }
-  auto update = connection.prepare("UPDATE " + quoted + " SET \"Sort\"=? WHERE rowid=?");
-  for (const auto& row : moved) {
-    update.bind(1, row.sort).bind(2, row.rowid);
-    update.execute();
-  }
+  constexpr const char* kFunction = "kdxml_starts_at_or_before";
+  sqlite3* db = connection.handle();
+  sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             const_cast<std::vector<double>*>(&start_sorts), RowsBefore, nullptr, nullptr,
+                             nullptr);
+  struct Unregister {
+    sqlite3* db;
+    ~Unregister() {
+      sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  } unregister{db};
+  auto update = connection.prepare("UPDATE " + QuoteIdentifier(table) + " SET \"Sort\"=\"Sort\"+" +
+                                   kFunction + "(\"Sort\") WHERE \"Sort\">=?");
+  update.bind(1, start_sorts.front());
+  update.execute();
 }
 
 }  // namespace
