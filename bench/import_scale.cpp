@@ -198,6 +198,7 @@ FloorRun RunFloor(const fs::path& file, const fs::path& project, const fs::path&
     const auto names = TableNames(source);
     untimed += Seconds(read_start);
     sqlite3_open((floor_dir / (std::to_string(databases++) + ".db")).c_str(), &target);
+    sqlite3_exec(target, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);  // the import's cache
     for (const auto& name : names) {
       read_start = Clock::now();
       StoredTable table = ReadTable(source, name);

@@ -102,6 +102,10 @@ void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
   }
 }
 
+void BillRows::KeyRowsByRowid() {
+  form_.SqConDw.exec("UPDATE " + platform::db::QuoteIdentifier(table_) + " SET \"KEY\"=rowid");
+}
+
 void BillRows::ImportNestedDivision(platform::xml::Node division) {
   form_.ImportQuotaRows(Rows().rows(), unit_dir_, 0, item_counter_, division, table_, sort_counter_, 0);
 }

@@ -190,10 +190,12 @@ void Connection::connect() {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   try {
     // encoding takes effect on a new file only; reading the catalogue fails on a file that is not a
-    // database, which makes the open fail here rather than at the first query.
+    // database, which makes the open fail here rather than at the first query. A page cache of up to
+    // 64 MiB holds a unit's bill table while its section writes and then keys it, so that its pages
+    // are written once at the commit rather than spilled and written again.
     exec(
         "PRAGMA encoding = 'UTF-8'; PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
-        "SELECT count(*) FROM sqlite_master;");
+        "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
   } catch (const DbError& e) {
     close_handle();
     throw DbError("cannot open " + file_ + ": " + e.what(), e.code());
