@@ -156,8 +156,26 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
   std::string columns;
   for (const auto& column : kSummaryColumns)
     columns += (columns.empty() ? "" : ",") + QuoteIdentifier(column.source);
-  auto rows = source.prepare("SELECT " + columns + " FROM " + QuoteIdentifier(source_table) +
+  const std::string quoted = QuoteIdentifier(source_table);
+  // The pre-tax part is read from its first row on, not sorted and read whole to find it.
+  std::string from_pre_tax_part;
+  platform::db::Value first_sort, first_rowid;
+  if (pre_tax != 0) {
+    auto first = source.prepare("SELECT \"Sort\", rowid FROM " + quoted +
+                                " WHERE instr(\"名称\", '税前') > 0 ORDER BY \"Sort\", rowid LIMIT 1");
+    if (!first.step()) return;
+    first_sort = first.column(0);
+    first_rowid = first.column(1);
+    // In Sort order rows without Sort come first, by rowid.
+    from_pre_tax_part = first_sort.is_null() ? " WHERE \"Sort\" IS NOT NULL OR rowid >= ?2"
+                                             : " WHERE (\"Sort\", rowid) >= (?1, ?2)";
+  }
+  auto rows = source.prepare("SELECT " + columns + " FROM " + quoted + from_pre_tax_part +
                              " ORDER BY \"Sort\", rowid");
+  if (pre_tax != 0) {
+    if (!first_sort.is_null()) rows.bind(1, first_sort);
+    rows.bind(2, first_rowid);
+  }
   auto sort = target.field("Sort");
   std::vector<platform::db::Field> fields;
   for (const auto& column : kSummaryColumns) fields.push_back(target.field(column.target));

@@ -219,6 +219,7 @@ void DataSet::close() {
   inserts_.clear();
   updates_.clear();
   reread_ = Statement();
+  spare_values_.clear();
   current_ = -1;
   eof_ = true;
 }
@@ -284,8 +285,11 @@ const std::vector<Value>& DataSet::row_values(size_t position, std::vector<Value
 }
 
 void DataSet::set_current(int position) {
-  if (keeps_current_row_only() && current_ >= 0 && current_ != position && current_ < record_count())
-    std::vector<Value>().swap(rows_[static_cast<size_t>(current_)].values);
+  // The values given up are kept for the next appended row, so that appending allocates no row.
+  if (keeps_current_row_only() && current_ >= 0 && current_ != position && current_ < record_count()) {
+    spare_values_ = std::move(rows_[static_cast<size_t>(current_)].values);
+    rows_[static_cast<size_t>(current_)].values.clear();
+  }
   current_ = position;
 }
 
@@ -355,8 +359,11 @@ void DataSet::require_writable() const {
 void DataSet::append() {
   require_writable();
   check_browse();
-  rows_.push_back(Row{0, std::vector<Value>(fields_.size())});
+  rows_.push_back(Row{0, {}});
   set_current(record_count() - 1);
+  std::vector<Value>& values = rows_.back().values;
+  values = std::move(spare_values_);
+  values.assign(fields_.size(), Value());
   eof_ = false;
   modified_.assign(fields_.size(), false);
   state_ = State::kInsert;

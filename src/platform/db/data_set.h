@@ -202,7 +202,8 @@ class DataSet {
   std::vector<ConversionIssue> issues_;
   std::vector<WriteStatement> inserts_;
   std::vector<WriteStatement> updates_;
-  Statement reread_;  // the row by rowid, for rows not held in memory
+  Statement reread_;                 // the row by rowid, for rows not held in memory
+  std::vector<Value> spare_values_;  // a released row's values, reused by the next append
 };
 
 }  // namespace platform::db
