@@ -52,23 +52,39 @@ void Statement::fail(int rc, std::string_view what) const {
   throw DbError(message, rc);
 }
 
-Statement& Statement::bind(int index, const Value& value) {
-  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+namespace {
+
+int BindValue(sqlite3_stmt* stmt, int index, const Value& value, sqlite3_destructor_type lifetime) {
   struct Binder {
     sqlite3_stmt* s;
     int i;
+    sqlite3_destructor_type lifetime;
     int operator()(std::monostate) const { return sqlite3_bind_null(s, i); }
     int operator()(std::int64_t v) const { return sqlite3_bind_int64(s, i, v); }
     int operator()(double v) const { return sqlite3_bind_double(s, i, v); }
     int operator()(const std::string& v) const {
-      return sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(s, i, v.data(), v.size(), lifetime, SQLITE_UTF8);
     }
     int operator()(const Blob& v) const {
       if (v.bytes.empty()) return sqlite3_bind_zeroblob(s, i, 0);
-      return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), lifetime);
     }
   };
-  int rc = std::visit(Binder{stmt_, index}, value.storage());
+  return std::visit(Binder{stmt, index, lifetime}, value.storage());
+}
+
+}  // namespace
+
+Statement& Statement::bind(int index, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  int rc = BindValue(stmt_, index, value, SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) fail(rc, "bind parameter " + std::to_string(index));
+  return *this;
+}
+
+Statement& Statement::bind_view(int index, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  int rc = BindValue(stmt_, index, value, SQLITE_STATIC);
   if (rc != SQLITE_OK) fail(rc, "bind parameter " + std::to_string(index));
   return *this;
 }

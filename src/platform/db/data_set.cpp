@@ -187,7 +187,7 @@ void DataSet::read_rows(Statement& statement, int first_column, bool keep_values
     rows_.clear();
     throw;
   }
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
 }
 
 void DataSet::read_table_info() {
@@ -251,7 +251,7 @@ void DataSet::set_field(int index, Value value) {
   if (state_ != State::kEdit && state_ != State::kInsert)
     throw DbError("data set not in edit or insert mode [" + sql_ + "]");
   rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index)) = std::move(value);
-  modified_[static_cast<size_t>(index)] = true;
+  modified_[static_cast<size_t>(index)] = 1;
 }
 
 // ---- rows held in memory ----
@@ -365,7 +365,7 @@ void DataSet::append() {
   values = std::move(spare_values_);
   values.assign(fields_.size(), Value());
   eof_ = false;
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
   state_ = State::kInsert;
 }
 
@@ -374,7 +374,7 @@ void DataSet::edit() {
   if (state_ == State::kEdit || state_ == State::kInsert) return;
   if (rows_.empty()) return append();
   saved_values_ = load_row(rows_[static_cast<size_t>(current_)]);
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
   state_ = State::kEdit;
 }
 
@@ -422,7 +422,7 @@ void DataSet::post_insert() {
   Statement& insert = write_statement(inserts_, true);
   int position = 0;
   for (size_t i = 0; i < fields_.size(); ++i)
-    if (modified_[i]) insert.bind(++position, row.values[i]);
+    if (modified_[i]) insert.bind_view(++position, row.values[i]);
   insert.execute();
   row.rowid = connection_->last_insert_rowid();
 
@@ -446,13 +446,13 @@ void DataSet::post_insert() {
 
 void DataSet::post_update() {
   Row& row = rows_[static_cast<size_t>(current_)];
-  if (std::find(modified_.begin(), modified_.end(), true) == modified_.end()) return;
+  if (std::find(modified_.begin(), modified_.end(), 1) == modified_.end()) return;
   Statement& update = write_statement(updates_, false);
   std::int64_t new_rowid = row.rowid;
   int position = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (!modified_[i]) continue;
-    update.bind(++position, row.values[i]);
+    update.bind_view(++position, row.values[i]);
     if (fields_[i].is_rowid_alias && row.values[i].is_int()) new_rowid = row.values[i].as_int64();
   }
   update.bind(++position, Value(row.rowid));
@@ -472,7 +472,7 @@ void DataSet::cancel() {
   }
   state_ = State::kBrowse;
   saved_values_.clear();
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
 }
 
 void DataSet::delete_row() {

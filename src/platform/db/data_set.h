@@ -161,7 +161,7 @@ class DataSet {
   };
   // A prepared INSERT or UPDATE for one set of changed columns, kept while the data set is open.
   struct WriteStatement {
-    std::vector<bool> columns;
+    std::vector<char> columns;
     Statement statement;
   };
 
@@ -198,7 +198,7 @@ class DataSet {
   int current_ = -1;
   bool eof_ = true;
   std::vector<Value> saved_values_;  // the row before edit(), for cancel()
-  std::vector<bool> modified_;
+  std::vector<char> modified_;  // per field; bytes, so that sets of columns compare as memory
   std::vector<ConversionIssue> issues_;
   std::vector<WriteStatement> inserts_;
   std::vector<WriteStatement> updates_;
