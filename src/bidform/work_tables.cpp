@@ -66,7 +66,7 @@ constexpr SummaryColumn kSummaryColumns[] = {
 };
 constexpr int kNameColumn = 2;  // 名称 in kSummaryColumns
 
-bool NamesPreTaxPart(const std::string& name) { return name.find("税前") != std::string::npos; }
+bool NamesPreTaxPart(std::string_view name) { return name.find("税前") != std::string_view::npos; }
 
 // A row of a bill table that begins a run of one fee standard.
 struct SectionStart {
@@ -183,15 +183,17 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
   // Without the pre-tax switch the rows before the first pre-tax row are copied; with it that row
   // and every row after it.
   bool in_pre_tax_part = false;
+  std::string buffer;
   while (rows.step()) {
-    const bool pre_tax_row = NamesPreTaxPart(rows.column(kNameColumn).as_text());
+    const bool pre_tax_row = NamesPreTaxPart(rows.column_text(kNameColumn, buffer));
     if (pre_tax == 0 && pre_tax_row) break;
     if (pre_tax_row) in_pre_tax_part = true;
     if (pre_tax != 0 && !in_pre_tax_part) continue;
     target.append();
     ++row_counter;
     sort.set_text(std::to_string(row_counter));
-    for (size_t i = 0; i < fields.size(); ++i) fields[i].set_text(rows.column(static_cast<int>(i)).as_text());
+    for (size_t i = 0; i < fields.size(); ++i)
+      fields[i].set_text(rows.column_text(static_cast<int>(i), buffer));
     target.post();
   }
 }

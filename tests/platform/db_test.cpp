@@ -106,6 +106,16 @@ TEST_F(DbTest, StatementsBindTextAndAreReusedAcrossRows) {
   EXPECT_THROW(insert.bind(":missing", Value(1)), DbError);
 }
 
+TEST_F(DbTest, ColumnTextIsTheTextFormOfTheColumnValue) {
+  auto select = connection_.prepare("SELECT NULL, 12, 0.1 + 0.2, -0.0, '砌墙', x'00ff41', ''");
+  ASSERT_TRUE(select.step());
+  std::string buffer;
+  for (int i = 0; i < select.column_count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(select.column_text(i, buffer), select.column(i).as_text());
+  }
+}
+
 TEST_F(DbTest, TableNamesListOwnTablesAndViewsOnly) {
   connection_.exec(
       "CREATE TABLE \"Tmp_XmInfo\" (id INTEGER PRIMARY KEY AUTOINCREMENT, a); INSERT INTO Tmp_XmInfo (a) "

@@ -159,6 +159,26 @@ Value Statement::column(int index) const {
   }
 }
 
+std::string_view Statement::column_text(int index, std::string& buffer) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      buffer = std::to_string(sqlite3_column_int64(stmt_, index));
+      return buffer;
+    case SQLITE_FLOAT:
+      buffer = FormatNumber(sqlite3_column_double(stmt_, index));
+      return buffer;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      // The blob is asked for first: a text is then not converted, and the size is its byte count.
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)))
+                   : std::string_view();
+    }
+    default:
+      return {};
+  }
+}
+
 std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
 
 // ---- Connection ----

@@ -62,6 +62,9 @@ class Statement {
   // The declared type of a column read straight from a table ("TEXT(50)"), "" for expressions.
   std::string column_decltype(int index) const;
   Value column(int index) const;
+  // The column's text form as Value::as_text gives it, without making a Value: a text or blob is a view
+  // of the statement's own bytes (valid until it steps again), a number is formatted into `buffer`.
+  std::string_view column_text(int index, std::string& buffer) const;
   std::string sql() const;
 
  private:
