@@ -363,7 +363,9 @@ void DataSet::append() {
   set_current(record_count() - 1);
   std::vector<Value>& values = rows_.back().values;
   values = std::move(spare_values_);
-  values.assign(fields_.size(), Value());
+  values.resize(fields_.size());
+  for (Value& value : values)
+    if (!value.is_null()) value = Value();
   eof_ = false;
   modified_.assign(fields_.size(), 0);
   state_ = State::kInsert;
