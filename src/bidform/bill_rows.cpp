@@ -80,9 +80,9 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   if (main_item) rows.Set("附注信息", "主要项目");
   // The first line of 名称 names the item; every further line describes it in a row of its own.
   rows.Set("名称", lines.empty() ? std::string() : lines.front());
-  rows.Post();
-
+  // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
   if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child("工料机分析表"));
+  rows.Post();
   AppendDescriptions(lines);
 
   if (!control_price_) return;
