@@ -198,7 +198,7 @@ class DataSet {
   int current_ = -1;
   bool eof_ = true;
   std::vector<Value> saved_values_;  // the row before edit(), for cancel()
-  std::vector<char> modified_;  // per field; bytes, so that sets of columns compare as memory
+  std::vector<char> modified_;       // per field; bytes, so that sets of columns compare as memory
   std::vector<ConversionIssue> issues_;
   std::vector<WriteStatement> inserts_;
   std::vector<WriteStatement> updates_;
