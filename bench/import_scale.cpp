@@ -1,8 +1,10 @@
 // The import at scale: writes large exchange files with the sample builder and measures, in one run,
 //  (a) the full headless import (Zj_XmlTb) of each file, in a child process whose peak resident
 //      memory is read when it ends, and
-//  (b) the floor: parsing the same file with pugixml and inserting one row per element of every unit
-//      section into SQLite with a reused prepared statement, one transaction per section.
+//  (b) the floor: parsing the same file with pugixml and writing the rows the import wrote: for every
+//      table of every database of the imported project, as many rows of as many columns with the
+//      same values, inserted into a fresh database with one reused prepared statement, one
+//      transaction per table. The values are read from the project before each table's timed part.
 // It prints both times, their ratio, the import's peak memory against its limit (3 x the file size
 // + 64 MiB), and the growth of the import time from a file of 1x to one of 4x the size.
 //
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +41,9 @@ struct Options {
   fs::path work;
 };
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 struct ImportRun {
   double seconds = 0;
@@ -70,48 +75,165 @@ ImportRun RunImport(const fs::path& root, const fs::path& file, const fs::path& 
   return run;
 }
 
-// Parses the file and inserts one row per element below each unit section, binding up to 24
-// attribute values; one transaction per section.
-double RunFloor(const fs::path& file, const fs::path& database) {
-  auto start = Clock::now();
-  pugi::xml_document doc;
-  if (!doc.load_file(file.c_str(), pugi::parse_default)) return -1;
-  sqlite3* db = nullptr;
-  fs::remove(database);
-  sqlite3_open(database.c_str(), &db);
+// A stored value as SQLite gives it back: its type and its bytes (a number in its binary form).
+struct StoredValue {
+  int type = SQLITE_NULL;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string bytes;
+};
+
+struct StoredTable {
+  std::string name;
+  int columns = 0;
+  std::vector<std::vector<StoredValue>> rows;
+};
+
+std::vector<std::string> TableNames(sqlite3* db) {
+  std::vector<std::string> names;
+  sqlite3_stmt* list = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+                     -1, &list, nullptr);
+  while (sqlite3_step(list) == SQLITE_ROW)
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  sqlite3_finalize(list);
+  return names;
+}
+
+std::string Quoted(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+StoredTable ReadTable(sqlite3* db, const std::string& name) {
+  StoredTable table{name, 0, {}};
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT * FROM " + Quoted(name)).c_str(), -1, &select, nullptr);
+  table.columns = sqlite3_column_count(select);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    auto& row = table.rows.emplace_back(static_cast<size_t>(table.columns));
+    for (int i = 0; i < table.columns; ++i) {
+      StoredValue& value = row[static_cast<size_t>(i)];
+      value.type = sqlite3_column_type(select, i);
+      if (value.type == SQLITE_INTEGER) value.integer = sqlite3_column_int64(select, i);
+      if (value.type == SQLITE_FLOAT) value.real = sqlite3_column_double(select, i);
+      if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, i));
+        value.bytes.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(select, i)));
+      }
+    }
+  }
+  sqlite3_finalize(select);
+  return table;
+}
+
+// Writes the rows into a table of as many columns (no declared types, so nothing is converted), in one
+// transaction with one prepared statement.
+void WriteTable(sqlite3* db, const StoredTable& table) {
   std::string columns, marks;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < table.columns; ++i) {
     columns += (i ? ",c" : "c") + std::to_string(i);
     marks += i ? ",?" : "?";
   }
-  sqlite3_exec(db, ("CREATE TABLE rows (section TEXT," + columns + ")").c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ("CREATE TABLE " + Quoted(table.name) + " (" + columns + ")").c_str(), nullptr, nullptr,
+               nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, ("INSERT INTO rows VALUES (?," + marks + ")").c_str(), -1, &insert, nullptr);
-  auto insert_tree = [&](auto& self, pugi::xml_node node, const char* section) -> void {
-    for (pugi::xml_node child : node.children()) {
-      if (child.type() != pugi::node_element) continue;
-      sqlite3_bind_text(insert, 1, section, -1, SQLITE_STATIC);
-      int index = 2;
-      for (pugi::xml_attribute attribute : child.attributes()) {
-        if (index > 25) break;
-        sqlite3_bind_text(insert, index++, attribute.value(), -1, SQLITE_STATIC);
+  sqlite3_prepare_v2(db, ("INSERT INTO " + Quoted(table.name) + " VALUES (" + marks + ")").c_str(), -1,
+                     &insert, nullptr);
+  for (const auto& row : table.rows) {
+    for (int i = 0; i < table.columns; ++i) {
+      const StoredValue& value = row[static_cast<size_t>(i)];
+      switch (value.type) {
+        case SQLITE_INTEGER:
+          sqlite3_bind_int64(insert, i + 1, value.integer);
+          break;
+        case SQLITE_FLOAT:
+          sqlite3_bind_double(insert, i + 1, value.real);
+          break;
+        case SQLITE_TEXT:
+          sqlite3_bind_text64(insert, i + 1, value.bytes.data(), value.bytes.size(), SQLITE_STATIC,
+                              SQLITE_UTF8);
+          break;
+        case SQLITE_BLOB:
+          sqlite3_bind_blob64(insert, i + 1, value.bytes.data(), value.bytes.size(), SQLITE_STATIC);
+          break;
+        default:
+          sqlite3_bind_null(insert, i + 1);
       }
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-      sqlite3_clear_bindings(insert);
-      self(self, child, section);
     }
-  };
-  for (pugi::xml_node single : doc.document_element().children())
-    for (pugi::xml_node unit : single.children())
-      for (pugi::xml_node section : unit.children()) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        insert_tree(insert_tree, section, section.name());
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-      }
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
   sqlite3_finalize(insert);
-  sqlite3_close(db);
-  return Seconds(start);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+struct FloorRun {
+  double seconds = 0;
+  long rows = 0;
+  long cells = 0;
+};
+
+// Parses the file, then writes every table of every database of the imported project into a fresh
+// database of its own; only the reading of the project's rows is left out of the time.
+FloorRun RunFloor(const fs::path& file, const fs::path& project, const fs::path& floor_dir) {
+  FloorRun run;
+  double untimed = 0;
+  auto start = Clock::now();
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str(), pugi::parse_default)) return {-1, 0, 0};
+  fs::remove_all(floor_dir);
+  fs::create_directories(floor_dir);
+  int databases = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(project)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".DB" && extension != ".db") continue;
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    auto read_start = Clock::now();
+    sqlite3_open_v2(entry.path().c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+    const auto names = TableNames(source);
+    untimed += Seconds(read_start);
+    sqlite3_open((floor_dir / (std::to_string(databases++) + ".db")).c_str(), &target);
+    sqlite3_exec(target, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);  // the import's cache
+    for (const auto& name : names) {
+      read_start = Clock::now();
+      StoredTable table = ReadTable(source, name);
+      untimed += Seconds(read_start);
+      run.rows += static_cast<long>(table.rows.size());
+      run.cells += static_cast<long>(table.rows.size()) * table.columns;
+      WriteTable(target, table);
+    }
+    sqlite3_close(target);
+    sqlite3_close(source);
+  }
+  run.seconds = Seconds(start) - untimed;
+  fs::remove_all(floor_dir);
+  return run;
+}
+
+// Runs the floor in a child process as well: the parent's heap then stays as small as it was, so that
+// every import forked after it starts from the same resident memory.
+FloorRun RunFloorInChild(const fs::path& file, const fs::path& project, const fs::path& floor_dir) {
+  FloorRun run{-1, 0, 0};
+  int channel[2];
+  if (pipe(channel) != 0) return run;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    FloorRun measured = RunFloor(file, project, floor_dir);
+    ssize_t written = write(channel[1], &measured, sizeof measured);
+    _exit(written == sizeof measured ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child > 0 && read(channel[0], &run, sizeof run) != sizeof run) run = FloorRun{-1, 0, 0};
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return run;
 }
 
 struct Measure {
@@ -131,13 +253,16 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
   fs::path project = options.work / "用户文件" / label;
   fs::remove_all(project);
   ImportRun run = RunImport(options.work, file, project);
-  double floor = RunFloor(file, options.work / "floor.db");
+  FloorRun floor_run = RunFloorInChild(file, project, options.work / "floor");
+  double floor = floor_run.seconds;
   double limit_mib = 3 * mib + 64;
   double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;
-  std::printf("%-22s file %8.1f MiB  import %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)  peak %8.1f MiB "
-              "(limit %8.1f)%s\n",
-              label, mib, run.seconds, floor, run.seconds / floor, peak_mib, limit_mib,
-              run.ok ? "" : "  [import process failed]");
+  std::printf(
+      "%-22s file %8.1f MiB  import %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)  peak %8.1f MiB "
+      "(limit %8.1f)%s\n",
+      label, mib, run.seconds, floor, run.seconds / floor, peak_mib, limit_mib,
+      run.ok ? "" : "  [import process failed]");
+  std::printf("%-22s rows written %ld, cells %ld\n", "", floor_run.rows, floor_run.cells);
   fs::remove(file);
   fs::remove_all(project);
   return {run.seconds, floor};
@@ -149,10 +274,14 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
-    if (flag == "--units") options.units = std::atoi(argv[i + 1]);
-    else if (flag == "--items") options.items = std::atoi(argv[i + 1]);
-    else if (flag == "--quotas") options.quotas = std::atoi(argv[i + 1]);
-    else if (flag == "--work") options.work = argv[i + 1];
+    if (flag == "--units")
+      options.units = std::atoi(argv[i + 1]);
+    else if (flag == "--items")
+      options.items = std::atoi(argv[i + 1]);
+    else if (flag == "--quotas")
+      options.quotas = std::atoi(argv[i + 1]);
+    else if (flag == "--work")
+      options.work = argv[i + 1];
     else {
       std::fprintf(stderr, "usage: import_scale [--units N] [--items N] [--quotas N] [--work DIR]\n");
       return 2;

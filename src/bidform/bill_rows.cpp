@@ -80,9 +80,9 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   if (main_item) rows.Set("附注信息", "主要项目");
   // The first line of 名称 names the item; every further line describes it in a row of its own.
   rows.Set("名称", lines.empty() ? std::string() : lines.front());
-  rows.Post();
-
+  // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
   if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child("工料机分析表"));
+  rows.Post();
   AppendDescriptions(lines);
 
   if (!control_price_) return;
@@ -100,6 +100,10 @@ void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
     rows.Set("Mark", "描述");
     rows.Post();
   }
+}
+
+void BillRows::KeyRowsByRowid() {
+  form_.SqConDw.exec("UPDATE " + platform::db::QuoteIdentifier(table_) + " SET \"KEY\"=rowid");
 }
 
 void BillRows::ImportNestedDivision(platform::xml::Node division) {

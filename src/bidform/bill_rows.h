@@ -54,6 +54,10 @@ class BillRows {
   // The item counter restarts for every fee-standard block of the measures.
   void RestartItemCounter() { item_counter_ = 0; }
 
+  // Gives every row of the table its rowid as KEY. Called inside the section's transaction, while its
+  // rows are new to the file: keyed afterwards, the whole table would be written and journaled again.
+  void KeyRowsByRowid();
+
  private:
   RowWriter& Rows();
   void AppendDescriptions(const std::vector<std::string>& lines);

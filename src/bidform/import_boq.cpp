@@ -112,5 +112,6 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
     }
     ImportTopLevelDivision(*this, rows, fee_tables, division, read.Required("编号"), name);
   }
+  rows.KeyRowsByRowid();
   transaction.commit();
 }

@@ -106,5 +106,6 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
     if (id != kWholeUnitId) ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), names);
     ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), names.section);
   }
+  rows.KeyRowsByRowid();
   transaction.commit();
 }

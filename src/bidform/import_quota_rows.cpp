@@ -352,9 +352,9 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   for (std::size_t i = 0; i < prices.size(); ++i) price_columns_[i].set_text(prices[i]);
   fee_table_.set_text(fee_table);
   if (bidform::RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
-  target_.post();
-
+  // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
   if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child("工料机分析表"));
+  target_.post();
   for (std::size_t i = 1; i < lines.size(); ++i) {
     AppendRow("描述");
     name_.set_text(lines[i]);

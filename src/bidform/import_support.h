@@ -8,6 +8,7 @@
 // which table and column, with how many rows (ImportIssues::Report).
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,24 +47,40 @@ class ImportIssues {
 };
 
 // Reads the attributes of one element. A required attribute that is absent reads as the empty text
-// and is noted; an optional one reads as the empty text silently.
+// and is noted; an optional one reads as the empty text silently. When two attributes share a name,
+// the first one is read.
 class AttributeReader {
  public:
   AttributeReader(platform::xml::Node element, ImportIssues& issues) : element_(element), issues_(&issues) {}
 
   std::string Required(std::string_view name) const;
-  std::string Optional(std::string_view name) const { return std::string(element_.AttributeValue(name)); }
-  bool Has(std::string_view name) const { return element_.HasAttribute(name); }
+  std::string Optional(std::string_view name) const;
+  bool Has(std::string_view name) const { return Find(name) != nullptr; }
   platform::xml::Node element() const { return element_; }
 
  private:
+  // The value of the first attribute of that name; null when there is none.
+  const char* Find(std::string_view name) const;
+
   platform::xml::Node element_;
   ImportIssues* issues_;
+  // The element's attributes, listed at the first read: a row element is read for a dozen or more
+  // of its attributes, and the list is searched without a call into the parser per attribute. An
+  // element with more attributes than the list holds is searched in the document instead.
+  struct Listed {
+    const char* name;
+    const char* value;
+  };
+  static constexpr int kNotListed = -1;
+  static constexpr int kTooMany = -2;
+  mutable std::array<Listed, 48> listed_;
+  mutable int listed_count_ = kNotListed;
 };
 
 // A table of the unit opened through a data set for appending rows. Values are assigned as text and
 // converted by the column's declared type; texts that a column could not take are handed to the
-// issues when the writer finishes. Columns are looked up once and kept.
+// issues when the writer finishes. Columns are looked up once and kept. Only the current row is held
+// in memory (RowMemory::kCurrentRow): a section appends tens of thousands of rows and reads back few.
 class RowWriter {
  public:
   // Opens the table (all rows, ordered by `order_column` when given). Throws DbError when the table

@@ -246,9 +246,11 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
   if (auto list = unit.Child("甲方指定暂估价材料")) ImportProvisionalMaterials(unit_dir, list);
   if (auto list = unit.Child("承包人提供主要材料和工程设备")) ImportContractorMaterials(unit_dir, list);
 
+  // The bill sections key their own rows (BillRows::KeyRowsByRowid); rows they did not write, as when
+  // a section is missing, are keyed here, and keyed rows are not written again.
   if (SqConDw.is_open()) {
-    SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid)");
-    SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid)");
+    SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
+    SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
   }
   if (control_price) BuildUnitSummary(*this, unit_dir + "\\汇总库.DB", unit_work_db);
   InsertSectionRows(unit_work_db, "清单表");

@@ -202,7 +202,8 @@ class TFormPbLz : public platform::forms::Form {
   void ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
                        int& item_counter, platform::xml::Node element, const std::string& table_name,
                        int& sort_counter, int quota_mode);
-  // The item's 工料机分析表 into the 材料 memo of the target's current row (an item row).
+  // The item's 工料机分析表 into the 材料 memo of the target's current row (an item row, posted or
+  // still being appended), which is then posted; without an analysis the row is left as it is.
   void ImportItemAnalysis(platform::db::DataSet& target, const std::string& unit_dir,
                           const std::string& table_name, platform::xml::Node analysis);
 

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -64,7 +66,7 @@ constexpr SummaryColumn kSummaryColumns[] = {
 };
 constexpr int kNameColumn = 2;  // 名称 in kSummaryColumns
 
-bool NamesPreTaxPart(const std::string& name) { return name.find("税前") != std::string::npos; }
+bool NamesPreTaxPart(std::string_view name) { return name.find("税前") != std::string_view::npos; }
 
 // A row of a bill table that begins a run of one fee standard.
 struct SectionStart {
@@ -96,30 +98,41 @@ std::vector<SectionStart> FindSectionStarts(platform::db::Connection& connection
   return starts;
 }
 
+// The number of starts at or before a Sort, as an SQL function over the sorted starts: one UPDATE
+// then moves every row, instead of one UPDATE per row. A Sort that is no number stops the UPDATE.
+void RowsBefore(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto& start_sorts = *static_cast<const std::vector<double>*>(sqlite3_user_data(context));
+  const int type = sqlite3_value_numeric_type(arguments[0]);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+    sqlite3_result_error(context, "a Sort that is no number", -1);
+    return;
+  }
+  const double sort = sqlite3_value_double(arguments[0]);
+  sqlite3_result_int64(context,
+                       std::upper_bound(start_sorts.begin(), start_sorts.end(), sort) - start_sorts.begin());
+}
+
 // Makes room for one section row before each start: every row moves down by the number of starts at
 // or before its Sort, the same result as shifting "Sort>=s" by one per section, in one pass over the
 // table instead of one pass per section.
 void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::string& table,
                           const std::vector<double>& start_sorts) {
   if (start_sorts.empty()) return;
-  const std::string quoted = QuoteIdentifier(table);
-  struct Moved {
-    std::int64_t rowid;
-    double sort;
-  };
-  std::vector<Moved> moved;  // read whole first: the updates must not meet the reading statement
-  auto rows = connection.prepare("SELECT rowid, \"Sort\" FROM " + quoted + " WHERE \"Sort\">=?");
-  rows.bind(1, start_sorts.front());
-  while (rows.step()) {
-    const double sort = rows.column(1).as_double();
-    const auto shift = std::upper_bound(start_sorts.begin(), start_sorts.end(), sort) - start_sorts.begin();
-    moved.push_back({rows.column(0).as_int64(), sort + static_cast<double>(shift)});
-  }
-  auto update = connection.prepare("UPDATE " + quoted + " SET \"Sort\"=? WHERE rowid=?");
-  for (const auto& row : moved) {
-    update.bind(1, row.sort).bind(2, row.rowid);
-    update.execute();
-  }
+  constexpr const char* kFunction = "kdxml_starts_at_or_before";
+  sqlite3* db = connection.handle();
+  sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             const_cast<std::vector<double>*>(&start_sorts), RowsBefore, nullptr, nullptr,
+                             nullptr);
+  struct Unregister {
+    sqlite3* db;
+    ~Unregister() {
+      sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  } unregister{db};
+  auto update = connection.prepare("UPDATE " + QuoteIdentifier(table) + " SET \"Sort\"=\"Sort\"+" +
+                                   kFunction + "(\"Sort\") WHERE \"Sort\">=?");
+  update.bind(1, start_sorts.front());
+  update.execute();
 }
 
 }  // namespace
@@ -143,8 +156,26 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
   std::string columns;
   for (const auto& column : kSummaryColumns)
     columns += (columns.empty() ? "" : ",") + QuoteIdentifier(column.source);
-  auto rows = source.prepare("SELECT " + columns + " FROM " + QuoteIdentifier(source_table) +
+  const std::string quoted = QuoteIdentifier(source_table);
+  // The pre-tax part is read from its first row on, not sorted and read whole to find it.
+  std::string from_pre_tax_part;
+  platform::db::Value first_sort, first_rowid;
+  if (pre_tax != 0) {
+    auto first = source.prepare("SELECT \"Sort\", rowid FROM " + quoted +
+                                " WHERE instr(\"名称\", '税前') > 0 ORDER BY \"Sort\", rowid LIMIT 1");
+    if (!first.step()) return;
+    first_sort = first.column(0);
+    first_rowid = first.column(1);
+    // In Sort order rows without Sort come first, by rowid.
+    from_pre_tax_part = first_sort.is_null() ? " WHERE \"Sort\" IS NOT NULL OR rowid >= ?2"
+                                             : " WHERE (\"Sort\", rowid) >= (?1, ?2)";
+  }
+  auto rows = source.prepare("SELECT " + columns + " FROM " + quoted + from_pre_tax_part +
                              " ORDER BY \"Sort\", rowid");
+  if (pre_tax != 0) {
+    if (!first_sort.is_null()) rows.bind(1, first_sort);
+    rows.bind(2, first_rowid);
+  }
   auto sort = target.field("Sort");
   std::vector<platform::db::Field> fields;
   for (const auto& column : kSummaryColumns) fields.push_back(target.field(column.target));
@@ -152,15 +183,17 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
   // Without the pre-tax switch the rows before the first pre-tax row are copied; with it that row
   // and every row after it.
   bool in_pre_tax_part = false;
+  std::string buffer;
   while (rows.step()) {
-    const bool pre_tax_row = NamesPreTaxPart(rows.column(kNameColumn).as_text());
+    const bool pre_tax_row = NamesPreTaxPart(rows.column_text(kNameColumn, buffer));
     if (pre_tax == 0 && pre_tax_row) break;
     if (pre_tax_row) in_pre_tax_part = true;
     if (pre_tax != 0 && !in_pre_tax_part) continue;
     target.append();
     ++row_counter;
     sort.set_text(std::to_string(row_counter));
-    for (size_t i = 0; i < fields.size(); ++i) fields[i].set_text(rows.column(static_cast<int>(i)).as_text());
+    for (size_t i = 0; i < fields.size(); ++i)
+      fields[i].set_text(rows.column_text(static_cast<int>(i), buffer));
     target.post();
   }
 }

@@ -118,7 +118,36 @@ void DbDropTable(std::string_view file, std::string_view table) {
 
 bool DbCreateTable(std::string_view file, std::string_view table,
                    const std::vector<std::string>& field_specs) {
-  DbDropTable(file, table);
+  Connection connection;
+  try {
+    connection.open(file);
+  } catch (const std::exception&) {
+    platform::ui::ShowMessage(kCreateFailed);
+    return false;
+  }
+  return DbCreateTableIn(connection, "main", table, field_specs);
+}
+
+bool DbCreateTableIn(Connection& connection, std::string_view database, std::string_view table,
+                     const std::vector<std::string>& field_specs) {
+  const std::string qualified = QuoteIdentifier(database) + "." + QuoteIdentifier(table);
+  bool exists = false;
+  try {
+    auto names = connection.prepare(
+        "SELECT name FROM " + QuoteIdentifier(database) +
+        ".sqlite_master WHERE type IN ('table', 'view') AND substr(name, 1, 7) <> 'sqlite_'");
+    while (names.step() && !exists)
+      exists = platform::EqualsIgnoreAsciiCase(names.column(0).as_text(), table);
+  } catch (const std::exception&) {
+    // A file that cannot be read holds no table to drop; the create below tells of it.
+  }
+  if (exists) {
+    try {
+      connection.exec("DROP TABLE " + qualified);
+    } catch (const std::exception&) {
+      platform::ui::ShowMessage(kDropFailed);
+    }
+  }
   std::string columns;
   for (const auto& text : field_specs) {
     std::optional<FieldSpec> spec = ParseFieldSpec(text);
@@ -127,10 +156,8 @@ bool DbCreateTable(std::string_view file, std::string_view table,
     columns += ColumnDefinition(*spec);
   }
   try {
-    Connection connection;
-    connection.open(file);
     // With no valid spec the brackets stay empty and SQLite refuses the statement.
-    connection.exec("CREATE TABLE " + QuoteIdentifier(table) + "(" + columns + ")");
+    connection.exec("CREATE TABLE " + qualified + "(" + columns + ")");
     return true;
   } catch (const std::exception& error) {
     if (platform::db::IsDiskFull(error)) throw;

@@ -45,6 +45,12 @@ bool DbTableNames(std::string_view file, std::vector<std::string>& names);
 bool DbCreateTable(std::string_view file, std::string_view table,
                    const std::vector<std::string>& field_specs);
 
+// As DbCreateTable, on a database of an open connection ("main" or an attached alias): the table is
+// looked for in that database's own catalogue, dropped when there ("删除表出错" when the drop fails),
+// and created ("建表错误" and false when that fails).
+bool DbCreateTableIn(platform::db::Connection& connection, std::string_view database, std::string_view table,
+                     const std::vector<std::string>& field_specs);
+
 // Drops the table when the file exists and holds it; shows "删除表出错" when the drop fails.
 void DbDropTable(std::string_view file, std::string_view table);
 

@@ -27,6 +27,11 @@ std::array<std::string*, kLongFieldCount> FieldsOf(MaterialMemoLine& line) {
 
 std::string MaterialMemoLine::Encode(MemoLayout layout) const {
   std::string text;
+  EncodeInto(layout, text);
+  return text;
+}
+
+void MaterialMemoLine::EncodeInto(MemoLayout layout, std::string& text) const {
   bool first = true;
   const auto fields = FieldsOf(*this);
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -35,7 +40,6 @@ std::string MaterialMemoLine::Encode(MemoLayout layout) const {
     text += *fields[i];
     first = false;
   }
-  return text;
 }
 
 std::optional<MaterialMemoLine> MaterialMemoLine::Decode(std::string_view line) {
@@ -52,7 +56,7 @@ std::optional<MaterialMemoLine> MaterialMemoLine::Decode(std::string_view line) 
 
 void MaterialMemoWriter::Add(const MaterialMemoLine& line) {
   if (breaks_ == MemoBreaks::kBetweenLines && !text_.empty()) text_ += "\r\n";
-  text_ += line.Encode(layout_);
+  line.EncodeInto(layout_, text_);
   if (breaks_ == MemoBreaks::kAfterEveryLine) text_ += "\r\n";
 }
 

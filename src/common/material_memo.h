@@ -49,6 +49,8 @@ struct MaterialMemoLine {
 
   // The fields joined by FieldSeparator in the layout, without a line break.
   std::string Encode(MemoLayout layout) const;
+  // As Encode, appended to the text.
+  void EncodeInto(MemoLayout layout, std::string& text) const;
   // A line of 11 fields (long) or 10 fields (short, VAT rate read as empty); nullopt for any other
   // number of fields. A trailing CR is not part of the line.
   static std::optional<MaterialMemoLine> Decode(std::string_view line);

@@ -27,15 +27,32 @@ bool IsSameTable(std::string_view file_a, std::string_view table_a, std::string_
 
 }  // namespace
 
+namespace {
+
+// The FieldSpec texts of a table of an open connection's database, in column order.
+std::vector<std::string> FieldSpecsIn(Connection& connection, std::string_view database,
+                                      std::string_view table) {
+  platform::db::Statement columns =
+      connection.prepare("SELECT * FROM " + QuoteIdentifier(database) + "." + QuoteIdentifier(table));
+  std::vector<std::string> specs;
+  for (int i = 0; i < columns.column_count(); ++i)
+    specs.push_back(FieldSpecOfColumn(columns.column_name(i), columns.column_decltype(i)));
+  return specs;
+}
+
+bool HasOwnTable(Connection& connection, std::string_view table) {
+  for (const auto& name : connection.table_names())
+    if (platform::EqualsIgnoreAsciiCase(name, table)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool DbFieldSpecs(std::string_view file, std::string_view table, std::vector<std::string>& field_specs) {
   if (!SourceExists(file, table)) return false;
   Connection connection;
   connection.open(file);
-  platform::db::Statement columns = connection.prepare("SELECT * FROM " + QuoteIdentifier(table));
-  std::vector<std::string> specs;
-  for (int i = 0; i < columns.column_count(); ++i)
-    specs.push_back(FieldSpecOfColumn(columns.column_name(i), columns.column_decltype(i)));
-  field_specs = std::move(specs);
+  field_specs = FieldSpecsIn(connection, "main", table);
   return true;
 }
 
@@ -48,14 +65,27 @@ bool DbCopyStructure(std::string_view source_file, std::string_view source_table
 
 bool DbCopyTableAcross(std::string_view source_file, std::string_view source_table,
                        std::string_view target_file, std::string_view target_table) {
-  if (!SourceExists(source_file, source_table)) return false;
-  if (IsSameTable(source_file, source_table, target_file, target_table)) return true;
-  DbCopyStructure(source_file, source_table, target_file, target_table);
+  // One connection on the source with the target attached does what the file-level helpers would do
+  // with a connection each: a unit's work tables are a dozen copies of template tables.
+  if (!platform::FileExists(source_file)) return false;
   Connection connection;
-  connection.open_memory();
-  connection.attach(source_file, "A");
-  connection.attach(target_file, "B");
-  connection.exec("INSERT INTO \"B\"." + QuoteIdentifier(target_table) + " SELECT * FROM \"A\"." +
+  try {
+    connection.open(source_file);
+    if (!HasOwnTable(connection, source_table)) return false;
+  } catch (const std::exception&) {
+    return false;  // a file that is not a database holds no table
+  }
+  if (IsSameTable(source_file, source_table, target_file, target_table)) return true;
+  const std::vector<std::string> specs = FieldSpecsIn(connection, "main", source_table);
+  try {
+    connection.attach(target_file, "B");
+  } catch (const platform::db::DbError&) {
+    // A target that cannot be opened: the file-level create tells the user, and the copy fails.
+    DbCreateTable(target_file, target_table, specs);
+    throw;
+  }
+  DbCreateTableIn(connection, "B", target_table, specs);
+  connection.exec("INSERT INTO \"B\"." + QuoteIdentifier(target_table) + " SELECT * FROM \"main\"." +
                   QuoteIdentifier(source_table));
   return true;
 }

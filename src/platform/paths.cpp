@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -108,9 +109,17 @@ bool MakeDirectory(std::string_view path) {
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes) {
-  std::ifstream in(ResolvePath(path), std::ios::binary);
+  std::ifstream in(ResolvePath(path), std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Sized once from the file's length, so that a large exchange file is read without the copies of a
+  // growing buffer; whatever follows the length read (a file that grew, one without a length) is
+  // read to its end.
+  const std::streamoff size = std::max<std::streamoff>(in.tellg(), 0);
+  in.seekg(0);
+  bytes.resize(static_cast<size_t>(size));
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (in) bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -295,7 +296,33 @@ std::string FormatFixed(double value, int decimals) {
   return out;
 }
 
+namespace {
+
+// A plain decimal ("-12.50", "3", ".5"): a sign, digits and one point, short enough that no range error
+// can arise. from_chars reads it as strtod does (both round correctly), without a copy or a locale.
+bool ParsePlainDecimal(std::string_view text, double& value) {
+  constexpr size_t kMaxLength = 40;
+  if (text.empty() || text.size() > kMaxLength) return false;
+  bool digit = false, point = false;
+  for (size_t i = text[0] == '-' ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
 bool ParseDouble(std::string_view text, double& value) {
+  if (ParsePlainDecimal(TrimView(text), value)) return true;
   std::string trimmed = Trim(text);
   if (trimmed.empty()) return false;
   locale_t old = uselocale(CLocale());
@@ -336,12 +363,14 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   size_t begin = 0, end = text.size();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 }  // namespace platform

@@ -40,5 +40,6 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 // Leading and trailing blanks, tabs and line breaks removed.
 std::string Trim(std::string_view text);
+std::string_view TrimView(std::string_view text);
 
 }  // namespace platform

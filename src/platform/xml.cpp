@@ -31,6 +31,14 @@ bool IsReadAsIs(std::string_view name) {
   return false;
 }
 
+// Compares a name of the document with a name asked for, without measuring the document's name
+// first: lookups by name run for every attribute of every row.
+bool NameIs(const pugi::char_t* stored, std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i)
+    if (stored[i] == '\0' || stored[i] != name[i]) return false;
+  return stored[name.size()] == '\0';
+}
+
 bool StartsWithBom(std::string_view bytes) {
   return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
@@ -97,7 +105,7 @@ Node Node::Child(std::size_t index) const {
 
 Node Node::Child(std::string_view name) const {
   for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && name == child.name()) return Node(child);
+    if (child.type() == pugi::node_element && NameIs(child.name(), name)) return Node(child);
   }
   return Node();
 }
@@ -113,7 +121,7 @@ std::vector<Node> Node::Children() const {
 std::vector<Node> Node::Children(std::string_view name) const {
   std::vector<Node> children;
   for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && name == child.name()) children.emplace_back(child);
+    if (child.type() == pugi::node_element && NameIs(child.name(), name)) children.emplace_back(child);
   }
   return children;
 }
@@ -123,7 +131,7 @@ Node Node::AddChild(std::string_view name) { return Node(node_.append_child(std:
 bool Node::HasAttribute(std::string_view name) const {
   for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    if (name == attribute.name()) return true;
+    if (NameIs(attribute.name(), name)) return true;
   }
   return false;
 }
@@ -131,7 +139,7 @@ bool Node::HasAttribute(std::string_view name) const {
 AttributeText Node::Attribute(std::string_view name) const {
   for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    if (name == attribute.name()) return {attribute.value(), false};
+    if (NameIs(attribute.name(), name)) return {attribute.value(), false};
   }
   return {std::string(), true};
 }
@@ -139,7 +147,7 @@ AttributeText Node::Attribute(std::string_view name) const {
 std::string_view Node::AttributeValue(std::string_view name) const {
   for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    if (name == attribute.name()) return attribute.value();
+    if (NameIs(attribute.name(), name)) return attribute.value();
   }
   return {};
 }

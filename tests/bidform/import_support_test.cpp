@@ -10,6 +10,29 @@ namespace {
 
 using bidform::ImportIssues;
 
+// An element with few attributes is read from a list made at the first read, one with many from the
+// document; either way the first attribute of a name is read and only an absent one is noted.
+TEST(ImportSupport, AttributeReaderReadsTheFirstOfANameWhateverTheElementsSize) {
+  for (int extra : {0, 100}) {
+    SCOPED_TRACE(extra);
+    std::string element = "<定额项目 编码=\"A\" 单位=\"\"";
+    for (int i = 0; i < extra; ++i) element += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    element += " 编码=\"B\" 名称=\"末\"/>";
+    platform::xml::Document doc;
+    ASSERT_TRUE(doc.LoadBytes(element));
+    ImportIssues issues;
+    bidform::AttributeReader read(doc.Root(), issues);
+    EXPECT_EQ(read.Required("编码"), "A");
+    EXPECT_EQ(read.Required("名称"), "末");
+    EXPECT_EQ(read.Required("单位"), "");
+    EXPECT_TRUE(read.Has("单位"));
+    EXPECT_FALSE(read.Has("编"));
+    EXPECT_EQ(read.Optional("工程量"), "");
+    EXPECT_EQ(read.Required("工程量"), "");
+    EXPECT_EQ(issues.Report(), "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 工程量（1 行）\r\n");
+  }
+}
+
 TEST(ImportSupport, MissingAttributesAndUnconvertedTextsAreCountedAndReportedOnce) {
   platform::xml::Document doc;
   ASSERT_TRUE(doc.LoadBytes(R"(<a><清单项目 编码="1"/><清单项目/><清单项目/></a>)"));

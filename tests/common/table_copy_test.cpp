@@ -83,6 +83,21 @@ TEST_F(TableCopyTest, CopyAcrossReplacesATargetWithOtherColumns) {
   EXPECT_EQ(Sql(target, "SELECT k FROM 其他"), "1");
 }
 
+// The target's name is matched without regard to ASCII case; a target that cannot be opened is told of
+// as a failed creation, and the copy fails.
+TEST_F(TableCopyTest, CopyAcrossReplacesATargetOfAnyCaseAndReportsAnUnopenableOne) {
+  std::string target = dir_ / "目标.DB";
+  Sql(target, "CREATE TABLE fee (x); INSERT INTO fee VALUES (1);");
+  ASSERT_TRUE(DbCopyTableAcross(source_, "取费表", target, "FEE"));
+  EXPECT_EQ(Sql(target, "SELECT name FROM sqlite_master"), "FEE");
+  EXPECT_EQ(Sql(target, "SELECT count(*) FROM FEE"), "2");
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(DbCopyTableAcross(source_, "取费表", dir_ / "no/such/folder/目标.DB", "取费表"),
+               platform::db::DbError);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("建表错误"), std::string::npos);
+}
+
 TEST_F(TableCopyTest, CopyAcrossFromNothingTouchesNothing) {
   std::string target = dir_ / "目标.DB";
   EXPECT_FALSE(DbCopyTableAcross(dir_ / "missing.db", "取费表", target, "取费表"));

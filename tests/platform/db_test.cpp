@@ -17,6 +17,7 @@ using platform::db::Connection;
 using platform::db::DataSet;
 using platform::db::DbError;
 using platform::db::FieldKind;
+using platform::db::RowMemory;
 using platform::db::Transaction;
 using platform::db::Value;
 
@@ -38,6 +39,15 @@ class DbTest : public ::testing::Test {
   std::string file_;
   Connection connection_;
 };
+
+// The data-set behaviour that holds whether a table keeps all its rows in memory or the current one.
+class DataSetTest : public DbTest, public ::testing::WithParamInterface<RowMemory> {};
+
+INSTANTIATE_TEST_SUITE_P(BothRowMemories, DataSetTest,
+                         ::testing::Values(RowMemory::kAllRows, RowMemory::kCurrentRow),
+                         [](const auto& info) {
+                           return info.param == RowMemory::kAllRows ? "AllRows" : "CurrentRow";
+                         });
 
 TEST_F(DbTest, OpenCreatesAMissingFileAndRefusesWhatCannotBeADatabase) {
   Connection connection;
@@ -74,6 +84,16 @@ TEST_F(DbTest, StatementsBindTextAndAreReusedAcrossRows) {
   EXPECT_THROW(insert.bind(":missing", Value(1)), DbError);
 }
 
+TEST_F(DbTest, ColumnTextIsTheTextFormOfTheColumnValue) {
+  auto select = connection_.prepare("SELECT NULL, 12, 0.1 + 0.2, -0.0, '砌墙', x'00ff41', ''");
+  ASSERT_TRUE(select.step());
+  std::string buffer;
+  for (int i = 0; i < select.column_count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(select.column_text(i, buffer), select.column(i).as_text());
+  }
+}
+
 TEST_F(DbTest, TableNamesListOwnTablesAndViewsOnly) {
   connection_.exec(
       "CREATE TABLE \"Tmp_XmInfo\" (id INTEGER PRIMARY KEY AUTOINCREMENT, a); INSERT INTO Tmp_XmInfo (a) "
@@ -95,9 +115,9 @@ TEST_F(DbTest, AttachBindsTheFileName) {
   connection_.detach("B");
 }
 
-TEST_F(DbTest, DataSetReadsTheWholeTableInOrder) {
+TEST_P(DataSetTest, DataSetReadsTheWholeTableInOrder) {
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   EXPECT_EQ(rows.sql(), "SELECT * FROM \"清单表\" order by \"Sort\"");
   EXPECT_EQ(rows.record_count(), 2);
   auto name = rows.field("名称");
@@ -116,9 +136,9 @@ TEST_F(DbTest, DataSetReadsTheWholeTableInOrder) {
   EXPECT_THROW(wrong.open_table(connection_, "NoSuchTable"), DbError);
 }
 
-TEST_F(DbTest, AppendEditPostDeleteAreWrittenBackByRowid) {
+TEST_P(DataSetTest, AppendEditPostDeleteAreWrittenBackByRowid) {
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   rows.append();
   rows.field("Sort").set_text("3");
   rows.field("名称").set_text("回填");
@@ -146,9 +166,9 @@ TEST_F(DbTest, AppendEditPostDeleteAreWrittenBackByRowid) {
   EXPECT_EQ(rows.field("名称").as_text(), "余土");
 }
 
-TEST_F(DbTest, CancelUndoesThePendingRow) {
+TEST_P(DataSetTest, CancelUndoesThePendingRow) {
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   rows.edit();
   rows.field("名称").set_text("改");
   rows.cancel();
@@ -161,10 +181,10 @@ TEST_F(DbTest, CancelUndoesThePendingRow) {
   EXPECT_THROW(rows.field("名称").set_text("x"), DbError);  // browse state
 }
 
-TEST_F(DbTest, DeletingWhileWalkingVisitsEveryRowOnce) {
+TEST_P(DataSetTest, DeletingWhileWalkingVisitsEveryRowOnce) {
   connection_.exec("INSERT INTO 清单表 (Sort, 名称) VALUES (3, '土方'), (4, '土方')");
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   int visited = 0;
   for (rows.first(); !rows.eof();) {
     ++visited;
@@ -175,6 +195,30 @@ TEST_F(DbTest, DeletingWhileWalkingVisitsEveryRowOnce) {
   }
   EXPECT_EQ(visited, 4);
   EXPECT_EQ(ReadRaw(file_, "SELECT 名称 FROM 清单表"), "砌墙");
+}
+
+// Only the current row is held: the others are read from the file when visited, so they show a change
+// that another statement made meanwhile, while a table that keeps all rows shows what it read.
+TEST_F(DbTest, ACurrentRowTableReadsOtherRowsWhenVisited) {
+  DataSet all, current;
+  all.open_table(connection_, "清单表", "Sort");
+  current.open_table(connection_, "清单表", "Sort", RowMemory::kCurrentRow);
+  current.append();
+  current.field("Sort").set_int64(3);
+  current.field("名称").set_text("回填");
+  current.post();
+  EXPECT_EQ(current.field("名称").as_text(), "回填");  // the posted row stays current
+  current.first();
+  EXPECT_EQ(current.field("名称").as_text(), "土方");
+
+  connection_.exec("UPDATE 清单表 SET 名称 = '砂' WHERE 编号 = 'B'");
+  current.next();
+  all.next();
+  EXPECT_EQ(current.field("名称").as_text(), "砂");
+  EXPECT_EQ(all.field("名称").as_text(), "砌墙");
+  current.next();
+  EXPECT_EQ(current.field("名称").as_text(), "回填");
+  EXPECT_EQ(current.record_count(), 3);
 }
 
 TEST_F(DbTest, AssignedTextIsConvertedByTheDeclaredType) {
@@ -222,10 +266,10 @@ TEST_F(DbTest, AssignedTextIsConvertedByTheDeclaredType) {
   }
 }
 
-TEST_F(DbTest, AppendedRowsTakeTheirRowidAndDefaults) {
+TEST_P(DataSetTest, AppendedRowsTakeTheirRowidAndDefaults) {
   connection_.exec("CREATE TABLE k (id INTEGER PRIMARY KEY, 状态 TEXT DEFAULT '新', n REAL)");
   DataSet rows;
-  rows.open_table(connection_, "k");
+  rows.open_table(connection_, "k", {}, GetParam());
   rows.append();
   rows.field("n").set_double(1.5);
   rows.post();
@@ -237,9 +281,9 @@ TEST_F(DbTest, AppendedRowsTakeTheirRowidAndDefaults) {
   EXPECT_EQ(ReadRaw(file_, "SELECT id, 状态, n FROM k"), "1,新,2.5");
 }
 
-TEST_F(DbTest, LocateMatchesWholeValuesExactly) {
+TEST_P(DataSetTest, LocateMatchesWholeValuesExactly) {
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   EXPECT_FALSE(rows.locate("名称", Value("土")));
   EXPECT_FALSE(rows.locate("编号", Value("b")));  // case-sensitive
   EXPECT_TRUE(rows.locate("编号", Value("B")));
@@ -250,11 +294,11 @@ TEST_F(DbTest, LocateMatchesWholeValuesExactly) {
   EXPECT_EQ(rows.position(), 0);
 }
 
-TEST_F(DbTest, BlobFieldsGoToAndComeFromFiles) {
+TEST_P(DataSetTest, BlobFieldsGoToAndComeFromFiles) {
   std::string bytes("sheet\0\x01\xff", 8);
   fixtures::WriteFile(dir_.path() / "in.cll", bytes);
   DataSet rows;
-  rows.open_table(connection_, "清单表", "Sort");
+  rows.open_table(connection_, "清单表", "Sort", GetParam());
   rows.edit();
   rows.load_blob_from_file("图", dir_ / "in.cll");
   rows.post();

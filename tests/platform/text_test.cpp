@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 struct CodecCase {
@@ -61,9 +64,22 @@ TEST(Numbers, FormatAndParseInTheCLocale) {
   double v = 0;
   EXPECT_TRUE(platform::ParseDouble(" -1.5e2 ", v));
   EXPECT_EQ(v, -150.0);
-  for (const char* bad : {"", "abc", "1,5", "nan", "inf", "0x10", "1.2.3x"}) {
+  for (const char* bad : {"", "abc", "1,5", "nan", "inf", "0x10", "1.2.3x", "-", ".", "1.2.3", "--1"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(platform::ParseDouble(bad, v));
+  }
+}
+
+// Plain decimals take a shorter path than other numbers; both must give strtod's value to the last bit.
+TEST(Numbers, PlainDecimalsParseToStrtodsValue) {
+  for (const char* text : {"0.1", "-0", "5.", ".5", "+5", "0.30000000000000004", "9007199254740993",
+                           "123456789012345678901234567890", "0.000000000000000000000000000000123",
+                           "1234567890123456789012345678901234567890123", "1.5e-5", " 7 "}) {
+    SCOPED_TRACE(text);
+    double parsed = 0;
+    ASSERT_TRUE(platform::ParseDouble(text, parsed));
+    const double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&parsed, &expected, sizeof parsed), 0) << parsed << " != " << expected;
   }
 }
 

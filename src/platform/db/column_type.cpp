@@ -99,7 +99,7 @@ Value ConvertText(Storage storage, std::string_view text, bool* converted) {
     case Storage::kBlob:
       return Value(Blob{std::string(text)});
     case Storage::kReal: {
-      std::string trimmed = Trim(text);
+      std::string_view trimmed = TrimView(text);
       if (trimmed.empty()) return Value();
       double parsed = 0.0;
       if (!ParseDouble(trimmed, parsed)) return fail();

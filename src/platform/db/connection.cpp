@@ -52,23 +52,39 @@ void Statement::fail(int rc, std::string_view what) const {
   throw DbError(message, rc);
 }
 
-Statement& Statement::bind(int index, const Value& value) {
-  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+namespace {
+
+int BindValue(sqlite3_stmt* stmt, int index, const Value& value, sqlite3_destructor_type lifetime) {
   struct Binder {
     sqlite3_stmt* s;
     int i;
+    sqlite3_destructor_type lifetime;
     int operator()(std::monostate) const { return sqlite3_bind_null(s, i); }
     int operator()(std::int64_t v) const { return sqlite3_bind_int64(s, i, v); }
     int operator()(double v) const { return sqlite3_bind_double(s, i, v); }
     int operator()(const std::string& v) const {
-      return sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(s, i, v.data(), v.size(), lifetime, SQLITE_UTF8);
     }
     int operator()(const Blob& v) const {
       if (v.bytes.empty()) return sqlite3_bind_zeroblob(s, i, 0);
-      return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), lifetime);
     }
   };
-  int rc = std::visit(Binder{stmt_, index}, value.storage());
+  return std::visit(Binder{stmt, index, lifetime}, value.storage());
+}
+
+}  // namespace
+
+Statement& Statement::bind(int index, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  int rc = BindValue(stmt_, index, value, SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) fail(rc, "bind parameter " + std::to_string(index));
+  return *this;
+}
+
+Statement& Statement::bind_view(int index, const Value& value) {
+  if (!stmt_) throw DbError("bind on a statement that is not prepared");
+  int rc = BindValue(stmt_, index, value, SQLITE_STATIC);
   if (rc != SQLITE_OK) fail(rc, "bind parameter " + std::to_string(index));
   return *this;
 }
@@ -143,6 +159,26 @@ Value Statement::column(int index) const {
   }
 }
 
+std::string_view Statement::column_text(int index, std::string& buffer) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      buffer = std::to_string(sqlite3_column_int64(stmt_, index));
+      return buffer;
+    case SQLITE_FLOAT:
+      buffer = FormatNumber(sqlite3_column_double(stmt_, index));
+      return buffer;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      // The blob is asked for first: a text is then not converted, and the size is its byte count.
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)))
+                   : std::string_view();
+    }
+    default:
+      return {};
+  }
+}
+
 std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
 
 // ---- Connection ----
@@ -190,10 +226,12 @@ void Connection::connect() {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   try {
     // encoding takes effect on a new file only; reading the catalogue fails on a file that is not a
-    // database, which makes the open fail here rather than at the first query.
+    // database, which makes the open fail here rather than at the first query. A page cache of up to
+    // 64 MiB holds a unit's bill table while its section writes and then keys it, so that its pages
+    // are written once at the commit rather than spilled and written again.
     exec(
         "PRAGMA encoding = 'UTF-8'; PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
-        "SELECT count(*) FROM sqlite_master;");
+        "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
   } catch (const DbError& e) {
     close_handle();
     throw DbError("cannot open " + file_ + ": " + e.what(), e.code());

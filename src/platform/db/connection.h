@@ -45,6 +45,9 @@ class Statement {
   // position or name is unknown.
   Statement& bind(int index, const Value& value);
   Statement& bind(std::string_view name, const Value& value);
+  // As bind(index, value), without a copy of a text or blob: the value must stay as it is until the
+  // statement has run (for the rows a data set posts from its own row).
+  Statement& bind_view(int index, const Value& value);
   // Binds values to the positions 1, 2, ... in order.
   Statement& bind_all(std::span<const Value> values);
   // Runs to the next row: true when a row is available, false when the statement is done.
@@ -59,6 +62,9 @@ class Statement {
   // The declared type of a column read straight from a table ("TEXT(50)"), "" for expressions.
   std::string column_decltype(int index) const;
   Value column(int index) const;
+  // The column's text form as Value::as_text gives it, without making a Value: a text or blob is a view
+  // of the statement's own bytes (valid until it steps again), a number is formatted into `buffer`.
+  std::string_view column_text(int index, std::string& buffer) const;
   std::string sql() const;
 
  private:

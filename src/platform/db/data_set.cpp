@@ -107,11 +107,13 @@ void DataSet::detach_connection() {
   connection_ = nullptr;
 }
 
-void DataSet::open_table(Connection& connection, std::string_view table, std::string_view order_column) {
+void DataSet::open_table(Connection& connection, std::string_view table, std::string_view order_column,
+                         RowMemory memory) {
   close();
   attach_to(connection);
   table_ = std::string(table);
   order_column_ = std::string(order_column);
+  memory_ = memory;
   values_.clear();
   sql_ = "SELECT * FROM " + QuoteIdentifier(table_);
   if (!order_column_.empty()) sql_ += " order by " + QuoteIdentifier(order_column_);
@@ -123,6 +125,7 @@ void DataSet::open(Connection& connection, std::string_view sql, std::vector<Val
   attach_to(connection);
   table_.clear();
   order_column_.clear();
+  memory_ = RowMemory::kAllRows;
   sql_ = std::string(sql);
   values_ = std::move(values);
   open();
@@ -137,7 +140,7 @@ void DataSet::open() {
   if (table_.empty()) {
     Statement statement = connection_->prepare(sql_);
     statement.bind_all(values_);
-    read_rows(statement, 0);
+    read_rows(statement, 0, true);
   } else {
     // The rowid is read as a hidden first column; views and tables without rowid open read-only.
     Statement& kind = connection_->cached("SELECT type, wr FROM pragma_table_list(?)");
@@ -150,7 +153,7 @@ void DataSet::open() {
       if (!order_column_.empty()) sql += " order by " + QuoteIdentifier(order_column_);
     }
     Statement statement = connection_->prepare(sql);
-    read_rows(statement, writable_ ? 1 : 0);
+    read_rows(statement, writable_ ? 1 : 0, !keeps_current_row_only());
     if (writable_) read_table_info();
   }
   state_ = State::kBrowse;
@@ -158,7 +161,7 @@ void DataSet::open() {
   eof_ = rows_.empty();
 }
 
-void DataSet::read_rows(Statement& statement, int first_column) {
+void DataSet::read_rows(Statement& statement, int first_column, bool keep_values) {
   int count = statement.column_count();
   for (int i = first_column; i < count; ++i) {
     FieldDef def;
@@ -172,8 +175,10 @@ void DataSet::read_rows(Statement& statement, int first_column) {
     while (statement.step()) {
       Row row;
       if (first_column > 0) row.rowid = statement.column(0).as_int64();
-      row.values.reserve(fields_.size());
-      for (int i = first_column; i < count; ++i) row.values.push_back(statement.column(i));
+      if (keep_values) {
+        row.values.reserve(fields_.size());
+        for (int i = first_column; i < count; ++i) row.values.push_back(statement.column(i));
+      }
       rows_.push_back(std::move(row));
     }
   } catch (...) {
@@ -182,7 +187,7 @@ void DataSet::read_rows(Statement& statement, int first_column) {
     rows_.clear();
     throw;
   }
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
 }
 
 void DataSet::read_table_info() {
@@ -211,6 +216,10 @@ void DataSet::close() {
   rows_.clear();
   saved_values_.clear();
   modified_.clear();
+  inserts_.clear();
+  updates_.clear();
+  reread_ = Statement();
+  spare_values_.clear();
   current_ = -1;
   eof_ = true;
 }
@@ -233,16 +242,55 @@ Field DataSet::field(int index) {
   return Field(*this, index);
 }
 
-const Value& DataSet::current_value(int index) const {
+const Value& DataSet::current_value(int index) {
   if (current_ < 0) return kNoValue;
-  return rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index));
+  return load_row(rows_[static_cast<size_t>(current_)]).at(static_cast<size_t>(index));
 }
 
 void DataSet::set_field(int index, Value value) {
   if (state_ != State::kEdit && state_ != State::kInsert)
     throw DbError("data set not in edit or insert mode [" + sql_ + "]");
   rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index)) = std::move(value);
-  modified_[static_cast<size_t>(index)] = true;
+  modified_[static_cast<size_t>(index)] = 1;
+}
+
+// ---- rows held in memory ----
+
+Statement& DataSet::row_by_rowid() {
+  if (!reread_.valid())
+    reread_ = connection_->prepare("SELECT * FROM " + QuoteIdentifier(table_) + " WHERE _rowid_ = ?");
+  return reread_;
+}
+
+void DataSet::read_row(std::int64_t rowid, std::vector<Value>& values) {
+  Statement& reread = row_by_rowid();
+  reread.bind(1, Value(rowid));
+  values.assign(fields_.size(), Value());
+  // A row deleted by another statement reads as no values.
+  if (reread.step())
+    for (size_t i = 0; i < fields_.size(); ++i) values[i] = reread.column(static_cast<int>(i));
+  reread.reset();
+}
+
+std::vector<Value>& DataSet::load_row(Row& row) {
+  if (row.values.empty() && !fields_.empty()) read_row(row.rowid, row.values);
+  return row.values;
+}
+
+const std::vector<Value>& DataSet::row_values(size_t position, std::vector<Value>& scratch) {
+  const Row& row = rows_[position];
+  if (!row.values.empty() || fields_.empty()) return row.values;
+  read_row(row.rowid, scratch);
+  return scratch;
+}
+
+void DataSet::set_current(int position) {
+  // The values given up are kept for the next appended row, so that appending allocates no row.
+  if (keeps_current_row_only() && current_ >= 0 && current_ != position && current_ < record_count()) {
+    spare_values_ = std::move(rows_[static_cast<size_t>(current_)].values);
+    rows_[static_cast<size_t>(current_)].values.clear();
+  }
+  current_ = position;
 }
 
 // ---- navigation ----
@@ -254,34 +302,34 @@ void DataSet::check_browse() {
 
 void DataSet::first() {
   check_browse();
-  current_ = rows_.empty() ? -1 : 0;
+  set_current(rows_.empty() ? -1 : 0);
   eof_ = rows_.empty();
 }
 
 void DataSet::next() {
   check_browse();
   if (current_ + 1 < record_count())
-    ++current_;
+    set_current(current_ + 1);
   else
     eof_ = true;
 }
 
 void DataSet::prior() {
   check_browse();
-  if (current_ > 0) --current_;
+  if (current_ > 0) set_current(current_ - 1);
   eof_ = rows_.empty();
 }
 
 void DataSet::last() {
   check_browse();
-  current_ = record_count() - 1;
+  set_current(record_count() - 1);
   eof_ = rows_.empty();
 }
 
 void DataSet::move_to(int position) {
   check_browse();
   if (position < 0 || position >= record_count()) throw DbError("row position out of range");
-  current_ = position;
+  set_current(position);
   eof_ = false;
 }
 
@@ -290,9 +338,10 @@ bool DataSet::locate(std::string_view field_name, const Value& value) {
   int index = field_index(field_name);
   if (index < 0) throw DbError("field '" + std::string(field_name) + "' not found in [" + sql_ + "]");
   bool text_field = IsTextKind(fields_[static_cast<size_t>(index)].type.kind);
+  std::vector<Value> scratch;
   for (size_t i = 0; i < rows_.size(); ++i) {
-    if (Matches(rows_[i].values[static_cast<size_t>(index)], value, text_field)) {
-      current_ = static_cast<int>(i);
+    if (Matches(row_values(i, scratch)[static_cast<size_t>(index)], value, text_field)) {
+      set_current(static_cast<int>(i));
       eof_ = false;
       return true;
     }
@@ -310,10 +359,15 @@ void DataSet::require_writable() const {
 void DataSet::append() {
   require_writable();
   check_browse();
-  rows_.push_back(Row{0, std::vector<Value>(fields_.size())});
-  current_ = record_count() - 1;
+  rows_.push_back(Row{0, {}});
+  set_current(record_count() - 1);
+  std::vector<Value>& values = rows_.back().values;
+  values = std::move(spare_values_);
+  values.resize(fields_.size());
+  for (Value& value : values)
+    if (!value.is_null()) value = Value();
   eof_ = false;
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
   state_ = State::kInsert;
 }
 
@@ -321,8 +375,8 @@ void DataSet::edit() {
   require_writable();
   if (state_ == State::kEdit || state_ == State::kInsert) return;
   if (rows_.empty()) return append();
-  saved_values_ = rows_[static_cast<size_t>(current_)].values;
-  modified_.assign(fields_.size(), false);
+  saved_values_ = load_row(rows_[static_cast<size_t>(current_)]);
+  modified_.assign(fields_.size(), 0);
   state_ = State::kEdit;
 }
 
@@ -337,23 +391,41 @@ void DataSet::post() {
   saved_values_.clear();
 }
 
+Statement& DataSet::write_statement(std::vector<WriteStatement>& kept, bool insert) {
+  for (auto& write : kept)
+    if (write.columns == modified_) return write.statement;
+  std::string sql;
+  if (insert) {
+    std::string columns, marks;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!modified_[i]) continue;
+      columns += (columns.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name);
+      marks += marks.empty() ? "?" : ",?";
+    }
+    sql = "INSERT INTO " + QuoteIdentifier(table_) +
+          (columns.empty() ? std::string(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")");
+  } else {
+    std::string assignments;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!modified_[i]) continue;
+      assignments += (assignments.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name) + " = ?";
+    }
+    sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE _rowid_ = ?";
+  }
+  // A caller changes few distinct sets of columns; one that keeps changing others gets no unbounded list.
+  constexpr size_t kMaxKept = 16;
+  if (kept.size() >= kMaxKept) kept.erase(kept.begin());
+  kept.push_back({modified_, connection_->prepare(sql)});
+  return kept.back().statement;
+}
+
 void DataSet::post_insert() {
   Row& row = rows_[static_cast<size_t>(current_)];
-  std::string columns, marks;
-  std::vector<Value> values;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (!modified_[i]) continue;
-    if (!values.empty()) {
-      columns += ',';
-      marks += ',';
-    }
-    columns += QuoteIdentifier(fields_[i].name);
-    marks += '?';
-    values.push_back(row.values[i]);
-  }
-  std::string sql = "INSERT INTO " + QuoteIdentifier(table_);
-  sql += values.empty() ? std::string(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")";
-  connection_->execute(sql, values);
+  Statement& insert = write_statement(inserts_, true);
+  int position = 0;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (modified_[i]) insert.bind_view(++position, row.values[i]);
+  insert.execute();
   row.rowid = connection_->last_insert_rowid();
 
   // Columns the insert left out take what the file gave them: the rowid, or their default.
@@ -364,8 +436,7 @@ void DataSet::post_insert() {
     if (fields_[i].has_default) needs_defaults = true;
   }
   if (needs_defaults) {
-    Statement& reread =
-        connection_->cached("SELECT * FROM " + QuoteIdentifier(table_) + " WHERE _rowid_ = ?");
+    Statement& reread = row_by_rowid();
     reread.bind(1, Value(row.rowid));
     if (reread.step()) {
       for (size_t i = 0; i < fields_.size(); ++i)
@@ -377,20 +448,17 @@ void DataSet::post_insert() {
 
 void DataSet::post_update() {
   Row& row = rows_[static_cast<size_t>(current_)];
-  std::string assignments;
-  std::vector<Value> values;
+  if (std::find(modified_.begin(), modified_.end(), 1) == modified_.end()) return;
+  Statement& update = write_statement(updates_, false);
   std::int64_t new_rowid = row.rowid;
+  int position = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (!modified_[i]) continue;
-    if (!values.empty()) assignments += ',';
-    assignments += QuoteIdentifier(fields_[i].name) + " = ?";
-    values.push_back(row.values[i]);
+    update.bind_view(++position, row.values[i]);
     if (fields_[i].is_rowid_alias && row.values[i].is_int()) new_rowid = row.values[i].as_int64();
   }
-  if (values.empty()) return;
-  values.push_back(Value(row.rowid));
-  connection_->execute("UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE _rowid_ = ?",
-                       values);
+  update.bind(++position, Value(row.rowid));
+  update.execute();
   row.rowid = new_rowid;
 }
 
@@ -406,7 +474,7 @@ void DataSet::cancel() {
   }
   state_ = State::kBrowse;
   saved_values_.clear();
-  modified_.assign(fields_.size(), false);
+  modified_.assign(fields_.size(), 0);
 }
 
 void DataSet::delete_row() {

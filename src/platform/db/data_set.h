@@ -1,5 +1,7 @@
 // A data set: the rows of a table or query held in memory, walked with first/next/eof, searched with
 // locate, and changed with append/edit/post/delete, each change written back to the file by rowid.
+// A table opened with RowMemory::kCurrentRow keeps only the rowids of its rows and the values of the
+// current one; a table that is mostly appended to then needs no memory per row.
 //
 // Typical use:
 //   DataSet rows;
@@ -40,6 +42,13 @@ struct ConversionIssue {
 };
 
 class DataSet;
+
+// What a data set opened on a table keeps in memory.
+enum class RowMemory {
+  kAllRows,     // every row's values, read when the table is opened (a snapshot)
+  kCurrentRow,  // the rowids, and the values of the current row only; another row is read from the
+                // file again when it becomes current, so it shows what the file holds then
+};
 
 // A field of a data set, always read and written at the data set's current row. Cheap to copy; valid
 // while its data set stays open with the same columns.
@@ -84,8 +93,9 @@ class DataSet {
 
   // Reads the whole table, ordered by the column when one is given; the rows can be changed. The SQL
   // text kept is SELECT * FROM "table" [order by "column"]. DbError when the table or the column does
-  // not exist (the data set stays closed). A view opens read-only.
-  void open_table(Connection& connection, std::string_view table, std::string_view order_column = {});
+  // not exist (the data set stays closed). A view opens read-only and keeps all its rows.
+  void open_table(Connection& connection, std::string_view table, std::string_view order_column = {},
+                  RowMemory memory = RowMemory::kAllRows);
   // Reads the rows of any query with the values bound to its positions; the rows are read-only.
   void open(Connection& connection, std::string_view sql, std::vector<Value> values = {});
   // Reads again with the kept SQL text and connection (the connection reconnects to its file when
@@ -147,17 +157,29 @@ class DataSet {
   friend class Connection;
   struct Row {
     std::int64_t rowid = 0;
-    std::vector<Value> values;
+    std::vector<Value> values;  // empty while not held in memory (RowMemory::kCurrentRow)
+  };
+  // A prepared INSERT or UPDATE for one set of changed columns, kept while the data set is open.
+  struct WriteStatement {
+    std::vector<char> columns;
+    Statement statement;
   };
 
   void attach_to(Connection& connection);
   void detach_connection();
-  void read_rows(Statement& statement, int first_column);
+  void read_rows(Statement& statement, int first_column, bool keep_values);
   void read_table_info();
   void check_browse();
   void require_writable() const;
   void set_field(int index, Value value);
-  const Value& current_value(int index) const;
+  const Value& current_value(int index);
+  bool keeps_current_row_only() const { return memory_ == RowMemory::kCurrentRow && writable_; }
+  void set_current(int position);
+  Statement& row_by_rowid();
+  void read_row(std::int64_t rowid, std::vector<Value>& values);
+  std::vector<Value>& load_row(Row& row);
+  const std::vector<Value>& row_values(size_t position, std::vector<Value>& scratch);
+  Statement& write_statement(std::vector<WriteStatement>& kept, bool insert);
   void post_insert();
   void post_update();
 
@@ -166,6 +188,7 @@ class DataSet {
   std::string table_;
   std::string order_column_;
   std::vector<Value> values_;
+  RowMemory memory_ = RowMemory::kAllRows;
   bool writable_ = false;
 
   State state_ = State::kInactive;
@@ -175,8 +198,12 @@ class DataSet {
   int current_ = -1;
   bool eof_ = true;
   std::vector<Value> saved_values_;  // the row before edit(), for cancel()
-  std::vector<bool> modified_;
+  std::vector<char> modified_;       // per field; bytes, so that sets of columns compare as memory
   std::vector<ConversionIssue> issues_;
+  std::vector<WriteStatement> inserts_;
+  std::vector<WriteStatement> updates_;
+  Statement reread_;                 // the row by rowid, for rows not held in memory
+  std::vector<Value> spare_values_;  // a released row's values, reused by the next append
 };
 
 }  // namespace platform::db
