@@ -51,6 +51,31 @@ TEST(Cp936Codec, WidthCountsCodePageBytes) {
   EXPECT_EQ(platform::Cp936Width(""), 0u);
 }
 
+TEST(Utf8Validation, AcceptsWellFormedTextAndRefusesEveryMalformedSequence) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"empty", "", true},
+      {"ASCII longer than a word", "<建设项目 a=\"1\"/> plain ascii text", true},
+      {"two, three and four bytes", "\u00E9\u5DE5\U00020000", true},
+      {"highest code point", "\xF4\x8F\xBF\xBF", true},
+      {"stray continuation byte", "abc\x80", false},
+      {"overlong two bytes", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut at the end after ASCII", "abcdefghij\xE5\xB7", false},
+      {"GBK bytes", "\xB9\xA4\xB3\xCC", false},
+      {"bad byte after eight ASCII bytes", "12345678\xFF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::IsValidUtf8(c.text), c.valid);
+  }
+}
+
 TEST(Utf16, RoundTripsSurrogatePairs) {
   const std::string text = "工\U00020000x";
   auto wide = platform::Utf8ToUtf16(text);
