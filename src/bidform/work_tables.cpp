@@ -11,6 +11,8 @@
 #include "common/table_copy.h"
 #include "common/table_defs.h"
 #include "platform/db/transaction.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 
 using platform::db::QuoteIdentifier;
@@ -138,12 +140,35 @@ void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::strin
 }  // namespace
 
 void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
-  DbOpen(SqConDw, unit_work_db);
   const std::string template_db = RootFolder + "工作库\\工程库.DB";
-  for (const auto& copy : kTemplateCopies)
-    if (!DbTableExists(unit_work_db, copy.table))
-      DbCopyTableAcross(template_db, copy.template_table, unit_work_db, copy.table);
-  for (const auto& tender : kTenderTables) ::CreateTableBySpec(unit_work_db, tender.table, tender.kind);
+  if (!DbOpen(SqConDw, unit_work_db)) {
+    // The copies and creations still run, each on a connection of its own.
+    for (const auto& copy : kTemplateCopies)
+      if (!DbTableExists(unit_work_db, copy.table))
+        DbCopyTableAcross(template_db, copy.template_table, unit_work_db, copy.table);
+    for (const auto& tender : kTenderTables) ::CreateTableBySpec(unit_work_db, tender.table, tender.kind);
+    return;
+  }
+  // The sixteen tables of a new unit are made in one transaction on the unit connection, with the
+  // template attached: one write of the file instead of one per statement.
+  std::vector<std::string> existing;
+  DbTableNames(unit_work_db, existing);
+  auto exists = [&existing](std::string_view table) {
+    return std::any_of(existing.begin(), existing.end(),
+                       [&](const std::string& name) { return platform::EqualsIgnoreAsciiCase(name, table); });
+  };
+  const bool have_template = platform::FileExists(template_db);
+  if (have_template) SqConDw.attach(template_db, "工作库模板");
+  {
+    platform::db::Transaction transaction(SqConDw);
+    for (const auto& copy : kTemplateCopies)
+      if (have_template && !exists(copy.table))
+        DbCopyTableBetween(SqConDw, "工作库模板", copy.template_table, "main", copy.table);
+    for (const auto& tender : kTenderTables)
+      DbCreateTableIn(SqConDw, "main", tender.table, TableSpecsForKind(tender.kind));
+    transaction.commit();
+  }
+  if (have_template) SqConDw.detach("工作库模板");
 }
 
 void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,

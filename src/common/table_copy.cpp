@@ -40,9 +40,11 @@ std::vector<std::string> FieldSpecsIn(Connection& connection, std::string_view d
   return specs;
 }
 
-bool HasOwnTable(Connection& connection, std::string_view table) {
-  for (const auto& name : connection.table_names())
-    if (platform::EqualsIgnoreAsciiCase(name, table)) return true;
+bool HasTableIn(Connection& connection, std::string_view database, std::string_view table) {
+  auto names = connection.prepare("SELECT name FROM " + QuoteIdentifier(database) +
+                                  ".sqlite_master WHERE type IN ('table', 'view')");
+  while (names.step())
+    if (platform::EqualsIgnoreAsciiCase(names.column(0).as_text(), table)) return true;
   return false;
 }
 
@@ -71,22 +73,28 @@ bool DbCopyTableAcross(std::string_view source_file, std::string_view source_tab
   Connection connection;
   try {
     connection.open(source_file);
-    if (!HasOwnTable(connection, source_table)) return false;
+    if (!HasTableIn(connection, "main", source_table)) return false;
   } catch (const std::exception&) {
     return false;  // a file that is not a database holds no table
   }
   if (IsSameTable(source_file, source_table, target_file, target_table)) return true;
-  const std::vector<std::string> specs = FieldSpecsIn(connection, "main", source_table);
   try {
     connection.attach(target_file, "B");
   } catch (const platform::db::DbError&) {
     // A target that cannot be opened: the file-level create tells the user, and the copy fails.
-    DbCreateTable(target_file, target_table, specs);
+    DbCreateTable(target_file, target_table, FieldSpecsIn(connection, "main", source_table));
     throw;
   }
-  DbCreateTableIn(connection, "B", target_table, specs);
-  connection.exec("INSERT INTO \"B\"." + QuoteIdentifier(target_table) + " SELECT * FROM \"main\"." +
-                  QuoteIdentifier(source_table));
+  return DbCopyTableBetween(connection, "main", source_table, "B", target_table);
+}
+
+bool DbCopyTableBetween(Connection& connection, std::string_view source_database, std::string_view source_table,
+                        std::string_view target_database, std::string_view target_table) {
+  if (!HasTableIn(connection, source_database, source_table)) return false;
+  DbCreateTableIn(connection, target_database, target_table,
+                  FieldSpecsIn(connection, source_database, source_table));
+  connection.exec("INSERT INTO " + QuoteIdentifier(target_database) + "." + QuoteIdentifier(target_table) +
+                  " SELECT * FROM " + QuoteIdentifier(source_database) + "." + QuoteIdentifier(source_table));
   return true;
 }
 

@@ -25,5 +25,17 @@ bool DbCopyStructure(std::string_view source_file, std::string_view source_table
 bool DbCopyTableAcross(std::string_view source_file, std::string_view source_table,
                        std::string_view target_file, std::string_view target_table);
 
+namespace platform::db {
+class Connection;
+}
+
+// The copy of DbCopyTableAcross between two databases of one open connection ("main" or an attached
+// alias), inside whatever transaction the caller holds: false, touching nothing, when the source
+// table does not exist there; else the target table replaced by the copy, true. Lets a caller make
+// many tables in one transaction.
+bool DbCopyTableBetween(platform::db::Connection& connection, std::string_view source_database,
+                        std::string_view source_table, std::string_view target_database,
+                        std::string_view target_table);
+
 // As DbCopyTableAcross inside one file.
 bool DbCopyTableWithin(std::string_view file, std::string_view source_table, std::string_view target_table);
