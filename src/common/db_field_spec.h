@@ -13,10 +13,10 @@ struct FieldSpec {
   std::string size;  // digits as written ("050"), "" or all zeros for none
 };
 
-// Reads a spec. Nothing comes back (the spec is to be skipped) unless it has exactly three parts, the
-// type is one of REAL, TEXT, INTEGER, BOOLEAN, BLOB (any ASCII case; returned upper-cased) or empty,
-// and the size is digits only (or empty); an empty type is accepted only without a size. Only such
-// specs ever reach SQL text.
+// Reads a FieldSpec text. Nothing comes back (it is to be skipped) unless it has exactly three parts,
+// the type is one of REAL, TEXT, INTEGER, BOOLEAN, BLOB (any ASCII case; returned upper-cased) or
+// empty, and the size is digits only (or empty); an empty type is accepted only without a size. Only
+// such texts ever reach SQL text.
 std::optional<FieldSpec> ParseFieldSpec(std::string_view text);
 
 // True when the size is other than zero ("050" is, "0", "00" and "" are not).
