@@ -141,7 +141,8 @@ bool IsProjectFolderPath(const std::string& folder) {
 // then forgotten.
 void ShowImportReport(bidform::ImportIssues& report) {
   if (!report.empty())
-    platform::ui::MessageBox(report.Report(), "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
+    platform::ui::MessageBox(report.Report(), "提示", platform::ui::Icon::kInformation,
+                             platform::ui::Buttons::kOk);
   report.clear();
 }
 

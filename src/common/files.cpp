@@ -1,7 +1,5 @@
 #include "common/files.h"
 
-#include "platform/ui.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include "common/text_helpers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 namespace fs = std::filesystem;
 
@@ -328,7 +327,8 @@ std::string BrowseRequiredEntry() { return browse_required_entry; }
 void SetFolderChooser(FolderChooser chooser) { installed_chooser = std::move(chooser); }
 
 // The folder picker of the UI layer, used when no other chooser is installed.
-static bool UiFolderChooser(std::string prompt, std::string& folder, std::function<bool(const std::string&)> acceptable) {
+static bool UiFolderChooser(std::string prompt, std::string& folder,
+                            std::function<bool(const std::string&)> acceptable) {
   auto chosen = platform::ui::SelectFolder(prompt, folder, std::move(acceptable));
   if (!chosen) return false;
   folder = *chosen;

@@ -88,8 +88,9 @@ bool DbCopyTableAcross(std::string_view source_file, std::string_view source_tab
   return DbCopyTableBetween(connection, "main", source_table, "B", target_table);
 }
 
-bool DbCopyTableBetween(Connection& connection, std::string_view source_database, std::string_view source_table,
-                        std::string_view target_database, std::string_view target_table) {
+bool DbCopyTableBetween(Connection& connection, std::string_view source_database,
+                        std::string_view source_table, std::string_view target_database,
+                        std::string_view target_table) {
   if (!HasTableIn(connection, source_database, source_table)) return false;
   DbCreateTableIn(connection, target_database, target_table,
                   FieldSpecsIn(connection, source_database, source_table));

@@ -42,8 +42,8 @@ std::string PathText(const fs::path& path);
 // no slash, backslash, colon (drive) or control character.
 bool IsPlainName(std::string_view name);
 
-// True when path lies strictly inside root (root itself is not inside) (both made absolute and lexically normal;
-// links are not followed).
+// True when path lies strictly inside root (root itself is not inside) (both made absolute and lexically
+// normal; links are not followed).
 bool IsInside(const fs::path& path, const fs::path& root);
 
 }  // namespace platform

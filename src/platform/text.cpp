@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <charconv>
 #include <clocale>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>

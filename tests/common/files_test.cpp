@@ -1,5 +1,4 @@
 #include "common/files.h"
-#include "fixtures/scripted_ui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/scratch_folder.h"
+#include "fixtures/scripted_ui.h"
 
 namespace {
 

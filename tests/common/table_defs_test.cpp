@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "fixtures/db_test_support.h"
 #include "common/table_copy.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 
 namespace {

@@ -73,7 +73,8 @@ std::vector<std::pair<std::string, std::string>> AttributesOfTheSample() {
   doc.LoadBytes(hostgen::SampleText(options));
   std::set<std::pair<std::string, std::string>> pairs;
   auto walk = [&](auto& self, platform::xml::Node node) -> void {
-    for (const auto& [name, value] : node.Attributes()) pairs.emplace(std::string(node.Name()), std::string(name));
+    for (const auto& [name, value] : node.Attributes())
+      pairs.emplace(std::string(node.Name()), std::string(name));
     for (auto child : node.Children()) self(self, child);
   };
   walk(walk, doc.Root());

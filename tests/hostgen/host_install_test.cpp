@@ -1,9 +1,6 @@
 #include "hostgen/host_install.h"
 
 #include <gtest/gtest.h>
-
-#include "hostgen/notes_sheet.h"
-#include "platform/cell.h"
 #include <sqlite3.h>
 
 #include <memory>
@@ -16,6 +13,8 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/catalog.h"
+#include "hostgen/notes_sheet.h"
+#include "platform/cell.h"
 #include "platform/text.h"
 
 namespace {
