@@ -21,22 +21,7 @@ using platform::xml::Node;
 // The header names of the types 1, 2 and 3 (费用类型).
 constexpr std::array<std::string_view, 3> kHeaderNames = {"人工", "材料", "机械"};
 
-// Names of the fee standard that the unit as a whole stands for.
-constexpr std::string_view kWholeUnitId = "0";
-constexpr std::string_view kWholeUnitName = "工程总价";
-
-// The fee standard of a 计日工分部: its unit-price fee table and its section name.
-struct DayWorkFeeStandard {
-  std::string unit_price_fee_table;
-  std::string section_name;
-};
-
-DayWorkFeeStandard LookUp(const std::string& fee_standard_id, const bidform::FeeStandardLookup& lookup) {
-  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
-  std::string fee_table = lookup.UnitPriceFeeTable(fee_standard_id);
-  std::string section_name = lookup.SectionNameOfFeeTable(fee_table);
-  return {std::move(fee_table), std::move(section_name)};
-}
+using FeeSection = bidform::FeeStandardLookup::FeeSection;
 
 struct DayWorkRow {
   std::string code;      // 编码
@@ -69,10 +54,10 @@ class DayWorkTables {
  public:
   DayWorkTables(RowWriter& details, RowWriter& tender) : details_(details), tender_(tender) {}
 
-  void StorePart(Node part, const DayWorkFeeStandard& fee_standard, ImportIssues& issues) {
+  void StorePart(Node part, const FeeSection& fee_standard, ImportIssues& issues) {
     std::array<bool, kHeaderNames.size()> header_written{};
     int header_ordinal = 0;
-    const bool host_rows = fee_standard.unit_price_fee_table != kWholeUnitName;
+    const bool host_rows = fee_standard.fee_table != bidform::FeeStandardLookup::kWholeUnitName;
     for (Node element : part.Children()) {
       DayWorkRow row = ReadRow(element, issues);
       if (host_rows) {
@@ -147,7 +132,7 @@ void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work)
   platform::db::Transaction transaction(SqConDw);
   for (Node part : day_work.Children()) {
     const std::string fee_standard_id = AttributeReader(part, ImportReport).Required("取费标准ID");
-    tables.StorePart(part, LookUp(fee_standard_id, lookup), ImportReport);
+    tables.StorePart(part, lookup.SectionOfFeeStandard(fee_standard_id), ImportReport);
   }
   transaction.commit();
 }

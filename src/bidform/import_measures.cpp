@@ -12,32 +12,16 @@
 
 namespace {
 
-// 取费标准ID "0" stands for the unit as a whole.
-constexpr std::string_view kWholeUnitId = "0";
-constexpr std::string_view kWholeUnitName = "工程总价";
-
-// The fee table and section name a fee-standard block's rows carry.
-struct BlockNames {
-  std::string fee_table;
-  std::string section;
-};
-
-BlockNames NamesOfBlock(const std::string& fee_standard_id, const bidform::FeeStandardLookup& lookup) {
-  if (fee_standard_id == kWholeUnitId) return {std::string(kWholeUnitName), std::string(kWholeUnitName)};
-  BlockNames names;
-  names.fee_table = lookup.UnitPriceFeeTable(fee_standard_id);
-  names.section = lookup.SectionNameOfFeeTable(names.fee_table);
-  return names;
-}
+using FeeSection = bidform::FeeStandardLookup::FeeSection;
 
 // The unit-price measures of one block: its section row when it has any, then each measure group (a
 // child with 序号) as a division row followed by its items, and the items placed directly. Only items
 // inside a group can be marked 主要项目. The first quota of an item names the item row's fee table.
 void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform::xml::Node measures,
-                             const BlockNames& names) {
+                             const FeeSection& names) {
   const auto children = measures.Children();
   if (children.empty()) return;
-  rows.AppendHeading("", names.section, "段", &names.fee_table);
+  rows.AppendHeading("", names.section_name, "段", &names.fee_table);
   bidform::BillItemStyle in_group;
   in_group.marks_main_item = true;
   in_group.quota_fee_name_flag = 0;
@@ -100,11 +84,12 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
   platform::db::Transaction transaction(SqConDw);
   for (const platform::xml::Node block : measures.Children()) {
     const std::string id = bidform::AttributeReader(block, ImportReport).Required("取费标准ID");
-    const BlockNames names = NamesOfBlock(id, lookup);
+    const FeeSection names = lookup.SectionOfFeeStandard(id);
     rows.RestartItemCounter();
     // The unit as a whole has no unit-price measures of its own.
-    if (id != kWholeUnitId) ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), names);
-    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), names.section);
+    if (id != bidform::FeeStandardLookup::kWholeUnitId)
+      ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), names);
+    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), names.section_name);
   }
   rows.KeyRowsByRowid();
   transaction.commit();

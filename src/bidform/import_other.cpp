@@ -24,9 +24,6 @@ using platform::xml::Node;
 // Rows nested deeper than this are written to no table.
 constexpr int kDeepestLevel = 3;
 
-// 取费标准ID of the unit as a whole.
-constexpr std::string_view kWholeUnitId = "0";
-
 // A 其他项目明细 down to the third level, read once for every table it goes to.
 struct OtherItemRow {
   Node element;
@@ -75,12 +72,6 @@ bool Contains(const std::string& text, std::string_view word) { return text.find
 double AmountOf(const std::string& amount) {
   auto value = platform::db::ConvertText(platform::db::Storage::kReal, amount, nullptr);
   return value.is_null() ? 0.0 : value.as_double();
-}
-
-// The section name of a fee standard, written into 取费信息 and 专业取费.
-std::string SectionName(const std::string& fee_standard_id, const bidform::FeeStandardLookup& lookup) {
-  if (fee_standard_id == kWholeUnitId) return "工程总价";
-  return lookup.SectionNameOfFeeTable(lookup.UnitPriceFeeTable(fee_standard_id));
 }
 
 // The two tender tables: one row in each for every row of the first three levels.
@@ -247,11 +238,11 @@ void TFormPbLz::ImportOtherSection(const std::string& unit_dir, Node other_items
   platform::db::Transaction transaction(SqConDw);
   for (Node part : other_items.Children()) {
     const std::string fee_standard_id = AttributeReader(part, ImportReport).Required("取费标准ID");
-    const std::string section_name = SectionName(fee_standard_id, lookup);
+    const std::string section_name = lookup.SectionOfFeeStandard(fee_standard_id).section_name;
     std::vector<OtherItemRow> first_level;
     for (Node element : part.Children()) first_level.push_back(ReadRow(element, 1, ImportReport));
     tender.Store(first_level, section_name);
-    if (fee_standard_id != kWholeUnitId) details.StorePart(first_level);
+    if (fee_standard_id != bidform::FeeStandardLookup::kWholeUnitId) details.StorePart(first_level);
   }
   transaction.commit();
 }
