@@ -19,6 +19,7 @@
 namespace {
 
 using bidform::AttributeReader;
+using bidform::FeeStandardLookup;
 using bidform::ImportIssues;
 using bidform::RowWriter;
 using platform::xml::Node;
@@ -26,21 +27,16 @@ using platform::xml::Node;
 // Rows nested deeper than this reach the fee tables only.
 constexpr int kDeepestTenderLevel = 4;
 
-// 取费标准ID of the unit as a whole.
-constexpr std::string_view kWholeUnitId = "0";
-
 // The fee name of a 费用汇总分部: "工程总价" for the unit as a whole, else the professional fee table
-// of its fee standard, the text after the first "|" of its GxZb.Gf line (the whole line when it has
-// no "|"; empty when the unit lists no such standard).
-std::string FeeName(std::string_view fee_standard_id, const bidform::IniSnapshot& fee_standards) {
-  if (fee_standard_id == kWholeUnitId) return "工程总价";
-  std::string value = fee_standards.Read("取费标准", fee_standard_id);
-  auto bar = value.find('|');
-  return bar == std::string::npos ? value : value.substr(bar + 1);
+// of its fee standard (empty when the unit lists no such standard).
+std::string FeeName(std::string_view fee_standard_id, const FeeStandardLookup& lookup) {
+  if (fee_standard_id == FeeStandardLookup::kWholeUnitId)
+    return std::string(FeeStandardLookup::kWholeUnitName);
+  return lookup.ProfessionalFeeTable(fee_standard_id);
 }
 
 std::string FeeTableName(std::string_view fee_standard_id, const std::string& fee_name) {
-  return fee_standard_id == kWholeUnitId ? "总价_工程总价汇总表" : "专业_" + fee_name;
+  return fee_standard_id == FeeStandardLookup::kWholeUnitId ? "总价_工程总价汇总表" : "专业_" + fee_name;
 }
 
 // 清单 of a fee-table row: the statutory fees and the tax are the categories 8 to 19. A category that
@@ -214,11 +210,13 @@ void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_sum
   if (!summary) return;
 
   const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
-  const bidform::IniSnapshot fee_standards(unit_dir + "\\GxZb.Gf");
+  // The professional fee table needs the unit's GxZb.Gf only, not the mapping file.
+  const bidform::IniSnapshot no_mapping;
+  const FeeStandardLookup lookup(unit_dir, no_mapping);
   std::vector<FeePart> parts;
   for (Node element : fee_summary.Children()) {
     FeePart part{element, AttributeReader(element, ImportReport).Required("取费标准ID"), {}, {}};
-    part.fee_name = FeeName(part.fee_standard_id, fee_standards);
+    part.fee_name = FeeName(part.fee_standard_id, lookup);
     if (control_price) part.fee_table = FeeTableName(part.fee_standard_id, part.fee_name);
     parts.push_back(std::move(part));
   }
