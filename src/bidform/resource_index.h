@@ -5,25 +5,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "bidform/text_map.h"
 #include "platform/db/connection.h"
 
 namespace bidform {
-
-// Hash of texts that also takes string_view keys, so lookups need no copy.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
 // One row of the unit's 工料机 as the import reads it; numbers in their text form.
 struct ResourceRow {

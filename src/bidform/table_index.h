@@ -6,12 +6,11 @@
 // finds a row that holds no value there).
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "bidform/text_map.h"
 #include "platform/db/data_set.h"
 
 namespace bidform {
@@ -37,11 +36,7 @@ class TableIndex {
   }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, int, TextHash, std::equal_to<>> first_row_;
+  TextMap<int> first_row_;
   bool has_column_ = false;
   bool unlimited_width_ = false;
   std::size_t width_ = 0;
