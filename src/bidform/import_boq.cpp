@@ -7,31 +7,14 @@
 #include <string_view>
 
 #include "bidform/bill_rows.h"
+#include "bidform/import_support.h"
 #include "bidform/pblz.h"
-#include "common/pub_progress.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
 namespace {
 
 constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
-
-// The progress window of the section: one step per top-level division, closed when the section ends,
-// by an error too.
-class DivisionProgress {
- public:
-  explicit DivisionProgress(int divisions) : divisions_(divisions) {
-    ShowProgress(kProgressCaption, "", 1, divisions_, 1, kProgressOpen);
-  }
-  ~DivisionProgress() { ShowProgress(kProgressCaption, "", 1, divisions_, 1, kProgressClose); }
-  DivisionProgress(const DivisionProgress&) = delete;
-  DivisionProgress& operator=(const DivisionProgress&) = delete;
-
-  void Step(int position) { ShowProgress(kProgressCaption, "", 1, divisions_, position, kProgressStep); }
-
- private:
-  int divisions_;
-};
 
 // A child of a division is a nested division when it carries 编号, else a bill item.
 bool IsNestedDivision(platform::xml::Node child) { return child.HasAttribute("编号"); }
@@ -97,7 +80,7 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
 
   platform::db::Transaction transaction(SqConDw);
   const auto divisions = boq.Children();
-  DivisionProgress progress(static_cast<int>(divisions.size()));
+  const bidform::SectionProgress progress(kProgressCaption, static_cast<int>(divisions.size()));
   bool pre_tax_row_written = false;
   for (size_t j = 0; j < divisions.size(); ++j) {
     progress.Step(static_cast<int>(j) + 1);

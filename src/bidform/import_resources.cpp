@@ -12,7 +12,6 @@
 #include "bidform/resource_kinds.h"
 #include "bidform/table_index.h"
 #include "common/db_helpers.h"
-#include "common/pub_progress.h"
 #include "platform/db/transaction.h"
 #include "platform/db/value.h"
 #include "platform/xml.h"
@@ -24,23 +23,6 @@ using bidform::RowWriter;
 using platform::xml::Node;
 
 constexpr std::string_view kProgressCaption = "正在转换工料机,请稍候...";
-
-// The progress window of the section, closed when the section ends, also by an error.
-class ProgressWindow {
- public:
-  explicit ProgressWindow(int rows) : rows_(rows) {
-    ShowProgress(kProgressCaption, "", 1, rows_, 1, kProgressOpen);
-  }
-  ~ProgressWindow() { ShowProgress("", "", 0, 0, 0, kProgressClose); }
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-  // No cancel button: the result is of no interest.
-  void Step(int position) const { ShowProgress(kProgressCaption, "", 1, rows_, position, kProgressStep); }
-
- private:
-  int rows_;
-};
 
 // The table 资源库 of a quota library, held in memory with its lookups by code and by name (each the
 // first row in the library's Sort order).
@@ -191,7 +173,7 @@ void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node re
 
   platform::db::Transaction transaction(SqConDw);
   {
-    ProgressWindow progress(static_cast<int>(items.size()));
+    const bidform::SectionProgress progress(kProgressCaption, static_cast<int>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
       progress.Step(static_cast<int>(i) + 1);
       ImportResourceRow(*rows, items[i], ImportReport, library);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/pub_progress.h"
 #include "platform/db/column_type.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
@@ -169,6 +170,16 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+SectionProgress::SectionProgress(std::string_view caption, int steps) : caption_(caption), steps_(steps) {
+  ShowProgress(caption_, "", 1, steps_, 1, kProgressOpen);
+}
+
+SectionProgress::~SectionProgress() { ShowProgress("", "", 0, 0, 0, kProgressClose); }
+
+void SectionProgress::Step(int position) const {
+  ShowProgress(caption_, "", 1, steps_, position, kProgressStep);
 }
 
 std::unique_ptr<RowWriter> OpenSectionTable(platform::db::Connection& connection, std::string_view table,

@@ -160,6 +160,23 @@ class FeeStandardLookup {
   const IniSnapshot* mapping_;
 };
 
+// The progress window of a long section: a bar of `steps` steps and no cancel button (a section runs
+// to its end), closed when the section ends, by an error too.
+class SectionProgress {
+ public:
+  SectionProgress(std::string_view caption, int steps);
+  ~SectionProgress();
+  SectionProgress(const SectionProgress&) = delete;
+  SectionProgress& operator=(const SectionProgress&) = delete;
+
+  // Sets the bar to the step (1 to steps) and lets the window redraw.
+  void Step(int position) const;
+
+ private:
+  std::string caption_;
+  int steps_;
+};
+
 // ---- Shared by the resource, material and quota imports ----------------------------------------------
 
 // Opens a table of the unit for a section importer as DbOpenTable does: a table that cannot be opened
