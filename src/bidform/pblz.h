@@ -206,12 +206,6 @@ class TFormPbLz : public platform::forms::Form {
   // still being appended), which is then posted; without an analysis the row is left as it is.
   void ImportItemAnalysis(platform::db::DataSet& target, const std::string& unit_dir,
                           const std::string& table_name, platform::xml::Node analysis);
-
-  // ---- Export and conversion ----------------------------------------------------------------------
-  // Writes the bid, tender, control-price or filing file of ProjectNo; reports its own failures.
-  void ExportBidFile();
-  // 导入工程组价: copies the pricing of a priced project archive into the imported tender project.
-  void ImportProjectPricing(const std::string& archive_path);
 };
 
 // The window while an export that created it runs; null otherwise.
