@@ -365,12 +365,6 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   }
 }
 
-// Texts that a column could not take go to the import's report, as RowWriter hands them over.
-void HandOverConversionIssues(DataSet& target, bidform::ImportIssues& report) {
-  for (const auto& issue : target.conversion_issues()) report.NoteUnconverted(target.table(), issue.field);
-  target.clear_conversion_issues();
-}
-
 }  // namespace
 
 void TFormPbLz::ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
@@ -382,5 +376,6 @@ void TFormPbLz::ImportQuotaRows(platform::db::DataSet& target, const std::string
     import.ImportQuotas(element, fee_name_flag);
   else
     import.ImportDivision(element, fee_name_flag);
-  HandOverConversionIssues(target, ImportReport);
+  // Texts that a column could not take go to the import's report, as a RowWriter hands them over.
+  ImportReport.TakeUnconverted(target);
 }

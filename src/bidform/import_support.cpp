@@ -18,6 +18,11 @@ void ImportIssues::NoteUnconverted(std::string_view table, std::string_view colu
   ++unconverted_[{std::string(table), std::string(column)}];
 }
 
+void ImportIssues::TakeUnconverted(platform::db::DataSet& rows) {
+  for (const auto& issue : rows.conversion_issues()) NoteUnconverted(rows.table(), issue.field);
+  rows.clear_conversion_issues();
+}
+
 void ImportIssues::NoteChanged(std::string text) {
   for (const auto& line : changed_)
     if (line == text) return;
@@ -106,7 +111,7 @@ RowWriter::~RowWriter() {
   if (rows_.state() == platform::db::DataSet::State::kEdit ||
       rows_.state() == platform::db::DataSet::State::kInsert)
     rows_.cancel();
-  HandOverIssues();
+  issues_->TakeUnconverted(rows_);
 }
 
 platform::db::Field RowWriter::Field(std::string_view column) {
@@ -115,11 +120,6 @@ platform::db::Field RowWriter::Field(std::string_view column) {
   auto field = rows_.field(column);
   fields_.emplace(std::string(column), field);
   return field;
-}
-
-void RowWriter::HandOverIssues() {
-  for (const auto& issue : rows_.conversion_issues()) issues_->NoteUnconverted(rows_.table(), issue.field);
-  rows_.clear_conversion_issues();
 }
 
 std::string IniSnapshot::Read(std::string_view section, std::string_view key,

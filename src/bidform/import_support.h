@@ -31,6 +31,8 @@ class ImportIssues {
   void NoteMissing(std::string_view element, std::string_view attribute);
   // A text that the column's declared type could not take (counted per table and column).
   void NoteUnconverted(std::string_view table, std::string_view column);
+  // Takes over the texts that the columns of a data set could not take, leaving it none.
+  void TakeUnconverted(platform::db::DataSet& rows);
   // A value the import changed or refused to keep the project sound (a name with "|" or a line
   // break, a folder name that was taken); each note is one line of the report, given once.
   void NoteChanged(std::string text);
@@ -104,8 +106,6 @@ class RowWriter {
   platform::db::Field Field(std::string_view column);
 
  private:
-  void HandOverIssues();
-
   platform::db::DataSet rows_;
   ImportIssues* issues_;
   std::map<std::string, platform::db::Field, std::less<>> fields_;
