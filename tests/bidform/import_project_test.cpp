@@ -8,11 +8,11 @@
 #include "bidform/pblz.h"
 #include "bidform/unit_folder_names.h"
 #include "fixtures/host_installation.h"
+#include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/cell.h"
 #include "platform/db/connection.h"
-#include "platform/db/data_set.h"
 #include "platform/ini.h"
 #include "platform/xml.h"
 
@@ -20,21 +20,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The rows of a query, each value as text ("<null>" for no value).
-Rows QueryRows(const std::string& file, const std::string& sql) {
-  platform::db::Connection connection;
-  connection.open(file);
-  platform::db::DataSet rows;
-  rows.open(connection, sql);
-  Rows result;
-  for (rows.first(); !rows.eof(); rows.next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < rows.field_count(); ++i)
-      row.push_back(rows.field(i).is_null() ? "<null>" : rows.field(i).as_text());
-    result.push_back(std::move(row));
-  }
-  return result;
-}
+using fixtures::QueryRows;
 
 // A host installation and a window ready to import a project into 用户文件/<name>.
 class ProjectImport : public ::testing::Test {
