@@ -4,17 +4,14 @@
 #include <vector>
 
 #include "bidform/pblz.h"
+#include "fixtures/memo_text.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
 
 namespace {
 
-std::string Fields(const std::vector<std::string>& fields) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\uE02F" : "") + fields[i];
-  return text;
-}
+using fixtures::MemoFields;
 
 // A bill table holding one row of the given Mark with 材料 "old", positioned on it as the caller
 // leaves it after posting; 工料机 lists 钢筋 as 主材 supplied by the employer.
@@ -52,14 +49,14 @@ TEST(ItemAnalysis, EachAnalysisRowBecomesALineWithItsKindAndSupplier) {
       <工料机分析明细 工料机编码="" 工料机名称="人工费" 单位="元" 单价="2" 数量="1"/>
     </工料机分析表>)");
 
-  EXPECT_EQ(memo, Fields({"", "R001", "钢筋 Φ10", "t", "4200", "4200", "", "1.02", "", "甲供", "主材"}) +
+  EXPECT_EQ(memo, MemoFields({"", "R001", "钢筋 Φ10", "t", "4200", "4200", "", "1.02", "", "甲供", "主材"}) +
                       "\r\n" +
                       // Not in 工料机: the kind comes from the name, the last fee named winning.
-                      Fields({"", "X1", "人工费及机械费调整", "元", "1", "1", "", "3", "", "", "机械"}) +
-                      "\r\n" + Fields({"", "X2", "材料费", "元", "1", "1", "", "4", "", "", "材料"}) +
-                      "\r\n" + Fields({"", "X3", "水", "m3", "5", "5", "", "0.5", "", "", ""}) + "\r\n" +
+                      MemoFields({"", "X1", "人工费及机械费调整", "元", "1", "1", "", "3", "", "", "机械"}) +
+                      "\r\n" + MemoFields({"", "X2", "材料费", "元", "1", "1", "", "4", "", "", "材料"}) +
+                      "\r\n" + MemoFields({"", "X3", "水", "m3", "5", "5", "", "0.5", "", "", ""}) + "\r\n" +
                       // No code: a fee, whatever its name.
-                      Fields({"", "", "人工费", "元", "2", "2", "", "1", "", "", "费用"}) + "\r\n");
+                      MemoFields({"", "", "人工费", "元", "2", "2", "", "1", "", "", "费用"}) + "\r\n");
 }
 
 TEST(ItemAnalysis, WritesNothingWithoutAnAnalysisOrOnARowThatIsNoItem) {

@@ -8,6 +8,7 @@
 
 #include "bidform/pblz.h"
 #include "common/material_memo.h"
+#include "fixtures/memo_text.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/data_set.h"
 
@@ -106,11 +107,7 @@ std::string Detail(const std::string& code, const std::string& consumption) {
   return R"(<定额消耗量明细 工料机编码=")" + code + R"(" 消耗量=")" + consumption + R"(" 供应方="0"/>)";
 }
 
-std::string Fields(const std::vector<std::string>& fields) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\uE02F" : "") + fields[i];
-  return text;
-}
+using fixtures::MemoFields;
 
 TEST(QuotaRows, UnitsTakeTheHostCharactersAndTheirMultipleScalesTheStandardQuantity) {
   struct Case {
@@ -241,13 +238,13 @@ TEST(QuotaRows, ComponentsFollowTheirResourceAndAMachinesComponentsBecome机材)
   Rows memos = bill.Read({"材料"});
   ASSERT_EQ(memos.size(), 3u);
   EXPECT_EQ(memos[0][0],
-            Fields({"1", "M001", "推土机", "t", "800", "", "", "0.1", "", "", "机械"}) + "\r\n" +
+            MemoFields({"1", "M001", "推土机", "t", "800", "", "", "0.1", "", "", "机械"}) + "\r\n" +
                 // 000301001 is not in 工料机: the machine operator is found by name.
-                Fields({"2", "000300001", "机械台班人工费", "t", "1", "", "", "0.5", "", "", "机材"}) +
-                "\r\n" + Fields({"2", "F001", "柴油", "t", "7.5", "", "", "1.25", "", "", "机材"}) + "\r\n" +
-                Fields({"1", "P001", "砂浆", "t", "200", "", "", "0.25", "", "", "配比"}) + "\r\n" +
-                Fields({"2", "S001", "中砂", "t", "80", "", "", "0.3", "砂", "甲供", "材料"}));
-  EXPECT_EQ(memos[1][0], Fields({"1", "F001", "柴油", "t", "7.5", "", "", "3", "", "", "机材"}));
+                MemoFields({"2", "000300001", "机械台班人工费", "t", "1", "", "", "0.5", "", "", "机材"}) +
+                "\r\n" + MemoFields({"2", "F001", "柴油", "t", "7.5", "", "", "1.25", "", "", "机材"}) +
+                "\r\n" + MemoFields({"1", "P001", "砂浆", "t", "200", "", "", "0.25", "", "", "配比"}) +
+                "\r\n" + MemoFields({"2", "S001", "中砂", "t", "80", "", "", "0.3", "砂", "甲供", "材料"}));
+  EXPECT_EQ(memos[1][0], MemoFields({"1", "F001", "柴油", "t", "7.5", "", "", "3", "", "", "机材"}));
   EXPECT_EQ(memos[2][0], "") << "a quota without consumption details";
   EXPECT_EQ(bill.Mark("000300001"), "机材");
   EXPECT_EQ(bill.Mark("F001"), "机材");
@@ -320,7 +317,7 @@ TEST(QuotaRows, NestedDivisionsNumberTheirRowsOnAndEachDivisionRowNamesTheFeeTab
   EXPECT_EQ(bill.sort, 9);
   EXPECT_EQ(bill.items, 3) << "items are numbered 1, 2, 3; the quota row takes no number";
   Rows memos = bill.Read({"材料"});
-  EXPECT_EQ(memos[2][0], Fields({"", "", "其他费用", "元", "1", "1", "", "2", "", "", "费用"}) + "\r\n");
+  EXPECT_EQ(memos[2][0], MemoFields({"", "", "其他费用", "元", "1", "1", "", "2", "", "", "费用"}) + "\r\n");
   EXPECT_EQ(memos[5][0], "");
   EXPECT_EQ(memos[7][0], kNull);
 }

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/memo_text.h"
+
 namespace {
 
-std::string Joined(const std::vector<std::string>& fields) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\uE02F" : "") + fields[i];
-  return text;
-}
+using fixtures::MemoFields;
 
 MaterialMemoLine SampleLine() {
   MaterialMemoLine line;
@@ -32,10 +30,10 @@ MaterialMemoLine SampleLine() {
 TEST(MaterialMemo, LongLayoutHasElevenFieldsAndShortLeavesOutTheVatRate) {
   const MaterialMemoLine line = SampleLine();
   EXPECT_EQ(line.Encode(MemoLayout::kLong),
-            Joined({"1", "040101001", "中砂", "m3", "82.5", "90", "3", "0.291", "砂", "甲供", "材料"}));
+            MemoFields({"1", "040101001", "中砂", "m3", "82.5", "90", "3", "0.291", "砂", "甲供", "材料"}));
   EXPECT_EQ(line.Encode(MemoLayout::kShort),
-            Joined({"1", "040101001", "中砂", "m3", "82.5", "90", "0.291", "砂", "甲供", "材料"}));
-  EXPECT_EQ(MaterialMemoLine().Encode(MemoLayout::kLong), Joined(std::vector<std::string>(11)));
+            MemoFields({"1", "040101001", "中砂", "m3", "82.5", "90", "0.291", "砂", "甲供", "材料"}));
+  EXPECT_EQ(MaterialMemoLine().Encode(MemoLayout::kLong), MemoFields(std::vector<std::string>(11)));
 }
 
 TEST(MaterialMemo, DecodeReadsBothLayoutsByNameAndRefusesOtherFieldCounts) {
@@ -46,7 +44,7 @@ TEST(MaterialMemo, DecodeReadsBothLayoutsByNameAndRefusesOtherFieldCounts) {
   EXPECT_EQ(MaterialMemoLine::Decode(line.Encode(MemoLayout::kShort) + "\r"), line);
   for (size_t count : {1u, 9u, 12u}) {
     SCOPED_TRACE(count);
-    EXPECT_FALSE(MaterialMemoLine::Decode(Joined(std::vector<std::string>(count, "x"))));
+    EXPECT_FALSE(MaterialMemoLine::Decode(MemoFields(std::vector<std::string>(count, "x"))));
   }
 }
 
