@@ -141,16 +141,7 @@ std::string NotesText(Node other_info, ImportIssues& issues) {
 // closed by CR LF, as the sheet shows multi-line notes.
 std::string AsClosedLines(std::string_view text) {
   std::string lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.append(text.substr(start)).append("\r\n");
-      break;
-    }
-    lines.append(text.substr(start, end - start)).append("\r\n");
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
+  for (const std::string& line : bidform::SplitLines(text)) lines.append(line).append("\r\n");
   return lines;
 }
 
