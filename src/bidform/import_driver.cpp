@@ -65,12 +65,12 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
 // The host files every import reads: the template work database with its project tree, and the
 // mapping file. False, after a message, when one is missing.
 bool HostFilesPresent(const std::string& root_folder) {
-  const std::string template_db = root_folder + "工作库\\工程库.DB";
+  const std::string template_db = bidform::TemplateWorkDb(root_folder);
   if (!DbTableExists(template_db, "工程项目")) {
     platform::ui::ShowMessage("模板工作库 " + template_db + " 不存在或没有表 工程项目，无法导入!");
     return false;
   }
-  const std::string mapping_file = root_folder + "集成工具\\GxZb.QnSys";
+  const std::string mapping_file = bidform::MappingFile(root_folder);
   if (!platform::FileExists(mapping_file)) {
     platform::ui::ShowMessage("映射文件 " + mapping_file + " 不存在，无法导入!");
     return false;

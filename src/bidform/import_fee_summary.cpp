@@ -224,7 +224,7 @@ void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_sum
   // A fee table the unit lacks is copied from the template with its rows, once; one that exists keeps
   // its rows. The copies run before the section's transaction, on connections of their own.
   if (control_price) {
-    const std::string template_db = RootFolder + "工作库\\工程库.DB";
+    const std::string template_db = bidform::TemplateWorkDb(RootFolder);
     const std::string unit_db = SqConDw.file();
     for (const auto& part : parts)
       if (!DbTableExists(unit_db, part.fee_table))

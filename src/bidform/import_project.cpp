@@ -294,14 +294,14 @@ void TFormPbLz::ImportProjectParties(const std::string& project_folder, platform
 }
 
 void TFormPbLz::ImportCompileNotes(const std::string& project_folder, platform::xml::Node other_info) {
-  MappingIniPath = RootFolder + "集成工具\\GxZb.QnSys";
+  MappingIniPath = bidform::MappingFile(RootFolder);
   const std::string notes = AsClosedLines(NotesText(other_info, ImportReport));
 
   // The project's work database starts as the template; nothing may hold the file it replaces.
   const std::string work_db = ProjectWorkDb(project_folder);
   SqConXm.close();
   SqConTmp1.close();
-  CopyTemplateWorkDb(RootFolder + "工作库\\工程库.DB", work_db);
+  CopyTemplateWorkDb(bidform::TemplateWorkDb(RootFolder), work_db);
 
   platform::db::DataSet sheets;
   if (!DbOpenFileTable(SqConTmp1, sheets, work_db, kSheetTable, "Sort")) return;

@@ -172,6 +172,14 @@ std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table)
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
 }
 
+std::string MappingFile(std::string_view root_folder) {
+  return std::string(root_folder) + "集成工具\\GxZb.QnSys";
+}
+
+std::string TemplateWorkDb(std::string_view root_folder) {
+  return std::string(root_folder) + "工作库\\工程库.DB";
+}
+
 SectionProgress::SectionProgress(std::string_view caption, int steps) : caption_(caption), steps_(steps) {
   ShowProgress(caption_, "", 1, steps_, 1, kProgressOpen);
 }

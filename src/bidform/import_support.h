@@ -177,6 +177,11 @@ class SectionProgress {
   int steps_;
 };
 
+// The host files every import reads, under the program folder (which ends with a separator): the
+// mapping file and the template work database.
+std::string MappingFile(std::string_view root_folder);
+std::string TemplateWorkDb(std::string_view root_folder);
+
 // ---- Shared by the resource, material and quota imports ----------------------------------------------
 
 // Opens a table of the unit for a section importer as DbOpenTable does: a table that cannot be opened

@@ -178,7 +178,7 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
     platform::ui::ShowMessage("无法创建单位工程文件夹：" + unit_dir);
     return;
   }
-  MappingIniPath = RootFolder + "集成工具\\GxZb.QnSys";
+  MappingIniPath = bidform::MappingFile(RootFolder);
   const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
   const std::string unit_ini = unit_dir + "\\000.GC";
 

@@ -140,7 +140,7 @@ void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::strin
 }  // namespace
 
 void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
-  const std::string template_db = RootFolder + "工作库\\工程库.DB";
+  const std::string template_db = bidform::TemplateWorkDb(RootFolder);
   if (!DbOpen(SqConDw, unit_work_db)) {
     // The copies and creations still run, each on a connection of its own.
     for (const auto& copy : kTemplateCopies)
@@ -226,7 +226,7 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
 void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
-  const bidform::IniSnapshot mapping(RootFolder + "集成工具\\GxZb.QnSys");
+  const bidform::IniSnapshot mapping(bidform::MappingFile(RootFolder));
   const std::string quoted = QuoteIdentifier(table);
 
   platform::db::Transaction transaction(connection);
