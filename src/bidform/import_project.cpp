@@ -110,19 +110,9 @@ Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
   return child;
 }
 
-// Opens a project table on the connection for appending, in Sort order. False, without a message,
-// when the file or the table is missing; "打开库出错" when the file cannot be opened.
-bool OpenProjectTable(platform::db::Connection& connection, std::optional<RowWriter>& rows,
-                      const std::string& file, std::string_view table, ImportIssues& issues) {
-  if (!DbTableExists(file, table)) return false;
-  if (!DbOpen(connection, file)) return false;
-  rows.emplace(connection, table, issues, "Sort");
-  return true;
-}
-
 // The project tree is what makes the folder a host project; without it the import cannot go on.
 void OpenProjectTree(TFormPbLz& form, std::optional<RowWriter>& tree, const std::string& work_db) {
-  if (!OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
+  if (!bidform::OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
     throw std::runtime_error("工程库 " + work_db + " 中没有表 工程项目，无法建立工程树");
   }
 }
@@ -171,7 +161,8 @@ void CreateProjectSummary(TFormPbLz& form, const std::string& summary_db) {
   form.CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
   form.SqConTmp1.close();
   std::optional<RowWriter> summary;
-  if (!OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport)) return;
+  if (!bidform::OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport))
+    return;
   platform::db::Transaction transaction(form.SqConTmp1);
   summary->Append();
   summary->Set("Sort", "1");
@@ -222,8 +213,8 @@ void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node s
   }
   if (!IsControlPriceImport(form)) return;
   std::optional<RowWriter> summary;
-  if (!OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
-                        form.ImportReport)) {
+  if (!bidform::OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
+                                 form.ImportReport)) {
     return;
   }
   const int sort = NextSort(summary->rows());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/db_helpers.h"
 #include "common/pub_progress.h"
 #include "platform/db/column_type.h"
 #include "platform/db/error.h"
@@ -170,6 +171,14 @@ std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_i
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
   if (fee_table.empty()) return {};
   return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+}
+
+bool OpenProjectTable(platform::db::Connection& connection, std::optional<RowWriter>& rows,
+                      const std::string& file, std::string_view table, ImportIssues& issues) {
+  if (!DbTableExists(file, table)) return false;
+  if (!DbOpen(connection, file)) return false;
+  rows.emplace(connection, table, issues, "Sort");
+  return true;
 }
 
 std::string MappingFile(std::string_view root_folder) {

@@ -177,6 +177,12 @@ class SectionProgress {
   int steps_;
 };
 
+// Opens a table of a project file on the connection for appending, in Sort order. False, without a
+// message, when the file or the table is missing (an earlier step may not have made it); false with
+// "打开库出错" when the file cannot be opened.
+bool OpenProjectTable(platform::db::Connection& connection, std::optional<RowWriter>& rows,
+                      const std::string& file, std::string_view table, ImportIssues& issues);
+
 // The host files every import reads, under the program folder (which ends with a separator): the
 // mapping file and the template work database.
 std::string MappingFile(std::string_view root_folder);

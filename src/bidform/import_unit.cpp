@@ -1,6 +1,7 @@
 // The import of one unit project (单位工程): its folder and descriptor, the tax-method guard, its rows in
 // the project tree and the project summary, a fresh work database, its sections in a fixed order, and
 // the finishing of its bill tables.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,14 +72,6 @@ std::string_view TaxMethodMismatch(std::string_view quota_rule, std::string_view
   return {};
 }
 
-// Opens a project table for one appended row after its last row in Sort order. False, without a
-// message, when the file or the table is missing (the project import may not have made it); false
-// with "打开库出错" when the file cannot be opened.
-bool OpenProjectTable(platform::db::Connection& connection, const std::string& file, std::string_view table) {
-  if (!DbTableExists(file, table)) return false;
-  return DbOpen(connection, file);
-}
-
 // The Sort of the table's last row as a whole number, plus one (1 in an empty table).
 std::string NextSort(platform::db::DataSet& rows) {
   rows.last();
@@ -88,39 +81,39 @@ std::string NextSort(platform::db::DataSet& rows) {
 void AppendTreeRow(TFormPbLz& form, const std::string& project_dir, const std::string& unit_folder_name,
                    const UnitAttributes& unit) {
   const std::string file = project_dir + "\\工程库.DB";
-  if (!OpenProjectTable(form.SqConXm, file, "工程项目")) return;
-  bidform::RowWriter rows(form.SqConXm, "工程项目", form.ImportReport, "Sort");
-  const std::string sort = NextSort(rows.rows());
-  rows.Append();
-  rows.Set("Sort", sort);
-  rows.Set("工程号", unit_folder_name);
-  rows.Set("工程名称", unit.name);
-  rows.Set("工程类型", QuotaRuleName);
-  rows.Set("金额", "");
-  rows.SetInteger("LEVEL", 3);
-  rows.SetInteger("PARENT", form.CurrentItemKey);
-  rows.Set("序号", form.CurrentItemSeq);
-  rows.Post();
+  std::optional<bidform::RowWriter> rows;
+  if (!bidform::OpenProjectTable(form.SqConXm, rows, file, "工程项目", form.ImportReport)) return;
+  const std::string sort = NextSort(rows->rows());
+  rows->Append();
+  rows->Set("Sort", sort);
+  rows->Set("工程号", unit_folder_name);
+  rows->Set("工程名称", unit.name);
+  rows->Set("工程类型", QuotaRuleName);
+  rows->Set("金额", "");
+  rows->SetInteger("LEVEL", 3);
+  rows->SetInteger("PARENT", form.CurrentItemKey);
+  rows->Set("序号", form.CurrentItemSeq);
+  rows->Post();
 }
 
 void AppendProjectSummaryRow(TFormPbLz& form, const std::string& project_dir,
                              const std::string& unit_folder_name, const UnitAttributes& unit) {
   const std::string file = project_dir + "\\汇总库.DB";
-  if (!OpenProjectTable(form.SqConTmp1, file, "项目_工程汇总")) return;
-  bidform::RowWriter rows(form.SqConTmp1, "项目_工程汇总", form.ImportReport, "Sort");
-  const std::string sort = NextSort(rows.rows());
-  rows.Append();
-  rows.Set("Sort", sort);
-  rows.Set("序号", form.CurrentItemSeq);
-  rows.Set("工程号", unit_folder_name);
-  rows.Set("名称", unit.name);
-  rows.Set("工程造价", unit.total_cost);
-  rows.Set("暂估价", unit.provisional);
-  rows.Set("安全文明施工费", unit.safety_fee);
-  rows.Set("建安劳保费", unit.labour_fee);
-  rows.Set("备注", QuotaRuleName);
-  rows.Set("Mark", "定额");
-  rows.Post();
+  std::optional<bidform::RowWriter> rows;
+  if (!bidform::OpenProjectTable(form.SqConTmp1, rows, file, "项目_工程汇总", form.ImportReport)) return;
+  const std::string sort = NextSort(rows->rows());
+  rows->Append();
+  rows->Set("Sort", sort);
+  rows->Set("序号", form.CurrentItemSeq);
+  rows->Set("工程号", unit_folder_name);
+  rows->Set("名称", unit.name);
+  rows->Set("工程造价", unit.total_cost);
+  rows->Set("暂估价", unit.provisional);
+  rows->Set("安全文明施工费", unit.safety_fee);
+  rows->Set("建安劳保费", unit.labour_fee);
+  rows->Set("备注", QuotaRuleName);
+  rows->Set("Mark", "定额");
+  rows->Post();
 }
 
 // Removes what an earlier import left in the unit folder: its GxZb.Gf and every database file. Each
