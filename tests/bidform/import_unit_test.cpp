@@ -8,6 +8,7 @@
 
 #include "bidform/pblz.h"
 #include "common/table_defs.h"
+#include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
@@ -69,13 +70,7 @@ class UnitRun {
     connection.open(unit.project_dir() + "\\" + file);
     platform::db::DataSet rows;
     rows.open_table(connection, table, "Sort");
-    Rows result;
-    for (rows.first(); !rows.eof(); rows.next()) {
-      std::vector<std::string> row;
-      for (const auto& column : columns) row.push_back(rows.field(column).as_text());
-      result.push_back(row);
-    }
-    return result;
+    return fixtures::ColumnTexts(rows, columns);
   }
 
   fixtures::ScriptedUi ui;

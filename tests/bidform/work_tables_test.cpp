@@ -4,6 +4,7 @@
 
 #include "common/db_helpers.h"
 #include "common/table_defs.h"
+#include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/value.h"
@@ -137,15 +138,7 @@ struct SummaryTarget {
     connection.open(file);
     rows.open_table(connection, table, "Sort");
   }
-  Rows Read(const std::vector<std::string>& columns) {
-    Rows result;
-    for (rows.first(); !rows.eof(); rows.next()) {
-      std::vector<std::string> row;
-      for (const auto& column : columns) row.push_back(rows.field(column).as_text());
-      result.push_back(row);
-    }
-    return result;
-  }
+  Rows Read(const std::vector<std::string>& columns) { return fixtures::ColumnTexts(rows, columns); }
   std::string file;
   platform::db::Connection connection;
   platform::db::DataSet rows;
