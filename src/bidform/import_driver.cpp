@@ -28,6 +28,7 @@ namespace {
 constexpr std::string_view kRootElement = "建设项目";
 constexpr std::string_view kConverted = "转换完毕!";
 constexpr std::string_view kImportFailed = "导入出错：";
+constexpr std::string_view kUnknownError = "未知错误";
 
 // The wait window for the life of a scope (closed early by Close()).
 class WaitWindow {
@@ -165,7 +166,7 @@ std::optional<std::string> FailureOf(Step&& step) {
   } catch (const std::exception& error) {
     return FailureText(error);
   } catch (...) {
-    return std::string("未知错误");
+    return std::string(kUnknownError);
   }
 }
 
@@ -253,7 +254,7 @@ void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
     ShowImportReport(ImportReport);
   } catch (...) {
     try {
-      platform::ui::ShowMessage("导入出错：未知错误");
+      platform::ui::ShowMessage(std::string(kImportFailed) + std::string(kUnknownError));
     } catch (...) {
       // Not even the message could be shown; the host still gets its result.
     }
