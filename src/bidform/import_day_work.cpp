@@ -54,10 +54,10 @@ class DayWorkTables {
  public:
   DayWorkTables(RowWriter& details, RowWriter& tender) : details_(details), tender_(tender) {}
 
-  void StorePart(Node part, const FeeSection& fee_standard, ImportIssues& issues) {
+  void StorePart(Node part, const FeeSection& section, ImportIssues& issues) {
     std::array<bool, kHeaderNames.size()> header_written{};
     int header_ordinal = 0;
-    const bool host_rows = fee_standard.fee_table != bidform::FeeStandardLookup::kWholeUnitName;
+    const bool host_rows = section.fee_table != bidform::FeeStandardLookup::kWholeUnitName;
     for (Node element : part.Children()) {
       DayWorkRow row = ReadRow(element, issues);
       if (host_rows) {
@@ -68,7 +68,7 @@ class DayWorkTables {
         }
         AppendDetail(row);
       }
-      AppendTender(row, fee_standard.section_name);
+      AppendTender(row, section.section_name);
     }
   }
 

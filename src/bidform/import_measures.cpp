@@ -18,10 +18,10 @@ using FeeSection = bidform::FeeStandardLookup::FeeSection;
 // child with 序号) as a division row followed by its items, and the items placed directly. Only items
 // inside a group can be marked 主要项目. The first quota of an item names the item row's fee table.
 void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform::xml::Node measures,
-                             const FeeSection& names) {
+                             const FeeSection& section) {
   const auto children = measures.Children();
   if (children.empty()) return;
-  rows.AppendHeading("", names.section_name, "段", &names.fee_table);
+  rows.AppendHeading("", section.section_name, "段", &section.fee_table);
   bidform::BillItemStyle in_group;
   in_group.marks_main_item = true;
   in_group.quota_fee_name_flag = 0;
@@ -34,7 +34,7 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
     }
     bidform::AttributeReader read(child, form.ImportReport);
     const std::string number = read.Required("序号");
-    rows.AppendHeading(number, read.Required("名称"), "部", &names.fee_table);
+    rows.AppendHeading(number, read.Required("名称"), "部", &section.fee_table);
     for (const platform::xml::Node item : child.Children()) rows.AppendItem(item, in_group);
   }
 }
@@ -84,12 +84,12 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
   platform::db::Transaction transaction(SqConDw);
   for (const platform::xml::Node block : measures.Children()) {
     const std::string id = bidform::AttributeReader(block, ImportReport).Required("取费标准ID");
-    const FeeSection names = lookup.SectionOfFeeStandard(id);
+    const FeeSection section = lookup.SectionOfFeeStandard(id);
     rows.RestartItemCounter();
     // The unit as a whole has no unit-price measures of its own.
     if (id != bidform::FeeStandardLookup::kWholeUnitId)
-      ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), names);
-    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), names.section_name);
+      ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), section);
+    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), section.section_name);
   }
   rows.KeyRowsByRowid();
   transaction.commit();
