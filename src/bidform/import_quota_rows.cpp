@@ -155,7 +155,7 @@ class QuotaRowsImport {
   void ImportItem(Node item, int& fee_name_flag, int owner_row);
   void AppendRow(std::string_view mark);
   int OwnerRow();
-  void WriteFeeTable(int owner_row, const std::string& fee_table);
+  void NameOwnerFeeTable(int& fee_name_flag, int owner_row, const std::string& fee_table);
 
   TFormPbLz& form_;
   DataSet& target_;
@@ -184,7 +184,11 @@ int QuotaRowsImport::OwnerRow() {
   return -1;
 }
 
-void QuotaRowsImport::WriteFeeTable(int owner_row, const std::string& fee_table) {
+// The first quota or item of a call whose flag is 0 writes its fee table into the owner row and
+// sets the flag; the later ones leave the row as it is.
+void QuotaRowsImport::NameOwnerFeeTable(int& fee_name_flag, int owner_row, const std::string& fee_table) {
+  if (fee_name_flag != 0) return;
+  fee_name_flag = 1;
   if (owner_row < 0) return;
   target_.move_to(owner_row);
   target_.edit();
@@ -206,10 +210,7 @@ void QuotaRowsImport::ImportQuotas(Node quotas, int fee_name_flag) {
 void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row) {
   bidform::AttributeReader read(quota, form_.ImportReport);
   std::string fee_table = lookups_->QuotaFeeTable(read.Required("取费标准ID"));
-  if (fee_name_flag == 0) {
-    WriteFeeTable(owner_row, fee_table);
-    fee_name_flag = 1;
-  }
+  NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   std::string standard = lookups_->QuotaStandardName(read.Required("定额库编号"));
   std::string library_code = read.Required("标准编码");
   if (const std::string* library_fee_table = lookups_->LibraryFeeTable(standard, library_code))
@@ -334,10 +335,7 @@ void QuotaRowsImport::AppendSubDivisionRow(Node division) {
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   bidform::AttributeReader read(item, form_.ImportReport);
   std::string fee_table = lookups_->ItemFeeTable(read.Required("取费标准ID"));
-  if (fee_name_flag == 0) {
-    WriteFeeTable(owner_row, fee_table);
-    fee_name_flag = 1;
-  }
+  NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   // The name holds the item's name and then one line per feature; each feature becomes a
   // description row right after the item.
   std::vector<std::string> lines = bidform::SplitLines(read.Required("名称"));
