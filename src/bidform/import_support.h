@@ -1,6 +1,7 @@
 // What every section importer of the tender-file import shares: reading attributes with a record of
 // what the file lacked, writing rows through a data set with a record of texts a column could not
-// take, and the lookups of fee standards and section names, read once per unit.
+// take, the lookups of fee standards and section names (each file read once per section), the
+// progress window of a long section, and the host files and project tables the import opens.
 //
 // An exchange file may lack an attribute that the format requires, or carry a text where a number
 // belongs. The import then goes on: a missing attribute reads as the empty text, an unconvertible
