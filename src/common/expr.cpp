@@ -106,6 +106,7 @@ std::optional<Operand> RightOperand(std::string_view text, size_t begin, std::st
   return Operand{begin, stop == npos ? text.size() : stop};
 }
 
+// Not SplitText: the formula is code page 936 bytes here, and SplitText keeps UTF-8 characters whole.
 std::vector<std::string> SplitAtCommas(std::string_view text) {
   std::vector<std::string> parts;
   if (text.empty()) return parts;
