@@ -401,8 +401,12 @@ Statement& DataSet::write_statement(std::vector<WriteStatement>& kept, bool inse
     std::string columns, marks;
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!modified_[i]) continue;
-      columns += (columns.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name);
-      marks += marks.empty() ? "?" : ",?";
+      if (!columns.empty()) {
+        columns += ',';
+        marks += ',';
+      }
+      columns += QuoteIdentifier(fields_[i].name);
+      marks += '?';
     }
     sql = "INSERT INTO " + QuoteIdentifier(table_) +
           (columns.empty() ? std::string(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")");
@@ -410,7 +414,8 @@ Statement& DataSet::write_statement(std::vector<WriteStatement>& kept, bool inse
     std::string assignments;
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!modified_[i]) continue;
-      assignments += (assignments.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name) + " = ?";
+      if (!assignments.empty()) assignments += ',';
+      assignments += QuoteIdentifier(fields_[i].name) + " = ?";
     }
     sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE _rowid_ = ?";
   }
