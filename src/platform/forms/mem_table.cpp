@@ -21,7 +21,7 @@ std::optional<std::string> Converted(const FieldDef& field, std::string_view tex
       double number = 0;
       if (!ParseDouble(text, number)) return std::nullopt;
       if (field.type == FieldType::kInteger) return FormatFixed(static_cast<double>(std::llround(number)), 0);
-      return std::string(Trim(text));
+      return std::string(TrimView(text));
     }
     case FieldType::kBoolean:
       if (text == "1" || EqualsIgnoreAsciiCase(text, "true")) return "1";
