@@ -27,12 +27,14 @@
 #include "exports/exports.h"
 #include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
+#include "platform/db/connection.h"
 #include "platform/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using platform::db::QuoteIdentifier;
 
 struct Options {
   int units = 20;
@@ -100,16 +102,10 @@ std::vector<std::string> TableNames(sqlite3* db) {
   return names;
 }
 
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 StoredTable ReadTable(sqlite3* db, const std::string& name) {
   StoredTable table{name, 0, {}};
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, ("SELECT * FROM " + Quoted(name)).c_str(), -1, &select, nullptr);
+  sqlite3_prepare_v2(db, ("SELECT * FROM " + QuoteIdentifier(name)).c_str(), -1, &select, nullptr);
   table.columns = sqlite3_column_count(select);
   while (sqlite3_step(select) == SQLITE_ROW) {
     auto& row = table.rows.emplace_back(static_cast<size_t>(table.columns));
@@ -136,12 +132,12 @@ void WriteTable(sqlite3* db, const StoredTable& table) {
     columns += (i ? ",c" : "c") + std::to_string(i);
     marks += i ? ",?" : "?";
   }
-  sqlite3_exec(db, ("CREATE TABLE " + Quoted(table.name) + " (" + columns + ")").c_str(), nullptr, nullptr,
-               nullptr);
+  sqlite3_exec(db, ("CREATE TABLE " + QuoteIdentifier(table.name) + " (" + columns + ")").c_str(), nullptr,
+               nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, ("INSERT INTO " + Quoted(table.name) + " VALUES (" + marks + ")").c_str(), -1,
-                     &insert, nullptr);
+  sqlite3_prepare_v2(db, ("INSERT INTO " + QuoteIdentifier(table.name) + " VALUES (" + marks + ")").c_str(),
+                     -1, &insert, nullptr);
   for (const auto& row : table.rows) {
     for (int i = 0; i < table.columns; ++i) {
       const StoredValue& value = row[static_cast<size_t>(i)];

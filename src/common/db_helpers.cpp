@@ -67,7 +67,7 @@ bool DbOpenTable(Connection& connection, DataSet& query, std::string_view table,
 
 bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view file, std::string_view table,
                      std::string_view order_column) {
-  if (!platform::FileExists(file) || !DbTableExists(file, table)) return false;
+  if (!DbTableExists(file, table)) return false;
   try {
     query.close();
     connection.open(file);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/expr_check.h"
+#include "common/text_helpers.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -105,6 +106,7 @@ std::optional<Operand> RightOperand(std::string_view text, size_t begin, std::st
   return Operand{begin, stop == npos ? text.size() : stop};
 }
 
+// Not SplitText: the formula is code page 936 bytes here, and SplitText keeps UTF-8 characters whole.
 std::vector<std::string> SplitAtCommas(std::string_view text) {
   std::vector<std::string> parts;
   if (text.empty()) return parts;
@@ -114,15 +116,6 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
     if (comma == npos) return parts;
     start = comma + 1;
   }
-}
-
-std::string JoinWithCommas(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += ',';
-    joined += parts[i];
-  }
-  return joined;
 }
 
 void ReplaceEvery(std::string& text, std::string_view search, std::string_view replacement) {
@@ -338,7 +331,7 @@ bool ReduceBrackets(std::string& text) {
     for (std::string& part : parts) {
       if (!ReduceFunctionsBytes(part) || !ReduceArithmeticBytes(part)) return false;
     }
-    std::string value = JoinWithCommas(parts);
+    std::string value = JoinText(parts, ",");
     std::string_view function = FunctionNameBefore(text, open);
     if (parts.size() >= 2 || function == "MAX" || function == "MIN") value += '#';
     size_t begin = open - function.size();

@@ -1,4 +1,4 @@
-// The file and folder helpers of Pub_main: listing names, copying and deleting by mask,
+// The shared file and folder helpers: listing names, copying and deleting by mask,
 // deleting a folder tree, choosing a folder. Paths are UTF-8 Windows or Linux path texts, resolved by
 // platform::ResolvePath (a backslash or a slash separates; names match without regard to ASCII case).
 //
@@ -98,8 +98,8 @@ DialogPosition BrowseFolderPlacement(int screen_width, int screen_height, int wi
 // Asks for a folder through chooser, with BrowseRequiredEntry set to required_entry while it runs.
 // True when the user confirmed a folder that BrowseFolderAcceptable accepts: folder then holds it.
 // False when the user cancelled, when the chooser is empty, or when the confirmed folder is not
-// acceptable: folder is then unchanged. root_keyword ("MyComputer" or anything else) is accepted for
-// the original's signature; on Linux both roots are the whole file system and no caller passes it.
+// acceptable: folder is then unchanged. root_keyword ("MyComputer" or anything else) is accepted and
+// ignored: on Linux both roots are the whole file system, and no caller passes it.
 bool BrowseFolder(std::string_view prompt, std::string_view root_keyword, std::string& folder,
                   std::string_view required_entry, const FolderChooser& chooser);
 // The same with the installed chooser, else the folder picker of the UI layer.

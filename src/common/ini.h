@@ -1,4 +1,4 @@
-// The four helpers of Pub_main through which the system reads and writes INI files
+// The four helpers through which the system reads and writes INI files
 // (INIT.INI, 000.GC, GxZb.Gf, GxZb.QnSys, ztb.ini, Zjk.INI, scratch INI files). Texts are UTF-8 here
 // and code page 936 on disk; the file rules are those of platform/ini.h (Windows private-profile
 // rules). Each call reads the file once, does one operation and keeps nothing: every change is on

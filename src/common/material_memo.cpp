@@ -10,17 +10,12 @@ constexpr std::size_t kLongFieldCount = 11;
 constexpr std::size_t kShortFieldCount = 10;
 constexpr std::size_t kVatRateIndex = 6;
 
-// The line's fields in long-layout order.
-std::array<const std::string*, kLongFieldCount> FieldsOf(const MaterialMemoLine& line) {
-  return {&line.line_kind,       &line.code,     &line.name,     &line.unit,
-          &line.base_price,      &line.price,    &line.vat_rate, &line.quantity,
-          &line.three_materials, &line.supplier, &line.kind};
-}
-
-std::array<std::string*, kLongFieldCount> FieldsOf(MaterialMemoLine& line) {
-  return {&line.line_kind,       &line.code,     &line.name,     &line.unit,
-          &line.base_price,      &line.price,    &line.vat_rate, &line.quantity,
-          &line.three_materials, &line.supplier, &line.kind};
+// The line's fields in long-layout order (pointers to const for a const line).
+template <class Line>
+auto FieldsOf(Line& line) {
+  return std::array{&line.line_kind,       &line.code,     &line.name,     &line.unit,
+                    &line.base_price,      &line.price,    &line.vat_rate, &line.quantity,
+                    &line.three_materials, &line.supplier, &line.kind};
 }
 
 }  // namespace

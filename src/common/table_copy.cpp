@@ -13,10 +13,6 @@ using platform::db::QuoteIdentifier;
 
 namespace {
 
-bool SourceExists(std::string_view file, std::string_view table) {
-  return platform::FileExists(file) && DbTableExists(file, table);
-}
-
 // The same table of the same file: copying it onto itself would drop the source first.
 bool IsSameTable(std::string_view file_a, std::string_view table_a, std::string_view file_b,
                  std::string_view table_b) {
@@ -24,10 +20,6 @@ bool IsSameTable(std::string_view file_a, std::string_view table_a, std::string_
   std::error_code ec;
   return std::filesystem::equivalent(platform::ResolvePath(file_a), platform::ResolvePath(file_b), ec) && !ec;
 }
-
-}  // namespace
-
-namespace {
 
 // The FieldSpec texts of a table of an open connection's database, in column order.
 std::vector<std::string> FieldSpecsIn(Connection& connection, std::string_view database,
@@ -51,7 +43,7 @@ bool HasTableIn(Connection& connection, std::string_view database, std::string_v
 }  // namespace
 
 bool DbFieldSpecs(std::string_view file, std::string_view table, std::vector<std::string>& field_specs) {
-  if (!SourceExists(file, table)) return false;
+  if (!DbTableExists(file, table)) return false;
   Connection connection;
   connection.open(file);
   field_specs = FieldSpecsIn(connection, "main", table);
@@ -100,7 +92,7 @@ bool DbCopyTableBetween(Connection& connection, std::string_view source_database
 }
 
 bool DbCopyTableWithin(std::string_view file, std::string_view source_table, std::string_view target_table) {
-  if (!SourceExists(file, source_table)) return false;
+  if (!DbTableExists(file, source_table)) return false;
   if (platform::EqualsIgnoreAsciiCase(source_table, target_table)) return true;
   DbCopyStructure(file, source_table, file, target_table);
   Connection connection;

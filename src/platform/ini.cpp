@@ -25,7 +25,7 @@ std::string_view TrimIni(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-// A text as the C string of the original would carry it: up to its first NUL.
+// A text as a C string carries it: up to its first NUL.
 std::string_view CString(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string Unquote(std::string_view value) {

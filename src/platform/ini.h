@@ -23,7 +23,7 @@
 // - Guard: a line break in a value is written as one blank; a key holding "=", a line break or a
 //   leading "[", and a section holding "]" or a line break, are refused (IniNameError), so a value or a
 //   name can never forge another key or section. Section and key names are trimmed; a blank one is
-//   refused too. Texts are taken up to their first NUL character, as the C strings of the original.
+//   refused too. Texts are taken up to their first NUL character, as C strings are.
 // - A file is "read-only" when none of its write permission bits is set (the Windows read-only
 //   attribute); writing to it, or into a folder that is missing, fails with IniWriteError even for
 //   root. The file is rewritten in place (its inode, owner and mode stay).

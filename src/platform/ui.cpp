@@ -101,6 +101,15 @@ Reply Refusal(const Prompt& prompt) {
   return reply;
 }
 
+void TakeFilterIndex(std::string& text, int& filter_index) {
+  const std::size_t hash = text.rfind('#');
+  if (hash == std::string::npos || hash + 1 == text.size() ||
+      text.find_first_not_of("0123456789", hash + 1) != std::string::npos)
+    return;
+  filter_index = std::stoi(text.substr(hash + 1));
+  text.erase(hash);
+}
+
 void SetActivationObserver(std::function<void(bool opening)> observer) {
   ActivationObserver() = std::move(observer);
 }

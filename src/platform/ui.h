@@ -168,4 +168,9 @@ std::string Describe(const Prompt& prompt);
 // The answer a refusal gives: kNo for Yes/No boxes, else kCancel; not accepted.
 Reply Refusal(const Prompt& prompt);
 
+// A file answer typed as "name#2" names the file and the filter: a trailing "#" with digits is cut
+// from text and its number put into filter_index. A "#" followed by anything but digits belongs to
+// the name, and filter_index is then left as it is.
+void TakeFilterIndex(std::string& text, int& filter_index);
+
 }  // namespace platform::ui

@@ -38,18 +38,6 @@ std::vector<std::string> SplitActions(std::string_view text) {
   return actions;
 }
 
-// "file#2" -> file, filter 2. A "#" followed by anything but digits belongs to the name.
-void SplitFilterIndex(std::string_view text, Reply& reply) {
-  const std::size_t hash = text.rfind('#');
-  if (hash != std::string_view::npos && hash + 1 < text.size() &&
-      text.find_first_not_of("0123456789", hash + 1) == std::string_view::npos) {
-    reply.value = std::string(text.substr(0, hash));
-    reply.filter_index = std::stoi(std::string(text.substr(hash + 1)));
-    return;
-  }
-  reply.value = std::string(text);
-}
-
 }  // namespace
 
 std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string& error) {
@@ -90,7 +78,8 @@ std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string
     }
     case PromptKind::kOpenFile:
     case PromptKind::kSaveFile:
-      SplitFilterIndex(value, answer.reply);
+      answer.reply.value = std::string(value);
+      TakeFilterIndex(answer.reply.value, answer.reply.filter_index);
       break;
     case PromptKind::kForm:
       answer.reply.actions = SplitActions(value);

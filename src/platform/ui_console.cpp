@@ -178,12 +178,7 @@ Reply ConsoleBackend::AskFile(const Prompt& prompt) {
   reply.accepted = true;
   reply.answer = Answer::kOk;
   reply.filter_index = prompt.file.filter_index;
-  const std::size_t hash = line.rfind('#');
-  if (hash != std::string::npos && hash + 1 < line.size() &&
-      line.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
-    reply.filter_index = std::stoi(line.substr(hash + 1));
-    line.erase(hash);
-  }
+  TakeFilterIndex(line, reply.filter_index);
   reply.value = line.empty() ? prompt.value : line;
   if (reply.value.empty()) return Refusal(prompt);
   return reply;

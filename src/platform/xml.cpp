@@ -39,6 +39,14 @@ bool NameIs(const pugi::char_t* stored, std::string_view name) {
   return stored[name.size()] == '\0';
 }
 
+pugi::xml_attribute FindAttribute(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (NameIs(attribute.name(), name)) return attribute;
+  }
+  return {};
+}
+
 bool StartsWithBom(std::string_view bytes) {
   return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
@@ -128,27 +136,15 @@ std::vector<Node> Node::Children(std::string_view name) const {
 
 Node Node::AddChild(std::string_view name) { return Node(node_.append_child(std::string(name).c_str())); }
 
-bool Node::HasAttribute(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
-       attribute = attribute.next_attribute()) {
-    if (NameIs(attribute.name(), name)) return true;
-  }
-  return false;
-}
+bool Node::HasAttribute(std::string_view name) const { return bool(FindAttribute(node_, name)); }
 
 AttributeText Node::Attribute(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
-       attribute = attribute.next_attribute()) {
-    if (NameIs(attribute.name(), name)) return {attribute.value(), false};
-  }
+  if (pugi::xml_attribute attribute = FindAttribute(node_, name)) return {attribute.value(), false};
   return {std::string(), true};
 }
 
 std::string_view Node::AttributeValue(std::string_view name) const {
-  for (pugi::xml_attribute attribute = node_.first_attribute(); attribute;
-       attribute = attribute.next_attribute()) {
-    if (NameIs(attribute.name(), name)) return attribute.value();
-  }
+  if (pugi::xml_attribute attribute = FindAttribute(node_, name)) return attribute.value();
   return {};
 }
 

@@ -1,7 +1,6 @@
 // 分部分项 and 措施项目 of a sample unit: divisions, bill items with their quotas and resource
 // analysis, measure groups and lump-sum measures.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,8 +10,6 @@
 namespace hostgen {
 
 namespace {
-
-double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
 // The price of the resources of one kind (工料类型) that a quota consumes, per quota unit.
 double ConsumedPrice(const CatalogQuota& quota, std::string_view kind_code) {

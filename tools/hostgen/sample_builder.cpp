@@ -30,9 +30,9 @@ void SampleBuilder::Attr(std::string_view name, std::string_view value) {
   writer_.Attribute(name, value);
 }
 
-namespace {
-
 double Round2(double value) { return std::round(value * 100.0) / 100.0; }
+
+namespace {
 
 double UnitPrice(const CatalogItem& item) {
   return item.labour + item.material + item.machine + item.main_material + item.equipment + item.overhead +
@@ -43,8 +43,7 @@ BillItem MakeItem(const std::vector<CatalogItem>& patterns, int unit_index, int 
   const CatalogItem& pattern = patterns[item_index % patterns.size()];
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "%03d", item_index / static_cast<int>(patterns.size()) + 1);
-  double quantity = pattern.base_quantity * (1.0 + ((item_index + unit_index) % 5) * 0.1);
-  quantity = std::round(quantity * 100.0) / 100.0;
+  const double quantity = Round2(pattern.base_quantity * (1.0 + ((item_index + unit_index) % 5) * 0.1));
   double unit_price = Round2(UnitPrice(pattern));
   return {&pattern, std::string(pattern.code_prefix) + sequence, quantity, unit_price,
           Round2(quantity * unit_price)};

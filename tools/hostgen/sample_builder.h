@@ -15,6 +15,9 @@ namespace hostgen {
 // value with a fixed number of decimals, C locale.
 std::string Number(double value, int decimals);
 
+// value rounded to cents, as every amount of a sample is.
+double Round2(double value);
+
 class SampleBuilder {
  public:
   SampleBuilder(std::ostream& out, const SampleOptions& options);

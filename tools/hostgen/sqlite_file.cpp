@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/db/connection.h"
 #include "platform/paths.h"
 
 namespace hostgen {
@@ -15,17 +16,9 @@ struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+using platform::db::QuoteIdentifier;
 
 }  // namespace
-
-std::string QuoteIdentifier(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 SqliteFile::SqliteFile(const std::filesystem::path& file) : file_(platform::PathText(file)) {
   std::error_code ignored;

@@ -50,7 +50,4 @@ class SqliteFile {
   std::string file_;
 };
 
-// "name" quoted as an SQL identifier.
-std::string QuoteIdentifier(std::string_view name);
-
 }  // namespace hostgen

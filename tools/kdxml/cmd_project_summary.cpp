@@ -89,11 +89,12 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
 
 ProjectSummary Summarize(const fs::path& project, const std::string& number) {
   ProjectSummary summary{number, platform::PathText(project), ReadTree(project), {}, {}};
-  for (const fs::path& entry : SortedEntries(project)) {
+  const std::vector<fs::path> entries = SortedEntries(project);
+  for (const fs::path& entry : entries) {
     if (fs::is_regular_file(entry) && IsDatabaseFile(entry))
       summary.databases.push_back(CountRows(entry, project));
   }
-  for (const fs::path& entry : SortedEntries(project)) {
+  for (const fs::path& entry : entries) {
     if (!fs::is_directory(entry)) continue;
     const std::string unit_file = platform::PathText(entry / "000.GC");
     if (!platform::FileExists(unit_file)) continue;

@@ -23,7 +23,6 @@ class HostUi : public platform::ui::Backend {
   HostUi(const HostUi&) = delete;
   HostUi& operator=(const HostUi&) = delete;
 
-  bool error_shown() const { return error_shown_; }
   // 0 when the command ended without an error message, else 1.
   int ExitCode() const { return error_shown_ ? 1 : 0; }
 

@@ -106,7 +106,7 @@ Value ConvertText(Storage storage, std::string_view text, bool* converted) {
       return Value(parsed);
     }
     case Storage::kInteger: {
-      std::string trimmed = Trim(text);
+      std::string_view trimmed = TrimView(text);
       if (trimmed.empty()) return Value();
       std::int64_t whole = 0;
       if (ParseWholeInt64(trimmed, whole)) return Value(whole);

@@ -10,7 +10,7 @@
 namespace platform::db {
 namespace {
 
-// The first line of a statement, for messages.
+// The start of a statement (at most 160 bytes), for messages.
 std::string Excerpt(std::string_view sql) {
   constexpr size_t kMax = 160;
   std::string text(sql.substr(0, std::min(sql.size(), kMax)));

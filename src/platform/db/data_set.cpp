@@ -11,6 +11,13 @@ namespace {
 
 const Value kNoValue;
 
+// The select of a whole table, ordered by the column when one is given.
+std::string TableSelect(std::string_view columns, std::string_view table, std::string_view order_column) {
+  std::string sql = "SELECT " + std::string(columns) + " FROM " + QuoteIdentifier(table);
+  if (!order_column.empty()) sql += " order by " + QuoteIdentifier(order_column);
+  return sql;
+}
+
 // Locate's comparison: texts byte for byte, numbers by value, a number against a text by the text's
 // number.
 bool Matches(const Value& stored, const Value& search, bool text_field) {
@@ -115,8 +122,7 @@ void DataSet::open_table(Connection& connection, std::string_view table, std::st
   order_column_ = std::string(order_column);
   memory_ = memory;
   values_.clear();
-  sql_ = "SELECT * FROM " + QuoteIdentifier(table_);
-  if (!order_column_.empty()) sql_ += " order by " + QuoteIdentifier(order_column_);
+  sql_ = TableSelect("*", table_, order_column_);
   open();
 }
 
@@ -147,12 +153,8 @@ void DataSet::open() {
     kind.bind(1, Value(table_));
     writable_ = kind.step() && kind.column(0).as_text() == "table" && kind.column(1).as_int64() == 0;
     kind.reset();
-    std::string sql = sql_;
-    if (writable_) {
-      sql = "SELECT _rowid_, * FROM " + QuoteIdentifier(table_);
-      if (!order_column_.empty()) sql += " order by " + QuoteIdentifier(order_column_);
-    }
-    Statement statement = connection_->prepare(sql);
+    Statement statement =
+        connection_->prepare(writable_ ? TableSelect("_rowid_, *", table_, order_column_) : sql_);
     read_rows(statement, writable_ ? 1 : 0, !keeps_current_row_only());
     if (writable_) read_table_info();
   }
@@ -399,8 +401,12 @@ Statement& DataSet::write_statement(std::vector<WriteStatement>& kept, bool inse
     std::string columns, marks;
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!modified_[i]) continue;
-      columns += (columns.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name);
-      marks += marks.empty() ? "?" : ",?";
+      if (!columns.empty()) {
+        columns += ',';
+        marks += ',';
+      }
+      columns += QuoteIdentifier(fields_[i].name);
+      marks += '?';
     }
     sql = "INSERT INTO " + QuoteIdentifier(table_) +
           (columns.empty() ? std::string(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")");
@@ -408,7 +414,8 @@ Statement& DataSet::write_statement(std::vector<WriteStatement>& kept, bool inse
     std::string assignments;
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!modified_[i]) continue;
-      assignments += (assignments.empty() ? "" : ",") + QuoteIdentifier(fields_[i].name) + " = ?";
+      if (!assignments.empty()) assignments += ',';
+      assignments += QuoteIdentifier(fields_[i].name) + " = ?";
     }
     sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE _rowid_ = ?";
   }

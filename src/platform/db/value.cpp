@@ -31,7 +31,7 @@ double Value::as_double() const {
   if (auto* i = std::get_if<std::int64_t>(&storage_)) return static_cast<double>(*i);
   if (auto* d = std::get_if<double>(&storage_)) return *d;
   if (auto* s = std::get_if<std::string>(&storage_)) {
-    if (Trim(*s).empty()) return 0.0;
+    if (TrimView(*s).empty()) return 0.0;
     double parsed = 0.0;
     if (ParseDouble(*s, parsed)) return parsed;
     throw DbError("'" + *s + "' is not a valid number");

@@ -164,7 +164,6 @@ class Form {
   void Register(std::unique_ptr<Component> component);
   void RunModalLoop();
   bool AskAsInput();
-  void FinishClose();
 
   std::string class_name_;
   std::vector<std::unique_ptr<Component>> components_;

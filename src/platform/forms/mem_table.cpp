@@ -21,7 +21,7 @@ std::optional<std::string> Converted(const FieldDef& field, std::string_view tex
       double number = 0;
       if (!ParseDouble(text, number)) return std::nullopt;
       if (field.type == FieldType::kInteger) return FormatFixed(static_cast<double>(std::llround(number)), 0);
-      return std::string(Trim(text));
+      return std::string(TrimView(text));
     }
     case FieldType::kBoolean:
       if (text == "1" || EqualsIgnoreAsciiCase(text, "true")) return "1";
@@ -185,7 +185,8 @@ void MemTable::Next() {
 bool MemTable::Locate(std::string_view field, std::string_view text) {
   const std::size_t index = RequireField(field);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].values[index].value_or("") == text && rows_[i].values[index].has_value()) {
+    const auto& value = rows_[i].values[index];
+    if (value && *value == text) {
       current_ = i;
       return true;
     }
