@@ -24,3 +24,7 @@ echo "== what the imported tender project holds"
 build/kdxml --root "$demo_root" project-summary 演示招标
 echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价
+echo "== the sections of the control-price project's first unit, as a bid export writes them (first lines)"
+first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
+build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"
+head -n 40 "$demo_root/export-unit.txt"

@@ -193,12 +193,21 @@ Connection::~Connection() {
 void Connection::open(std::string_view file) {
   close();
   file_ = std::string(file);
+  read_only_ = false;
+  connect();
+}
+
+void Connection::open_read_only(std::string_view file) {
+  close();
+  file_ = std::string(file);
+  read_only_ = true;
   connect();
 }
 
 void Connection::open_memory() {
   close();
   file_.clear();
+  read_only_ = false;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -215,7 +224,8 @@ void Connection::connect() {
   if (file_.empty()) throw DbError("the connection has no database file");
   std::string path = PathText(ResolvePath(file_));
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open " + file_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -229,8 +239,9 @@ void Connection::connect() {
     // database, which makes the open fail here rather than at the first query. A page cache of up to
     // 64 MiB holds a unit's bill table while its section writes and then keys it, so that its pages
     // are written once at the commit rather than spilled and written again.
+    if (!read_only_) exec("PRAGMA encoding = 'UTF-8';");
     exec(
-        "PRAGMA encoding = 'UTF-8'; PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
+        "PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
         "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
   } catch (const DbError& e) {
     close_handle();

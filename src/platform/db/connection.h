@@ -1,10 +1,10 @@
 // A connection to one SQLite file and the prepared statements run on it.
 //
-// Every connection is opened read-write, creates a missing file as an empty UTF-8 database, uses
-// normal file locking (the host can open the file once the connection is closed) and keeps temporary
-// tables in memory. Double-quoted texts are identifiers only, never string literals, so a misspelled
-// quoted column name is an error rather than a constant. File names are path texts in the system's
-// form and go through platform::ResolvePath.
+// Every connection is opened read-write (open_read_only: for reading only), creates a missing file as
+// an empty UTF-8 database (never when reading only), uses normal file locking (the host can open the
+// file once the connection is closed) and keeps temporary tables in memory. Double-quoted texts are
+// identifiers only, never string literals, so a misspelled quoted column name is an error rather than
+// a constant. File names are path texts in the system's form and go through platform::ResolvePath.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +85,8 @@ class Connection {
   // missing) and checks that it is a database. DbError when the folder is missing, the file is not a
   // database or cannot be opened; the connection is closed then.
   void open(std::string_view file);
+  // As open(), but reading only: a missing file is an error (never created) and every write fails.
+  void open_read_only(std::string_view file);
   // Opens a connection on no file of its own (an in-memory database), for work across attached files.
   void open_memory();
   // Opens the file of the last open() again when closed; DbError when there is none.
@@ -137,6 +139,7 @@ class Connection {
   };
   sqlite3* db_ = nullptr;
   std::string file_;
+  bool read_only_ = false;
   std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
   std::vector<DataSet*> data_sets_;
 };
