@@ -4,15 +4,12 @@
 #include "hostgen/sample_national.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
 #include "common/base64.h"
 #include "hostgen/file_output.h"
 #include "hostgen/sample_national_sections.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace hostgen {
@@ -144,12 +141,7 @@ std::string NationalSampleText(const NationalSampleOptions& options) {
 }
 
 void WriteNationalSampleFile(const std::filesystem::path& file, const NationalSampleOptions& options) {
-  if (file.has_parent_path()) MakeFolder(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
-  WriteNationalSample(out, options);
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+  WriteStreamedFile(file, [&](std::ostream& out) { WriteNationalSample(out, options); });
 }
 
 }  // namespace hostgen

@@ -20,21 +20,6 @@ const CatalogQuota& QuotaOf(const BillItem& item, int quota_index) {
 // The first line of a catalog name; the lines after it are the item's features.
 std::string_view FirstLine(std::string_view name) { return name.substr(0, name.find_first_of("\r\n")); }
 
-void WriteBasicCost(SampleBuilder& b, const CatalogItem& p, double quantity) {
-  b.Open("SummaryOfBasicCost");
-  b.Attr("Labor", p.labour * quantity, 2);
-  b.Attr("Material", p.material * quantity, 2);
-  b.Attr("MainMaterialEquipment", (p.main_material + p.equipment) * quantity, 2);
-  b.Attr("Machine", p.machine * quantity, 2);
-  b.Attr("Overhead", p.overhead * quantity, 2);
-  b.Attr("RiskRate", "0.00");
-  b.Attr("StatutoryFees", "0.00");
-  b.Attr("Tax", "0.00");
-  b.Attr("Profit", p.profit * quantity, 2);
-  b.Attr("Appraisal", p.provisional * quantity, 2);
-  b.Close();
-}
-
 // The nine amounts of a price line (Appraisal has no place there).
 void PriceAmounts(SampleBuilder& b, const CatalogItem& p, double factor) {
   b.Attr("Labor", p.labour * factor, 2);
@@ -46,6 +31,13 @@ void PriceAmounts(SampleBuilder& b, const CatalogItem& p, double factor) {
   b.Attr("StatutoryFees", "0.00");
   b.Attr("Tax", "0.00");
   b.Attr("Profit", p.profit * factor, 2);
+}
+
+void WriteBasicCost(SampleBuilder& b, const CatalogItem& p, double quantity) {
+  b.Open("SummaryOfBasicCost");
+  PriceAmounts(b, p, quantity);
+  b.Attr("Appraisal", p.provisional * quantity, 2);
+  b.Close();
 }
 
 void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quota, int quota_index) {
