@@ -20,11 +20,6 @@ using platform::db::Value;
 
 constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税前表"};
 
-bool HasTable(Connection& db, const std::string& table) {
-  auto names = db.table_names();
-  return std::find(names.begin(), names.end(), table) != names.end();
-}
-
 bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
   auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
   info.bind(1, table).bind(2, column);
@@ -155,6 +150,11 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
 }
 
 }  // namespace
+
+bool HasTable(Connection& db, const std::string& table) {
+  auto names = db.table_names();
+  return std::find(names.begin(), names.end(), table) != names.end();
+}
 
 std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price_fee_table) {
   for (const auto& standard : FeeStandards()) {

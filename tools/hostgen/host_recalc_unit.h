@@ -36,6 +36,9 @@ struct UnitFigures {
   std::map<std::string, FeeFigures> by_key;
 };
 
+// Whether the database holds the table (name as created).
+bool HasTable(platform::db::Connection& db, const std::string& table);
+
 // The specialty fee-table key of a bill row's unit-price fee table (取费信息), the default key when
 // the catalog does not name it.
 std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price_fee_table);

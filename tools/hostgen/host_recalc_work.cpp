@@ -1,6 +1,5 @@
 // What the host's recalculation changes in a unit's work database: the specialty fee tables, the
 // resources' prices and contractor-list values, and its list of employer-supplied materials.
-#include <algorithm>
 #include <string>
 
 #include "hostgen/host_recalc_tables.h"
@@ -9,17 +8,8 @@
 
 namespace hostgen {
 
-namespace {
-
 using platform::db::Connection;
 using platform::db::QuoteIdentifier;
-
-bool HasTable(Connection& db, const std::string& table) {
-  const auto names = db.table_names();
-  return std::find(names.begin(), names.end(), table) != names.end();
-}
-
-}  // namespace
 
 void WriteFeeTables(RecalcUnit& unit, const UnitFigures& figures) {
   for (const auto& [key, table] : unit.fee_tables) {
