@@ -1,57 +1,33 @@
-// A unit of an imported control-price sample exported as each kind of file: the sections compared with
-// their goldens, and the kdxml command's outcome.
+// A unit of an imported and recalculated control-price sample exported as each kind of file: the
+// sections compared with their goldens, and the kdxml command's outcome.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "exports/exports.h"
 #include "export/export_context.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/project_digest.h"
-#include "fixtures/sample_file.h"
-#include "fixtures/scratch_folder.h"
+#include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
-#include "platform/text.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A host installation with the control-price sample imported as project CP1, made once per test
-// program and only read by the tests.
-class ImportedProject : public ::testing::Test {
+// The control-price sample imported as project CP1 and recalculated by the host stand-in, made once per
+// test program and only read by the tests. Its unit 61 carries every kind of row the writers read.
+class RecalculatedUnit : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fixtures::ScratchFolder;
-    fixtures::MakeHostInstallation(root_->path());
-    hostgen::SampleOptions options;
-    options.kind = hostgen::SampleKind::kControlPrice;
-    options.units = 1;
-    const auto file = fixtures::WriteSample(root_->path() / "控制价.gxtb", options);
-    fixtures::ScriptedUi ui;
-    const std::string root_text = platform::Utf8ToCp936(root_->text() + "/");
-    const std::string file_text = platform::Utf8ToCp936(file.string());
-    const std::string project_text = platform::Utf8ToCp936((root_->path() / "用户文件" / "CP1").string());
-    ASSERT_EQ(Zj_XmlTb(0, root_text.c_str(), file_text.c_str(), project_text.c_str()), 1);
-  }
+  static void SetUpTestSuite() { project_ = new fixtures::RecalculatedProject; }
   static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
+    delete project_;
+    project_ = nullptr;
   }
 
-  static std::string RootFolder() { return root_->text() + "/"; }
-  // The sample's one unit folder.
-  static std::string UnitName() {
-    for (const auto& entry : fs::directory_iterator(root_->path() / "用户文件" / "CP1")) {
-      if (entry.is_directory()) return entry.path().filename().string();
-    }
-    return {};
-  }
-  static std::string UnitDir() { return root_->text() + "/用户文件/CP1/" + UnitName(); }
+  static std::string RootFolder() { return project_->root().string() + "/"; }
+  static std::string UnitName() { return "61"; }
+  static std::string UnitDir() { return project_->unit_dir(UnitName()).string(); }
 
   static platform::xml::Document Export(BidFormMode mode) {
     const auto job = xml_export::MakeExportContext(RootFolder(), mode);
@@ -60,10 +36,10 @@ class ImportedProject : public ::testing::Test {
     return document;
   }
 
-  static inline fixtures::ScratchFolder* root_ = nullptr;
+  static inline fixtures::RecalculatedProject* project_ = nullptr;
 };
 
-TEST_F(ImportedProject, EachKindWritesTheElevenSectionsAsTheirGoldensHoldThem) {
+TEST_F(RecalculatedUnit, EachKindWritesTheElevenSectionsAsTheirGoldensHoldThem) {
   struct Case {
     BidFormMode mode;
     const char* folder;
@@ -84,7 +60,7 @@ TEST_F(ImportedProject, EachKindWritesTheElevenSectionsAsTheirGoldensHoldThem) {
   }
 }
 
-TEST_F(ImportedProject, BidAndControlPriceListTheUnitsFeeStandards) {
+TEST_F(RecalculatedUnit, BidAndControlPriceListTheUnitsFeeStandards) {
   for (BidFormMode mode : {BidFormMode::Bid, BidFormMode::ControlPrice}) {
     fixtures::ScriptedUi ui;
     const platform::xml::Document document = Export(mode);
@@ -98,7 +74,7 @@ TEST_F(ImportedProject, BidAndControlPriceListTheUnitsFeeStandards) {
   }
 }
 
-TEST_F(ImportedProject, TheCommandPrintsTheUnitAndRefusesWhatIsNotThere) {
+TEST_F(RecalculatedUnit, TheCommandPrintsTheUnitAndRefusesWhatIsNotThere) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -111,7 +87,7 @@ TEST_F(ImportedProject, TheCommandPrintsTheUnitAndRefusesWhatIsNotThere) {
       {{"export-unit", "CP1", "../CP1"}, 2},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--root", root_->text()};
+    std::vector<std::string> arguments = {"--root", project_->root().string()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(fixtures::RunKdxml(arguments), c.status) << c.arguments.back();
   }
