@@ -109,6 +109,13 @@ void MemTable::SetText(std::string_view field, std::string_view text) {
   CurrentRowValues().values[index] = Converted(fields_[index], text);
 }
 
+bool MemTable::SetFieldText(std::string_view field, std::string_view text) {
+  if (!active_ || current_ >= rows_.size() || !FieldIndex(field)) return false;
+  SetText(field, text);
+  Post();
+  return true;
+}
+
 void MemTable::SetNumber(std::string_view field, double value) {
   const std::size_t index = RequireField(field);
   const FieldDef& def = fields_[index];
