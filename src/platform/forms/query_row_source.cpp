@@ -1,27 +1,12 @@
 #include "platform/forms/query_row_source.h"
 
 #include <algorithm>
-#include <numeric>
 
-#include "platform/db/error.h"
+#include "platform/forms/sort_order.h"
 
 namespace platform::forms {
 
 namespace {
-
-std::vector<std::string> SplitFieldNames(std::string_view text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(';', start), text.size());
-    std::string_view name = text.substr(start, end - start);
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (!name.empty()) names.emplace_back(name);
-    start = end + 1;
-  }
-  return names;
-}
 
 // No value first, then numbers by value, then everything else by its text byte for byte.
 int Compare(const db::Value& a, const db::Value& b) {
@@ -92,7 +77,7 @@ void QueryRowSource::Arrange() {
     if (passes) shown_.push_back(row);
   }
   std::vector<int> keys;
-  for (const std::string& name : SplitFieldNames(sort_order_))
+  for (const std::string& name : SortFieldNames(sort_order_))
     if (int index = rows_.field_index(name); index >= 0) keys.push_back(index);
   if (!keys.empty()) {
     // The keys of every shown row, read once: the comparisons then need no moves of the data set.
