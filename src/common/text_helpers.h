@@ -3,6 +3,7 @@
 // two characters). Numbers are written in the C locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ double RoundHalfUp(double value, int decimals);
 // decimals <= 0. A value that rounds to zero is written without a minus sign.
 std::string FormatRounded(double value, int decimals);
 
+// A text taken as a whole number, as the C library's atol reads it: leading white space skipped, an
+// optional sign, then the decimal digits up to the first other character ("03" and "3.5" give 3,
+// " -2x" gives -2); 0 when no digit follows. Values beyond 64 bits are held at the range's ends.
+std::int64_t LeadingInteger(std::string_view text);
+
 // Replaces every occurrence of search, left to right, without rescanning replacements ("aaa", "aa"
 // -> "b" gives "ba"). An empty search text or an empty text changes nothing.
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
@@ -27,3 +33,11 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
 
 // The items with the delimiter between neighbours; an empty list gives the empty text.
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);
+
+// The number at the start of a text as the C library's atof reads it: leading blanks skipped, a sign,
+// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a number.
+double LeadingNumber(std::string_view text);
+
+// The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
+// empty line, a blank line inside gives an empty line; the empty text gives none.
+std::vector<std::string> SplitLines(std::string_view text);

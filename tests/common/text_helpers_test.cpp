@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(RoundHalfUp, RoundsTheScaledFractionAboveFourNines) {
@@ -33,6 +35,17 @@ TEST(FormatRounded, WritesTheRoundedValueWithItsDecimals) {
     SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
     EXPECT_EQ(FormatRounded(c.value, c.decimals), c.expected);
   }
+}
+
+TEST(LeadingInteger, ReadsTheWholeNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    std::int64_t value;
+  };
+  const Case cases[] = {{"3", 3},     {"03", 3},  {"3.5", 3},  {" \t1", 1},   {"+7x", 7},  {"-2.9", -2},
+                        {"", 0},      {"x1", 0},  {"- 1", 0},  {"甲供", 0},   {"13", 13},
+                        {"99999999999999999999", std::numeric_limits<std::int64_t>::max()}};
+  for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
@@ -79,6 +92,29 @@ TEST(SplitText, KeepsEmptyItemsAndJoinRestoresTheText) {
   }
   EXPECT_EQ(JoinText({"one"}, ","), "one");
   EXPECT_EQ(JoinText({}, ","), "");
+}
+
+TEST(LeadingNumber, ReadsTheNumberAtTheStartAsAtofDoes) {
+  struct Case {
+    const char* text;
+    double expected;
+  } cases[] = {{"12.5kg", 12.5}, {"  -3", -3},  {"+4.25", 4.25}, {"1e2m", 100}, {"+-1", 0},
+               {"", 0},          {"  ", 0},     {"kg12", 0},     {".5", 0.5},   {"100元/吨", 100}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.expected) << c.text;
+}
+
+TEST(SplitLines, CutsAtEveryKindOfLineBreakWithoutATrailingEmptyLine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {{"", {}},
+               {"a", {"a"}},
+               {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+               {"a\r\n", {"a"}},
+               {"a\n\nb", {"a", "", "b"}},
+               {"\r\n", {""}},
+               {"a\n\r", {"a", ""}}};
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
 }  // namespace

@@ -21,5 +21,6 @@ void AddImportCommand(CLI::App& app, HostOptions& options);
 void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
+void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host
