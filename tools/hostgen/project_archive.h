@@ -1,0 +1,30 @@
+// Packing a project folder into a host project archive with the real 7z, as the host packs its
+// projects: .V15/.V16/.V17 archives hold the folder's content at their top, without a password; an
+// archive of any other extension holds the project inside one top folder and is packed with the
+// archive password (headers encrypted).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hostgen {
+
+struct PackOptions {
+  // Encrypts the archive (names included) with this password, fed to 7z on its input.
+  std::optional<std::string> password;
+  // Packs the folder itself (its name as the one top folder) instead of its content.
+  bool as_top_folder = false;
+};
+
+// Packs folder into archive (replaced when it exists) in 7z format; throws std::runtime_error with
+// 7z's complaint when packing fails or 7z is not found.
+void PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                const PackOptions& options);
+
+// PackFolder as the host does it for the archive's name: .V15/.V16/.V17 (any case) without password
+// at the top; other extensions as one top folder with `password` (required then).
+void PackProjectArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                        const std::optional<std::string>& password);
+
+}  // namespace hostgen
