@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/material_memo.h"
+#include "conversion/layouts.h"
 #include "hostgen/catalog.h"
 #include "hostgen/file_output.h"
 #include "hostgen/ini_text.h"
@@ -18,54 +19,9 @@ namespace {
 constexpr std::string_view kPowerCode = kOldPowerCode;
 constexpr std::string_view kMissingCode = kOldMissingCode;
 
-// The columns of the 56-column bill layout without 定额专业 (55), in order; with_specialty puts
-// 定额专业 back at position 22.
-std::vector<ColumnDef> Columns(const std::vector<ColumnDef>& with, bool with_specialty) {
+std::vector<ColumnDef> Columns(const std::vector<conversion::LayoutColumn>& layout) {
   std::vector<ColumnDef> columns;
-  for (const ColumnDef& column : with)
-    if (with_specialty || column.name != "定额专业") columns.push_back(column);
-  return columns;
-}
-
-const std::vector<ColumnDef>& FullQuantityColumns() {
-  static const std::vector<ColumnDef> columns = {
-      {"Sort", "REAL"},          {"OO", "INTEGER"},         {"编号", "TEXT(50)"},
-      {"名称", "TEXT(250)"},     {"单位", "TEXT(20)"},      {"工程量", "TEXT(12)"},
-      {"标准单位", "TEXT(20)"},  {"标准工程量", "TEXT(12)"}, {"结算工程量", "TEXT(12)"},
-      {"附注信息", "TEXT(60)"},  {"经济指标量", "TEXT(30)"}, {"经济指标分部", "TEXT(30)"},
-      {"基价", "REAL"},          {"人工费", "REAL"},        {"材料费", "REAL"},
-      {"机械费", "REAL"},        {"主材费", "REAL"},        {"设备费", "REAL"},
-      {"定额人工费", "REAL"},    {"定额材料费", "REAL"},    {"定额机械费", "REAL"},
-      {"定额专业", "TEXT(30)"},  {"材料", "TEXT"},          {"公式", "TEXT"},
-      {"调整", "TEXT"},          {"换算信息", "TEXT"},      {"取费信息", "TEXT(20)"},
-      {"索引编号", "TEXT(16)"},  {"汇总_综合单价", "REAL"}, {"汇总_综合合价", "REAL"},
-      {"汇总_人工费", "REAL"},   {"汇总_材料费", "REAL"},   {"汇总_机械费", "REAL"},
-      {"汇总_管理费", "REAL"},   {"汇总_利润", "REAL"},     {"汇总_暂估价", "REAL"},
-      {"Mark", "TEXT(4)"},       {"KEY", "INTEGER"},        {"Parent", "INTEGER"}};
-  return columns;
-}
-
-const std::vector<ColumnDef>& FullBillColumns() {
-  static const std::vector<ColumnDef> columns = {
-      {"Sort", "REAL"},           {"OO", "INTEGER"},          {"编号", "TEXT(50)"},
-      {"名称", "TEXT(250)"},      {"单位", "TEXT(20)"},       {"工程量", "TEXT(12)"},
-      {"标准单位", "TEXT(20)"},   {"标准工程量", "TEXT(12)"}, {"结算工程量", "TEXT(12)"},
-      {"附注信息", "TEXT(60)"},   {"经济指标量", "TEXT(30)"}, {"经济指标分部", "TEXT(30)"},
-      {"基价", "REAL"},           {"人工费", "REAL"},         {"材料费", "REAL"},
-      {"机械费", "REAL"},         {"主材费", "REAL"},         {"设备费", "REAL"},
-      {"定额人工费", "REAL"},     {"定额材料费", "REAL"},     {"定额机械费", "REAL"},
-      {"定额专业", "TEXT(30)"},   {"工作内容", "TEXT"},       {"材料", "TEXT"},
-      {"公式", "TEXT"},           {"调整", "TEXT"},           {"备注", "TEXT"},
-      {"算式工程量", "TEXT"},     {"换算信息", "TEXT"},       {"取费信息", "TEXT(20)"},
-      {"索引编号", "TEXT(16)"},   {"超高编号", "TEXT(20)"},   {"控制价", "REAL"},
-      {"控制价比例", "TEXT(10)"}, {"汇总_综合单价", "REAL"},  {"汇总_综合合价", "REAL"},
-      {"汇总_人工费", "REAL"},    {"汇总_材料费", "REAL"},    {"汇总_机械费", "REAL"},
-      {"汇总_管理费", "REAL"},    {"汇总_利润", "REAL"},      {"汇总_暂估价", "REAL"},
-      {"结算_投标量", "TEXT(12)"}, {"结算_投标单价", "REAL"},  {"结算_投标合价", "REAL"},
-      {"审计_结算量", "TEXT(12)"}, {"审计_结算单价", "REAL"},  {"审计_结算合价", "REAL"},
-      {"审计_核减金额", "REAL"},  {"计量_当前期", "TEXT(12)"}, {"计量_结算期", "TEXT(12)"},
-      {"计量_进度期", "TEXT"},    {"清单单价打印", "TEXT(1)"}, {"Mark", "TEXT(4)"},
-      {"KEY", "INTEGER"},         {"Parent", "INTEGER"}};
+  for (const conversion::LayoutColumn& column : layout) columns.push_back({column.name, column.type});
   return columns;
 }
 
@@ -225,8 +181,8 @@ std::vector<IniSection> UnitIni(const OldProjectOptions& options, const std::str
   std::vector<IniSection> sections = {
       {"工程档案",
        {{"工程号", folder_name}, {"工程名称", unit_name}, {"定额规则", std::string(kQuotaRuleName)}}},
-      {"工程综合单价取费表", {{"1", "建筑工程"}, {"2", "土石方工程"}}},
-      {"专业工程取费表", {{"1", "建筑装饰装修工程"}}}};
+      {"工程综合单价取费表", {{"建筑工程", "单价_建筑工程"}, {"土石方工程", "单价_土石方工程"}}},
+      {"专业工程取费表", {{"建筑装饰装修工程", "专业_建筑装饰装修工程"}}}};
   if (!options.version.empty()) sections.push_back({"工程版本", {{"工程版本", options.version}}});
   return sections;
 }
@@ -256,10 +212,12 @@ const std::vector<ColumnDef>& OldResourceColumns() {
 }
 
 std::vector<ColumnDef> QuantityTableColumns(bool with_specialty) {
-  return Columns(FullQuantityColumns(), with_specialty);
+  return Columns(conversion::QuantityTableLayout(with_specialty));
 }
 
-std::vector<ColumnDef> BillTableColumns(bool with_specialty) { return Columns(FullBillColumns(), with_specialty); }
+std::vector<ColumnDef> BillTableColumns(bool with_specialty) {
+  return Columns(conversion::BillTableLayout(with_specialty));
+}
 
 void WriteOldUnit(const fs::path& folder, const OldProjectOptions& options, int seed,
                   const std::string& unit_name) {

@@ -27,4 +27,16 @@ void PackFolder(const std::filesystem::path& folder, const std::filesystem::path
 void PackProjectArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
                         const std::optional<std::string>& password);
 
+// The unit list an archive carries: when the project's 汇总库.DB (made when missing) has no table
+// 项目_工程项目, it gets one holding the rows of the project tree 工程项目 of its 工程库.DB, each
+// with 工程类型 = the 定额规则 of the unit folder named by its 工程号, empty for rows that name no
+// unit (the root and the 单项工程). Throws std::runtime_error when the tree cannot be read.
+void AddUnitList(const std::filesystem::path& project_folder);
+
+// Packs an installed project as the host does: a copy of project_folder, given its unit list
+// (AddUnitList) when it has none, packed into archive (PackProjectArchive). The project itself is
+// not changed.
+void PackInstalledProject(const std::filesystem::path& project_folder, const std::filesystem::path& archive,
+                          const std::optional<std::string>& password);
+
 }  // namespace hostgen
