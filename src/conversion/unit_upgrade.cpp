@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "conversion/layouts.h"
 #include "conversion/memo_upgrade.h"
+#include "conversion/table_tools.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
@@ -46,15 +47,6 @@ double LeadingNumber(std::string_view text, std::size_t* length = nullptr) {
   return std::isfinite(value) ? value : 0;
 }
 
-std::string CreateStatement(const std::string& table, const std::vector<LayoutColumn>& layout) {
-  std::string sql = "CREATE TABLE " + QuoteIdentifier(table) + " (";
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    if (i) sql += ", ";
-    sql += QuoteIdentifier(layout[i].name) + " " + layout[i].type;
-  }
-  return sql + ")";
-}
-
 std::vector<std::string> TableColumns(Connection& db, const std::string& table) {
   std::vector<std::string> names;
   Statement info = db.prepare("SELECT name FROM pragma_table_info(?)");
@@ -68,19 +60,6 @@ bool Contains(const std::vector<std::string>& names, std::string_view name) {
   for (const std::string& have : names)
     if (platform::EqualsIgnoreAsciiCase(have, name)) return true;
   return false;
-}
-
-// A text value as the data-access layer stores it in a column of the declared type: a number column
-// takes the number of a numeric text and no value for the empty text; a text column the text form.
-Value AsColumn(const Value& value, const std::string& type) {
-  if (value.is_null()) return value;
-  if (type.starts_with("TEXT")) return Value(value.as_text());
-  if (value.is_text()) {
-    double number = 0;
-    if (platform::Trim(value.as_text()).empty()) return Value();
-    if (platform::ParseDouble(value.as_text(), number)) return Value(number);
-  }
-  return value;
 }
 
 void DropIfExists(Connection& db, const std::string& table) {
@@ -143,7 +122,7 @@ std::string RoundQuantity(std::string_view rule, const QuantityDecimals& decimal
 
 void RebuildResourceTable(const UpgradeContext& context, Connection& unit, const ResourceIndex& library) {
   const std::vector<LayoutColumn>& layout = ResourceTableLayout();
-  unit.exec(CreateStatement("工料机NEW", layout));
+  unit.exec(CreateStatement("main", "工料机NEW", layout));
 
   // The sixteen columns carried over, in the order of the read below.
   static const char* const kRead[] = {"Sort", "输出", "甲评", "编号", "名称", "单位", "数量", "基价",
@@ -206,7 +185,7 @@ void RebuildBillTable(const UpgradeContext& context, Connection& unit, const std
   const std::vector<LayoutColumn> layout =
       table == "算量表" ? QuantityTableLayout(had_specialty) : BillTableLayout(had_specialty);
   const std::string work = table + "REW";
-  unit.exec(CreateStatement(work, layout));
+  unit.exec(CreateStatement("main", work, layout));
 
   std::string names;
   for (const LayoutColumn& column : layout) {

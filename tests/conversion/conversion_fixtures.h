@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace conversion_fixtures {
@@ -17,6 +18,8 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 int StagingLeft(const std::filesystem::path& folder);
 
 struct TarEntry {
+  TarEntry(std::string entry_name, std::string entry_data, char entry_type = '0', std::string entry_link = {})
+      : name(std::move(entry_name)), data(std::move(entry_data)), type(entry_type), link(std::move(entry_link)) {}
   std::string name;
   std::string data;
   char type = '0';  // '0' file, '1' hard link, '2' symbolic link, '5' folder, '6' FIFO

@@ -195,14 +195,17 @@ TEST_F(UnitUpgradeTest, KeepsPricesWhenClearingNothingInBatchMode) {
     const std::string unit = row.substr(0, row.find('=')), quantity = row.substr(row.find('=') + 1);
     const std::size_t dot = quantity.find('.');
     const std::size_t places = dot == std::string::npos ? 0 : quantity.size() - dot - 1;
-    if (unit == "m3") EXPECT_EQ(places, 2u) << row;
-    if (unit == "100m3") EXPECT_EQ(places, 4u) << row;
-    if (unit == "樘") EXPECT_EQ(places, 0u) << row;
+    const std::map<std::string, std::size_t> expected = {{"m3", 2}, {"100m3", 4}, {"樘", 0}};
+    if (expected.count(unit)) {
+      EXPECT_EQ(places, expected.at(unit)) << row;
+    }
   }
   // Every quota memo in the eleven-field form.
   for (const std::string& memo : Values("SELECT 材料 FROM 清单表 WHERE Mark = '定额'"))
-    for (const std::string& line : SplitText(memo, "\r\n"))
-      if (!line.empty()) EXPECT_EQ(SplitText(line.substr(0, line.find("==")), FieldSeparator).size(), 11u) << line;
+    for (const std::string& line : SplitText(memo, "\r\n")) {
+      if (line.empty()) continue;
+      EXPECT_EQ(SplitText(line.substr(0, line.find("==")), FieldSeparator).size(), 11u) << line;
+    }
 
   EXPECT_EQ(Ini("工程版本", "工程版本"), "V16");
   EXPECT_EQ(Ini("工程档案", "工程量保留位数"), "按国标规则");
@@ -236,8 +239,8 @@ TEST_F(UnitUpgradeTest, AFailureLeavesTheUnitAsItWas) {
             conversion::UnitUpgrade::kNoQuotaFolder);
   EXPECT_EQ(Dump(), before);
 
-  // 措施表 without 材料 fails after 工料机, 算量表 and 清单表 were rebuilt: all of it rolls back.
-  db_.exec("ALTER TABLE 措施表 DROP COLUMN 材料");
+  // 措施表 without Sort fails after 工料机, 算量表 and 清单表 were rebuilt: all of it rolls back.
+  db_.exec("ALTER TABLE 措施表 DROP COLUMN Sort");
   const std::string without_memo = Dump();
   EXPECT_ANY_THROW(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0));
   EXPECT_EQ(Dump(), without_memo);

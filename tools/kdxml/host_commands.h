@@ -22,5 +22,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
 void AddPackProjectCommand(CLI::App& app, HostOptions& options);
+void AddConvertCommand(CLI::App& app, HostOptions& options);
+void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   kdxml_host::AddProjectSummaryCommand(app, options);
   kdxml_host::AddMakeProjectCommand(app, options);
   kdxml_host::AddPackProjectCommand(app, options);
+  kdxml_host::AddConvertCommand(app, options);
+  kdxml_host::AddImportPricingCommand(app, options);
 
   try {
     app.parse(argc, argv);
