@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "conversion/private_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -136,24 +137,6 @@ std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& se
   if (complaint.empty()) complaint = "退出码 " + std::to_string(run.exit_code);
   return "不是压缩包或文件已损坏（" + complaint + "）";
 }
-
-// A folder made for one unpack, removed with everything in it when the scope ends.
-class StagingFolder {
- public:
-  explicit StagingFolder(const fs::path& parent) {
-    std::string pattern = platform::PathText(parent / ".kdxml-unpack-XXXXXX");
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~StagingFolder() {
-    if (!path_.empty()) DeleteFolder(platform::PathText(path_), true);
-  }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Walks what the archiver unpacked without following links: only plain folders and files with one
 // name each, within the limits. "" when all is well, else why not.
@@ -305,7 +288,7 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
   while (target_path.has_relative_path() && !target_path.has_filename())
     target_path = target_path.parent_path();
   fs::create_directories(target_path.parent_path(), ec);
-  StagingFolder staging(target_path.parent_path());
+  PrivateFolder staging(".kdxml-unpack-", target_path.parent_path());
   if (staging.path().empty()) return refuse("无法建立临时文件夹");
 
   platform::RunResult unpack = RunArchiver(

@@ -4,9 +4,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "common/files.h"
 #include "common/ini.h"
+#include "conversion/private_folder.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -16,25 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::forms::FieldType;
-
-// A scratch folder outside every listed folder, removed with what was unpacked into it.
-class ListingScratch {
- public:
-  ListingScratch() {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "kdxml-list-XXXXXX").string();
-    if (!ec && mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ListingScratch() {
-    if (!path_.empty()) conversion::DeleteFolder(path_, true);
-  }
-  ListingScratch(const ListingScratch&) = delete;
-  ListingScratch& operator=(const ListingScratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool LastWrite(std::string_view path, std::time_t& when) {
   struct stat st;
@@ -155,7 +138,7 @@ void TMainForm::ListProjects(const std::string& folder) {
 
   // Archives are unpacked to be read in a scratch folder of their own, never inside the listed folder,
   // where a project may bear the scratch folder's name.
-  std::unique_ptr<ListingScratch> scratch;
+  std::unique_ptr<conversion::PrivateFolder> scratch;
   std::vector<std::string> names;
   ListNames(folder + "\\*.*", names);
   for (const std::string& name : names) {
@@ -171,8 +154,8 @@ void TMainForm::ListProjects(const std::string& folder) {
     const bool own_version = TargetIsV17 == 1 ? name.find(".V17") != std::string::npos
                                               : name.find(".V16") != std::string::npos;
     if (own_version && platform::FileExists(entry)) {
-      if (!scratch) scratch = std::make_unique<ListingScratch>();
-      const std::string unpacked = scratch->path() + "/" + name;
+      if (!scratch) scratch = std::make_unique<conversion::PrivateFolder>("kdxml-list-");
+      const std::string unpacked = scratch->text() + "/" + name;
       std::string date, unpacked_ini;
       if (!scratch->path().empty() && conversion::ExtractArchive(entry, unpacked, Archives)) {
         unpacked_ini = unpacked + "\\000.gc";

@@ -21,23 +21,6 @@ std::string_view TrimControls(std::string_view text) {
   return text;
 }
 
-std::vector<std::string> MemoLines(std::string_view memo) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < memo.size(); ++i) {
-    char c = memo[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  lines.push_back(std::move(line));
-  return lines;
-}
-
 // The record in the current eleven-field form.
 std::string RebuildRecord(const std::vector<std::string>& f, const ResourceIndex& library) {
   const std::size_t n = f.size();
@@ -92,7 +75,7 @@ void MainfrmSplitText(std::string_view text, std::string_view delimiter, std::ve
 std::string UpgradeMaterialMemo(std::string_view memo, const ResourceIndex& library) {
   memo = TrimControls(memo);
   if (memo.empty()) return {};
-  const std::vector<std::string> lines = MemoLines(memo);
+  const std::vector<std::string> lines = SplitLines(memo);
   std::string result;
   for (std::size_t next = 0; next < lines.size();) {
     std::string raw = lines[next++];

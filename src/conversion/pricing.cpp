@@ -1,7 +1,5 @@
 #include "conversion/pricing.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
@@ -9,6 +7,7 @@
 #include "common/ini.h"
 #include "common/pub_progress.h"
 #include "common/text_helpers.h"
+#include "conversion/private_folder.h"
 #include "conversion/table_tools.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
@@ -32,25 +31,6 @@ const std::vector<std::string> kQuotaColumns = {"编号", "名称", "单位", "�
                                                 "附注信息", "经济指标量", "经济指标分部", "取费信息",
                                                 "工作内容", "材料", "公式", "调整", "备注", "算式工程量",
                                                 "换算信息", "Mark"};
-
-// A staging folder of its own, removed with everything in it when the import ends.
-class PricingStaging {
- public:
-  PricingStaging() {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "kdxml-pricing-XXXXXX").string();
-    if (!ec && mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~PricingStaging() {
-    if (!path_.empty()) DeleteFolder(path_, true);
-  }
-  PricingStaging(const PricingStaging&) = delete;
-  PricingStaging& operator=(const PricingStaging&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The target's table replaced by a copy of the archive unit's (same columns and declared types,
 // rows by position).
@@ -239,7 +219,7 @@ int ImportProjectPricing(const PricingRequest& request) {
     platform::ui::ShowMessage("找不到工程组价文件：" + archive + "，未组价。");
     return 0;
   }
-  PricingStaging staging;
+  PrivateFolder staging("kdxml-pricing-");
   if (staging.path().empty()) {
     platform::ui::ShowMessage("无法建立临时文件夹，未组价。");
     return 0;
@@ -249,7 +229,7 @@ int ImportProjectPricing(const PricingRequest& request) {
   std::string base = cut == std::string::npos ? archive : archive.substr(cut + 1);
   if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) ReplaceAll(base, base.substr(dot), "");
   if (!platform::IsPlainName(base)) base = "project";
-  const std::string project = staging.path() + "/" + base;
+  const std::string project = staging.text() + "/" + base;
   const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives);
   if (!unpacked) {
     platform::ui::ShowMessage("工程文件不正确！\r\n" + unpacked.reason);

@@ -25,28 +25,6 @@ using platform::db::QuoteIdentifier;
 using platform::db::Statement;
 using platform::db::Value;
 
-// The number a text begins with (after blanks and a sign), with the characters it took; 0 when the
-// text begins with no number.
-double LeadingNumber(std::string_view text, std::size_t* length = nullptr) {
-  std::string copy(text);
-  const char* begin = copy.c_str();
-  char* end = nullptr;
-  double value = std::strtod(begin, &end);
-  // strtod also reads "inf", "nan" and hexadecimal numbers, which no quantity or unit means.
-  std::size_t taken = static_cast<std::size_t>(end - begin);
-  for (std::size_t i = 0; i < taken; ++i) {
-    char c = begin[i];
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == ' ' ||
-          c == 'e' || c == 'E' || c == '\t')) {
-      taken = 0;
-      value = 0;
-      break;
-    }
-  }
-  if (length) *length = taken;
-  return std::isfinite(value) ? value : 0;
-}
-
 std::vector<std::string> TableColumns(Connection& db, const std::string& table) {
   std::vector<std::string> names;
   Statement info = db.prepare("SELECT name FROM pragma_table_info(?)");
