@@ -24,5 +24,6 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
 void AddPackProjectCommand(CLI::App& app, HostOptions& options);
 void AddConvertCommand(CLI::App& app, HostOptions& options);
 void AddImportPricingCommand(CLI::App& app, HostOptions& options);
+void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host
