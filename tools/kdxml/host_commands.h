@@ -24,6 +24,7 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
 void AddPackProjectCommand(CLI::App& app, HostOptions& options);
 void AddConvertCommand(CLI::App& app, HostOptions& options);
 void AddImportPricingCommand(CLI::App& app, HostOptions& options);
+void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddPackProjectCommand(app, options);
   kdxml_host::AddConvertCommand(app, options);
   kdxml_host::AddImportPricingCommand(app, options);
+  kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
 
   try {
