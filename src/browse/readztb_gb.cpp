@@ -1,7 +1,6 @@
 #include "browse/readztb_gb.h"
 
 #include "browse/gb_import.h"
-#include "browse/draw_rules.h"
 #include "platform/ui.h"
 
 namespace browse {
@@ -10,10 +9,6 @@ TFormReadZtb_Gb::TFormReadZtb_Gb() : BrowseWindow("TFormReadZtb_Gb", kNationalSt
   on_show = [this] { FormShow(); };
   on_close = [this] { FormClose(); };
   RzBitBtn1.on_click = [this] { RzBitBtn1Click(); };
-  AttachTreeRules(TreeViewXm, TreeRules::kProjectTree);
-  for (platform::forms::TreeView* tree : {&TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
-    AttachTreeRules(*tree, TreeRules::kSectionTree);
-  }
 }
 
 void TFormReadZtb_Gb::FormShow() {
