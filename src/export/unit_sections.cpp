@@ -43,7 +43,7 @@ const std::vector<UnitSection>& UnitSections() {
 bool OpenUnitDatabase(platform::db::Connection& connection, const std::string& file, std::string_view message) {
   try {
     if (!platform::FileExists(file)) throw platform::db::DbError("missing " + file);
-    connection.open_read_only(file);
+    connection.open(file, platform::db::OpenMode::kReadOnly);
     return true;
   } catch (const platform::db::DbError&) {
     platform::ui::ShowMessage(message);

@@ -140,7 +140,7 @@ TEST_F(FrameTest, AFormulaThatDoesNotEvaluateNamesUnitTableRowAndFormula) {
                "51");
   const auto job = fixture.Job(BidFormMode::Bid);
   auto unit = xml_export::PrepareExportUnit(job, fixture.UnitDir("51"));
-  unit->work_db.open_read_only(unit->WorkDbFile());
+  unit->work_db.open(unit->WorkDbFile(), platform::db::OpenMode::kReadOnly);
   platform::db::DataSet rows;
   rows.open_table(unit->work_db, "费用_总价措施表专业", "Sort");
   const xml_export::UnitRows reader(*unit, rows, "费用_总价措施表专业");
