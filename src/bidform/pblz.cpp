@@ -5,6 +5,7 @@
 
 #include "common/ini.h"
 #include "common/settings.h"
+#include "browse/browse_command.h"
 #include "conversion/mainfrm.h"
 #include "conversion/pricing.h"
 #include "platform/text.h"
@@ -219,4 +220,7 @@ void TFormPbLz::SpeedButton3Click() { Close(); }
 
 void TFormPbLz::SpeedButton4Click() { Close(); }
 
-void TFormPbLz::SpeedButton5Click() { Close(); }
+void TFormPbLz::SpeedButton5Click() {
+  browse::ShowBrowseWindow();
+  Close();
+}

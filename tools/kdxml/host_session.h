@@ -3,6 +3,7 @@
 // system showed.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,18 @@ std::string HostRootArgument(const std::string& root);
 
 // text as a JSON string: quoted, with quotes, backslashes and control characters escaped.
 std::string JsonText(std::string_view text);
+
+// Writes "[a,b,...]", each item by write(item).
+template <class Items, class Write>
+void JsonArray(std::ostream& out, const Items& items, Write write) {
+  out << '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out << ',';
+    first = false;
+    write(item);
+  }
+  out << ']';
+}
 
 }  // namespace kdxml_host
