@@ -27,3 +27,9 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
 
 // The items with the delimiter between neighbours; an empty list gives the empty text.
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);
+
+// The text without its leading and trailing blanks and control characters (every byte up to the
+// blank), the trim the system applies before it tests a report or a name for emptiness.
+std::string_view TrimControlView(std::string_view text);
+std::string TrimControl(std::string_view text);
+

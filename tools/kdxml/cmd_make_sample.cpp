@@ -16,6 +16,7 @@ namespace {
 struct MakeSampleArguments {
   std::string file;
   bool control_price = false;
+  bool bid = false;
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
 };
@@ -44,6 +45,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("make-sample", "write a sample exchange file (tender by default)");
   command->add_option("OUT", arguments->file, "the file to write")->required();
   command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
+  command->add_flag("--bid", arguments->bid, "a bid file (文件类型 1 with 投标信息) instead of a tender");
   command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
       ->check(CLI::Range(1, 100000));
   command->add_option("--items", arguments->sample.items_per_unit, "bill items per unit")
@@ -53,7 +55,13 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, &options] {
+    if (arguments->control_price && arguments->bid) {
+      std::cerr << "make-sample: --control-price and --bid exclude each other\n";
+      options.exit_code = 1;
+      return;
+    }
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
+    if (arguments->bid) arguments->sample.kind = hostgen::SampleKind::kBid;
     if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
       options.exit_code = 1;
       return;

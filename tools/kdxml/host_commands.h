@@ -20,5 +20,7 @@ void AddUiCommand(CLI::App& app, HostOptions& options);
 void AddImportCommand(CLI::App& app, HostOptions& options);
 void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
+void AddFivePointCommand(CLI::App& app, HostOptions& options);
+void AddCheckCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host
