@@ -11,6 +11,7 @@
 #include "common/table_defs.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
+#include "report_capture.h"
 #include "platform/db/connection.h"
 
 namespace {
@@ -51,7 +52,7 @@ class ProjectChecks : public ::testing::Test {
   }
 
   fixtures::ScratchFolder folder;
-  fixtures::ScriptedUi ui;
+  checks_test::ReportCapture ui;
   std::string summary_file;
 };
 
@@ -197,6 +198,44 @@ TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseStopsTheCheck) {
   fixtures::WriteFile(folder / "P1/1/工程库.DB", "not a database at all, just text that is long enough to matter");
   EXPECT_EQ(Run(CheckMaterialDuplicates, false), "");
   EXPECT_EQ(ui.Messages().size(), 2u);
+}
+
+TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {
+  using platform::ui::Answer;
+  ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "010101001001")});
+  Tree({{"1", "一号楼"}});
+  UnitDb("1", {{"材料", "乙供暂估", 1, "Z1", "钢筋"}, {"材料", "甲供暂估", 1, "Z1", "钢筋2"}});
+  Connection db;
+  db.open(summary_file);
+  for (const Answer answer : {Answer::kYes, Answer::kNo}) {
+    ui.reports.clear();
+    ui.ExpectForm("TFormChRe", {"SpeedButton1"});
+    ui.ExpectQuestion("是否继续导出招标文件？", answer);
+    EXPECT_EQ(RunProjectChecks(db, folder / "P1"),
+              answer == Answer::kYes ? ProjectChecksOutcome::kPassed : ProjectChecksOutcome::kFindings);
+    EXPECT_EQ(ui.reports, std::vector<std::string>({"\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n一号楼：Z1 ...材料编码重复\r\n"}));
+  }
+
+  // An item-code finding stops the export before the material checks; the command line shows all.
+  ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "0101")});
+  db.open(summary_file);
+  ui.reports.clear();
+  ui.ExpectForm("TFormChRe", {"SpeedButton1"});
+  EXPECT_EQ(RunProjectChecks(db, folder / "P1"), ProjectChecksOutcome::kFindings);
+  ASSERT_EQ(ui.reports.size(), 1u);
+  EXPECT_EQ(ui.reports[0], "分部和措施清单：\r\n\r\n【一号楼】 单位工程:0101：清单项目编码必须是12位，请检查！\r\n");
+  ui.ExpectForm("TFormChRe", {"SpeedButton1"});
+  ui.ExpectForm("TFormChRe", {"SpeedButton1"});
+  EXPECT_EQ(RunProjectChecks(db, folder / "P1", {.as_export = false}), ProjectChecksOutcome::kFindings);
+  EXPECT_EQ(ui.reports.size(), 3u);
+}
+
+TEST_F(MaterialChecks, ACheckThatCannotRunStopsTheExport) {
+  Tree({{"1", "一号楼"}});
+  Connection db;
+  db.open(summary_file);
+  EXPECT_EQ(RunProjectChecks(db, folder / "P1"), ProjectChecksOutcome::kNotRun);
+  EXPECT_EQ(ui.Messages().size(), 1u);
 }
 
 }  // namespace
