@@ -22,5 +22,6 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 void AddFivePointCommand(CLI::App& app, HostOptions& options);
 void AddCheckCommand(CLI::App& app, HostOptions& options);
+void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host
