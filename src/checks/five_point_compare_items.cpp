@@ -10,7 +10,7 @@
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
 #include "common/number_forms.h"
-#include "common/pub_message.h"
+#include "common/scoped_window.h"
 #include "common/text_helpers.h"
 
 namespace {
@@ -49,15 +49,6 @@ std::string StoredText(const platform::db::Value& value) {
 }
 
 bool IsOtherOrDayWork(const ComparisonRow& row) { return row.section == "其他项目" || row.section == "计日工"; }
-
-// The wait window of one section, closed when the section ends.
-class SectionWait {
- public:
-  explicit SectionWait(std::string_view text) { ShowWaitMessage(text, kWaitShow); }
-  ~SectionWait() { ShowWaitMessage("", kWaitClose); }
-  SectionWait(const SectionWait&) = delete;
-  SectionWait& operator=(const SectionWait&) = delete;
-};
 
 std::string LinesText(const std::vector<std::string>& lines) {
   std::string text;
@@ -187,16 +178,16 @@ std::string TFormCheck::CompareTenderBidItems() {
   const std::vector<ComparisonRow> bid = checks::ReadComparisonRows(FDZtb, checks::kBidTag);
   std::string report;
   {
-    SectionWait wait("正在检查清单项目...请稍候...");
+    const auto wait = ScopedWindow::Wait("正在检查清单项目...请稍候...");
     report = LinesText(CompareBillItems(tender, bid));
   }
   const Index tender_by_name = FirstRows(tender, ByName, AnyRow);
   {
-    SectionWait wait("正在检查其他项目...请稍候...");
+    const auto wait = ScopedWindow::Wait("正在检查其他项目...请稍候...");
     AppendSection(report, "[其他项目]", CompareOtherItems(tender, bid, tender_by_name));
   }
   {
-    SectionWait wait("正在检查计日工...请稍候...");
+    const auto wait = ScopedWindow::Wait("正在检查计日工...请稍候...");
     AppendSection(report, "[计日工]", CompareDayWork(tender, bid, tender_by_name));
   }
   AppendSection(report, "[费率检查]", CompareRates(tender, bid));

@@ -5,8 +5,8 @@
 
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
-#include "common/pub_progress.h"
 #include "common/number_forms.h"
+#include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
 
@@ -23,18 +23,6 @@ constexpr MaterialList kMaterialLists[] = {
     {"甲方指定暂估价材料", "甲方暂估价材料"},
     {"发包人提供材料和工程设备一览表", "发包人主要材料"},
     {"承包人提供主要材料和工程设备", "承包人主要材料"},
-};
-
-// The progress window of one file, closed however the load ends.
-class FileProgress {
- public:
-  FileProgress(std::string_view tag, int children) {
-    ShowProgress("正在导入招投标文件检查,请稍候..." + std::string(tag), "", 1, children, 1, kProgressOpen);
-  }
-  ~FileProgress() { ShowProgress("", "", 0, 0, 0, kProgressClose); }
-  FileProgress(const FileProgress&) = delete;
-  FileProgress& operator=(const FileProgress&) = delete;
-  void Step(std::string_view text, int position) const { ShowProgress("", text, 1, 0, position, kProgressStep); }
 };
 
 }  // namespace
@@ -61,17 +49,19 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
     fact_of(project, "项目名称", "项目名称=");
 
     const std::vector<Node> children = project.Children();
-    FileProgress progress(tag, static_cast<int>(children.size()));
+    // The progress window of the file, closed however the load ends.
+    const auto progress = ScopedWindow::Progress("正在导入招投标文件检查,请稍候..." + std::string(tag),
+                                                 static_cast<int>(children.size()));
     for (size_t i = 0; i < children.size(); ++i) {
       const Node single = children[i];
       const int position = static_cast<int>(i);
-      progress.Step(single.Name(), position);
+      progress.Step(position, single.Name());
       if (single.Name().find("单项工程") == std::string_view::npos) continue;
       fact_of(single, "工程名称", "工程名称=");
       // Every child of a 单项工程 is taken as a unit project, whatever its element name.
       for (const Node unit : single.Children()) {
         const std::string unit_name(unit.AttributeValue("工程名称"));
-        progress.Step(unit_name, position);
+        progress.Step(position, unit_name);
         fact("工程名称=" + unit_name);
         FeeStandardNames.clear();
         for (const Node standard : unit.Child("取费标准").Children()) {

@@ -35,22 +35,10 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 // trimmed and joined by CR LF.
 std::string CleanedName(std::string_view text) {
   std::string cleaned;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = text.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(from, end - from);
-    if (!line.empty()) {
-      const std::string_view trimmed = TrimControlView(line);
-      if (cleaned.empty()) {
-        cleaned = trimmed;
-      } else {
-        cleaned += "\r\n";
-        cleaned += trimmed;
-      }
-    }
-    if (end == text.size()) break;
-    from = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  for (const std::string& line : SplitLines(text)) {
+    if (line.empty()) continue;
+    if (!cleaned.empty()) cleaned += "\r\n";
+    cleaned += TrimControlView(line);
   }
   return cleaned;
 }

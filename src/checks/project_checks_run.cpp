@@ -4,30 +4,8 @@
 
 #include "checks/check_report.h"
 #include "checks/project_checks.h"
-#include "common/pub_progress.h"
+#include "common/scoped_window.h"
 #include "platform/ui.h"
-
-namespace {
-
-constexpr std::string_view kCaption = "正在检查工程,请稍候...";
-
-// Runs one check between the progress window's open and close; the step text (when not empty) is shown
-// at position 3 of 3.
-bool RunInProgress(std::string_view step, const std::function<bool()>& check) {
-  ShowProgress(kCaption, "", 0, 3, 0, kProgressOpen);
-  if (!step.empty()) ShowProgress(kCaption, step, 0, 3, 3, kProgressStep);
-  bool ran = false;
-  try {
-    ran = check();
-  } catch (...) {
-    ShowProgress("", "", 0, 0, 0, kProgressClose);
-    throw;
-  }
-  ShowProgress("", "", 0, 0, 0, kProgressClose);
-  return ran;
-}
-
-}  // namespace
 
 ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
                                       const ProjectChecksOptions& options) {
@@ -46,7 +24,14 @@ ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std:
   bool findings = false;
   for (size_t i = 0; i < std::size(checks); ++i) {
     std::string report;
-    if (!RunInProgress(checks[i].step, [&] { return checks[i].run(report); })) return ProjectChecksOutcome::kNotRun;
+    bool ran = false;
+    {
+      // Each check runs between the progress window's open and close, its step shown at 3 of 3.
+      const auto progress = ScopedWindow::Progress("正在检查工程,请稍候...", 3);
+      if (!checks[i].step.empty()) progress.Step(3, checks[i].step);
+      ran = checks[i].run(report);
+    }
+    if (!ran) return ProjectChecksOutcome::kNotRun;
     if (IsBlankReport(report)) continue;
     ShowCheckReport(std::string(checks[i].heading) + report);
     if (!options.as_export) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "fixtures/host_installation.h"
+#include "fixtures/recalculated_project.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
+#include "platform/db/connection.h"
 
 namespace {
 
@@ -55,6 +57,44 @@ TEST_F(KdxmlChecks, FivePointOfAnUnreadableTenderNamesIt) {
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("坏.gxzb"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("检测完成"), std::string::npos) << run.output;
+}
+
+// The recalculated sample without its unit-price measures (their items carry no 序号 in the stand-in's
+// summary, so they would not be labelled with their unit) and with whole quantities (the sample's
+// pre-tax item counts 2.4 台, a unit allowed no decimals).
+hostgen::SampleOptions CheckedSample() {
+  hostgen::SampleOptions options = fixtures::ControlPriceSample();
+  std::erase(options.sections, hostgen::UnitSection::kMeasures);
+  options.attribute_rules.push_back({"清单项目", "工程量", "2"});
+  return options;
+}
+
+TEST(KdxmlCheck, TheRecalculatedSamplePassesAndPlantedFaultsAreReported) {
+  fixtures::RecalculatedProject project(CheckedSample());
+  const auto output = project.root() / "output.txt";
+  auto check = [&](std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {"--root", project.root().string(), "check", "CP1"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return fixtures::RunKdxml(arguments, output);
+  };
+  EXPECT_EQ(check(), 0) << fixtures::ReadFile(output);
+
+  {
+    // A code twice in one unit and a code of 11 digits.
+    platform::db::Connection summary;
+    summary.open((project.project_dir() / "汇总库.DB").string());
+    summary.exec("UPDATE 预算_分部和措施表 SET 编号 = '010101003001' WHERE 编号 = '010103001001' AND Sort < 30");
+    summary.exec("UPDATE 预算_分部和措施表 SET 编号 = '01040100100' WHERE 编号 = '010401001001' AND Sort < 30");
+  }
+  EXPECT_EQ(check(), 1);
+  const std::string text = fixtures::ReadFile(output);
+  EXPECT_NE(text.find("分部和措施清单：\n【1#教学楼建筑工程】 单位工程重复项目编码:010101003001\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("【1#教学楼建筑工程】 单位工程:01040100100：清单项目编码必须是12位，请检查！"), std::string::npos) << text;
+  EXPECT_NE(text.find("警告：工程的清单编码必须唯一，请返回修改！"), std::string::npos) << text;
+
+  EXPECT_EQ(check({"--json"}), 1);
+  EXPECT_NE(fixtures::ReadFile(output).find("{\"outcome\":\"findings\",\"reports\":[\"分部和措施清单：\\u000d\\u000a"), std::string::npos)
+      << fixtures::ReadFile(output);
 }
 
 }  // namespace
