@@ -1,4 +1,5 @@
 // The project-fact and material comparisons of the five-point pre-check.
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -14,7 +15,7 @@ std::string TFormCheck::CompareProjectInfo() {
   if (facts.empty()) return {};
   // The first-loaded file (the tender) is the reference; only its facts are looked for in the other.
   const std::string& reference = facts.front().mark;
-  std::set<std::pair<std::string, int>> other_facts;  // (名称, 文件类型) of the other file
+  std::set<std::pair<std::string, std::int64_t>> other_facts;  // (名称, 文件类型) of the other file
   for (const checks::FactRow& fact : facts) {
     if (fact.mark != reference) other_facts.emplace(fact.name, fact.file_type);
   }
@@ -22,7 +23,7 @@ std::string TFormCheck::CompareProjectInfo() {
   for (const checks::FactRow& fact : facts) {
     if (fact.mark != reference) break;
     // The bid must state the fact under a file type other than the tender's.
-    const auto first = other_facts.lower_bound({fact.name, INT32_MIN});
+    const auto first = other_facts.lower_bound({fact.name, INT64_MIN});
     bool found = false;
     for (auto at = first; at != other_facts.end() && at->first == fact.name; ++at) {
       if (at->second != fact.file_type) found = true;

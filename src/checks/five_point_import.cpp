@@ -5,7 +5,6 @@
 
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
-#include "common/number_forms.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
@@ -40,7 +39,7 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
 
   try {
     platform::db::Transaction transaction(FDZtb);
-    const int file_type = LeadingDigitsValue(project.AttributeValue("文件类型"));
+    const std::int64_t file_type = LeadingInteger(project.AttributeValue("文件类型"));
     auto fact = [&](std::string text) { checks::AppendFactRow(FDZtb, {file_type, std::move(text), std::string(tag)}); };
     auto fact_of = [&](Node element, std::string_view attribute, std::string_view head) {
       if (element.HasAttribute(attribute)) fact(std::string(head) + std::string(element.AttributeValue(attribute)));

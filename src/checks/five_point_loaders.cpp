@@ -1,12 +1,12 @@
 // The section loaders of the five-point pre-check: each turns one section of one unit into flat
 // comparison rows of the tag's table (zbf or tbf), or a material list into rows of Tmp_ClZb/Tmp_ClTb.
 // What a loader writes into 工程名称, 编码, 名称, 标志 and 清单 is the key the comparisons match by.
+#include <cstdint>
 #include <string>
 
 #include "checks/element_walk.h"
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
-#include "common/number_forms.h"
 #include "common/text_helpers.h"
 
 namespace checks {
@@ -23,8 +23,8 @@ std::string Text(Node element, std::string_view attribute) {
   return std::string(element.AttributeValue(attribute));
 }
 
-int Integer(Node element, std::string_view attribute) {
-  return LeadingDigitsValue(element.AttributeValue(attribute));
+std::int64_t Integer(Node element, std::string_view attribute) {
+  return LeadingInteger(element.AttributeValue(attribute));
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -63,7 +63,7 @@ void TFormCheck::ImportFeeSummary(Node section, std::string_view unit_name, std:
     const std::string project = std::string(unit_name) + std::string(checks::kFeeStandardHead) + FeeStandardName(id);
     auto visit = [&](Node row) {
       ++nodes;
-      const int category = Integer(row, "费用类别");
+      const std::int64_t category = Integer(row, "费用类别");
       if ((category >= 9 && category <= 19) || (category >= 22 && category <= 27)) {
         checks::AppendComparisonRow(FDZtb, tag,
                                     {project, std::to_string(nodes), Text(row, "序号"), Text(row, "费用名称"), "",
@@ -128,7 +128,7 @@ void TFormCheck::ImportMeasures(Node section, std::string_view unit_name, std::s
     for (const Node measure : group.Child("其他措施部分").Children()) {
       if (!measure.HasAttribute("序号")) continue;
       ++count;
-      const int category = Integer(measure, "费用类别");
+      const std::int64_t category = Integer(measure, "费用类别");
       ComparisonRow row{project, std::to_string(count), Text(measure, "序号"), Text(measure, "名称"),
                         Text(measure, "单位"), checks::NumberOrNull(measure.AttributeValue("费率")), {}, "项",
                         "总价措施"};
@@ -151,7 +151,7 @@ void TFormCheck::ImportOtherItems(Node section, std::string_view unit_name, std:
     if (id == checks::kWholeUnitId) continue;
     for (const Node row : group.Children()) {
       if (!checks::Contains(row.AttributeValue("序号"), ".")) label.clear();
-      const int category = Integer(row, "费用类别");
+      const std::int64_t category = Integer(row, "费用类别");
       if (category == 1) label = "暂列金额";
       if (category == 5) label = "专业工程暂估价";
       if (!label.empty()) ImportOtherItemTree(id, label, tag, unit_name, row);

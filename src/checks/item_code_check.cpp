@@ -174,8 +174,8 @@ int QuantityDecimalRules::Limit(std::string_view unit, std::string_view quantity
   const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(quantity.size() - point - 1);
   const auto found = allowed.find(unit);
   if (found == allowed.end() || found->second.empty()) return -1;
-  const int limit = LeadingDigitsValue(found->second);
-  return limit < decimals ? limit : -1;
+  const std::int64_t limit = LeadingInteger(found->second);
+  return limit < decimals ? static_cast<int>(limit) : -1;
 }
 
 int QuantityDecimalsLimit(std::string_view unit, std::string_view quantity) {

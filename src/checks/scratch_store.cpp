@@ -96,7 +96,7 @@ std::vector<FactRow> ReadFactRows(Connection& store) {
   Statement select = store.prepare("SELECT 文件类型, 名称, 标志 FROM " + QuoteIdentifier(kFactsTable) +
                                    " ORDER BY Sort, rowid");
   while (select.step()) {
-    rows.push_back({static_cast<int>(select.column(0).as_int64()), select.column(1).as_text(),
+    rows.push_back({select.column(0).as_int64(), select.column(1).as_text(),
                     select.column(2).as_text()});
   }
   return rows;

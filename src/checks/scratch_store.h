@@ -6,6 +6,7 @@
 // before the bid's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,7 @@ struct MaterialRow {
 
 // A row of Tmp_XmInfo.
 struct FactRow {
-  int file_type = 0;
+  std::int64_t file_type = 0;
   std::string name;
   std::string mark;  // the file's tag
 };
