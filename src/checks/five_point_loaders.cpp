@@ -2,17 +2,19 @@
 // comparison rows of the tag's table (zbf or tbf), or a material list into rows of Tmp_ClZb/Tmp_ClTb.
 // What a loader writes into 工程名称, 编码, 名称, 标志 and 清单 is the key the comparisons match by.
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "checks/element_walk.h"
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
 #include "common/text_helpers.h"
+#include "platform/xml_walker.h"
 
 namespace checks {
 
 namespace {
 
+using platform::xml::NoState;
 using platform::xml::Node;
 
 // Groups with this 取费标准ID stand for the unit as a whole and are not compared.
@@ -61,7 +63,8 @@ void TFormCheck::ImportFeeSummary(Node section, std::string_view unit_name, std:
     const std::string id = Text(group, "取费标准ID");
     if (id == checks::kWholeUnitId) continue;
     const std::string project = std::string(unit_name) + std::string(checks::kFeeStandardHead) + FeeStandardName(id);
-    auto visit = [&](Node row) {
+    // Three levels below the group, pre-order, every visited row counted; deeper rows are not visited.
+    platform::xml::WalkElements(group, NoState{}, [&](Node row, NoState&, int depth) -> std::optional<NoState> {
       ++nodes;
       const std::int64_t category = Integer(row, "费用类别");
       if ((category >= 9 && category <= 19) || (category >= 22 && category <= 27)) {
@@ -69,31 +72,24 @@ void TFormCheck::ImportFeeSummary(Node section, std::string_view unit_name, std:
                                     {project, std::to_string(nodes), Text(row, "序号"), Text(row, "费用名称"), "",
                                      checks::NumberOrNull(row.AttributeValue("费率")), {}, "费率检查", "费用汇总"});
       }
-    };
-    // Three levels below the group, pre-order; deeper rows are not visited.
-    for (const Node first : group.Children()) {
-      visit(first);
-      for (const Node second : first.Children()) {
-        visit(second);
-        for (const Node third : second.Children()) visit(third);
-      }
-    }
+      if (depth < 3) return NoState{};
+      return std::nullopt;
+    });
   }
 }
 
 void TFormCheck::ImportBoqItems(Node element, std::string_view unit_name, std::string_view tag, int& counter) {
-  checks::WalkElements(
-      element,
-      [&](Node child) {
-        if (child.HasAttribute("编号") || !child.HasAttribute("编码")) return;
-        ++counter;
-        checks::AppendComparisonRow(
-            FDZtb, tag,
-            {std::string(unit_name), std::to_string(counter), Text(child, "编码"),
-             checks::CleanedName(child.AttributeValue("名称")), Text(child, "单位"),
-             checks::NumberOrNull(child.AttributeValue("工程量")), {}, "项", "分部分项"});
-      },
-      [](Node child) { return child.HasAttribute("编号"); });
+  // Divisions (编号) are walked into at any depth; items (编码) are counted and loaded.
+  platform::xml::WalkElements(element, NoState{}, [&](Node child, NoState&, int) -> std::optional<NoState> {
+    if (child.HasAttribute("编号")) return NoState{};
+    if (!child.HasAttribute("编码")) return std::nullopt;
+    ++counter;
+    checks::AppendComparisonRow(FDZtb, tag,
+                                {std::string(unit_name), std::to_string(counter), Text(child, "编码"),
+                                 checks::CleanedName(child.AttributeValue("名称")), Text(child, "单位"),
+                                 checks::NumberOrNull(child.AttributeValue("工程量")), {}, "项", "分部分项"});
+    return std::nullopt;
+  });
 }
 
 void TFormCheck::ImportMeasures(Node section, std::string_view unit_name, std::string_view tag) {
@@ -168,7 +164,10 @@ void TFormCheck::ImportOtherItemTree(std::string_view fee_standard_id, std::stri
                                  checks::NumberOrNull(row.AttributeValue("合价")), {}, mark, "其他项目"});
   };
   append(element);
-  checks::WalkElements(element, append, [](Node) { return true; });
+  platform::xml::WalkElements(element, NoState{}, [&](Node row, NoState&, int) -> std::optional<NoState> {
+    append(row);
+    return NoState{};
+  });
 }
 
 void TFormCheck::ImportDayWork(Node section, std::string_view unit_name, std::string_view tag) {
