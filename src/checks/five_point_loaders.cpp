@@ -14,7 +14,6 @@ namespace checks {
 
 namespace {
 
-using platform::xml::NoState;
 using platform::xml::Node;
 
 // Groups with this 取费标准ID stand for the unit as a whole and are not compared.
@@ -50,6 +49,7 @@ std::string CleanedName(std::string_view text) {
 using checks::ComparisonRow;
 using checks::Integer;
 using checks::Text;
+using platform::xml::NoState;
 using platform::xml::Node;
 
 std::string TFormCheck::FeeStandardName(std::string_view fee_standard_id) const {
