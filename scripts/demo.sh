@@ -29,3 +29,5 @@ echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价
 echo "== five-point pre-check of the bid against its tender"
 build/kdxml --root "$demo_root" five-point "$demo_root/演示工程_招标.gxzb" "$demo_root/演示工程_投标.gxtb"
+echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"

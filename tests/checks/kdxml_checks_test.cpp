@@ -22,8 +22,7 @@ class KdxmlChecks : public ::testing::Test {
   HostRun Kdxml(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--root", root.string()});
     HostRun run;
-    run.status = fixtures::RunKdxml(arguments, scratch.path() / "output.txt");
-    run.output = fixtures::ReadFile(scratch.path() / "output.txt");
+    run.status = fixtures::RunKdxml(arguments, run.output);
     return run;
   }
   fixtures::ScratchFolder scratch;
@@ -71,13 +70,13 @@ hostgen::SampleOptions CheckedSample() {
 
 TEST(KdxmlCheck, TheRecalculatedSamplePassesAndPlantedFaultsAreReported) {
   fixtures::RecalculatedProject project(CheckedSample());
-  const auto output = project.root() / "output.txt";
+  std::string text;
   auto check = [&](std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments = {"--root", project.root().string(), "check", "CP1"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return fixtures::RunKdxml(arguments, output);
+    return fixtures::RunKdxml(arguments, text);
   };
-  EXPECT_EQ(check(), 0) << fixtures::ReadFile(output);
+  EXPECT_EQ(check(), 0) << text;
 
   {
     // A code twice in one unit and a code of 11 digits.
@@ -87,14 +86,13 @@ TEST(KdxmlCheck, TheRecalculatedSamplePassesAndPlantedFaultsAreReported) {
     summary.exec("UPDATE 预算_分部和措施表 SET 编号 = '01040100100' WHERE 编号 = '010401001001' AND Sort < 30");
   }
   EXPECT_EQ(check(), 1);
-  const std::string text = fixtures::ReadFile(output);
   EXPECT_NE(text.find("分部和措施清单：\n【1#教学楼建筑工程】 单位工程重复项目编码:010101003001\n"), std::string::npos) << text;
   EXPECT_NE(text.find("【1#教学楼建筑工程】 单位工程:01040100100：清单项目编码必须是12位，请检查！"), std::string::npos) << text;
   EXPECT_NE(text.find("警告：工程的清单编码必须唯一，请返回修改！"), std::string::npos) << text;
 
   EXPECT_EQ(check({"--json"}), 1);
-  EXPECT_NE(fixtures::ReadFile(output).find("{\"outcome\":\"findings\",\"reports\":[\"分部和措施清单：\\u000d\\u000a"), std::string::npos)
-      << fixtures::ReadFile(output);
+  EXPECT_NE(text.find("{\"outcome\":\"findings\",\"reports\":[\"分部和措施清单：\\u000d\\u000a"), std::string::npos)
+      << text;
 }
 
 }  // namespace

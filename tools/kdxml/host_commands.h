@@ -22,6 +22,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 void AddFivePointCommand(CLI::App& app, HostOptions& options);
 void AddCheckCommand(CLI::App& app, HostOptions& options);
+void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddProjectSummaryCommand(app, options);
   kdxml_host::AddFivePointCommand(app, options);
   kdxml_host::AddCheckCommand(app, options);
+  kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
 
   try {
