@@ -6,7 +6,6 @@
 #include "checks/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
-#include "kdxml/json_text.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -55,8 +54,8 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
     if (check->json) {
-      std::cout << "{\"outcome\":" << Json(OutcomeName(outcome)) << ",\"reports\":[";
-      for (size_t i = 0; i < printer.reports().size(); ++i) std::cout << (i ? "," : "") << Json(printer.reports()[i]);
+      std::cout << "{\"outcome\":" << JsonText(OutcomeName(outcome)) << ",\"reports\":[";
+      for (size_t i = 0; i < printer.reports().size(); ++i) std::cout << (i ? "," : "") << JsonText(printer.reports()[i]);
       std::cout << "]}\n";
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;

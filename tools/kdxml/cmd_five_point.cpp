@@ -6,7 +6,6 @@
 #include "checks/frm_check.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
-#include "kdxml/json_text.h"
 #include "kdxml/report_window.h"
 
 namespace kdxml_host {
@@ -43,7 +42,7 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
     const bool findings = ran && !IsBlankReport(report);
     if (five_point->json) {
       std::cout << "{\"ran\":" << (ran ? "true" : "false") << ",\"findings\":" << (findings ? "true" : "false")
-                << ",\"report\":" << Json(report) << "}\n";
+                << ",\"report\":" << JsonText(report) << "}\n";
     } else if (ran) {
       ShowFivePointResult(report);
     }

@@ -22,6 +22,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
 void AddFivePointCommand(CLI::App& app, HostOptions& options);
 void AddCheckCommand(CLI::App& app, HostOptions& options);
+void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
+void AddPackProjectCommand(CLI::App& app, HostOptions& options);
+void AddConvertCommand(CLI::App& app, HostOptions& options);
+void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
