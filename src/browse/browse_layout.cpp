@@ -177,7 +177,8 @@ void BrowseWindow::SetNationalColumns() {
                             {"占整个项目比例", "占总造价比例(%)", 80, R}});
 }
 
-void BrowseWindow::SetUpGrids(WindowStandard standard) {
+void BrowseWindow::SetUpGrids() {
+  const WindowStandard standard = standard_.window;
   if (standard == WindowStandard::kRegional) {
     SetRegionalColumns();
     // The national 单项工程汇总 is drawn by the grid alone.

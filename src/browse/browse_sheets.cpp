@@ -1,11 +1,57 @@
-// What the sheets of both browse windows share: the main items, the 编制说明 memo and the detail
-// tables under the grids.
+// What the viewers of both browse windows share: choosing a node, the lazy opening of the sheets, the
+// fee-standard tree clicks, the main items and the 编制说明 memo.
 #include <string>
 
 #include "browse/browse_window.h"
 #include "platform/db/data_set.h"
 
 namespace browse {
+
+void BrowseWindow::TreeViewXmClick() {
+  if (Loading()) return;
+  const std::optional<std::string> kind = ChooseSelectedNode(TreeTable());
+  if (!kind) return;
+  ShowView(*kind == "定额");
+  // Making the sheet active has opened it when the page changed; this opens it when it did not.
+  RzPageControl1Change();
+}
+
+void BrowseWindow::RzPageControl1Change() {
+  if (Loading() || !SqConXm.is_open()) return;
+  const Sheet sheet = SheetOf(RzPageControl1.active_page());
+  if (sheet == Sheet::kSm) {
+    ShowCompileNotes();
+    return;
+  }
+  const platform::forms::QueryRowSource* query = SheetQuery(sheet);
+  if (query == nullptr || query->Active()) return;
+  OpenSheet(sheet);
+}
+
+void BrowseWindow::OpenSharedSheet(Sheet sheet) {
+  switch (sheet) {
+    case Sheet::kFb:
+      OpenUnitQuery(FDQueryFb, "清单表", {}, SelectedProjectId);
+      RzPageControl2.SetActivePage(TabSheetGljFb);
+      RzPageControl2Change();
+      break;
+    case Sheet::kCl:
+      OpenUnitQuery(FDQueryCl, "工料机", {}, SelectedProjectId);
+      RzPageControl4.SetActivePage(TabSheetCld);
+      RzPageControl4Change();
+      break;
+    case Sheet::kPbCl: OpenUnitQuery(FDQueryPbCl, "甲方指定评标材料", {}, SelectedProjectId); break;
+    case Sheet::kZgCl: OpenUnitQuery(FDQueryZgCl, "甲方指定暂估价材料", {}, SelectedProjectId); break;
+    case Sheet::kXmInfo:
+      FDQueryXmInfo.Open(SqConXm, "select rowid as id,* from 项目信息 where Mark='项目' order by Sort");
+      break;
+    case Sheet::kXmfy:
+      FDQueryXmfy.Open(SqConXm, "select rowid as id,* from " + platform::db::QuoteIdentifier(TreeTable()) +
+                                    " order by Sort");
+      break;
+    default: break;
+  }
+}
 
 BrowseWindow::FeeTreeSheet BrowseWindow::FeeTreeOf(Sheet sheet) {
   switch (sheet) {
@@ -31,6 +77,11 @@ void BrowseWindow::FeeTreeClick(Sheet sheet) {
   OpenUnitQuery(*fee.query, fee.table, tree.selected()->text, SelectedProjectId);
 }
 
+void BrowseWindow::TreeViewCsClick() {
+  FeeTreeClick(Sheet::kCs);
+  RzPageControl3Change();
+}
+
 void BrowseWindow::OpenMainItems(bool measures_need_fee_standard) {
   // Each row names its table, so the quota list finds the item itself rather than the first row that
   // shares its code.
@@ -49,37 +100,6 @@ void BrowseWindow::ShowCompileNotes() {
   notes.open(SqConXm, "select 内容 from 编制表 where 名称='编制说明' order by Sort");
   notes.first();
   if (!notes.eof()) RzMemo1.SetText(notes.field("内容").as_text());
-}
-
-void BrowseWindow::SplitDetail(const platform::forms::QueryRowSource& query, platform::forms::MemTable& table,
-                               std::string_view column, DetailKind kind) {
-  if (!query.Active()) return;
-  FillDetailTable(table, kind, query.FieldText(column));
-}
-
-void BrowseWindow::FillQuotaList() {
-  if (!FDQueryZyXm.Active()) return;
-  DefineQuotaListTable(MemTableEhZyXmDe);
-  const std::string table = FDQueryZyXm.FieldText(kSourceTableColumn);
-  if (FDQueryZyXm.RecordCount() == 0 || (table != "清单表" && table != "措施表")) return;
-  platform::db::DataSet rows;
-  rows.open(SqConXm,
-            "select Mark, 编号, 名称, 单位, 工程量 from " + table + " where 工程ID=?1 and Sort>(select Sort from " +
-                table + " where KEY=?2) order by Sort",
-            {ProjectIdValue(), FDQueryZyXm.FieldValue("KEY")});
-  int position = 0;
-  for (rows.first(); !rows.eof(); rows.next()) {
-    const std::string mark = rows.field("Mark").as_text();
-    if (mark == "描述") continue;
-    if (mark != "定额") break;
-    MemTableEhZyXmDe.Append();
-    MemTableEhZyXmDe.SetNumber("Sort", ++position);
-    for (const char* field : {"编号", "名称", "单位", "工程量", "Mark"}) {
-      MemTableEhZyXmDe.SetText(field, rows.field(field).as_text());
-    }
-    MemTableEhZyXmDe.Post();
-  }
-  MemTableEhZyXmDe.First();
 }
 
 }  // namespace browse

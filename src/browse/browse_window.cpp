@@ -241,6 +241,23 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
   for (platform::forms::TreeView* tree : {&TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
     AttachTreeRules(*tree, TreeRules::kSectionTree);
   }
+  SetUpGrids();
+  TreeViewXm.on_click = [this] { TreeViewXmClick(); };
+  RzPageControl1.on_change = [this] { RzPageControl1Change(); };
+  TreeViewQf.on_click = [this] { TreeViewQfClick(); };
+  TreeViewCs.on_click = [this] { TreeViewCsClick(); };
+  TreeViewZjCs.on_click = [this] { TreeViewZjCsClick(); };
+  TreeViewQt.on_click = [this] { TreeViewQtClick(); };
+  TreeViewJrg.on_click = [this] { TreeViewJrgClick(); };
+  RzPageControl2.on_change = [this] { RzPageControl2Change(); };
+  RzPageControl3.on_change = [this] { RzPageControl3Change(); };
+  RzPageControl4.on_change = [this] { RzPageControl4Change(); };
+  RzPageControl5.on_change = [this] { RzPageControl5Change(); };
+  // A press refills the details of the pressed row; moving with the keyboard does not.
+  DBGridEhFb.on_mouse_down = [this] { DBGridEhFbMouseDown(); };
+  DBGridEhCs.on_mouse_down = [this] { DBGridEhCsMouseDown(); };
+  DBGridEhZyXm.on_mouse_down = [this] { DBGridEhZyXmMouseDown(); };
+  DBGridEhCl.on_mouse_down = [this] { DBGridEhClMouseDown(); };
 }
 
 BrowseWindow::~BrowseWindow() = default;

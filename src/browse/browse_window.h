@@ -39,11 +39,15 @@ struct ExchangeStandard {
   std::string_view root_element;            // the document element a file of the standard has
   std::string_view project_name_attribute;  // the root's attribute that names the staging folder
   std::string_view wrong_root_message;      // shown when the document element is another one
+  std::string_view tree_table;              // the staging table of the project tree
+  WindowStandard window;                    // the window's columns, details and drawing rules
 };
 
-inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！"};
+inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！",
+                                                    "工程项目", WindowStandard::kRegional};
 inline constexpr ExchangeStandard kNationalStandard{"ConstructionProject", "Name",
-                                                    "该文件不属于国家标准文件，请重新选择导入！"};
+                                                    "该文件不属于国家标准文件，请重新选择导入！", "工程项目_Gb",
+                                                    WindowStandard::kNational};
 
 // Messages of the load.
 inline constexpr std::string_view kLoadDone = "导入完成！";
@@ -202,11 +206,8 @@ class BrowseWindow : public platform::forms::Form {
   // The sheet's grid (null for 编制说明).
   platform::forms::Grid* SheetGrid(Sheet sheet);
 
-  // The project tree's table (工程项目 or 工程项目_Gb), the click on TreeViewXm and the change of the
-  // active sheet of the window, for callers that drive either window.
-  virtual std::string TreeTable() const = 0;
-  virtual void ChooseNode() = 0;
-  virtual void ChangeSheet() = 0;
+  // The project tree's table (工程项目 or 工程项目_Gb).
+  std::string_view TreeTable() const { return standard_.tree_table; }
   // The sheet of a page; Sheet::kNone when it is none of RzPageControl1's (or null).
   Sheet SheetOf(const platform::forms::TabSheet* page) const;
 
@@ -216,6 +217,32 @@ class BrowseWindow : public platform::forms::Form {
   // id comes from the file and is bound as a text parameter. Moves to the first row.
   void OpenUnitQuery(platform::forms::QueryRowSource& query, std::string_view table, std::string_view fee_standard_id,
                      std::string_view project_id);
+
+  // ---- The viewer's handlers (bound to the components; public for a window that drives a viewer) ----
+  // Chooses the selected node of TreeViewXm: nothing when none is selected, its text is blank or it has
+  // no id; else closes every sheet query, sets SelectedProjectId, shows the window's unit view (a node
+  // of kind 定额) or project view, and opens the active sheet.
+  void TreeViewXmClick();
+  // Opens the active sheet's query when it is closed (编制说明: reloads the memo). Nothing before a load.
+  void RzPageControl1Change();
+  // Clicks on the fee-standard trees: the sheet's query on the rows of the chosen fee standard ("0":
+  // the unit as a whole; the top node chooses "0"). An empty tree does nothing.
+  void TreeViewQfClick() { FeeTreeClick(Sheet::kQf); }
+  void TreeViewCsClick();
+  void TreeViewZjCsClick() { FeeTreeClick(Sheet::kQtcs); }
+  void TreeViewQtClick() { FeeTreeClick(Sheet::kQt); }
+  void TreeViewJrgClick() { FeeTreeClick(Sheet::kJrg); }
+  // The detail tables: the table of the active page refilled from the current row of the sheet's
+  // query; nothing while that query is closed.
+  void RzPageControl2Change();  // 分部分项
+  void RzPageControl3Change();  // 单价措施
+  void RzPageControl4Change();  // 材料价格
+  void RzPageControl5Change();  // 主要清单: the first page, or the 定额列表
+  // Presses on the main grids, after the pressed row became current: the details of that row.
+  virtual void DBGridEhFbMouseDown() { RzPageControl2Change(); }
+  virtual void DBGridEhCsMouseDown() { RzPageControl3Change(); }
+  void DBGridEhZyXmMouseDown() { RzPageControl5Change(); }
+  void DBGridEhClMouseDown() { RzPageControl4Change(); }
 
  protected:
   BrowseWindow(std::string class_name, const ExchangeStandard& standard);
@@ -234,10 +261,15 @@ class BrowseWindow : public platform::forms::Form {
   void CloseWindowData();
   // Builds the project tree of the staging folder after a finished load.
   virtual void BuildTree(const std::string& folder) = 0;
+  // The window's view of a chosen node: which tabs show, where they stand, which sheet is active.
+  virtual void ShowView(bool unit) = 0;
+  // Opens the query of the sheet, which is closed, the window's way.
+  virtual void OpenSheet(Sheet sheet) = 0;
+  // The sheets both windows open alike: 分部分项, 材料价格, 甲方指定评标材料, 甲方指定暂估价材料,
+  // 建设项目信息 and 单项工程汇总 (over the window's tree table); nothing for any other.
+  void OpenSharedSheet(Sheet sheet);
 
   // ---- What both viewers' sheets share (browse_sheets.cpp, browse_layout.cpp) ----
-  // The columns of every grid and the drawing rules of the grids that have them, by the standard.
-  void SetUpGrids(WindowStandard standard);
   // The columns of the 承包人主要材料 grid: the 信息差额 set, else the 价格指数 set.
   void SetContractorColumns(bool price_information);
 
@@ -258,6 +290,8 @@ class BrowseWindow : public platform::forms::Form {
   // those of 措施表 only with a fee standard when `measures_need_fee_standard`; 清单表 first, each in
   // Sort order, every row naming its table in kSourceTableColumn.
   void OpenMainItems(bool measures_need_fee_standard);
+  // The columns of every grid and the drawing rules of the grids that have them, by the standard.
+  void SetUpGrids();
   // The memo of 编制说明: 内容 of the first 编制表 row named 编制说明, else empty.
   void ShowCompileNotes();
   // Refills a detail table from a multi-line column of the query's current row; nothing while the

@@ -9,24 +9,6 @@ TFormReadZtb::TFormReadZtb() : BrowseWindow("TFormReadZtb", kRegionalStandard) {
   on_show = [this] { FormShow(); };
   on_close = [this] { FormClose(); };
   RzBitBtn1.on_click = [this] { RzBitBtn1Click(); };
-  TreeViewXm.on_click = [this] { TreeViewXmClick(); };
-  RzPageControl1.on_change = [this] { RzPageControl1Change(); };
-  TreeViewQf.on_click = [this] { TreeViewQfClick(); };
-  TreeViewCs.on_click = [this] { TreeViewCsClick(); };
-  TreeViewZjCs.on_click = [this] { TreeViewZjCsClick(); };
-  TreeViewQt.on_click = [this] { TreeViewQtClick(); };
-  TreeViewJrg.on_click = [this] { TreeViewJrgClick(); };
-  RzPageControl2.on_change = [this] { RzPageControl2Change(); };
-  RzPageControl3.on_change = [this] { RzPageControl3Change(); };
-  RzPageControl4.on_change = [this] { RzPageControl4Change(); };
-  RzPageControl5.on_change = [this] { RzPageControl5Change(); };
-  // A press on a main grid (after the pressed row became current) refills the details of that row;
-  // moving with the keyboard does not.
-  DBGridEhFb.on_mouse_down = [this] { RzPageControl2Change(); };
-  DBGridEhCs.on_mouse_down = [this] { RzPageControl3Change(); };
-  DBGridEhZyXm.on_mouse_down = [this] { RzPageControl5Change(); };
-  DBGridEhCl.on_mouse_down = [this] { RzPageControl4Change(); };
-  SetUpGrids(WindowStandard::kRegional);
 }
 
 void TFormReadZtb::FormShow() {

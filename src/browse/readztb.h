@@ -5,7 +5,8 @@
 // Two callers: the electronic-bid window's browse command shows it modally (files chosen with its own
 // open button); the pre-check window embeds two of them, calls FormShow, sets ViewerSlot and
 // OwnerHandle, loads files through OpenZtbFile, reads StagingDir, NodeProjectIds and the components,
-// and calls the handlers below directly.
+// and calls the viewer's handlers (BrowseWindow: TreeViewXmClick, RzPageControl1Change, the fee-tree
+// clicks, RzPageControl2Change ...) directly.
 #pragma once
 
 #include <string>
@@ -34,40 +35,19 @@ class TFormReadZtb : public BrowseWindow {
   void FormShow();
   void FormClose();
 
-  // ---- The project tree and the sheets ----
   // Builds TreeViewXm and NodeProjectIds from 工程项目 of the folder's ztb.db, then chooses the first
   // node (TreeViewXmClick).
   void BuildProjectTree(const std::string& folder);
-  // Chooses the selected node: closes every sheet query, sets SelectedProjectId, shows the 13 unit
-  // sheets with 取费标准 active (a unit project) or the 5 project sheets with 建设项目信息 active, and
-  // opens the active sheet.
-  void TreeViewXmClick();
-  // Opens the active sheet's query when it is closed (编制说明: reloads the memo). Nothing before a load.
-  void RzPageControl1Change();
   // Rebuilds a fee-standard tree for SelectedProjectId: "取费标准" > "0" > the unit's 取费标准ID values;
   // selects "0".
   void BuildFeeStandardTree(platform::forms::TreeView& tree);
-  // Clicks on the fee-standard trees: the sheet's query on the rows of the chosen fee standard ("0":
-  // the unit as a whole; the top node chooses "0").
-  void TreeViewQfClick();
-  void TreeViewCsClick();
-  void TreeViewZjCsClick();
-  void TreeViewQtClick();
-  void TreeViewJrgClick();
-
-  // ---- The detail tables (the table of the active page, from the main grid's current row) ----
-  void RzPageControl2Change();  // 分部分项
-  void RzPageControl3Change();  // 单价措施
-  void RzPageControl4Change();  // 材料价格
-  void RzPageControl5Change();  // 主要清单: 工料机分析表 or 定额列表
-
-  std::string TreeTable() const override { return "工程项目"; }
-  void ChooseNode() override { TreeViewXmClick(); }
-  void ChangeSheet() override { RzPageControl1Change(); }
 
  protected:
   void ImportProject(const std::string& database, platform::xml::Node root) override;
   void BuildTree(const std::string& folder) override { BuildProjectTree(folder); }
+  // The 13 unit tabs with 取费标准 active, or the 5 project tabs with 建设项目信息 active.
+  void ShowView(bool unit) override;
+  void OpenSheet(Sheet sheet) override;
 
  private:
   void OpenContractorMaterials();

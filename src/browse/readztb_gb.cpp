@@ -9,22 +9,6 @@ TFormReadZtb_Gb::TFormReadZtb_Gb() : BrowseWindow("TFormReadZtb_Gb", kNationalSt
   on_show = [this] { FormShow(); };
   on_close = [this] { FormClose(); };
   RzBitBtn1.on_click = [this] { RzBitBtn1Click(); };
-  TreeViewXm.on_click = [this] { TreeViewXmClick(); };
-  RzPageControl1.on_change = [this] { RzPageControl1Change(); };
-  TreeViewQf.on_click = [this] { TreeViewQfClick(); };
-  TreeViewCs.on_click = [this] { TreeViewCsClick(); };
-  TreeViewZjCs.on_click = [this] { TreeViewZjCsClick(); };
-  TreeViewQt.on_click = [this] { TreeViewQtClick(); };
-  TreeViewJrg.on_click = [this] { TreeViewJrgClick(); };
-  RzPageControl2.on_change = [this] { RzPageControl2Change(); };
-  RzPageControl3.on_change = [this] { RzPageControl3Change(); };
-  RzPageControl4.on_change = [this] { RzPageControl4Change(); };
-  RzPageControl5.on_change = [this] { RzPageControl5Change(); };
-  DBGridEhFb.on_mouse_down = [this] { DBGridEhFbMouseDown(); };
-  DBGridEhCs.on_mouse_down = [this] { DBGridEhCsMouseDown(); };
-  DBGridEhZyXm.on_mouse_down = [this] { RzPageControl5Change(); };
-  DBGridEhCl.on_mouse_down = [this] { RzPageControl4Change(); };
-  SetUpGrids(WindowStandard::kNational);
 }
 
 void TFormReadZtb_Gb::HideUnusedSheets() {

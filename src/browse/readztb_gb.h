@@ -33,35 +33,19 @@ class TFormReadZtb_Gb : public BrowseWindow {
   // Builds the project tree from 工程项目_Gb of the folder's ztb.db: a root node and every node whose
   // row has an empty Mark (a 单项工程) record "0", a unit its 工程ID.
   void BuildGbProjectTree(const std::string& folder);
-  // Chooses the selected node: the unit view (9 sheets, 费用汇总 active) for a unit, else the project
-  // view (5 sheets, 建设项目信息 active), 材料价格 and 甲方指定评标材料 moved to their place in it.
-  void TreeViewXmClick();
-  // Opens the active sheet's query on all rows of the unit when it is closed (编制说明: the memo).
-  void RzPageControl1Change();
-  // The fee-standard trees are never filled here: their clicks find no node and do nothing.
-  void TreeViewQfClick() { FeeTreeClick(Sheet::kQf); }
-  void TreeViewCsClick();
-  void TreeViewZjCsClick() { FeeTreeClick(Sheet::kQtcs); }
-  void TreeViewQtClick() { FeeTreeClick(Sheet::kQt); }
-  void TreeViewJrgClick() { FeeTreeClick(Sheet::kJrg); }
-
-  // ---- The detail tables (the table of the active page, from the main grid's current row) ----
-  void RzPageControl2Change();  // 分部分项
-  void RzPageControl3Change();  // 单价措施
-  void RzPageControl4Change();  // 材料价格
-  void RzPageControl5Change();  // 主要清单: 子目单价计算 or 定额列表
   // Presses on 分部分项 and 单价措施: a 定额 row offers its three detail sheets, any other row one sheet
   // titled "工料机消耗量明细" with its own 定额消耗量明细; then the details of the pressed row.
-  void DBGridEhFbMouseDown();
-  void DBGridEhCsMouseDown();
-
-  std::string TreeTable() const override { return "工程项目_Gb"; }
-  void ChooseNode() override { TreeViewXmClick(); }
-  void ChangeSheet() override { RzPageControl1Change(); }
+  void DBGridEhFbMouseDown() override;
+  void DBGridEhCsMouseDown() override;
 
  protected:
   void ImportProject(const std::string& database, platform::xml::Node root) override;
   void BuildTree(const std::string& folder) override { BuildGbProjectTree(folder); }
+  // The unit view (9 sheets, 费用汇总 active) or the project view (5 sheets, 建设项目信息 active),
+  // 材料价格 and 甲方指定评标材料 moved to their place in it.
+  void ShowView(bool unit) override;
+  // Every sheet on all rows of the unit (no fee-standard trees here).
+  void OpenSheet(Sheet sheet) override;
 
  private:
   // The six sheets that never show and the five trees, hidden (the show event and every node click).

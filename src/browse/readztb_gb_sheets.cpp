@@ -1,5 +1,5 @@
 // The national viewer: its project tree, the unit and project views with their moving sheets, and the
-// lazy opening of each sheet's query on all rows of the unit.
+// sheets opened on all rows of the unit.
 #include <string>
 
 #include "browse/readztb_gb.h"
@@ -22,46 +22,27 @@ constexpr std::size_t kProjectMaterialsIndex = 16;
 }  // namespace
 
 void TFormReadZtb_Gb::BuildGbProjectTree(const std::string& folder) {
-  BuildTreeFrom(folder, "工程项目_Gb", GbNodeId, [this] { TreeViewXmClick(); });
+  BuildTreeFrom(folder, TreeTable(), GbNodeId, [this] { TreeViewXmClick(); });
 }
 
-void TFormReadZtb_Gb::TreeViewXmClick() {
-  if (Loading()) return;
-  const std::optional<std::string> kind = ChooseSelectedNode("工程项目_Gb");
-  if (!kind) return;
+void TFormReadZtb_Gb::ShowView(bool unit) {
   HideUnusedSheets();
-  const bool unit = *kind == "定额";
   for (platform::forms::TabSheet* page : {&TabSheetQf, &TabSheetFb, &TabSheetCs, &TabSheetZyXm, &TabSheetQtcs,
                                           &TabSheetQt, &TabSheetZgCl}) {
     page->tab_visible = unit;
   }
   for (platform::forms::TabSheet* page : {&TabSheetXmInfo, &TabSheetXmfy, &TabSheetSm}) page->tab_visible = !unit;
-  TabSheetJrg.tab_visible = false;
   TabSheetCl.tab_visible = true;
   TabSheetPbCl.tab_visible = true;
   const std::size_t materials = unit ? kUnitMaterialsIndex : kProjectMaterialsIndex;
   RzPageControl1.MovePage(TabSheetCl, materials);
   RzPageControl1.MovePage(TabSheetPbCl, materials + 1);
   RzPageControl1.SetActivePage(unit ? TabSheetQf : TabSheetXmInfo);
-  RzPageControl1Change();
 }
 
-void TFormReadZtb_Gb::RzPageControl1Change() {
-  if (Loading() || !SqConXm.is_open()) return;
-  const Sheet sheet = SheetOf(RzPageControl1.active_page());
-  if (sheet == Sheet::kSm) {
-    ShowCompileNotes();
-    return;
-  }
-  platform::forms::QueryRowSource* query = SheetQuery(sheet);
-  if (query == nullptr || query->Active()) return;
+void TFormReadZtb_Gb::OpenSheet(Sheet sheet) {
   switch (sheet) {
     case Sheet::kQf: OpenUnitQuery(FDQueryQf, "费用汇总", {}, SelectedProjectId); break;
-    case Sheet::kFb:
-      OpenUnitQuery(FDQueryFb, "清单表", {}, SelectedProjectId);
-      RzPageControl2.SetActivePage(TabSheetGljFb);
-      RzPageControl2Change();
-      break;
     case Sheet::kCs:
       OpenUnitQuery(FDQueryCs, "措施表", {}, SelectedProjectId);
       RzPageControl3.SetActivePage(TabSheetGljCs);
@@ -75,26 +56,10 @@ void TFormReadZtb_Gb::RzPageControl1Change() {
     case Sheet::kQtcs: OpenUnitQuery(FDQueryQtcs, "其他措施", {}, SelectedProjectId); break;
     case Sheet::kQt: OpenUnitQuery(FDQueryQt, "其他项目", {}, SelectedProjectId); break;
     case Sheet::kJrg: OpenUnitQuery(FDQueryJrg, "计日工", {}, SelectedProjectId); break;
-    case Sheet::kCl:
-      OpenUnitQuery(FDQueryCl, "工料机", {}, SelectedProjectId);
-      RzPageControl4.SetActivePage(TabSheetCld);
-      RzPageControl4Change();
-      break;
-    case Sheet::kPbCl: OpenUnitQuery(FDQueryPbCl, "甲方指定评标材料", {}, SelectedProjectId); break;
-    case Sheet::kZgCl: OpenUnitQuery(FDQueryZgCl, "甲方指定暂估价材料", {}, SelectedProjectId); break;
-    case Sheet::kXmInfo:
-      FDQueryXmInfo.Open(SqConXm, "select rowid as id,* from 项目信息 where Mark='项目' order by Sort");
-      break;
-    case Sheet::kXmfy: FDQueryXmfy.Open(SqConXm, "select rowid as id,* from 工程项目_Gb order by Sort"); break;
-    // Sheets that never show here.
-    case Sheet::kQfstd: case Sheet::kFbrCl: case Sheet::kCbrCl: case Sheet::kQtXx: case Sheet::kQtFy:
-    case Sheet::kSm: case Sheet::kNone: break;
+    // 取费标准, 发包人材料, 承包人主要材料, 项目其他信息 and 项目其他费用 never show here.
+    case Sheet::kQfstd: case Sheet::kFbrCl: case Sheet::kCbrCl: case Sheet::kQtXx: case Sheet::kQtFy: break;
+    default: OpenSharedSheet(sheet); break;
   }
-}
-
-void TFormReadZtb_Gb::TreeViewCsClick() {
-  FeeTreeClick(Sheet::kCs);
-  RzPageControl3Change();
 }
 
 }  // namespace browse

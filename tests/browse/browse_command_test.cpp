@@ -78,6 +78,20 @@ TEST_F(BrowseCommandTest, PrintsTheTreeAndASheet) {
   }
 }
 
+TEST_F(BrowseCommandTest, PrintsTheNationalWindow) {
+  const std::string file = Sample("gb.xml", "--national");
+  const HostRun tree = Kdxml({"browse", file, "--national", "--json"});
+  ASSERT_EQ(tree.status, 0) << tree.output;
+  // The root and the sections stand for the whole project (工程ID 0), a unit for itself.
+  EXPECT_NE(tree.output.find("\"tree\":[{\"caption\":"), std::string::npos) << tree.output;
+  EXPECT_NE(tree.output.find("\"id\":\"0\",\"children\":[{"), std::string::npos) << tree.output;
+  const HostRun fees = Kdxml({"browse", file, "--national", "--tab", "费用汇总"});
+  ASSERT_EQ(fees.status, 0) << fees.output;
+  EXPECT_NE(fees.output.find("\n序号"), std::string::npos) << fees.output;
+  // Sheets the national window never shows.
+  EXPECT_EQ(Kdxml({"browse", file, "--national", "--tab", "取费标准"}).status, 1);
+}
+
 TEST_F(BrowseCommandTest, AFileOfTheOtherStandardIsRefused) {
   const std::string regional = Sample("tender.gxzb", "");
   const HostRun national = Kdxml({"browse", regional, "--national"});

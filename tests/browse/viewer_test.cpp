@@ -19,6 +19,20 @@ constexpr const char* kFeeStandards =
     "<取费标准><明细 取费标准ID=\"1\" 取费标准名称=\"建筑\" 定额库号=\"Q\" 是否默认取费=\"true\"/>"
     "<明细 取费标准ID=\"1'2\" 取费标准名称=\"引号\" 定额库号=\"Q\" 是否默认取费=\"false\"/></取费标准>";
 
+// Each row of a grid's source as the given fields joined by "|"; the current row is kept.
+Texts DetailRows(platform::forms::RowSource& rows, const Texts& fields) {
+  const std::size_t current = rows.CurrentRow();
+  Texts texts;
+  for (std::size_t i = 0; i < rows.RecordCount(); ++i) {
+    rows.MoveTo(i);
+    std::string row;
+    for (std::size_t f = 0; f < fields.size(); ++f) row += (f ? "|" : "") + rows.FieldText(fields[f]);
+    texts.push_back(row);
+  }
+  if (current < rows.RecordCount()) rows.MoveTo(current);
+  return texts;
+}
+
 class ViewerTest : public browsetest::BrowseTest {
  protected:
   void SetUp() override {
@@ -47,15 +61,7 @@ class ViewerTest : public browsetest::BrowseTest {
     for (int i = 0; i < browse::kSheetCount; ++i) shown.push_back(window.SheetPage(static_cast<Sheet>(i)).tab_visible);
     return shown;
   }
-  static Texts Column(platform::forms::QueryRowSource& query, const std::string& field) {
-    Texts texts;
-    for (std::size_t i = 0; i < query.RecordCount(); ++i) {
-      query.MoveTo(i);
-      texts.push_back(query.FieldText(field));
-    }
-    query.MoveTo(0);
-    return texts;
-  }
+  static Texts Column(platform::forms::RowSource& rows, const std::string& field) { return DetailRows(rows, {field}); }
   static Texts Captions(const platform::forms::TreeView& tree) {
     Texts texts;
     for (const auto* node : tree.Nodes()) texts.push_back(node->text);
@@ -157,18 +163,6 @@ TEST_F(ViewerTest, SheetsOpenOnARealChangeOfAShownTab) {
   EXPECT_FALSE(window.FDQueryXmInfo.Active());
   window.RzPageControl1.SetActivePage(window.TabSheetPbCl);
   EXPECT_TRUE(window.FDQueryPbCl.Active());
-}
-
-// Each row of a detail table as its shown fields joined by "|".
-Texts DetailRows(platform::forms::MemTable& table, const Texts& fields) {
-  Texts rows;
-  for (std::size_t i = 0; i < table.RecordCount(); ++i) {
-    table.MoveTo(i);
-    std::string row;
-    for (std::size_t f = 0; f < fields.size(); ++f) row += (f ? "|" : "") + table.FieldText(fields[f]);
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 TEST_F(ViewerTest, DetailsFollowThePressedRowAndThePage) {

@@ -55,7 +55,7 @@ void LoadInWindow(BrowseWindow& window, const BrowseOptions& browse, platform::u
 // The 序号 of every node, from the tree table by the node's 工程ID ("" where there is none).
 std::vector<std::string> NodeSerials(BrowseWindow& window) {
   std::vector<std::string> serials;
-  const std::string table = window.TreeTable();
+  const std::string table(window.TreeTable());
   for (const std::string& id : window.NodeProjectIds) {
     platform::db::DataSet row;
     row.open(window.SqConXm, "select 序号 from \"" + table + "\" where 工程ID=?", {platform::db::Value(id)});
@@ -85,7 +85,7 @@ platform::forms::TreeNode* FindNode(BrowseWindow& window, const std::string& pat
 // Chooses a node as a click on it does; true when the sheet's tab shows afterwards.
 bool Choose(BrowseWindow& window, platform::forms::TreeNode& node, Sheet sheet) {
   window.TreeViewXm.Select(&node);
-  window.ChooseNode();
+  window.TreeViewXmClick();
   return window.SheetPage(sheet).tab_visible;
 }
 
@@ -196,7 +196,7 @@ bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, std::ostream& 
     }
   }
   window.RzPageControl1.SetActivePage(window.SheetPage(sheet));
-  window.ChangeSheet();
+  window.RzPageControl1Change();
   PrintSheet(window, sheet, *node, browse.json, out);
   return true;
 }
