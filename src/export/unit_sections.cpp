@@ -5,6 +5,7 @@
 #include "common/db_helpers.h"
 #include "export/day_work.h"
 #include "export/fee_standards.h"
+#include "export/other_items.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -28,7 +29,7 @@ const std::vector<UnitSection>& UnitSections() {
       {"费用汇总", nullptr},
       {"分部分项", nullptr},
       {"措施项目", nullptr},
-      {"其他项目", nullptr},
+      {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
       {"工料机汇总", nullptr},
       {"甲方指定评标材料", nullptr},
