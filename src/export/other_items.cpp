@@ -15,7 +15,6 @@ namespace xml_export {
 
 namespace {
 
-constexpr std::string_view kWholeUnitKey = "工程总价";
 constexpr std::string_view kAttendanceGroup = "总承包服务费";
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -39,22 +38,6 @@ constexpr DetailTable kDetailTables[] = {
     {"其他_专业表", "专业工程暂估价", DetailList::kSpecialistWorks},
     {"其他_承包表", "总承包服务费", DetailList::kAttendance},
 };
-
-// One pass of the section: its 取费标准ID and fee-table key, and its fee standard (none for pass 0).
-struct Pass {
-  std::int32_t id = 0;
-  std::string fee_table_key;
-  const FeeStandardLine* fee_standard = nullptr;
-};
-
-std::vector<Pass> PassesOf(const UnitContext& unit) {
-  std::vector<Pass> passes;
-  passes.push_back({0, unit.fee_standards.size() == 1 ? unit.fee_standards.front().fee_table_key
-                                                      : std::string(kWholeUnitKey),
-                    nullptr});
-  for (const FeeStandardLine& line : unit.fee_standards) passes.push_back({line.id, line.fee_table_key, &line});
-  return passes;
-}
 
 // The attributes of one 其他项目明细 in their written order.
 struct OtherItem {
@@ -90,7 +73,7 @@ platform::xml::Node AppendOtherItem(const ExportContext& job, platform::xml::Nod
 // What one pass of the host source carries from row to row.
 class HostPass {
  public:
-  HostPass(const ExportContext& job, UnitContext& unit, const Pass& pass, platform::xml::Node element,
+  HostPass(const ExportContext& job, UnitContext& unit, const FeeStandardPass& pass, platform::xml::Node element,
            std::vector<platform::db::DataSet>& lists)
       : job_(job), unit_(unit), pass_(pass), element_(element), lists_(lists),
         fee_code_prefix_(job.mapping.Read("费用代号" + unit.tax_method_suffix, "其他项目")) {}
@@ -204,7 +187,7 @@ class HostPass {
 
   const ExportContext& job_;
   UnitContext& unit_;
-  const Pass& pass_;
+  const FeeStandardPass& pass_;
   platform::xml::Node element_;
   std::vector<platform::db::DataSet>& lists_;
   const std::string fee_code_prefix_;
@@ -213,30 +196,6 @@ class HostPass {
 };
 
 // ---- Tender source ------------------------------------------------------------------------------------
-
-// The first row of a query's result; none when the table is missing or the query finds nothing.
-struct FoundRow {
-  platform::db::DataSet rows;
-  std::optional<UnitRows> row;
-};
-
-bool FindFirst(UnitContext& unit, platform::db::Connection& connection, const std::string& file,
-               const std::string& table, const std::string& condition, std::vector<platform::db::Value> values,
-               FoundRow& found) {
-  if (!DbTableExists(file, table)) return false;
-  OpenUnitQuery(unit, connection, found.rows, table,
-                "SELECT * FROM " + platform::db::QuoteIdentifier(table) + " WHERE " + condition +
-                    R"( ORDER BY "Sort" LIMIT 1)",
-                std::move(values));
-  found.rows.first();
-  if (found.rows.eof()) return false;
-  found.row.emplace(unit, found.rows, table);
-  return true;
-}
-
-// Trimmed as the tender's texts are compared (blanks, tabs and line breaks).
-constexpr std::string_view kTrimmedOutput = R"(trim("项目输出", char(32, 9, 10, 13)))";
-constexpr std::string_view kTrimmedName = R"(trim("名称", char(32, 9, 10, 13)))";
 
 class TenderPass {
  public:
@@ -307,26 +266,26 @@ class TenderPass {
   // The bid's own amounts of a row that does not keep the tender's values.
   void LookUpBidAmounts(const std::string& name, const std::string& seq, int category, double& base,
                         double& amount, std::string& rate) {
-    FoundRow found;
+    FirstRow found;
     if (Contains(name, "材料暂估价") || category == 4) {
       const bool whole_unit = !fee_standard_;
-      const std::string condition = std::string(kTrimmedOutput) + " = '材料暂估价'" +
+      const std::string condition = SqlTrimmed("项目输出") + " = '材料暂估价'" +
                                     (whole_unit ? "" : R"( AND "Mark" = '项' AND "取费信息" = ?)");
       std::vector<platform::db::Value> values;
       if (!whole_unit) values.emplace_back(fee_table_key_);
-      if (FindFirst(unit_, unit_.summary_db, unit_.SummaryDbFile(),
+      if (FindFirstRow(unit_, unit_.summary_db, unit_.SummaryDbFile(),
                     whole_unit ? "费用_其他项目表" : "费用_其他项目表专业", condition, std::move(values), found)) {
         base = amount = found.row->Number("费用");
       }
     }
     if (Contains(name, "计日工") || Contains(name, "机械台班停滞费") || Contains(name, "停工窝工人工补贴") ||
         category == 9) {
-      const std::string condition = std::string(kTrimmedOutput) + " = ?";
+      const std::string condition = SqlTrimmed("项目输出") + " = ?";
       bool hit = false;
       if (!fee_standard_) {
-        hit = FindFirst(unit_, unit_.summary_db, unit_.SummaryDbFile(), "费用_专业汇总表", condition, {name}, found);
+        hit = FindFirstRow(unit_, unit_.summary_db, unit_.SummaryDbFile(), "费用_专业汇总表", condition, {name}, found);
       } else if (auto table = unit_.FeeTableOfKey(fee_table_key_)) {
-        hit = FindFirst(unit_, unit_.work_db, unit_.WorkDbFile(), *table, condition, {name}, found);
+        hit = FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), *table, condition, {name}, found);
       }
       if (hit) base = amount = found.row->Number("费用");
     }
@@ -334,14 +293,14 @@ class TenderPass {
     if (Contains(name, kAttendanceGroup)) group_ = kAttendanceGroup;
     if (category == 7 || category == 8 || group_ == kAttendanceGroup) {
       const std::string list = "其他_承包表";
-      if (FindFirst(unit_, unit_.work_db, unit_.WorkDbFile(), list, std::string(kTrimmedName) + " = ?", {name},
+      if (FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), list, SqlTrimmed("名称") + " = ?", {name},
                     found)) {
         base = found.row->Number("综合单价");
         amount = found.row->Number("综合合价");
         rate = found.row->Rendered("数量");
       } else if (category == 7 && (fee_table_key_ == platform::Trim(unit_.default_specialty_fee_table) ||
                                    !fee_standard_)) {
-        if (FindFirst(unit_, unit_.work_db, unit_.WorkDbFile(), list, R"("Mark" = '合计')", {}, found)) {
+        if (FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), list, R"("Mark" = '合计')", {}, found)) {
           base = amount = found.row->Number("综合合价");
           rate = "100";
         }
@@ -379,7 +338,7 @@ void WriteOtherSection(const ExportContext& job, UnitContext& unit, platform::xm
     if (!DbOpenTable(unit.work_db, lists[i], kDetailTables[i].table, "Sort")) return;
   }
   const bool tender_rows = job.IsBid() && DbTableExists(unit.WorkDbFile(), "招标_其他项目");
-  for (const Pass& pass : PassesOf(unit)) {
+  for (const FeeStandardPass& pass : FeeStandardPasses(unit)) {
     platform::xml::Node element = section.AddChild("其他项目分部");
     SetInteger(element, "取费标准ID", pass.id);
     if (tender_rows) {
