@@ -193,12 +193,21 @@ Connection::~Connection() {
 void Connection::open(std::string_view file) {
   close();
   file_ = std::string(file);
+  read_only_ = false;
+  connect();
+}
+
+void Connection::open_read_only(std::string_view file) {
+  close();
+  file_ = std::string(file);
+  read_only_ = true;
   connect();
 }
 
 void Connection::open_memory() {
   close();
   file_.clear();
+  read_only_ = false;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -215,7 +224,8 @@ void Connection::connect() {
   if (file_.empty()) throw DbError("the connection has no database file");
   std::string path = PathText(ResolvePath(file_));
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int flags = read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open " + file_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);

@@ -85,6 +85,10 @@ class Connection {
   // missing) and checks that it is a database. DbError when the folder is missing, the file is not a
   // database or cannot be opened; the connection is closed then.
   void open(std::string_view file);
+  // As open, for reading only: a missing file is not created (DbError), and any statement that would
+  // change the file fails with DbError. connect() reopens it read-only too.
+  void open_read_only(std::string_view file);
+  bool read_only() const { return read_only_; }
   // Opens a connection on no file of its own (an in-memory database), for work across attached files.
   void open_memory();
   // Opens the file of the last open() again when closed; DbError when there is none.
@@ -137,6 +141,7 @@ class Connection {
   };
   sqlite3* db_ = nullptr;
   std::string file_;
+  bool read_only_ = false;
   std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
   std::vector<DataSet*> data_sets_;
 };
