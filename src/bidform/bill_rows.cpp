@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bidform/pblz.h"
+#include "common/text_helpers.h"
 #include "platform/db/column_type.h"
 
 namespace bidform {

@@ -9,6 +9,7 @@
 #include "bidform/bill_rows.h"
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "common/scoped_window.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
@@ -52,7 +53,7 @@ void ImportTopLevelDivision(TFormPbLz& form, bidform::BillRows& rows, ItemFeeTab
   rows.AppendHeading(number, name, opens_with_nested ? "段" : "部", heading_has_fee ? &heading_fee : nullptr);
 
   for (const platform::xml::Node child : children) {
-    bidform::AttributeReader read(child, form.ImportReport);
+    AttributeReader read(child, form.ImportReport);
     if (IsNestedDivision(child)) {
       rows.AppendHeading("", read.Required("名称"), "部");
       rows.ImportNestedDivision(child);
@@ -74,20 +75,20 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
   if (!boq) return;
   bidform::BillRows rows(*this, unit_dir, "清单表");
   if (!rows.is_open()) return;
-  const bidform::IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   ItemFeeTables fee_tables(lookup);
 
   platform::db::Transaction transaction(SqConDw);
   const auto divisions = boq.Children();
-  const bidform::SectionProgress progress(kProgressCaption, static_cast<int>(divisions.size()));
+  const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(divisions.size()));
   bool pre_tax_row_written = false;
   for (size_t j = 0; j < divisions.size(); ++j) {
     progress.Step(static_cast<int>(j) + 1);
     const platform::xml::Node division = divisions[j];
-    bidform::AttributeReader read(division, ImportReport);
+    AttributeReader read(division, ImportReport);
     const std::string name = read.Required("名称");
-    const bool pre_tax = bidform::RequiredBoolean(read, "是否税前项目");
+    const bool pre_tax = RequiredBoolean(read, "是否税前项目");
     // The pre-tax part gets its section row once, unless its division already says what it is.
     if (pre_tax && !pre_tax_row_written && name.find("税前项目") == std::string::npos) {
       rows.AppendHeading("", "税前项目", "段");

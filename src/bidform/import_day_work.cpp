@@ -13,9 +13,6 @@
 
 namespace {
 
-using bidform::AttributeReader;
-using bidform::ImportIssues;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 // The header names of the types 1, 2 and 3 (费用类型).
@@ -120,12 +117,12 @@ class DayWorkTables {
 
 void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work) {
   if (!day_work) return;
-  auto details = bidform::OpenSectionTable(SqConDw, "其他_计日工", ImportReport, "Sort");
+  auto details = OpenSectionTable(SqConDw, "其他_计日工", ImportReport, "Sort");
   if (!details) return;
-  auto tender = bidform::OpenSectionTable(SqConDw, "招标_计日工", ImportReport, "Sort");
+  auto tender = OpenSectionTable(SqConDw, "招标_计日工", ImportReport, "Sort");
   if (!tender) return;
 
-  const bidform::IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   DayWorkTables tables(*details, *tender);
 

@@ -13,7 +13,7 @@
 #include "common/db_helpers.h"
 #include "common/files.h"
 #include "common/pub_inputwin.h"
-#include "common/pub_message.h"
+#include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
 #include "platform/db/error.h"
@@ -29,22 +29,6 @@ constexpr std::string_view kRootElement = "建设项目";
 constexpr std::string_view kConverted = "转换完毕!";
 constexpr std::string_view kImportFailed = "导入出错：";
 constexpr std::string_view kUnknownError = "未知错误";
-
-// The wait window for the life of a scope (closed early by Close()).
-class WaitWindow {
- public:
-  explicit WaitWindow(std::string_view text) { ShowWaitMessage(text, kWaitShow); }
-  ~WaitWindow() { Close(); }
-  WaitWindow(const WaitWindow&) = delete;
-  WaitWindow& operator=(const WaitWindow&) = delete;
-  void Close() {
-    if (open_) ShowWaitMessage({}, kWaitClose);
-    open_ = false;
-  }
-
- private:
-  bool open_ = true;
-};
 
 // Loads the exchange file into the document. False, after telling the user why, when it cannot be
 // imported; the document is empty then.
@@ -140,7 +124,7 @@ bool IsProjectFolderPath(const std::string& folder) {
 
 // What the import noted about the file, shown once as a notice (the import itself went through),
 // then forgotten.
-void ShowImportReport(bidform::ImportIssues& report) {
+void ShowImportReport(ImportIssues& report) {
   if (!report.empty())
     platform::ui::MessageBox(report.Report(), "提示", platform::ui::Icon::kInformation,
                              platform::ui::Buttons::kOk);
@@ -180,7 +164,7 @@ bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
     platform::ui::ShowMessage(kConverted);
     return true;
   }
-  WaitWindow wait("正在转换,请稍候...");
+  ScopedWindow wait = ScopedWindow::Wait("正在转换,请稍候...");
   if (number.empty()) number = "新工程";
   // The number becomes a folder of the projects folder: one plain name, nothing that leads elsewhere.
   if (!platform::IsPlainName(number)) {

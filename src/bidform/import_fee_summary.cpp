@@ -18,10 +18,7 @@
 
 namespace {
 
-using bidform::AttributeReader;
 using bidform::FeeStandardLookup;
-using bidform::ImportIssues;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 // Rows nested deeper than this reach the fee tables only.
@@ -204,14 +201,14 @@ class FeeTableRows {
 
 void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_summary) {
   if (!fee_summary) return;
-  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto summary = bidform::OpenSectionTable(SqConDw, "招标_费用汇总", ImportReport, "Sort");
+  auto summary = OpenSectionTable(SqConDw, "招标_费用汇总", ImportReport, "Sort");
   if (!summary) return;
 
   const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
   // The professional fee table needs the unit's GxZb.Gf only, not the mapping file.
-  const bidform::IniSnapshot no_mapping;
+  const IniSnapshot no_mapping;
   const FeeStandardLookup lookup(unit_dir, no_mapping);
   std::vector<FeePart> parts;
   for (Node element : fee_summary.Children()) {
@@ -241,7 +238,7 @@ void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_sum
 }
 
 void TFormPbLz::ImportFeeSummaryLevel(const std::string& fee_table, Node level) {
-  auto table = bidform::OpenSectionTable(SqConDw, fee_table, ImportReport, "Sort");
+  auto table = OpenSectionTable(SqConDw, fee_table, ImportReport, "Sort");
   if (!table) return;
   FeeTableRows(*table, ImportReport).AppendChildren(level, 1);
 }

@@ -21,7 +21,7 @@ namespace {
 // of the fee standards are still written.
 class FeeIniWriter {
  public:
-  explicit FeeIniWriter(bidform::ImportIssues& issues) : issues_(&issues) {}
+  explicit FeeIniWriter(ImportIssues& issues) : issues_(&issues) {}
 
   void operator()(const std::string& file, std::string_view section, const std::string& key,
                   const std::string& value) const {
@@ -33,12 +33,12 @@ class FeeIniWriter {
   }
 
  private:
-  bidform::ImportIssues* issues_;
+  ImportIssues* issues_;
 };
 
 // The fee standard's name as GxZb.Gf can hold it: readers split the value at its first "|", and a
 // line break would change the name on disk. Both are replaced (by "｜" and a blank) and reported.
-std::string StorableFeeStandardName(const std::string& name, bidform::ImportIssues& issues) {
+std::string StorableFeeStandardName(const std::string& name, ImportIssues& issues) {
   std::string cleaned = name;
   ReplaceAll(cleaned, "\r\n", " ");
   ReplaceAll(cleaned, "\r", " ");
@@ -50,7 +50,7 @@ std::string StorableFeeStandardName(const std::string& name, bidform::ImportIssu
 
 // 是否默认取费 as the exchange file writes it ("true"/"false"). A missing attribute is false (and
 // noted by the reader); a text that is no Boolean is false and reported.
-bool ReadIsDefault(const bidform::AttributeReader& attributes, bidform::ImportIssues& issues) {
+bool ReadIsDefault(const AttributeReader& attributes, ImportIssues& issues) {
   const std::string text = attributes.Required("是否默认取费");
   bool converted = true;
   const auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, text, &converted);
@@ -80,11 +80,11 @@ void TFormPbLz::ImportFeeStandards(const std::string& unit_dir, platform::xml::N
 
   const std::string unit_ini = unit_dir + "\\000.gc";
   const std::string fee_file = unit_dir + "\\GxZb.Gf";
-  const bidform::IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(MappingIniPath);
   const FeeIniWriter write(ImportReport);
 
   for (const auto& row : fee_standards.Children()) {
-    const bidform::AttributeReader attributes(row, ImportReport);
+    const AttributeReader attributes(row, ImportReport);
     const bool is_default = ReadIsDefault(attributes, ImportReport);
     const std::string id = attributes.Required("取费标准ID");
     const std::string name = attributes.Required("取费标准名称");

@@ -24,8 +24,8 @@ std::string KindByName(std::string_view name) {
 // One analysis row as a memo line: its price in both price fields, supplier and kind from 工料机.
 // A row without a code is a fee (其他费用 and the like).
 MaterialMemoLine AnalysisLine(platform::xml::Node detail, bidform::ResourceIndex& resources,
-                              bidform::ImportIssues& issues) {
-  bidform::AttributeReader read(detail, issues);
+                              ImportIssues& issues) {
+  AttributeReader read(detail, issues);
   MaterialMemoLine line;
   line.code = read.Required("工料机编码");
   line.name = read.Required("工料机名称");

@@ -9,19 +9,17 @@
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
-#include "bidform/table_index.h"
+#include "common/table_index.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
 namespace {
 
-using bidform::AttributeReader;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 // Appends one row per element, with Sort 1, 2, 3 ... and the columns that fill(read) writes.
 template <typename Fill>
-void AppendListRows(RowWriter& rows, const std::vector<Node>& items, bidform::ImportIssues& issues,
+void AppendListRows(RowWriter& rows, const std::vector<Node>& items, ImportIssues& issues,
                     Fill fill) {
   int sort = 0;
   for (auto item : items) {
@@ -43,7 +41,7 @@ void WriteCodeAndName(RowWriter& rows, const AttributeReader& read, const std::s
 
 void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Node list) {
   if (!list) return;
-  auto rows = bidform::OpenSectionTable(SqConDw, "招标_甲评材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(SqConDw, "招标_甲评材料", ImportReport, "Sort");
   if (!rows) return;
   const auto items = list.Children();
   if (items.empty()) return;
@@ -63,7 +61,7 @@ void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Nod
 
 void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node list) {
   if (!list) return;
-  auto rows = bidform::OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
   if (!rows) return;
   const auto items = list.Children();
   if (items.empty()) return;
@@ -91,15 +89,15 @@ void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node 
 // earlier imports included.
 void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::Node list) {
   if (!list) return;
-  auto rows = bidform::OpenSectionTable(SqConDw, "招标_暂估材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(SqConDw, "招标_暂估材料", ImportReport, "Sort");
   if (!rows) return;
-  auto employer = bidform::OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  auto employer = OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
   if (!employer) return;
   const auto items = list.Children();
   if (items.empty()) return;
   platform::db::Transaction transaction(SqConDw);
 
-  const bidform::TableIndex employer_names(employer->rows(), "名称");
+  const TableIndex employer_names(employer->rows(), "名称");
   AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
     const std::string name = read.Required("名称");
     rows->Set("编号", read.Required("编码"));
@@ -113,7 +111,7 @@ void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::No
     rows->Set("供应方", employer_names.FindAsDbLocate(name) ? "甲供暂估" : "乙供暂估");
   });
 
-  const bidform::TableIndex provisional_names(rows->rows(), "名称");
+  const TableIndex provisional_names(rows->rows(), "名称");
   auto employer_name = employer->Field("名称");
   for (employer->rows().first(); !employer->rows().eof(); employer->rows().next()) {
     if (!provisional_names.FindAsDbLocate(employer_name.as_text())) continue;
@@ -128,7 +126,7 @@ void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::No
 // transaction runs, empty, for any other form.
 void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Node list) {
   if (!list) return;
-  auto rows = bidform::OpenSectionTable(SqConDw, "招标_承包人材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(SqConDw, "招标_承包人材料", ImportReport, "Sort");
   if (!rows) return;
   platform::db::Transaction transaction(SqConDw);
   if (AttributeReader(list, ImportReport).Required("差额调整方法") == "造价信息差额调整法") {

@@ -32,7 +32,7 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
       rows.AppendItem(child, placed_directly);
       continue;
     }
-    bidform::AttributeReader read(child, form.ImportReport);
+    AttributeReader read(child, form.ImportReport);
     const std::string number = read.Required("序号");
     rows.AppendHeading(number, read.Required("名称"), "部", &section.fee_table);
     for (const platform::xml::Node item : child.Children()) rows.AppendItem(item, in_group);
@@ -41,10 +41,10 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
 
 // The lump-sum measures of one block, each a row of 招标费率表 and one of 招标_总价措施. Values are
 // assigned as text and converted by the columns' types.
-void ImportLumpSumMeasures(TFormPbLz& form, bidform::RowWriter& rates, bidform::RowWriter& lump_sums,
+void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_sums,
                            platform::xml::Node measures, const std::string& section) {
   for (const platform::xml::Node measure : measures.Children()) {
-    bidform::AttributeReader read(measure, form.ImportReport);
+    AttributeReader read(measure, form.ImportReport);
     const std::string name = read.Required("名称");
     const std::string rate = read.Required("费率");
     rates.Append();
@@ -74,16 +74,16 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
   if (!measures) return;
   bidform::BillRows rows(*this, unit_dir, "措施表");
   if (!rows.is_open()) return;
-  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto lump_sums = bidform::OpenSectionTable(SqConDw, "招标_总价措施", ImportReport, "Sort");
+  auto lump_sums = OpenSectionTable(SqConDw, "招标_总价措施", ImportReport, "Sort");
   if (!lump_sums) return;
-  const bidform::IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
 
   platform::db::Transaction transaction(SqConDw);
   for (const platform::xml::Node block : measures.Children()) {
-    const std::string id = bidform::AttributeReader(block, ImportReport).Required("取费标准ID");
+    const std::string id = AttributeReader(block, ImportReport).Required("取费标准ID");
     const FeeSection section = lookup.SectionOfFeeStandard(id);
     rows.RestartItemCounter();
     // The unit as a whole has no unit-price measures of its own.

@@ -16,9 +16,6 @@
 
 namespace {
 
-using bidform::AttributeReader;
-using bidform::ImportIssues;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 // Rows nested deeper than this are written to no table.
@@ -219,18 +216,18 @@ class OtherDetailTables {
 
 void TFormPbLz::ImportOtherSection(const std::string& unit_dir, Node other_items) {
   if (!other_items) return;
-  auto provisional = bidform::OpenSectionTable(SqConDw, "其他_暂列表", ImportReport, "Sort");
+  auto provisional = OpenSectionTable(SqConDw, "其他_暂列表", ImportReport, "Sort");
   if (!provisional) return;
-  auto specialist = bidform::OpenSectionTable(SqConDw, "其他_专业表", ImportReport, "Sort");
+  auto specialist = OpenSectionTable(SqConDw, "其他_专业表", ImportReport, "Sort");
   if (!specialist) return;
-  auto attendance = bidform::OpenSectionTable(SqConDw, "其他_承包表", ImportReport, "Sort");
+  auto attendance = OpenSectionTable(SqConDw, "其他_承包表", ImportReport, "Sort");
   if (!attendance) return;
-  auto rates = bidform::OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
   if (!rates) return;
-  auto items = bidform::OpenSectionTable(SqConDw, "招标_其他项目", ImportReport, "Sort");
+  auto items = OpenSectionTable(SqConDw, "招标_其他项目", ImportReport, "Sort");
   if (!items) return;
 
-  const bidform::IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   TenderOtherTables tender(*rates, *items);
   OtherDetailTables details(*provisional, *specialist, *attendance, ImportReport);

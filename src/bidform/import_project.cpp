@@ -14,6 +14,7 @@
 #include "common/db_helpers.h"
 #include "common/files.h"
 #include "common/ini.h"
+#include "common/text_helpers.h"
 #include "platform/cell.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-using bidform::AttributeReader;
-using bidform::ImportIssues;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 constexpr std::string_view kTreeTable = "工程项目";
@@ -112,7 +110,7 @@ Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
 
 // The project tree is what makes the folder a host project; without it the import cannot go on.
 void OpenProjectTree(TFormPbLz& form, std::optional<RowWriter>& tree, const std::string& work_db) {
-  if (!bidform::OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
+  if (!OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
     throw std::runtime_error("工程库 " + work_db + " 中没有表 工程项目，无法建立工程树");
   }
 }
@@ -131,7 +129,7 @@ std::string NotesText(Node other_info, ImportIssues& issues) {
 // closed by CR LF, as the sheet shows multi-line notes.
 std::string AsClosedLines(std::string_view text) {
   std::string lines;
-  for (const std::string& line : bidform::SplitLines(text)) lines.append(line).append("\r\n");
+  for (const std::string& line : SplitLines(text)) lines.append(line).append("\r\n");
   return lines;
 }
 
@@ -161,7 +159,7 @@ void CreateProjectSummary(TFormPbLz& form, const std::string& summary_db) {
   form.CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
   form.SqConTmp1.close();
   std::optional<RowWriter> summary;
-  if (!bidform::OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport))
+  if (!OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport))
     return;
   platform::db::Transaction transaction(form.SqConTmp1);
   summary->Append();
@@ -213,7 +211,7 @@ void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node s
   }
   if (!IsControlPriceImport(form)) return;
   std::optional<RowWriter> summary;
-  if (!bidform::OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
+  if (!OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
                                  form.ImportReport)) {
     return;
   }

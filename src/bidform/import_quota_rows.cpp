@@ -56,7 +56,7 @@ constexpr std::array<QuotaPriceColumn, 7> kQuotaPriceColumns = {{{0, "基价"},
 
 using Prices = std::array<std::string, kPriceAttributes.size()>;
 
-Prices ReadPrices(const bidform::AttributeReader& read) {
+Prices ReadPrices(const AttributeReader& read) {
   Prices prices;
   for (std::size_t i = 0; i < prices.size(); ++i) prices[i] = read.Required(kPriceAttributes[i]);
   return prices;
@@ -82,7 +82,7 @@ std::string StandardUnit(std::string unit) {
 
 // The multiple at the start of the unit as the file writes it ("100m3" gives 100); 1 when there is none.
 double UnitFactor(std::string_view unit) {
-  double factor = bidform::LeadingNumber(unit);
+  double factor = LeadingNumber(unit);
   return factor == 0 ? 1 : factor;
 }
 
@@ -91,7 +91,7 @@ double UnitFactor(std::string_view unit) {
 // a text not above "0" byte-wise (empty, "0", negative) counts as 0.
 double PricePerConsumption(double price, double consumption) {
   std::string text = NumberText(consumption != 0 ? price / consumption : price);
-  return text > "0" ? bidform::LeadingNumber(text) : 0;
+  return text > "0" ? LeadingNumber(text) : 0;
 }
 
 // A quota's memo line of a 工料机 row: its own fields, with the consumption and the kind given.
@@ -208,7 +208,7 @@ void QuotaRowsImport::ImportQuotas(Node quotas, int fee_name_flag) {
 }
 
 void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row) {
-  bidform::AttributeReader read(quota, form_.ImportReport);
+  AttributeReader read(quota, form_.ImportReport);
   std::string fee_table = lookups_->QuotaFeeTable(read.Required("取费标准ID"));
   NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   std::string standard = lookups_->QuotaStandardName(read.Required("定额库编号"));
@@ -249,14 +249,14 @@ std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
   if (!quota.Child("定额消耗量明细")) return memo.text();
   bidform::ResourceIndex& resources = lookups_->Resources();
   double main_material_price =
-      bidform::LeadingNumber(NumberText(bidform::LeadingNumber(prices[kMainMaterialPrice])));
+      LeadingNumber(NumberText(LeadingNumber(prices[kMainMaterialPrice])));
   double equipment_price =
-      bidform::LeadingNumber(NumberText(bidform::LeadingNumber(prices[kEquipmentPrice])));
+      LeadingNumber(NumberText(LeadingNumber(prices[kEquipmentPrice])));
   for (Node detail : quota.Children()) {
-    bidform::AttributeReader read(detail, form_.ImportReport);
+    AttributeReader read(detail, form_.ImportReport);
     std::string code = read.Required("工料机编码");
     std::string consumption = read.Required("消耗量");
-    double amount = bidform::LeadingNumber(consumption);
+    double amount = LeadingNumber(consumption);
     // The same code may stand for several rows (one per price); the price tells them apart.
     const bidform::ResourceRow* resource = resources.FirstPricedNear(
         code, "主材", PricePerConsumption(main_material_price, amount), kInfoPriceTolerance);
@@ -277,10 +277,10 @@ void QuotaRowsImport::AddComponents(const bidform::ResourceRow& resource, Materi
   if (resource.components.empty()) return;
   bidform::ResourceIndex& resources = lookups_->Resources();
   const bool machine = resource.mark == "机械";
-  for (const std::string& line : bidform::SplitLines(resource.components)) {
+  for (const std::string& line : SplitLines(resource.components)) {
     auto equals = line.find('=');
     std::string_view code = std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals);
-    std::string amount = NumberText(bidform::LeadingNumber(
+    std::string amount = NumberText(LeadingNumber(
         equals == std::string::npos ? std::string_view() : std::string_view(line).substr(equals + 1)));
     const bidform::ResourceRow* component = resources.First(code);
     if (!component && code == kMachineOperatorCode)
@@ -325,7 +325,7 @@ void QuotaRowsImport::ImportDivision(Node division, int fee_name_flag) {
 }
 
 void QuotaRowsImport::AppendSubDivisionRow(Node division) {
-  bidform::AttributeReader read(division, form_.ImportReport);
+  AttributeReader read(division, form_.ImportReport);
   AppendRow("部");
   code_.set_text("");
   name_.set_text(read.Required("名称"));
@@ -333,12 +333,12 @@ void QuotaRowsImport::AppendSubDivisionRow(Node division) {
 }
 
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
-  bidform::AttributeReader read(item, form_.ImportReport);
+  AttributeReader read(item, form_.ImportReport);
   std::string fee_table = lookups_->ItemFeeTable(read.Required("取费标准ID"));
   NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   // The name holds the item's name and then one line per feature; each feature becomes a
   // description row right after the item.
-  std::vector<std::string> lines = bidform::SplitLines(read.Required("名称"));
+  std::vector<std::string> lines = SplitLines(read.Required("名称"));
   ++item_counter_;
   AppendRow("项");
   item_no_.set_text(std::to_string(item_counter_));
@@ -349,7 +349,7 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   Prices prices = ReadPrices(read);
   for (std::size_t i = 0; i < prices.size(); ++i) price_columns_[i].set_text(prices[i]);
   fee_table_.set_text(fee_table);
-  if (bidform::RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
+  if (RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
   if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child("工料机分析表"));
   target_.post();

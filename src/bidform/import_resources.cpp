@@ -10,16 +10,16 @@
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
-#include "bidform/table_index.h"
 #include "common/db_helpers.h"
+#include "common/scoped_window.h"
+#include "common/table_index.h"
+#include "common/text_helpers.h"
 #include "platform/db/transaction.h"
 #include "platform/db/value.h"
 #include "platform/xml.h"
 
 namespace {
 
-using bidform::AttributeReader;
-using bidform::RowWriter;
 using platform::xml::Node;
 
 constexpr std::string_view kProgressCaption = "正在转换工料机,请稍候...";
@@ -33,8 +33,8 @@ class ResourceLibrary {
   // (DbOpenFileTable has told the user then).
   ResourceLibrary(platform::db::Connection& connection, const std::string& file) {
     if (file.empty() || !DbOpenFileTable(connection, rows_, file, "资源库", "Sort")) return;
-    by_code_ = bidform::TableIndex(rows_, "编号");
-    by_name_ = bidform::TableIndex(rows_, "名称");
+    by_code_ = TableIndex(rows_, "编号");
+    by_name_ = TableIndex(rows_, "名称");
     has_vat_rate_ = rows_.has_field("增值税率");
   }
 
@@ -59,8 +59,8 @@ class ResourceLibrary {
 
  private:
   platform::db::DataSet rows_;
-  bidform::TableIndex by_code_;
-  bidform::TableIndex by_name_;
+  TableIndex by_code_;
+  TableIndex by_name_;
   bool has_vat_rate_ = false;
 };
 
@@ -86,13 +86,13 @@ void WritePrices(RowWriter& rows, const AttributeReader& read, const std::string
   else
     base_price = read.Required("单价");
   rows.Set("基价", base_price);
-  const double base_number = bidform::LeadingNumber(base_price);
+  const double base_number = LeadingNumber(base_price);
 
   double unit_number = 0.0;
   if (read.Has("单价")) {
     const std::string unit_price = read.Optional("单价");
     rows.Set("预算单价", unit_price);
-    unit_number = bidform::LeadingNumber(unit_price);
+    unit_number = LeadingNumber(unit_price);
   }
   if (read.Has("含税单价") && rows.HasColumn("含税价")) rows.Set("含税价", read.Optional("含税单价"));
   if (unit_number != base_number && !bidform::IsPricedByComponents(kind))
@@ -112,7 +112,7 @@ void WriteVatRate(RowWriter& rows, const AttributeReader& read, const std::strin
 
 // The component lines "code=quantity" of the row's children, joined by CR LF. A row lists the
 // components of a mix (配比明细) or of a machine (机械组成明细); the latter makes it a machine.
-std::string ComponentText(Node row, bidform::ImportIssues& issues, bool& is_machine) {
+std::string ComponentText(Node row, ImportIssues& issues, bool& is_machine) {
   std::string text;
   auto add_children = [&] {
     for (auto component : row.Children()) {
@@ -127,7 +127,7 @@ std::string ComponentText(Node row, bidform::ImportIssues& issues, bool& is_mach
   return text;
 }
 
-void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues, ResourceLibrary& library) {
+void ImportResourceRow(RowWriter& rows, Node row, ImportIssues& issues, ResourceLibrary& library) {
   AttributeReader read(row, issues);
   const std::string code = read.Required("编码");
   const std::string name = read.Required("名称");
@@ -144,7 +144,7 @@ void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues,
   rows.Set("供应方", bidform::SupplierFromCode(read.Required("供应方")));
   rows.Set("合价", read.Required("合价"));
   rows.Field("甲评").set_bool(!read.Required("对应甲方指定评标材料编码").empty());
-  rows.Field("输出").set_bool(bidform::RequiredBoolean(read, "主要材料"));
+  rows.Field("输出").set_bool(RequiredBoolean(read, "主要材料"));
 
   std::string three_materials;
   if (auto found = library.ByCodeOrName(code, name)) three_materials = library.Text(*found, "三材");
@@ -165,7 +165,7 @@ void ImportResourceRow(RowWriter& rows, Node row, bidform::ImportIssues& issues,
 
 void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node resources) {
   if (!resources) return;
-  auto rows = bidform::OpenSectionTable(SqConDw, "工料机", ImportReport, "Sort");
+  auto rows = OpenSectionTable(SqConDw, "工料机", ImportReport, "Sort");
   if (!rows) return;
   ResourceLibrary library(SqConTmp1, bidform::QuotaLibraryFile(RootFolder, QuotaRuleName, ImportReport));
   const auto items = resources.Children();
@@ -173,7 +173,7 @@ void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node re
 
   platform::db::Transaction transaction(SqConDw);
   {
-    const bidform::SectionProgress progress(kProgressCaption, static_cast<int>(items.size()));
+    const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
       progress.Step(static_cast<int>(i) + 1);
       ImportResourceRow(*rows, items[i], ImportReport, library);

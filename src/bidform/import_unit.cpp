@@ -40,8 +40,8 @@ struct UnitAttributes {
 };
 
 UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price,
-                                  bidform::ImportIssues& issues) {
-  const bidform::AttributeReader attributes(unit, issues);
+                                  ImportIssues& issues) {
+  const AttributeReader attributes(unit, issues);
   UnitAttributes read;
   read.name = attributes.Required("工程名称");
   read.quota_library = attributes.Required("定额库编号");
@@ -81,8 +81,8 @@ std::string NextSort(platform::db::DataSet& rows) {
 void AppendTreeRow(TFormPbLz& form, const std::string& project_dir, const std::string& unit_folder_name,
                    const UnitAttributes& unit) {
   const std::string file = project_dir + "\\工程库.DB";
-  std::optional<bidform::RowWriter> rows;
-  if (!bidform::OpenProjectTable(form.SqConXm, rows, file, "工程项目", form.ImportReport)) return;
+  std::optional<RowWriter> rows;
+  if (!OpenProjectTable(form.SqConXm, rows, file, "工程项目", form.ImportReport)) return;
   const std::string sort = NextSort(rows->rows());
   rows->Append();
   rows->Set("Sort", sort);
@@ -99,8 +99,8 @@ void AppendTreeRow(TFormPbLz& form, const std::string& project_dir, const std::s
 void AppendProjectSummaryRow(TFormPbLz& form, const std::string& project_dir,
                              const std::string& unit_folder_name, const UnitAttributes& unit) {
   const std::string file = project_dir + "\\汇总库.DB";
-  std::optional<bidform::RowWriter> rows;
-  if (!bidform::OpenProjectTable(form.SqConTmp1, rows, file, "项目_工程汇总", form.ImportReport)) return;
+  std::optional<RowWriter> rows;
+  if (!OpenProjectTable(form.SqConTmp1, rows, file, "项目_工程汇总", form.ImportReport)) return;
   const std::string sort = NextSort(rows->rows());
   rows->Append();
   rows->Set("Sort", sort);
@@ -127,7 +127,7 @@ void CleanUnitFolder(const std::string& unit_dir) {
     if (Contains(platform::AsciiUpper(name), ".DB")) DeleteFiles(unit_dir + "\\" + name);
 }
 
-void AppendClassRow(bidform::RowWriter& rows, int& row_counter, std::string_view name) {
+void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
   rows.Append();
   ++row_counter;
   rows.Set("Sort", std::to_string(row_counter));
@@ -146,7 +146,7 @@ void BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const
 
   platform::db::Transaction transaction(form.SqConDw);
   if (has_division_table) {
-    bidform::RowWriter rows(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
+    RowWriter rows(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
     int row_counter = 0;
     AppendClassRow(rows, row_counter, "分部分项工程");
     form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 0);
@@ -154,7 +154,7 @@ void BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const
     form.CopyRowsToSummary(rows.rows(), unit_work_db, "措施表", row_counter, 0);
   }
   if (has_pre_tax_table) {
-    bidform::RowWriter rows(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
+    RowWriter rows(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
     int row_counter = 0;
     form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 1);
   }

@@ -80,7 +80,7 @@ class TFormPbLz : public platform::forms::Form {
   std::uint8_t HeadlessImport = 0;      // 1 = the import runs with no window
   // What the running import met in the file that it could not take as it stands (missing attributes,
   // texts that are no numbers, names it had to change); shown once when the import ends.
-  bidform::ImportIssues ImportReport;
+  ImportIssues ImportReport;
   // What the quota rows and item analyses of the unit being imported look up (its 工料机, fee
   // standards, quota libraries), read by the first of them and replaced when the unit changes.
   std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bidform/text_map.h"
+#include "common/text_map.h"
 #include "platform/db/connection.h"
 
 namespace bidform {

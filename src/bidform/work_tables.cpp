@@ -226,7 +226,7 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
 void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
-  const bidform::IniSnapshot mapping(bidform::MappingFile(RootFolder));
+  const IniSnapshot mapping(bidform::MappingFile(RootFolder));
   const std::string quoted = QuoteIdentifier(table);
 
   platform::db::Transaction transaction(connection);

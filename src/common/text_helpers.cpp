@@ -1,5 +1,6 @@
 #include "common/text_helpers.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "platform/text.h"
@@ -73,4 +74,29 @@ std::string JoinText(const std::vector<std::string>& list, std::string_view deli
     out.append(list[i]);
   }
   return out;
+}
+
+double LeadingNumber(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return 0.0;
+  // from_chars takes a minus sign but no plus sign.
+  if (start + 1 < text.size() && text[start] == '+' && text[start + 1] != '-') ++start;
+  double value = 0.0;
+  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }

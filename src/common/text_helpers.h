@@ -27,3 +27,11 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
 
 // The items with the delimiter between neighbours; an empty list gives the empty text.
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);
+
+// The number at the start of a text as the C library's atof reads it: leading blanks skipped, a sign,
+// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a number.
+double LeadingNumber(std::string_view text);
+
+// The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
+// empty line, a blank line inside gives an empty line; the empty text gives none.
+std::vector<std::string> SplitLines(std::string_view text);

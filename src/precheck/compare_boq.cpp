@@ -2,6 +2,7 @@
 // name, unit and quantity, in the unit project of the same name; none added; none twice.
 #include <string>
 
+#include "common/text_helpers.h"
 #include "precheck/compare_frame.h"
 #include "precheck/five_unified.h"
 #include "precheck/precheck_numbers.h"
@@ -61,7 +62,7 @@ void CompareBoqItems(platform::db::Connection& bid, platform::db::Connection& te
   const std::vector<std::string_view> key = {"工程名称", "编号"};
 
   MatchRows(tender_items, bid_items, key, [&](std::size_t t, std::optional<std::size_t> match) {
-    const double tender_quantity = LeadingValue(tender_items.Text(t, "工程量"));
+    const double tender_quantity = LeadingNumber(tender_items.Text(t, "工程量"));
     std::vector<std::string> fields = RowTexts(tender_items, t, {"工程ID", "工程名称", "编号", "名称", "单位"});
     fields.push_back(TenderNumberText(tender_quantity));
     fields.push_back(tender_items.Text(t, "取费标准ID"));
@@ -81,7 +82,7 @@ void CompareBoqItems(platform::db::Connection& bid, platform::db::Connection& te
       AppendItemFinding(result, bid_items, b, place,
                         {"【单位错误】", bid_items.Text(b, "单位"), tender_items.Text(t, "单位"), line,
                          "五统一单位错误"});
-    if (ValuesDiffer(tender_quantity, LeadingValue(bid_items.Text(b, "工程量"))))
+    if (ValuesDiffer(tender_quantity, LeadingNumber(bid_items.Text(b, "工程量"))))
       AppendItemFinding(result, bid_items, b, place,
                         {"【数量错误】", bid_items.Text(b, "工程量"), TenderNumberText(tender_quantity), line,
                          "五统一工程量错误"});

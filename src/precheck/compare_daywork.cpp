@@ -2,6 +2,7 @@
 // fee standard, with the tender's unit and quantity; none added; none twice.
 #include <string>
 
+#include "common/text_helpers.h"
 #include "precheck/compare_frame.h"
 #include "precheck/five_unified.h"
 #include "precheck/other_finding.h"
@@ -27,7 +28,7 @@ void CompareDaywork(platform::db::Connection& bid, platform::db::Connection& ten
   const std::vector<std::string_view> key = {"工程名称", "费用类别", "编码", "取费标准ID"};
 
   MatchRows(tender_rows, bid_rows, key, [&](std::size_t t, std::optional<std::size_t> match) {
-    const double tender_quantity = LeadingValue(tender_rows.Text(t, "工程量"));
+    const double tender_quantity = LeadingNumber(tender_rows.Text(t, "工程量"));
     const std::string line = OtherTenderLine(tender_rows, t, kColumns, tender_quantity);
     if (!match) {
       AppendOtherFinding(qtw, tender_rows, t, kColumns,
@@ -39,7 +40,7 @@ void CompareDaywork(platform::db::Connection& bid, platform::db::Connection& ten
       AppendOtherFinding(qtw, bid_rows, b, kColumns,
                          {"【单位错误】", bid_rows.Text(b, "单位"), tender_rows.Text(t, "单位"), line,
                           "计日工单位错误"});
-    if (ValuesDiffer(tender_quantity, LeadingValue(bid_rows.Text(b, "工程量"))))
+    if (ValuesDiffer(tender_quantity, LeadingNumber(bid_rows.Text(b, "工程量"))))
       AppendOtherFinding(qtw, bid_rows, b, kColumns,
                          {"【数量错误】", bid_rows.Text(b, "工程量"), TenderNumberText(tender_quantity), line,
                           "计日工数量错误"});

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/text_helpers.h"
 #include "precheck/compare_frame.h"
 #include "precheck/fee_finding.h"
 #include "precheck/precheck_numbers.h"
@@ -27,7 +28,7 @@ struct FeeLineColumns {
 // The long tender line: 工程ID, 工程名称, 序号, 名称, the tender's rate as written, 取费标准ID, 费用类别, 记录.
 std::string LongTenderLine(const StagingRows& rows, std::size_t row, const FeeLineColumns& columns) {
   return TenderLine({rows.Text(row, "工程ID"), rows.Text(row, "工程名称"), rows.Text(row, "序号"),
-                     rows.Text(row, columns.name), TenderNumberText(LeadingValue(rows.Text(row, "费率"))),
+                     rows.Text(row, columns.name), TenderNumberText(LeadingNumber(rows.Text(row, "费率"))),
                      rows.Text(row, "取费标准ID"), rows.Text(row, "费用类别"), std::string(columns.place)});
 }
 
@@ -48,8 +49,8 @@ FeeFinding LineFinding(const StagingRows& rows, std::size_t row, const FeeLineCo
 // Compares the tender line's rate with the bid line's and appends a 【费率错误】 finding on a change.
 void CompareRate(MemTable& qfw, const StagingRows& tender_rows, std::size_t t, const StagingRows& bid_rows,
                  std::size_t b, const FeeLineColumns& columns, std::string_view solution) {
-  const double tender_rate = LeadingValue(tender_rows.Text(t, "费率"));
-  if (!ValuesDiffer(tender_rate, LeadingValue(bid_rows.Text(b, "费率")))) return;
+  const double tender_rate = LeadingNumber(tender_rows.Text(t, "费率"));
+  if (!ValuesDiffer(tender_rate, LeadingNumber(bid_rows.Text(b, "费率")))) return;
   FeeFinding f = LineFinding(bid_rows, b, columns);
   f.error = "【费率错误】";
   f.wrong = f.rate;

@@ -2,6 +2,7 @@
 // price and unit kept, none added, none twice in one unit project.
 #include <string>
 
+#include "common/text_helpers.h"
 #include "precheck/compare_frame.h"
 #include "precheck/five_unified.h"
 #include "precheck/other_finding.h"
@@ -25,7 +26,7 @@ void CompareProvisionalMaterials(platform::db::Connection& bid, platform::db::Co
   const StagingRows bid_rows = StagingRows::Read(bid, walk);
 
   MatchRows(tender_rows, bid_rows, {"名称"}, [&](std::size_t t, std::optional<std::size_t> match) {
-    const double tender_price = LeadingValue(tender_rows.Text(t, "单价"));
+    const double tender_price = LeadingNumber(tender_rows.Text(t, "单价"));
     const std::string line = OtherTenderLine(tender_rows, t, kColumns, tender_price);
     if (!match) {
       AppendOtherFinding(qtw, tender_rows, t, kColumns,
@@ -33,7 +34,7 @@ void CompareProvisionalMaterials(platform::db::Connection& bid, platform::db::Co
       return;
     }
     const std::size_t b = *match;
-    if (ValuesDiffer(tender_price, LeadingValue(bid_rows.Text(b, "单价"))))
+    if (ValuesDiffer(tender_price, LeadingNumber(bid_rows.Text(b, "单价"))))
       AppendOtherFinding(qtw, bid_rows, b, kColumns,
                          {"【单价错误】", bid_rows.Text(b, "单价"), TenderNumberText(tender_price), line,
                           "暂估材料单价错误"});

@@ -2,6 +2,7 @@
 // both ways, with their amounts and the names the bid holds twice.
 #include <string>
 
+#include "common/text_helpers.h"
 #include "precheck/compare_frame.h"
 #include "precheck/five_unified.h"
 #include "precheck/other_finding.h"
@@ -30,14 +31,14 @@ void CompareOtherItems(platform::db::Connection& bid, platform::db::Connection& 
   // A differing amount: the finding shows the bid row, the tender's amount and its line.
   const auto compare_amounts = [&](const StagingRows& tender_rows, std::size_t t, const StagingRows& bid_rows,
                                    std::size_t b, const std::string& line) {
-    const double tender_amount = LeadingValue(tender_rows.Text(t, "合价"));
-    if (!ValuesDiffer(tender_amount, LeadingValue(bid_rows.Text(b, "合价")))) return;
+    const double tender_amount = LeadingNumber(tender_rows.Text(t, "合价"));
+    if (!ValuesDiffer(tender_amount, LeadingNumber(bid_rows.Text(b, "合价")))) return;
     AppendOtherFinding(qtw, bid_rows, b, kColumns,
                        {"【金额错误】", bid_rows.Text(b, "合价"), TenderNumberText(tender_amount), line,
                         "其他项目金额错误"});
   };
   const auto line_of = [](const StagingRows& rows, std::size_t row) {
-    return OtherTenderLine(rows, row, kColumns, LeadingValue(rows.Text(row, "合价")));
+    return OtherTenderLine(rows, row, kColumns, LeadingNumber(rows.Text(row, "合价")));
   };
 
   // Pass 1: amount rows, matched whatever their names; a row the bid lacks is not reported.

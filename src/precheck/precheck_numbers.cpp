@@ -1,6 +1,5 @@
 #include "precheck/precheck_numbers.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,19 +7,7 @@
 
 namespace precheck {
 
-double LeadingValue(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-  if (start == std::string_view::npos) return 0.0;
-  // from_chars takes a minus sign but no plus sign; it also reads "inf" and "nan", which are no
-  // decimal numbers here.
-  if (start + 1 < text.size() && text[start] == '+' && text[start + 1] != '-') ++start;
-  double value = 0.0;
-  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
-  return value;
-}
-
-double CheckAmount(std::string_view text) { return RoundHalfUp(LeadingValue(text), 2); }
+double CheckAmount(std::string_view text) { return RoundHalfUp(LeadingNumber(text), 2); }
 double CheckAmount(double value) { return RoundHalfUp(value, 2); }
 
 bool AmountsDiffer(double declared, double computed) { return std::fabs(declared - computed) > 0.00001; }

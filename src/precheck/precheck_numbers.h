@@ -9,12 +9,8 @@
 
 namespace precheck {
 
-// The number at the start of a text: leading blanks skipped, then sign, digits, point and exponent as
-// far as they form a decimal number. A text that does not begin with a number (the empty text too)
-// reads 0; "3.5%" reads 3.5. Only finite numbers: "inf" and "nan" read 0.
-double LeadingValue(std::string_view text);
-
-// An amount of the calculation checks: the leading number rounded half up to 2 decimals.
+// An amount of the calculation checks: the text's leading number (LeadingNumber) rounded half up to
+// 2 decimals.
 double CheckAmount(std::string_view text);
 double CheckAmount(double value);
 

@@ -1,6 +1,7 @@
 // 计算错误检查, row by row: prices against their own parts.
 #include <string>
 
+#include "common/text_helpers.h"
 #include "precheck/calc_finding.h"
 #include "precheck/precheck_numbers.h"
 #include "precheck/staging_rows.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A number of a row: no value and a text that is no number read 0.
 double NumberAt(const StagingRows& rows, std::size_t row, std::string_view column) {
-  return LeadingValue(rows.Text(row, column));
+  return LeadingNumber(rows.Text(row, column));
 }
 
 // One row's test: declared and computed are rounded before they are compared.

@@ -33,25 +33,6 @@ std::vector<std::string_view> LayoutOf(TenderDataKind kind, std::size_t field_co
   return {};
 }
 
-// Splits a memo text into lines at CR LF, CR or LF, as a string list takes it.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 }  // namespace
 
 std::string SolutionsFile(std::string_view host_folder) { return std::string(host_folder) + "Zjk.INI"; }
@@ -64,7 +45,7 @@ void ShowSolution(const MemTable& result, platform::forms::Memo& memo, std::stri
 
 void FillTenderData(const MemTable& result, MemTable& data, TenderDataKind kind) {
   if (!result.Active()) return;
-  const std::vector<std::string> lines = Lines(CurrentText(result, "招标数据"));
+  const std::vector<std::string> lines = SplitLines(CurrentText(result, "招标数据"));
   DefineTenderDataTable(data, kind);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::vector<std::string> fields = SplitText(lines[i], FieldSeparator);

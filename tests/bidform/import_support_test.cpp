@@ -3,64 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/scratch_folder.h"
-#include "platform/db/connection.h"
 #include "platform/text.h"
 
 namespace {
-
-using bidform::ImportIssues;
-
-// An element with few attributes is read from a list made at the first read, one with many from the
-// document; either way the first attribute of a name is read and only an absent one is noted.
-TEST(ImportSupport, AttributeReaderReadsTheFirstOfANameWhateverTheElementsSize) {
-  for (int extra : {0, 100}) {
-    SCOPED_TRACE(extra);
-    std::string element = "<定额项目 编码=\"A\" 单位=\"\"";
-    for (int i = 0; i < extra; ++i) element += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    element += " 编码=\"B\" 名称=\"末\"/>";
-    platform::xml::Document doc;
-    ASSERT_TRUE(doc.LoadBytes(element));
-    ImportIssues issues;
-    bidform::AttributeReader read(doc.Root(), issues);
-    EXPECT_EQ(read.Required("编码"), "A");
-    EXPECT_EQ(read.Required("名称"), "末");
-    EXPECT_EQ(read.Required("单位"), "");
-    EXPECT_TRUE(read.Has("单位"));
-    EXPECT_FALSE(read.Has("编"));
-    EXPECT_EQ(read.Optional("工程量"), "");
-    EXPECT_EQ(read.Required("工程量"), "");
-    EXPECT_EQ(issues.Report(), "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 工程量（1 行）\r\n");
-  }
-}
-
-TEST(ImportSupport, MissingAttributesAndUnconvertedTextsAreCountedAndReportedOnce) {
-  platform::xml::Document doc;
-  ASSERT_TRUE(doc.LoadBytes(R"(<a><清单项目 编码="1"/><清单项目/><清单项目/></a>)"));
-  ImportIssues issues;
-  for (auto item : doc.Root().Children()) {
-    bidform::AttributeReader read(item, issues);
-    read.Required("编码");
-    read.Optional("单位");
-  }
-  platform::db::Connection connection;
-  connection.open_memory();
-  connection.exec(R"(CREATE TABLE "清单表" ("名称" TEXT, "工程量" REAL))");
-  {
-    bidform::RowWriter rows(connection, "清单表", issues);
-    for (const char* quantity : {"1.5", "abc", "", "x"}) {
-      rows.Append();
-      rows.Set("名称", "土方");
-      rows.Set("工程量", quantity);
-      rows.Post();
-    }
-  }
-  EXPECT_EQ(issues.Report(),
-            "文件缺少以下属性，已按空值导入：\r\n  清单项目 的属性 编码（2 行）\r\n"
-            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 工程量（2 行）\r\n");
-  issues.clear();
-  EXPECT_TRUE(issues.empty());
-  EXPECT_EQ(issues.Report(), "");
-}
 
 TEST(ImportSupport, FeeStandardLookupsReadTheUnitAndTheMappingFileOnce) {
   fixtures::ScratchFolder dir;
@@ -70,7 +15,7 @@ TEST(ImportSupport, FeeStandardLookupsReadTheUnitAndTheMappingFileOnce) {
   fixtures::WriteFile(dir.path() / "GxZb.QnSys",
                       platform::Utf8ToCp936("[取费标准对应岚拓单价取费]\r\n建筑工程=建筑单价\r\n"
                                             "[岚拓取费对应岚拓段名]\r\n建筑单价=建筑工程段\r\n"));
-  bidform::IniSnapshot mapping(dir / "GxZb.QnSys");
+  IniSnapshot mapping(dir / "GxZb.QnSys");
   bidform::FeeStandardLookup lookup(dir / "41", mapping);
   struct Case {
     const char* id;

@@ -81,4 +81,27 @@ TEST(SplitText, KeepsEmptyItemsAndJoinRestoresTheText) {
   EXPECT_EQ(JoinText({}, ","), "");
 }
 
+TEST(LeadingNumber, ReadsTheNumberAtTheStartAsAtofDoes) {
+  struct Case {
+    const char* text;
+    double expected;
+  } cases[] = {{"12.5kg", 12.5}, {"  -3", -3},  {"+4.25", 4.25}, {"1e2m", 100}, {"+-1", 0},
+               {"", 0},          {"  ", 0},     {"kg12", 0},     {".5", 0.5},   {"100元/吨", 100}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.expected) << c.text;
+}
+
+TEST(SplitLines, CutsAtEveryKindOfLineBreakWithoutATrailingEmptyLine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {{"", {}},
+               {"a", {"a"}},
+               {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+               {"a\r\n", {"a"}},
+               {"a\n\nb", {"a", "", "b"}},
+               {"\r\n", {""}},
+               {"a\n\r", {"a", ""}}};
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
 }  // namespace

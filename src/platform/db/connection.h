@@ -18,6 +18,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/value.h"
+#include "platform/text_hash.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -135,14 +136,10 @@ class Connection {
   void unregister_data_set(DataSet* data_set);
   void close_handle();
 
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
   sqlite3* db_ = nullptr;
   std::string file_;
   bool read_only_ = false;
-  std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
+  std::unordered_map<std::string, Statement, platform::TextHash, std::equal_to<>> cache_;
   std::vector<DataSet*> data_sets_;
 };
 

@@ -1,9 +1,7 @@
-#include "bidform/table_index.h"
+#include "common/table_index.h"
 
 #include "platform/db/column_type.h"
 #include "platform/text.h"
-
-namespace bidform {
 
 TableIndex::TableIndex(platform::db::DataSet& rows, std::string_view column) {
   int index = rows.field_index(column);
@@ -35,5 +33,3 @@ bool TableIndex::WidthAllows(std::string_view text) const {
   if (!has_column_) return false;
   return unlimited_width_ || platform::Cp936Width(text) <= width_;
 }
-
-}  // namespace bidform

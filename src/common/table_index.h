@@ -1,4 +1,4 @@
-// An exact-match index over one column of a table held in a data set, built once, so that an import
+// An exact-match index over one column of a table held in a data set, built once, so that a loader
 // that looks thousands of rows up by code or by name does not walk the whole table for each of them.
 //
 // A lookup finds what DataSet::locate finds on that column with a text: the first row, in the data
@@ -10,10 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "bidform/text_map.h"
+#include "common/text_map.h"
 #include "platform/db/data_set.h"
-
-namespace bidform {
 
 class TableIndex {
  public:
@@ -41,5 +39,3 @@ class TableIndex {
   bool unlimited_width_ = false;
   std::size_t width_ = 0;
 };
-
-}  // namespace bidform

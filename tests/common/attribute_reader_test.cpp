@@ -1,0 +1,63 @@
+#include "common/attribute_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "common/import_issues.h"
+#include "common/row_writer.h"
+#include "platform/db/connection.h"
+
+namespace {
+
+// An element with few attributes is read from a list made at the first read, one with many from the
+// document; either way the first attribute of a name is read and only an absent one is noted.
+TEST(AttributeReader, ReadsTheFirstOfANameWhateverTheElementsSize) {
+  for (int extra : {0, 100}) {
+    SCOPED_TRACE(extra);
+    std::string element = "<定额项目 编码=\"A\" 单位=\"\"";
+    for (int i = 0; i < extra; ++i) element += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    element += " 编码=\"B\" 名称=\"末\"/>";
+    platform::xml::Document doc;
+    ASSERT_TRUE(doc.LoadBytes(element));
+    ImportIssues issues;
+    AttributeReader read(doc.Root(), issues);
+    EXPECT_EQ(read.Required("编码"), "A");
+    EXPECT_EQ(read.Required("名称"), "末");
+    EXPECT_EQ(read.Required("单位"), "");
+    EXPECT_TRUE(read.Has("单位"));
+    EXPECT_FALSE(read.Has("编"));
+    EXPECT_EQ(read.Optional("工程量"), "");
+    EXPECT_EQ(read.Required("工程量"), "");
+    EXPECT_EQ(issues.Report(), "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 工程量（1 行）\r\n");
+  }
+}
+
+TEST(ImportIssues, MissingAttributesAndUnconvertedTextsAreCountedAndReportedOnce) {
+  platform::xml::Document doc;
+  ASSERT_TRUE(doc.LoadBytes(R"(<a><清单项目 编码="1"/><清单项目/><清单项目/></a>)"));
+  ImportIssues issues;
+  for (auto item : doc.Root().Children()) {
+    AttributeReader read(item, issues);
+    read.Required("编码");
+    read.Optional("单位");
+  }
+  platform::db::Connection connection;
+  connection.open_memory();
+  connection.exec(R"(CREATE TABLE "清单表" ("名称" TEXT, "工程量" REAL))");
+  {
+    RowWriter rows(connection, "清单表", issues);
+    for (const char* quantity : {"1.5", "abc", "", "x"}) {
+      rows.Append();
+      rows.Set("名称", "土方");
+      rows.Set("工程量", quantity);
+      rows.Post();
+    }
+  }
+  EXPECT_EQ(issues.Report(),
+            "文件缺少以下属性，已按空值导入：\r\n  清单项目 的属性 编码（2 行）\r\n"
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 工程量（2 行）\r\n");
+  issues.clear();
+  EXPECT_TRUE(issues.empty());
+  EXPECT_EQ(issues.Report(), "");
+}
+
+}  // namespace
