@@ -22,5 +22,7 @@ echo "== headless import of the control-price file (Zj_XmlTb)"
 build/kdxml --root "$demo_root" import-headless "$demo_root/演示工程_控制价.gxtb" "$demo_root/用户文件/演示控制价"
 echo "== what the imported tender project holds"
 build/kdxml --root "$demo_root" project-summary 演示招标
+echo "== the host recalculates the control-price project (summary tables the exports read)"
+build/kdxml --root "$demo_root" host-recalc 演示控制价
 echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价

@@ -42,14 +42,16 @@ void SqliteFile::Execute(std::string_view sql) {
   }
 }
 
-void SqliteFile::CreateTable(const TableDef& table) {
+std::string CreateTableSql(const TableDef& table) {
   std::string sql = "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) sql += ", ";
     sql += QuoteIdentifier(table.columns[i].name) + " " + table.columns[i].type;
   }
-  Execute(sql + ")");
+  return sql + ")";
 }
+
+void SqliteFile::CreateTable(const TableDef& table) { Execute(CreateTableSql(table)); }
 
 void SqliteFile::Insert(std::string_view table, const SqlRow& row) {
   std::string sql = "INSERT INTO " + QuoteIdentifier(table) + " (";

@@ -33,6 +33,9 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 // A row as (column, value) pairs; columns that a row does not name stay NULL.
 using SqlRow = std::vector<std::pair<std::string, SqlValue>>;
 
+// "CREATE TABLE" text of the layout, names quoted.
+std::string CreateTableSql(const TableDef& table);
+
 class SqliteFile {
  public:
   // Creates the file afresh (an existing file is replaced). Throws std::runtime_error on failure.

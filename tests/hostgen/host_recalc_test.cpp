@@ -1,0 +1,301 @@
+// The host stand-in's recalculation of an imported control-price project: the tables and columns the
+// exports and checks read, amounts that add up, the units' bills in the project tables, the planted
+// variants, a second run that changes nothing, and a mapping file whose two directions agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/material_memo.h"
+#include "common/text_helpers.h"
+#include "fixtures/db_test_support.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/query_rows.h"
+#include "fixtures/recalculated_project.h"
+#include "fixtures/scratch_folder.h"
+#include "hostgen/catalog.h"
+#include "hostgen/host_recalc.h"
+#include "hostgen/mapping_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::QueryRows;
+
+const std::vector<std::string> kUnits = {"51", "52", "61", "62"};
+
+std::string File(const fs::path& path) { return path.string(); }
+
+double Number(const std::string& text) { return text == "<null>" || text.empty() ? 0 : std::stod(text); }
+
+// A column a reader takes from a table, with the declared type the host uses ("" when any type does).
+struct ColumnCase {
+  const char* database;  // relative to the project folder; "<unit>" for every unit folder
+  const char* table;
+  const char* column;
+  const char* type;
+};
+
+// What the section writers, the export job and the project checks read of the recalculated project.
+const ColumnCase kReadColumns[] = {
+    {"汇总库.DB", "项目_工程项目", "Sort", "REAL"},
+    {"汇总库.DB", "项目_工程项目", "工程号", "TEXT(100)"},
+    {"汇总库.DB", "项目_工程项目", "工程名称", "TEXT(200)"},
+    {"汇总库.DB", "预算_分部和措施表", "Mark", "TEXT(8)"},
+    {"汇总库.DB", "预算_分部和措施表", "序号", "REAL"},
+    {"汇总库.DB", "预算_分部和措施表", "工程量", "REAL"},
+    {"汇总库.DB", "预算_分部和措施表", "附注信息", "TEXT(60)"},
+    {"汇总库.DB", "预算_税前表", "编号", "TEXT(50)"},
+    {"汇总库.DB", "预算_税前表", "单位", "TEXT(20)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "项目输出", "TEXT(100)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "清单", "TEXT(10)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "顺号", "TEXT(10)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "计算基础", "TEXT(200)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "系统计算式", "TEXT"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "费用", "REAL"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "费率", "TEXT(20)"},
+    {"<unit>/汇总库.DB", "费用_总价措施表", "编号", "TEXT(20)"},
+    {"<unit>/汇总库.DB", "费用_总价措施表", "计算基础", "TEXT(200)"},
+    {"<unit>/汇总库.DB", "费用_总价措施表专业", "取费信息", "TEXT(30)"},
+    {"<unit>/汇总库.DB", "费用_总价措施表专业", "系统计算式", "TEXT"},
+    {"<unit>/汇总库.DB", "费用_其他项目表", "Mark", "TEXT(4)"},
+    {"<unit>/汇总库.DB", "费用_其他项目表专业", "取费信息", "TEXT(30)"},
+    {"<unit>/汇总库.DB", "预算_配比机械分析", "编号", "TEXT(20)"},
+    {"<unit>/汇总库.DB", "预算_配比机械分析", "数量", "REAL"},
+    {"<unit>/汇总库.DB", "预算_分部和措施表", "附材费", "REAL"},
+    {"<unit>/汇总库.DB", "预算_分部和措施表", "公式", "TEXT"},
+    {"<unit>/汇总库.DB", "预算_分部和措施表", "材料", "TEXT"},
+    {"<unit>/汇总库.DB", "预算_税前表", "综合合价", "REAL"},
+    {"<unit>/工程库.DB", "工料机", "控制价", "REAL"},
+    {"<unit>/工程库.DB", "工料机", "含税价", "REAL"},
+    {"<unit>/工程库.DB", "工料机", "风险系数", "REAL"},
+    {"<unit>/工程库.DB", "工料机", "输出", "BOOLEAN"},
+    {"<unit>/工程库.DB", "发包人材料", "名称", ""},
+    {"<unit>/工程库.DB", "发包人材料", "数量", "REAL"},
+    {"<unit>/工程库.DB", "发包人材料", "预算单价", "REAL"},
+    {"<unit>/工程库.DB", "发包人材料", "交货方式", ""},
+    {"<unit>/工程库.DB", "发包人材料", "送达地点", ""},
+    {"<unit>/工程库.DB", "专业_建筑装饰装修工程", "系统计算式", "TEXT"},
+};
+
+TEST(HostRecalculation, EveryTableAndColumnTheReadersTakeExistsWithItsType) {
+  fixtures::RecalculatedProject project;
+  for (const auto& c : kReadColumns) {
+    std::vector<std::string> files;
+    const std::string database = c.database;
+    if (database.rfind("<unit>/", 0) == 0) {
+      for (const auto& unit : kUnits) files.push_back(File(project.unit_dir(unit) / database.substr(7)));
+    } else {
+      files.push_back(File(project.project_dir() / database));
+    }
+    for (const auto& file : files) {
+      const std::string type = dbtest::Sql(
+          file, std::string("SELECT type FROM pragma_table_info('") + c.table + "') WHERE name='" + c.column + "'");
+      EXPECT_FALSE(type.empty()) << file << " " << c.table << "." << c.column;
+      if (*c.type) {
+        EXPECT_EQ(type, c.type) << file << " " << c.table << "." << c.column;
+      }
+      EXPECT_NE(dbtest::Sql(file, std::string("SELECT count(*) FROM \"") + c.table + "\""), "0")
+          << file << " " << c.table << " has no rows";
+    }
+  }
+}
+
+std::vector<std::string> FileBytes(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path().string() + "\n" + fixtures::ReadFile(entry.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(HostRecalculation, TheCommandRunAgainChangesNoByte) {
+  fixtures::RecalculatedProject project;
+  const auto before = FileBytes(project.project_dir());
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}), 0);
+  EXPECT_TRUE(FileBytes(project.project_dir()) == before);
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "无此工程"}), 1);
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "../CP1"}), 2);
+}
+
+// The rows of a fee table by 项目输出: 系统计算式, 费率, 费用.
+std::map<std::string, std::vector<std::string>> FeeLines(const std::string& file, const std::string& table) {
+  std::map<std::string, std::vector<std::string>> lines;
+  for (auto& row : QueryRows(file, "SELECT 项目输出, 系统计算式, 费率, 费用 FROM \"" + table + "\""))
+    lines[row[0]] = {row[1], row[2], row[3]};
+  return lines;
+}
+
+// A rate line's amount is its base (the formula before "*") times its rate; a line without "%" in its
+// formula is the amount itself; the totals are the sums of their parts.
+void ExpectFeeLinesAddUp(const std::string& file, const std::string& table) {
+  SCOPED_TRACE(file + " " + table);
+  auto lines = FeeLines(file, table);
+  for (const auto& [name, line] : lines) {
+    const std::string& formula = line[0];
+    const auto star = formula.find('*');
+    if (formula.find('%') == std::string::npos || star == std::string::npos) continue;
+    const double rate = Number(line[1].substr(0, line[1].find('%')));
+    EXPECT_NEAR(RoundHalfUp(Number(formula.substr(0, star)) * rate / 100, 2), Number(line[2]), 0.001) << name;
+  }
+  auto amount = [&](const char* name) { return Number(lines.at(name)[2]); };
+  EXPECT_NEAR(amount("措施项目费"), amount("单价措施项目费") + amount("总价措施项目费"), 0.001);
+  EXPECT_NEAR(amount("规费"), amount("社会保险费") + amount("住房公积金") + amount("工程排污费"), 0.001);
+  const double tax = lines.count("增值税") ? amount("增值税") : amount("税金");
+  EXPECT_NEAR(amount("规费、税金"), amount("规费") + tax, 0.001);
+  EXPECT_NEAR(amount("工程总造价"), amount("分部分项工程费") + amount("措施项目费") + amount("其他项目费") +
+                                         amount("税前项目费") + amount("规费") + tax,
+              0.005);
+}
+
+TEST(HostRecalculation, AmountsAddUp) {
+  fixtures::RecalculatedProject project;
+  for (const auto& unit : kUnits) {
+    const std::string summary = File(project.unit_dir(unit) / "汇总库.DB");
+    const std::string work = File(project.unit_dir(unit) / "工程库.DB");
+    ExpectFeeLinesAddUp(summary, "费用_专业汇总表");
+    for (const char* table : {"专业_建筑装饰装修工程", "专业_土石方及桩基础工程"}) ExpectFeeLinesAddUp(work, table);
+
+    auto lines = FeeLines(summary, "费用_专业汇总表");
+    // 分部分项 is the sum of the bill items before the unit-price measures, 税前项目费 the pre-tax bill.
+    EXPECT_NEAR(Number(lines.at("分部分项工程费")[2]),
+                Number(dbtest::Sql(summary, "SELECT total(综合合价) FROM 预算_分部和措施表 WHERE Mark='项' AND Sort < "
+                                            "(SELECT Sort FROM 预算_分部和措施表 WHERE 名称='单价措施项目')")),
+                0.005);
+    EXPECT_NEAR(Number(lines.at("税前项目费")[2]),
+                Number(dbtest::Sql(summary, "SELECT total(综合合价) FROM 预算_税前表 WHERE Mark='项'")), 0.005);
+    // The lump sums of the fee summary are the 措施 rows of the lump-sum table, per unit and per fee table.
+    EXPECT_NEAR(Number(lines.at("总价措施项目费")[2]),
+                Number(dbtest::Sql(summary, "SELECT total(费用) FROM 费用_总价措施表 WHERE 清单='措施'")), 0.005);
+    for (const char* key : {"建筑装饰装修工程", "土石方及桩基础工程"}) {
+      const auto table = FeeLines(work, std::string("专业_") + key);
+      EXPECT_NEAR(Number(table.at("总价措施项目费")[2]),
+                  Number(dbtest::Sql(summary, std::string("SELECT total(费用) FROM 费用_总价措施表专业 WHERE "
+                                                          "清单='措施' AND 取费信息='") + key + "'")),
+                  0.005);
+    }
+  }
+}
+
+TEST(HostRecalculation, EachUnitsBillSitsUnderItsHeaderInTheProjectTables) {
+  fixtures::RecalculatedProject project;
+  const std::string project_summary = File(project.project_dir() / "汇总库.DB");
+  for (const char* table : {"预算_分部和措施表", "预算_税前表"}) {
+    SCOPED_TRACE(table);
+    const auto rows = QueryRows(project_summary, std::string("SELECT Mark, 名称, 编号, Sort FROM ") + table +
+                                                     " ORDER BY Sort");
+    std::map<std::string, std::vector<std::vector<std::string>>> by_unit;
+    std::string current;
+    double last_sort = 0;
+    for (const auto& row : rows) {
+      EXPECT_GT(Number(row[3]), last_sort);
+      last_sort = Number(row[3]);
+      if (row[0] == "工程") {
+        current = row[2];
+        EXPECT_EQ(by_unit.count(current), 0u) << "two headers for " << current;
+        by_unit[current];
+      } else {
+        ASSERT_FALSE(current.empty()) << "a row before the first header";
+        by_unit[current].push_back({row[0], row[1], row[2]});
+      }
+    }
+    ASSERT_EQ(by_unit.size(), kUnits.size());
+    for (const auto& unit : kUnits)
+      EXPECT_EQ(by_unit[unit], QueryRows(File(project.unit_dir(unit) / "汇总库.DB"),
+                                         std::string("SELECT Mark, 名称, 编号 FROM ") + table + " ORDER BY Sort"))
+          << unit;
+  }
+  // The tree carries each unit's total.
+  EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 金额 FROM 项目_工程项目 WHERE 工程号='51'"),
+            dbtest::Sql(File(project.unit_dir("51") / "汇总库.DB"),
+                        "SELECT 费用 FROM 费用_专业汇总表 WHERE 项目输出='工程总造价'"));
+}
+
+TEST(HostRecalculation, BillVariantsOfTheUnits) {
+  fixtures::RecalculatedProject project;
+  const std::string first = File(project.unit_dir("51") / "汇总库.DB");
+  const std::string second = File(project.unit_dir("52") / "汇总库.DB");
+  // The first unit names each item's fee table in 汇总_专业取费 and has no 段 rows.
+  EXPECT_EQ(dbtest::Sql(first, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='段'"), "0");
+  EXPECT_EQ(dbtest::Sql(first, "SELECT DISTINCT 汇总_专业取费 FROM 预算_分部和措施表 WHERE Mark='项' ORDER BY 1"),
+            "土石方及桩基础工程|建筑装饰装修工程");
+  // The second has no rate columns, and a 段 row naming a fee table opens each part of its bill.
+  EXPECT_EQ(dbtest::Columns(second, "预算_分部和措施表").find("管理费率"), std::string::npos);
+  EXPECT_EQ(dbtest::Sql(second, "SELECT 名称 FROM 预算_分部和措施表 WHERE Mark='段' ORDER BY Sort"),
+            "土石方及桩基础工程|建筑装饰装修工程|建筑装饰装修工程|土石方及桩基础工程");
+  EXPECT_EQ(dbtest::Sql(second, "SELECT Mark FROM 预算_分部和措施表 WHERE Sort = 1 + (SELECT Sort FROM "
+                                "预算_分部和措施表 WHERE 名称='单价措施项目')"),
+            "段");
+  // Quotas carry their fee formulas: seven fields per fee, the rate the same as 管理费率/利润率.
+  for (const auto& row : QueryRows(first, "SELECT 公式, 管理费率, 利润率 FROM 预算_分部和措施表 WHERE Mark='定额'")) {
+    const auto lines = SplitText(row[0], "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const auto fields = SplitText(lines[i], FieldSeparator);
+      ASSERT_EQ(fields.size(), 7u);
+      EXPECT_EQ(fields[1], i == 0 ? "管理费" : "利润");
+      EXPECT_EQ(fields[3].substr(fields[3].find('*') + 1), row[i + 1] + "%");
+    }
+  }
+  // Items carry their material price in 附材费.
+  EXPECT_EQ(dbtest::Sql(second, "SELECT 附材费 FROM 预算_分部和措施表 WHERE 编号='010401001001'"), "231.89");
+}
+
+TEST(HostRecalculation, PlantedResourcesAndMaterialLists) {
+  fixtures::RecalculatedProject project;
+  const std::string work = File(project.unit_dir("51") / "工程库.DB");
+  EXPECT_EQ(dbtest::Sql(work, "SELECT 风险系数, 控制价, 预算单价 FROM 工料机 WHERE 编号 IN ('040101001','040501003') "
+                              "ORDER BY 编号"),
+            "≤5%,0.0,0.48|%,95.0,95.0");
+  EXPECT_EQ(dbtest::Sql(work, "SELECT 含税价 FROM 工料机 WHERE 编号='040101001'"), "0.54");
+  // The machine part and the mix without components come last; the mix's header ends the analysis.
+  EXPECT_EQ(dbtest::Sql(work, "SELECT 编号, Mark FROM 工料机 ORDER BY Sort DESC LIMIT 2"),
+            "800101003,配比|990101015-1,材料");
+  const std::string summary = File(project.unit_dir("51") / "汇总库.DB");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT 编号, Mark FROM 预算_配比机械分析 ORDER BY Sort DESC LIMIT 1"),
+            "800101003,配比");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT group_concat(编号) FROM 预算_配比机械分析 WHERE Sort > (SELECT Sort FROM "
+                                 "预算_配比机械分析 WHERE 编号='800201001') AND Sort < (SELECT min(Sort) FROM "
+                                 "预算_配比机械分析 WHERE Mark<>'' AND Sort > (SELECT Sort FROM 预算_配比机械分析 WHERE "
+                                 "编号='800201001'))"),
+            "040101001,040301002,040501003,341101001");
+  // The employer's list: the resources it supplies, a row without a name, the total.
+  EXPECT_EQ(dbtest::Sql(work, "SELECT 名称, Mark FROM 发包人材料 ORDER BY Sort"),
+            "钢筋 HPB300 Φ10以内,主材|,材料|合计,合计");
+}
+
+TEST(HostRecalculation, SimpleTaxUnitsCarryATaxRow) {
+  hostgen::SampleOptions options = fixtures::ControlPriceSample();
+  options.tax_method = hostgen::TaxMethod::kSimple;
+  options.units = 1;
+  fixtures::RecalculatedProject project(options);
+  const std::string summary = File(project.unit_dir("51") / "汇总库.DB");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT 费率 FROM 费用_专业汇总表 WHERE trim(项目输出)='税金'"), "3%");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT count(*) FROM 费用_专业汇总表 WHERE 项目输出='增值税'"), "0");
+  ExpectFeeLinesAddUp(summary, "费用_专业汇总表");
+}
+
+// The mapping file read both ways: a section the export reads is the inverse of the one the import
+// reads, for every fee standard and quota standard of the catalog.
+TEST(HostMappingFile, ExportSectionsInvertTheirImportTwins) {
+  std::map<std::string, std::map<std::string, std::string>> sections;
+  for (const auto& section : hostgen::MappingSections())
+    for (const auto& entry : section.entries) sections[section.name][entry.key] = entry.value;
+  for (const auto& [number, name] : sections.at("编号与消耗量标准名称对照表"))
+    EXPECT_EQ(sections.at("消耗量标准名称与编号对照表")[name], number) << name;
+  for (const auto& standard : hostgen::FeeStandards()) {
+    const std::string name(standard.name);
+    const std::string fee_table = sections.at("取费标准对应岚拓取费").at(name);
+    for (const char* suffix : {"_一般计税法", "_简易计税法"}) {
+      const std::string value = sections.at(std::string("岚拓取费对应标准") + suffix)[fee_table];
+      EXPECT_EQ(value.substr(value.find('=') + 1), name) << suffix;
+    }
+    const std::string rule = sections.at("取费标准名称对应岚拓定额").at(name);
+    EXPECT_EQ(sections.at("消耗量标准名称与编号对照表")[rule], hostgen::kQuotaLibraryNo) << name;
+  }
+}
+
+}  // namespace

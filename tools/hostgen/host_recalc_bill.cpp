@@ -1,0 +1,236 @@
+// The unit's bills as the host recalculates them: the fee table of every item, the summary bill
+// tables' 段 rows, rates and formulas, and the sums the fee lines are made from.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "common/material_memo.h"
+#include "hostgen/catalog.h"
+#include "hostgen/host_recalc_unit.h"
+#include "hostgen/sample_builder.h"
+#include "platform/text.h"
+
+namespace hostgen {
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::QuoteIdentifier;
+using platform::db::Value;
+
+constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税前表"};
+
+bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
+  auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
+  info.bind(1, table).bind(2, column);
+  return info.step();
+}
+
+// What the work tables say of a bill item: its specialty fee table and its material unit price.
+struct ItemFacts {
+  std::string key;
+  double material = 0;
+};
+
+// The items of 清单表 and 措施表 by 编号 (the first row of a code wins).
+std::unordered_map<std::string, ItemFacts> ReadItemFacts(const RecalcUnit& unit) {
+  std::unordered_map<std::string, ItemFacts> facts;
+  for (const char* table : {"清单表", "措施表"}) {
+    if (!HasTable(*unit.work, table)) continue;
+    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\" FROM " + QuoteIdentifier(table) +
+                                   " WHERE \"Mark\"='项' ORDER BY \"Sort\", rowid");
+    while (rows.step())
+      facts.emplace(rows.column(0).as_text(),
+                    ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()), rows.column(2).as_double()});
+  }
+  return facts;
+}
+
+// A quota's fee formulas as the host keeps them: one line per fee, seven fields (number, fee name,
+// code, formula "base*rate%", rate, amount, remark).
+std::string QuotaFormulaMemo(double overhead_rate, double overhead, double profit_rate, double profit) {
+  auto line = [](const char* number, const char* name, const char* code, double rate, double amount) {
+    const std::string rate_text = platform::FormatFixed(rate, 2);
+    const std::vector<std::string> fields = {number, name, code, "(人工费+机械费)*" + rate_text + "%", rate_text,
+                                             platform::FormatFixed(amount, 2), ""};
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? std::string(FieldSeparator) : "") + fields[i];
+    return text;
+  };
+  return line("1", "管理费", "GLF", overhead_rate, overhead) + "\r\n" + line("2", "利润", "LR", profit_rate, profit);
+}
+
+double RateOf(double amount, double base) { return base > 0 ? Round2(amount / base * 100.0) : 0; }
+
+// Quota rows: 公式, and 管理费率/利润率 where the table keeps them.
+void WriteQuotaRates(Connection& db, const std::string& table, bool rate_columns) {
+  auto quotas = db.prepare("SELECT rowid, \"人工费\", \"机械费\", \"管理费\", \"利润\" FROM " + QuoteIdentifier(table) +
+                           " WHERE \"Mark\"='定额'");
+  std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET \"公式\"=?2";
+  if (rate_columns) sql += ", \"管理费率\"=?3, \"利润率\"=?4";
+  auto update = db.prepare(sql + " WHERE rowid=?1");
+  while (quotas.step()) {
+    const double base = quotas.column(1).as_double() + quotas.column(2).as_double();
+    const double overhead = quotas.column(3).as_double(), profit = quotas.column(4).as_double();
+    const double overhead_rate = RateOf(overhead, base), profit_rate = RateOf(profit, base);
+    update.bind(1, quotas.column(0)).bind(2, QuotaFormulaMemo(overhead_rate, overhead, profit_rate, profit));
+    if (rate_columns)
+      update.bind(3, platform::FormatFixed(overhead_rate, 2)).bind(4, platform::FormatFixed(profit_rate, 2));
+    update.execute();
+  }
+}
+
+// Sort 1, 2, 3 ... in the rows' order.
+void RenumberSort(Connection& db, const std::string& table) {
+  const std::string quoted = QuoteIdentifier(table);
+  db.exec("DROP TABLE IF EXISTS temp.\"行序\"");
+  db.exec("CREATE TEMP TABLE \"行序\" (r INTEGER PRIMARY KEY, n INTEGER)");
+  db.exec("INSERT INTO temp.\"行序\" SELECT rowid, row_number() OVER (ORDER BY \"Sort\", rowid) FROM " + quoted);
+  db.exec("UPDATE " + quoted + " SET \"Sort\"=(SELECT n FROM temp.\"行序\" WHERE r=" + quoted + ".rowid)");
+  db.exec("DROP TABLE temp.\"行序\"");
+}
+
+// One bill table: the host's own 段 rows replace the import's (a division row the import marked 段
+// is a 部 here), and each run of items of one fee table starts with a 段 row naming it, placed above
+// the divisions that open the run; or, in the unit that keeps 汇总_专业取费, no 段 rows and the fee
+// table on every item.
+void RecalculateBill(RecalcUnit& unit, const std::string& table,
+                     const std::unordered_map<std::string, ItemFacts>& facts) {
+  Connection& db = *unit.summary;
+  const std::string quoted = QuoteIdentifier(table);
+  const bool fee_table_column = unit.index == kUnitWithFeeTableColumn;
+  const bool rate_columns = unit.index != kUnitWithoutRateColumns;
+  if (fee_table_column && !HasColumn(db, table, "汇总_专业取费"))
+    db.exec("ALTER TABLE " + quoted + " ADD COLUMN \"汇总_专业取费\" TEXT(30)");
+  if (!rate_columns)
+    for (const char* column : {"管理费率", "利润率"})
+      if (HasColumn(db, table, column)) db.exec("ALTER TABLE " + quoted + " DROP COLUMN " + QuoteIdentifier(column));
+
+  db.exec("DELETE FROM " + quoted + " WHERE \"Mark\"='段' AND ifnull(\"编号\",'')=''");
+  db.exec("UPDATE " + quoted + " SET \"Mark\"='部' WHERE \"Mark\"='段'");
+
+  struct Block {
+    double sort;
+    std::string key;
+  };
+  std::vector<Block> blocks;
+  auto rows = db.prepare("SELECT rowid, \"Sort\", \"Mark\", \"编号\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
+  auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2" +
+                                (fee_table_column ? ", \"汇总_专业取费\"=?3" : "") + " WHERE rowid=?1");
+  std::string current_key;
+  double opening_division = -1;  // Sort of the first 部 row since the last item or class row
+  while (rows.step()) {
+    const std::string mark = rows.column(2).as_text();
+    const double sort = rows.column(1).as_double();
+    if (mark == "部") {
+      if (opening_division < 0) opening_division = sort;
+      continue;
+    }
+    if (mark == "类") {
+      opening_division = -1;
+      current_key.clear();  // each part of the bill opens with its own 段 row
+    }
+    if (mark != "项") continue;
+    const auto found = facts.find(rows.column(3).as_text());
+    const std::string key = found != facts.end() ? found->second.key : unit.default_key;
+    item_update.bind(1, rows.column(0)).bind(2, found != facts.end() ? found->second.material : 0.0);
+    if (fee_table_column) item_update.bind(3, key);
+    item_update.execute();
+    if (!fee_table_column && key != current_key) {
+      blocks.push_back({(opening_division >= 0 ? opening_division : sort) - 0.5, key});
+      current_key = key;
+    }
+    opening_division = -1;
+  }
+  auto insert = db.prepare("INSERT INTO " + quoted + " (\"Sort\", \"名称\", \"Mark\") VALUES (?, ?, '段')");
+  for (const auto& block : blocks) insert.bind(1, block.sort).bind(2, block.key).execute();
+
+  WriteQuotaRates(db, table, rate_columns);
+  RenumberSort(db, table);
+}
+
+}  // namespace
+
+bool HasTable(Connection& db, const std::string& table) {
+  auto names = db.table_names();
+  return std::find(names.begin(), names.end(), table) != names.end();
+}
+
+std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price_fee_table) {
+  for (const auto& standard : FeeStandards()) {
+    if (standard.unit_price_fee_table != unit_price_fee_table) continue;
+    for (const auto& [key, table] : unit.fee_tables)
+      if (key == standard.specialty_fee_table) return key;
+  }
+  return unit.default_key;
+}
+
+void RecalculateBills(RecalcUnit& unit) {
+  if (!unit.summary) return;
+  const auto facts = ReadItemFacts(unit);
+  for (const char* table : kBillTables)
+    if (HasTable(*unit.summary, table)) RecalculateBill(unit, table, facts);
+}
+
+namespace {
+
+double SumColumn(Connection& db, const std::string& sql) {
+  auto sum = db.prepare(sql);
+  return sum.step() ? Round2(sum.column(0).as_double()) : 0;
+}
+
+double SumIfTable(Connection& db, const std::string& table, const std::string& column, const std::string& where) {
+  if (!HasTable(db, table)) return 0;
+  return SumColumn(db, "SELECT total(" + QuoteIdentifier(column) + ") FROM " + QuoteIdentifier(table) + " WHERE " + where);
+}
+
+// Adds the items of a work bill to the figures of their fee tables: before the pre-tax part to
+// `ordinary`, from the row naming it on (清单表 only) to the pre-tax figure.
+void SumBill(RecalcUnit& unit, const std::string& table, UnitFigures& figures, double FeeFigures::*ordinary) {
+  if (!HasTable(*unit.work, table)) return;
+  auto rows = unit.work->prepare("SELECT \"Mark\", \"名称\", \"取费信息\", \"汇总_综合合价\" FROM " +
+                                 QuoteIdentifier(table) + " ORDER BY \"Sort\", rowid");
+  bool pre_tax = false;
+  while (rows.step()) {
+    const std::string mark = rows.column(0).as_text();
+    if ((mark == "段" || mark == "部") && rows.column(1).as_text().find("税前") != std::string::npos) pre_tax = true;
+    if (mark != "项") continue;
+    FeeFigures& scope = figures.by_key[SpecialtyKeyOf(unit, rows.column(2).as_text())];
+    (pre_tax ? scope.pre_tax : scope.*ordinary) += rows.column(3).as_double();
+  }
+}
+
+}  // namespace
+
+UnitFigures SumUnitFigures(RecalcUnit& unit) {
+  UnitFigures figures;
+  for (const auto& [key, table] : unit.fee_tables) figures.by_key[key];
+  SumBill(unit, "清单表", figures, &FeeFigures::boq);
+  SumBill(unit, "措施表", figures, &FeeFigures::unit_price_measures);
+
+  // The other items and the provisional materials are charged under the default fee table.
+  Connection& work = *unit.work;
+  FeeFigures& charged = figures.by_key[unit.default_key];
+  charged.provisional_sums = SumIfTable(work, "其他_暂列表", "综合合价", "ifnull(\"Mark\",'')=''");
+  charged.specialty_works = SumIfTable(work, "其他_专业表", "综合合价", "ifnull(\"Mark\",'')=''");
+  charged.day_work = SumIfTable(work, "其他_计日工", "综合合价", "ifnull(\"Mark\",'')=''");
+  charged.attendance = SumIfTable(work, "其他_承包表", "综合合价", "\"Mark\"='项'");
+  charged.provisional_materials = SumIfTable(work, "工料机", "合价", "instr(\"供应方\", '暂估') > 0");
+
+  for (auto& [key, scope] : figures.by_key) {
+    for (double FeeFigures::*input :
+         {&FeeFigures::boq, &FeeFigures::unit_price_measures, &FeeFigures::pre_tax, &FeeFigures::provisional_sums,
+          &FeeFigures::specialty_works, &FeeFigures::day_work, &FeeFigures::attendance,
+          &FeeFigures::provisional_materials}) {
+      scope.*input = Round2(scope.*input);
+      figures.whole.*input = Round2(figures.whole.*input + scope.*input);
+    }
+    scope.simple_tax = unit.simple_tax;
+    ComputeFeeFigures(scope);
+  }
+  figures.whole.simple_tax = unit.simple_tax;
+  ComputeFeeFigures(figures.whole);
+  return figures;
+}
+
+}  // namespace hostgen

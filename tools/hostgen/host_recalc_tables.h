@@ -1,0 +1,21 @@
+// The layouts of the tables the host's recalculation makes, as the host declares them.
+#pragma once
+
+#include <string>
+
+#include "hostgen/sqlite_file.h"
+
+namespace hostgen {
+
+// A fee table of the host's 取费表 layout under the given name (费用_专业汇总表, 费用_总价措施表 ...).
+TableDef FeeTableLayout(const std::string& name);
+// 预算_配比机械分析: a header row per mix or machine, then its components.
+TableDef MixAnalysisLayout();
+// 发包人材料: the materials and equipment the employer supplies.
+TableDef EmployerMaterialsLayout();
+// 项目_工程项目: the project tree as the summary database keeps it.
+TableDef ProjectTreeLayout();
+// A bill summary table (预算_分部和措施表, 预算_税前表) of the import's 分部汇总 column list.
+TableDef BillSummaryLayout(const std::string& name);
+
+}  // namespace hostgen

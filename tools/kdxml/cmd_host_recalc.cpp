@@ -1,0 +1,56 @@
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "hostgen/host_recalc.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/paths.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct HostRecalcOptions {
+  std::string number;
+  bool json = false;
+};
+
+}  // namespace
+
+void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand(
+      "host-recalc", "compute the summary tables the host computes after an import (the host's recalculation)");
+  auto recalc_options = std::make_shared<HostRecalcOptions>();
+  command->add_option("NUMBER", recalc_options->number, "the project number (folder name)")->required();
+  command->add_flag("--json", recalc_options->json, "write the recalculated units as JSON");
+  command->callback([&options, recalc_options] {
+    const std::string root = RequireRoot(options);
+    if (!platform::IsPlainName(recalc_options->number))
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + recalc_options->number);
+    const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + recalc_options->number);
+    if (!std::filesystem::is_directory(project)) {
+      std::cerr << "no project " << recalc_options->number << " in " << platform::PathText(project.parent_path())
+                << '\n';
+      options.exit_code = 1;
+      return;
+    }
+    try {
+      const auto units = hostgen::WriteHostRecalculation(project);
+      if (recalc_options->json) {
+        std::cout << "{\"project\":\"" << recalc_options->number << "\",\"units\":[";
+        for (size_t i = 0; i < units.size(); ++i) std::cout << (i ? ",\"" : "\"") << units[i] << '"';
+        std::cout << "]}\n";
+      } else {
+        std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "host-recalc: " << e.what() << '\n';
+      options.exit_code = 1;
+    }
+  });
+}
+
+}  // namespace kdxml_host
