@@ -35,7 +35,7 @@ std::vector<std::string_view> LayoutOf(TenderDataKind kind, std::size_t field_co
 
 }  // namespace
 
-std::string SolutionsFile(std::string_view host_folder) { return std::string(host_folder) + "Zjk.INI"; }
+std::string SolutionsFile(std::string_view host_folder) { return std::string(host_folder) + "\\Zjk.INI"; }
 
 void ShowSolution(const MemTable& result, platform::forms::Memo& memo, std::string_view zjk_file) {
   if (!result.Active()) return;

@@ -10,7 +10,7 @@
 
 namespace precheck {
 
-// The INI file of the reference solutions: the host folder's Zjk.INI.
+// The INI file of the reference solutions: Zjk.INI in the host folder (given without a separator).
 std::string SolutionsFile(std::string_view host_folder);
 
 // Nothing when the result table is not open. Otherwise the memo shows the entry "解决方法" of the
