@@ -18,6 +18,13 @@ std::string ProjectNumber(platform::db::Connection& db) {
 
 }  // namespace
 
+bool ComparesWithTender(std::string_view bid_path) {
+  std::string text = platform::Trim(bid_path);
+  const std::size_t dot = text.find('.');
+  if (dot != std::string::npos) text.erase(0, dot + 1);
+  return platform::AsciiUpper(text).find("GXTB") != std::string::npos;
+}
+
 void RunFiveUnifiedChecks(std::string_view bid_path, platform::db::Connection& bid, platform::db::Connection& tender,
                           const ResultTables& tables) {
   if (platform::AsciiUpper(platform::Trim(bid_path)).find(".GXZB") != std::string::npos) return;

@@ -8,6 +8,11 @@
 
 namespace precheck {
 
+// Whether a run compares the bid with its tender: the bid path's text after its first "." (the whole
+// text when it has none), blanks trimmed, holds "GXTB" in any letter case. A filing file (*.XML) is
+// not compared, while one inside a folder named a.gxtb is.
+bool ComparesWithTender(std::string_view bid_path);
+
 // The run: nothing for a bid path holding ".GXZB" (any case); "五统一检查需要导入招标文件！" when the
 // tender connection is closed; the three-line message when the two project numbers differ; otherwise
 // the six comparisons in order, into FbW, CsW, QtW (other items, provisional materials, day work)

@@ -19,6 +19,19 @@ bool AnyFinding(const precheck::ResultTables& t) {
   return t.FbW.RecordCount() + t.CsW.RecordCount() + t.QtW.RecordCount() + t.QfW.RecordCount() > 0;
 }
 
+TEST(FiveUnifiedRun, ThePathAfterItsFirstDotDecidesWhetherTheTenderIsCompared) {
+  struct Case {
+    const char* path;
+    bool compared;
+  };
+  for (const Case& c : {Case{"/d/bid.GXTB", true}, Case{"/d/bid.gxtb ", true}, Case{"/d/bid.XML", false},
+                        Case{"/d/a.gxtb/bid.XML", true},  // the text after the first "." holds it
+                        Case{"/d/gxtb/bid.XML", false}, Case{"/d/GXTB", true}, Case{"", false}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(precheck::ComparesWithTender(c.path), c.compared);
+  }
+}
+
 TEST(FiveUnifiedRun, GatesStopTheRunWithTheirMessages) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_text.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -121,33 +122,6 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
     out << "  " << database.file << '\n';
     for (const TableCount& table : database.tables) out << "    " << table.table << ' ' << table.rows << '\n';
   }
-}
-
-std::string Json(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + '"';
-}
-
-template <class T, class Write>
-void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
-  out << '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out << ',';
-    write(items[i]);
-  }
-  out << ']';
 }
 
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
