@@ -10,7 +10,6 @@
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
-#include "kdxml/json_text.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -124,21 +123,32 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
   }
 }
 
+
+template <class T, class Write>
+void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
+  out << '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out << ',';
+    write(items[i]);
+  }
+  out << ']';
+}
+
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
-  out << "{\"project\":" << Json(summary.number) << ",\"folder\":" << Json(summary.folder) << ",\"tree\":";
+  out << "{\"project\":" << JsonText(summary.number) << ",\"folder\":" << JsonText(summary.folder) << ",\"tree\":";
   JsonArray(out, summary.tree, [&](const TreeRow& row) {
-    out << "{\"seq\":" << Json(row.seq) << ",\"name\":" << Json(row.name) << ",\"level\":" << row.level
+    out << "{\"seq\":" << JsonText(row.seq) << ",\"name\":" << JsonText(row.name) << ",\"level\":" << row.level
         << '}';
   });
   out << ",\"units\":";
   JsonArray(out, summary.units, [&](const UnitSummary& unit) {
-    out << "{\"folder\":" << Json(unit.folder) << ",\"name\":" << Json(unit.name) << '}';
+    out << "{\"folder\":" << JsonText(unit.folder) << ",\"name\":" << JsonText(unit.name) << '}';
   });
   out << ",\"databases\":";
   JsonArray(out, summary.databases, [&](const DatabaseSummary& database) {
-    out << "{\"file\":" << Json(database.file) << ",\"tables\":";
+    out << "{\"file\":" << JsonText(database.file) << ",\"tables\":";
     JsonArray(out, database.tables, [&](const TableCount& table) {
-      out << "{\"table\":" << Json(table.table) << ",\"rows\":" << table.rows << '}';
+      out << "{\"table\":" << JsonText(table.table) << ",\"rows\":" << table.rows << '}';
     });
     out << '}';
   });
