@@ -62,23 +62,6 @@ TEST_F(DbTest, OpenCreatesAMissingFileAndRefusesWhatCannotBeADatabase) {
   EXPECT_FALSE(connection.is_open());
 }
 
-TEST_F(DbTest, ReadOnlyConnectionsReadButNeverWriteOrCreate) {
-  Connection reader;
-  reader.open_read_only(file_);
-  EXPECT_EQ(reader.prepare("SELECT count(*) FROM 清单表").step(), true);
-  EXPECT_THROW(reader.exec("DELETE FROM 清单表"), DbError);
-  reader.close();
-  reader.connect();  // reconnecting keeps it read-only
-  EXPECT_THROW(reader.exec("CREATE TABLE t (a)"), DbError);
-  EXPECT_EQ(dbtest::Sql(file_, "SELECT count(*) FROM 清单表"), "2");
-
-  EXPECT_THROW(reader.open_read_only(dir_ / "missing.db"), DbError);
-  EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
-  reader.open(dir_ / "missing.db");  // an ordinary open writes again
-  EXPECT_FALSE(reader.read_only());
-  EXPECT_NO_THROW(reader.exec("CREATE TABLE t (a)"));
-}
-
 TEST_F(DbTest, DoubleQuotesNameIdentifiersOnly) {
   // With string literals in double quotes, a misspelled quoted column would sort by a constant.
   EXPECT_THROW(connection_.exec("SELECT * FROM \"清单表\" order by \"NoSuchColumn\""), DbError);

@@ -20,11 +20,11 @@ struct Harness {
 
   // Read-only connections on both databases, after the rows are in.
   platform::db::Connection& Bid() {
-    if (!bid_connection.is_open()) bid_connection.open_read_only(bid.file());
+    if (!bid_connection.is_open()) bid_connection.open(bid.file(), platform::db::OpenMode::kReadOnly);
     return bid_connection;
   }
   platform::db::Connection& Tender() {
-    if (!tender_connection.is_open()) tender_connection.open_read_only(tender.file());
+    if (!tender_connection.is_open()) tender_connection.open(tender.file(), platform::db::OpenMode::kReadOnly);
     return tender_connection;
   }
 

@@ -90,10 +90,6 @@ class Connection {
   // missing) and checks that it is a database. DbError when the folder is missing, the file is not a
   // database or cannot be opened; the connection is closed then.
   void open(std::string_view file, OpenMode mode = OpenMode::kCreate);
-  // open(file, OpenMode::kReadOnly): a missing file is not created (DbError), any statement that would
-  // change the file fails with DbError, and connect() reopens it read-only too.
-  void open_read_only(std::string_view file) { open(file, OpenMode::kReadOnly); }
-  bool read_only() const { return mode_ == OpenMode::kReadOnly; }
   // Opens a connection on no file of its own (an in-memory database), for work across attached files.
   void open_memory();
   // Opens the file of the last open() again when closed; DbError when there is none.
