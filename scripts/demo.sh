@@ -42,7 +42,7 @@ echo "== the bid file in the browse window (staged into tmp/ of the program fold
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"
 echo "== its 单项工程汇总 sheet, and the 费用汇总 sheet of the first unit that has one"
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 单项工程汇总
-build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 费用汇总 | head -n 20
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 费用汇总
 echo "== the sections of the control-price project's first unit, as a bid export writes them (first lines)"
 first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
 build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"
