@@ -9,6 +9,8 @@
 
 #include "common/ini.h"
 #include "hostgen/host_recalc_project.h"
+#include "hostgen/host_recalc_rows.h"
+#include "hostgen/sample_builder.h"
 #include "hostgen/host_recalc_unit.h"
 #include "platform/paths.h"
 
@@ -105,7 +107,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   return unit;
 }
 
-double RecalculateUnit(RecalcUnit& unit) {
+FeeFigures RecalculateUnit(RecalcUnit& unit) {
   unit.work->begin();
   unit.summary->begin();
   RecalculateResources(unit);
@@ -116,7 +118,7 @@ double RecalculateUnit(RecalcUnit& unit) {
   WriteFeeTables(unit, figures);
   unit.work->commit();
   unit.summary->commit();
-  return figures.whole.total;
+  return figures.whole;
 }
 
 }  // namespace
@@ -148,10 +150,11 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir) {
     ScratchDatabase& summary = scratch(unit_dir / "汇总库.DB");
     unit.work = &work.db();
     unit.summary = &summary.db();
-    const double total = RecalculateUnit(unit);
+    const FeeFigures whole = RecalculateUnit(unit);
     work.Close();
     summary.Close();
-    totals.push_back({folder, name, total, platform::PathText(summary.scratch())});
+    totals.push_back({folder, name, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
+                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
   }
 
   ScratchDatabase& project_summary = scratch(project_dir / "汇总库.DB");

@@ -20,12 +20,6 @@ using platform::db::Value;
 
 constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税前表"};
 
-bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
-  auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
-  info.bind(1, table).bind(2, column);
-  return info.step();
-}
-
 // What the work tables say of a bill item: its specialty fee table and its material unit price.
 struct ItemFacts {
   std::string key;
@@ -154,6 +148,12 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
 bool HasTable(Connection& db, const std::string& table) {
   auto names = db.table_names();
   return std::find(names.begin(), names.end(), table) != names.end();
+}
+
+bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
+  auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
+  info.bind(1, table).bind(2, column);
+  return info.step();
 }
 
 std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price_fee_table) {

@@ -38,6 +38,7 @@ struct UnitFigures {
 
 // Whether the database holds the table (name as created).
 bool HasTable(platform::db::Connection& db, const std::string& table);
+bool HasColumn(platform::db::Connection& db, const std::string& table, const std::string& column);
 
 // The specialty fee-table key of a bill row's unit-price fee table (取费信息), the default key when
 // the catalog does not name it.

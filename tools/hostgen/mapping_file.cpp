@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostgen/catalog.h"
+#include "hostgen/host_recalc_rows.h"
 
 namespace hostgen {
 
@@ -115,15 +116,9 @@ std::vector<IniSection> Sections() {
   sections.push_back({"编制说明", {{"编制说明", kNotesCellPosition}}});
   for (auto& section : TaxMethodSections("_一般计税法", true)) sections.push_back(std::move(section));
   for (auto& section : TaxMethodSections("_简易计税法", false)) sections.push_back(std::move(section));
-  sections.push_back({"费用对照及使用要求表",
-                      {{"分部分项工程费", "1"},
-                       {"措施项目费", "2"},
-                       {"其他项目费", "3"},
-                       {"税前项目费", "4"},
-                       {"规费", "8"},
-                       {"建安劳保费", "9"},
-                       {"增值税", "19"},
-                       {"工程总造价", "20"}}});
+  IniSection categories{"费用对照及使用要求表", {}};
+  for (const auto& line : FeeCategories()) categories.entries.push_back({std::string(line.name), std::to_string(line.category)});
+  sections.push_back(std::move(categories));
   sections.push_back({"费用标准名称",
                       {{"分部分项工程费", "分部分项工程费"},
                        {"措施项目费", "措施项目费"},
