@@ -381,7 +381,15 @@ TEST(HostRecalculation, ATenderImportGetsItsProjectSummary) {
   EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 序号, 工程号, 名称, 备注, Mark FROM 项目_工程汇总 ORDER BY Sort LIMIT 3"),
             "1,,工程项目,工程项目,1|1.1,,1#教学楼,工程项目,2|1.1.1,41,1#教学楼建筑工程,建筑2013,定额");
   EXPECT_GT(Number(dbtest::Sql(project_summary, "SELECT 工程造价 FROM 项目_工程汇总 WHERE 工程号='41'")), 0);
-  ExpectFeeLinesAddUp(File(project.unit_dir("41") / "汇总库.DB"), "费用_专业汇总表");
+  // The host computes the unit's bills from its work bills: every item once, the pre-tax one apart.
+  const std::string summary = File(project.unit_dir("41") / "汇总库.DB");
+  const std::string work = File(project.unit_dir("41") / "工程库.DB");
+  ExpectFeeLinesAddUp(summary, "费用_专业汇总表");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='项'") + "+" +
+                dbtest::Sql(summary, "SELECT count(*) FROM 预算_税前表 WHERE Mark='项'"),
+            dbtest::Sql(work, "SELECT (SELECT count(*) FROM 清单表 WHERE Mark='项') + (SELECT count(*) FROM 措施表 "
+                              "WHERE Mark='项') - 1") + "+1");
+  EXPECT_NE(dbtest::Sql(project_summary, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='项'"), "0");
 }
 
 TEST(HostRecalculation, SimpleTaxUnitsCarryATaxRow) {
