@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -15,6 +16,20 @@ double RoundHalfUp(double value, int decimals) {
 
 std::string FormatRounded(double value, int decimals) {
   return platform::FormatFixed(RoundHalfUp(value, decimals), decimals > 0 ? decimals : 0);
+}
+
+std::int64_t LeadingInteger(std::string_view text) {
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max();
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
+  }
+  return negative ? -value : value;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // two characters). Numbers are written in the C locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ double RoundHalfUp(double value, int decimals);
 // The value rounded by RoundHalfUp and written with that many decimals ("%.*lf"), or with none when
 // decimals <= 0. A value that rounds to zero is written without a minus sign.
 std::string FormatRounded(double value, int decimals);
+
+// A text taken as a whole number, as the C library's atol reads it: leading white space skipped, an
+// optional sign, then the decimal digits up to the first other character ("03" and "3.5" give 3,
+// " -2x" gives -2); 0 when no digit follows. Values beyond 64 bits are held at the range's ends.
+std::int64_t LeadingInteger(std::string_view text);
 
 // Replaces every occurrence of search, left to right, without rescanning replacements ("aaa", "aa"
 // -> "b" gives "ba"). An empty search text or an empty text changes nothing.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(RoundHalfUp, RoundsTheScaledFractionAboveFourNines) {
@@ -33,6 +35,17 @@ TEST(FormatRounded, WritesTheRoundedValueWithItsDecimals) {
     SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
     EXPECT_EQ(FormatRounded(c.value, c.decimals), c.expected);
   }
+}
+
+TEST(LeadingInteger, ReadsTheWholeNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    std::int64_t value;
+  };
+  const Case cases[] = {{"3", 3},     {"03", 3},  {"3.5", 3},  {" \t1", 1},   {"+7x", 7},  {"-2.9", -2},
+                        {"", 0},      {"x1", 0},  {"- 1", 0},  {"甲供", 0},   {"13", 13},
+                        {"99999999999999999999", std::numeric_limits<std::int64_t>::max()}};
+  for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {

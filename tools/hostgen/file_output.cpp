@@ -1,5 +1,6 @@
 #include "hostgen/file_output.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/paths.h"
@@ -15,6 +16,15 @@ void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
   MakeFolder(file.parent_path());
   if (!platform::WriteFileBytes(platform::PathText(file), bytes))
     throw std::runtime_error("cannot write " + platform::PathText(file));
+}
+
+void WriteStreamedFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write) {
+  if (file.has_parent_path()) MakeFolder(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+  write(out);
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
 }
 
 }  // namespace hostgen

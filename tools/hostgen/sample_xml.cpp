@@ -193,12 +193,7 @@ std::string SampleText(const SampleOptions& options) {
 }
 
 void WriteSampleFile(const std::filesystem::path& file, const SampleOptions& options) {
-  if (file.has_parent_path()) MakeFolder(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
-  WriteSample(out, options);
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+  WriteStreamedFile(file, [&](std::ostream& out) { WriteSample(out, options); });
 }
 
 }  // namespace hostgen

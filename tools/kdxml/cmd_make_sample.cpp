@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hostgen/sample_national.h"
 #include "hostgen/sample_xml.h"
 #include "kdxml/host_commands.h"
 #include "platform/paths.h"
@@ -16,6 +17,7 @@ namespace {
 struct MakeSampleArguments {
   std::string file;
   bool control_price = false;
+  bool national = false;
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
 };
@@ -37,6 +39,15 @@ bool TakeSections(const std::vector<std::string>& names, std::vector<hostgen::Un
   return true;
 }
 
+// A national filing file with the counts given on the command line.
+void WriteNational(const MakeSampleArguments& arguments, const CLI::App& command) {
+  hostgen::NationalSampleOptions national;
+  if (command.count("--units") > 0) national.units = arguments.sample.units;
+  if (command.count("--items") > 0) national.items_per_unit = arguments.sample.items_per_unit;
+  if (command.count("--quotas") > 0) national.quotas_per_item = arguments.sample.quotas_per_item;
+  hostgen::WriteNationalSampleFile(platform::ResolvePath(arguments.file), national);
+}
+
 }  // namespace
 
 void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
@@ -44,6 +55,8 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("make-sample", "write a sample exchange file (tender by default)");
   command->add_option("OUT", arguments->file, "the file to write")->required();
   command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
+  command->add_flag("--national", arguments->national,
+                    "a filing file of the national standard (root ConstructionProject) instead");
   command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
       ->check(CLI::Range(1, 100000));
   command->add_option("--items", arguments->sample.items_per_unit, "bill items per unit")
@@ -52,7 +65,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       ->check(CLI::Range(0, 100));
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
-  command->callback([arguments, &options] {
+  command->callback([arguments, command, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
     if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
       options.exit_code = 1;
@@ -60,7 +73,10 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
     }
     const auto file = platform::ResolvePath(arguments->file);
     try {
-      hostgen::WriteSampleFile(file, arguments->sample);
+      if (arguments->national)
+        WriteNational(*arguments, *command);
+      else
+        hostgen::WriteSampleFile(file, arguments->sample);
       std::cout << "sample written to " << platform::PathText(file) << "\n";
     } catch (const std::exception& e) {
       std::cerr << "make-sample: " << e.what() << "\n";
