@@ -149,20 +149,22 @@ const std::vector<OtherItemLine>& OtherItemLines() {
 
 const std::vector<FeeCategory>& FeeCategories() {
   static const std::vector<FeeCategory> categories = {
+      // Lines outside both sets take the statutory fees' 8 to 19 (what the import lists as 规费) or a
+      // number above 21.
       {"分部分项及单价措施项目费", 1},  // compared with the items plus the unit-price measure items
       {"分部分项工程费", 2},
       {"总价措施项目费", 3},
-      {"措施项目费", 4},
+      {"措施项目费", 24},
       {"其他项目费", 5},
       {"税前项目费", 6},
       {"规费、税金", 7},  // counted when the unit's 清单规范 is not 2016一般
       {"规费", 8},        // counted under 2016一般
-      {"单价措施项目费", 9},
-      {"安全文明施工费", 10},
-      {"社会保险费", 11},
+      {"单价措施项目费", 4},
+      {"安全文明施工费", 22},
+      {"社会保险费", 9},
       {"住房公积金", 12},
       {"工程排污费", 13},
-      {"其中:暂估价", 14},
+      {"其中:暂估价", 23},
       {"增值税", 15},  // counted under 2016一般
       {"税金", 15},
       {"工程总造价", 21},  // the total each division is compared with
