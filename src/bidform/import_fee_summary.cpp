@@ -15,6 +15,7 @@
 #include "platform/db/column_type.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
+#include "platform/xml_walker.h"
 
 namespace {
 
@@ -84,31 +85,27 @@ class TenderFeeTables {
   TenderFeeTables(RowWriter& summary, RowWriter& rates, ImportIssues& issues)
       : summary_(summary), rates_(rates), issues_(issues) {}
 
-  // The rows of one 费用汇总分部: each first-level row, then its descendants down to the fourth level,
-  // every row before its own children.
+  // The rows of one 费用汇总分部 down to the fourth level, every row before its own children. The
+  // rates kept are those of the rows under the group of the statutory fees and the tax (a first-level
+  // row), whatever their own parents are called.
   void StorePart(Node part, const std::string& fee_name) {
-    for (Node group : part.Children()) {
-      SummaryRow row = ReadSummaryRow(group, issues_);
+    struct Level {
+      bool statutory = false;
+    };
+    platform::xml::WalkElements(part, Level{}, [&](Node element, const Level& level, int depth) {
+      SummaryRow row = ReadSummaryRow(element, issues_);
+      if (depth > 1 && level.statutory) StoreRateRow(row, fee_name);
       StoreSummaryRow(row, fee_name);
-      // The rates kept are those of the rows under the group of the statutory fees and the tax,
-      // whatever their own parents are called.
-      const bool statutory =
-          row.name.find("规费") != std::string::npos && row.name.find("税金") != std::string::npos;
-      StoreNestedRows(group, 2, statutory, fee_name);
-    }
+      std::optional<Level> inner;
+      if (depth < kDeepestTenderLevel)
+        inner = depth == 1 ? Level{row.name.find("规费") != std::string::npos &&
+                                   row.name.find("税金") != std::string::npos}
+                           : level;
+      return inner;
+    });
   }
 
  private:
-  void StoreNestedRows(Node parent, int level, bool statutory, const std::string& fee_name) {
-    if (level > kDeepestTenderLevel) return;
-    for (Node child : parent.Children()) {
-      SummaryRow row = ReadSummaryRow(child, issues_);
-      if (statutory) StoreRateRow(row, fee_name);
-      StoreSummaryRow(row, fee_name);
-      StoreNestedRows(child, level + 1, statutory, fee_name);
-    }
-  }
-
   void StoreSummaryRow(const SummaryRow& row, const std::string& fee_name) {
     summary_.Append();
     summary_.SetNumber("Sort", ++sort_);
@@ -149,24 +146,13 @@ class FeeTableRows {
     if (!rows.eof()) sort_ = std::trunc(table_.Field("Sort").as_double());
   }
 
-  // Rows nest as deep as the file nests them: the walk keeps a stack of its own, each row before its
-  // children, the children of `parent` at `depth`.
+  // Rows nest as deep as the file nests them; the children of `parent` are at `depth`.
   void AppendChildren(Node parent, int depth) {
-    struct Level {
-      std::vector<Node> children;
-      std::size_t next;
-    };
-    std::vector<Level> levels{{parent.Children(), 0}};
-    while (!levels.empty()) {
-      Level& level = levels.back();
-      if (level.next == level.children.size()) {
-        levels.pop_back();
-        continue;
-      }
-      const Node child = level.children[level.next++];
-      Append(child, depth + static_cast<int>(levels.size()) - 1);
-      levels.push_back({child.Children(), 0});
-    }
+    platform::xml::WalkElements(parent, platform::xml::NoState{},
+                                [&](Node child, platform::xml::NoState, int level) {
+                                  Append(child, depth + level - 1);
+                                  return std::optional(platform::xml::NoState{});
+                                });
   }
 
  private:

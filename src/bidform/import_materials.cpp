@@ -9,6 +9,7 @@
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
+#include "common/column_map.h"
 #include "common/table_index.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -37,6 +38,18 @@ void WriteCodeAndName(RowWriter& rows, const AttributeReader& read, const std::s
   rows.Set("名称", read.Has("名称规格型号") ? read.Optional("名称规格型号") : read.Required("名称"));
 }
 
+const ColumnMap kEvaluationColumns{{"编号", "编码"},     {"名称", "名称"},         {"单位", "单位"},
+                                   {"基价", "控制单价"}, {"信息价", "控制单价"},   {"预算单价", "控制单价"},
+                                   {"Mark", "工料类型", AttributePresence::kRequired, bidform::MaterialKindFromCode}};
+const ColumnMap kEmployerColumns{{"单位", "单位"},         {"数量", "数量"},         {"预算单价", "单价"},
+                                 {"控制价", "单价"},       {"交货方式", "交货方式"}, {"送达地点", "送达地点"},
+                                 {"备注", "备注"}};
+const ColumnMap kProvisionalColumns{{"编号", "编码"},   {"单位", "单位"},     {"基价", "单价"},
+                                    {"信息价", "单价"}, {"预算单价", "单价"}, {"备注", "备注"}};
+const ColumnMap kContractorColumns{{"单位", "单位"},         {"数量", "数量"},         {"控制价", "基准单价"},
+                                   {"预算单价", "基准单价"}, {"差价", "合计价差"},     {"风险系数", "风险系数"},
+                                   {"备注", "备注"}};
+
 }  // namespace
 
 void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Node list) {
@@ -47,14 +60,7 @@ void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Nod
   if (items.empty()) return;
   platform::db::Transaction transaction(SqConDw);
   AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
-    rows->Set("编号", read.Required("编码"));
-    rows->Set("名称", read.Required("名称"));
-    rows->Set("单位", read.Required("单位"));
-    const std::string price = read.Required("控制单价");
-    rows->Set("基价", price);
-    rows->Set("信息价", price);
-    rows->Set("预算单价", price);
-    rows->Set("Mark", bidform::MaterialKindFromCode(read.Required("工料类型")));
+    kEvaluationColumns.Write(read, *rows);
   });
   transaction.commit();
 }
@@ -70,15 +76,8 @@ void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node 
     const std::string number = read.Required("序号");
     rows->Set("序号", number);
     WriteCodeAndName(*rows, read, number);
-    rows->Set("单位", read.Required("单位"));
-    rows->Set("数量", read.Required("数量"));
-    const std::string price = read.Required("单价");
-    rows->Set("预算单价", price);
-    rows->Set("控制价", price);
-    rows->Set("交货方式", read.Required("交货方式"));
-    rows->Set("送达地点", read.Required("送达地点"));
+    kEmployerColumns.Write(read, *rows);
     rows->Set("供应方", "甲供");
-    rows->Set("备注", read.Required("备注"));
   });
   transaction.commit();
 }
@@ -100,14 +99,8 @@ void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::No
   const TableIndex employer_names(employer->rows(), "名称");
   AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
     const std::string name = read.Required("名称");
-    rows->Set("编号", read.Required("编码"));
     rows->Set("名称", name);
-    rows->Set("单位", read.Required("单位"));
-    const std::string price = read.Required("单价");
-    rows->Set("基价", price);
-    rows->Set("信息价", price);
-    rows->Set("预算单价", price);
-    rows->Set("备注", read.Required("备注"));
+    kProvisionalColumns.Write(read, *rows);
     rows->Set("供应方", employer_names.FindAsDbLocate(name) ? "甲供暂估" : "乙供暂估");
   });
 
@@ -134,14 +127,7 @@ void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Nod
       const std::string number = read.Required("序号");
       rows->Set("序号", number);
       WriteCodeAndName(*rows, read, number);
-      rows->Set("单位", read.Required("单位"));
-      rows->Set("数量", read.Required("数量"));
-      const std::string price = read.Required("基准单价");
-      rows->Set("控制价", price);
-      rows->Set("预算单价", price);
-      rows->Set("差价", read.Required("合计价差"));
-      rows->Set("风险系数", read.Required("风险系数"));
-      rows->Set("备注", read.Required("备注"));
+      kContractorColumns.Write(read, *rows);
     });
   }
   transaction.commit();

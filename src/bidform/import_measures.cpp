@@ -7,6 +7,7 @@
 
 #include "bidform/bill_rows.h"
 #include "bidform/pblz.h"
+#include "common/column_map.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
@@ -39,6 +40,13 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
   }
 }
 
+const ColumnMap kLumpSumColumns{{"序号", "序号"},
+                                {"单位", "单位"},
+                                {"费用代号", "费用代号"},
+                                {"计算基础", "计算基础", AttributePresence::kIfPresent},
+                                {"费用类别", "费用类别"},
+                                {"备注", "备注"}};
+
 // The lump-sum measures of one block, each a row of 招标费率表 and one of 招标_总价措施. Values are
 // assigned as text and converted by the columns' types.
 void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_sums,
@@ -55,14 +63,9 @@ void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_su
     rates.Post();
 
     lump_sums.Append();
-    lump_sums.Set("序号", read.Required("序号"));
     lump_sums.Set("名称", name);
-    lump_sums.Set("单位", read.Required("单位"));
-    lump_sums.Set("费用代号", read.Required("费用代号"));
     lump_sums.Set("费率", rate);
-    if (read.Has("计算基础")) lump_sums.Set("计算基础", read.Optional("计算基础"));
-    lump_sums.Set("费用类别", read.Required("费用类别"));
-    lump_sums.Set("备注", read.Required("备注"));
+    kLumpSumColumns.Write(read, lump_sums);
     lump_sums.Set("专业取费", section);
     lump_sums.Post();
   }

@@ -17,6 +17,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/value.h"
 #include "platform/xml.h"
+#include "platform/xml_walker.h"
 
 namespace {
 
@@ -292,36 +293,24 @@ void QuotaRowsImport::AddComponents(const bidform::ResourceRow& resource, Materi
   }
 }
 
-// Divisions nest as deep as the file nests them, so the walk keeps a stack of its own rather than
-// recursing. Each level keeps its own fee-name flag, which a nested division starts from but never
-// changes, and the row its first item names its fee table in.
+// Divisions nest as deep as the file nests them. Each level keeps its own fee-name flag, which a
+// nested division starts from but never changes, and the row its first item names its fee table in.
 void QuotaRowsImport::ImportDivision(Node division, int fee_name_flag) {
   struct Level {
-    std::vector<Node> children;
-    std::size_t next;
     int fee_name_flag;
     int owner_row;
   };
-  std::vector<Level> levels;
-  auto enter = [&](Node node, int flag) {
-    levels.push_back({node.Children(), 0, flag, flag == 0 ? OwnerRow() : -1});
-  };
-  enter(division, fee_name_flag);
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.children.size()) {
-      levels.pop_back();
-      continue;
-    }
-    const Node child = level.children[level.next++];
-    if (child.HasAttribute("编号")) {
-      const int flag = level.fee_name_flag;
-      AppendSubDivisionRow(child);
-      enter(child, flag);
-    } else {
-      ImportItem(child, level.fee_name_flag, level.owner_row);
-    }
-  }
+  auto enter = [&](int flag) { return Level{flag, flag == 0 ? OwnerRow() : -1}; };
+  platform::xml::WalkElements(division, enter(fee_name_flag),
+                              [&](Node child, Level& level, int) -> std::optional<Level> {
+                                if (!child.HasAttribute("编号")) {
+                                  ImportItem(child, level.fee_name_flag, level.owner_row);
+                                  return std::nullopt;
+                                }
+                                const int flag = level.fee_name_flag;
+                                AppendSubDivisionRow(child);
+                                return enter(flag);
+                              });
 }
 
 void QuotaRowsImport::AppendSubDivisionRow(Node division) {

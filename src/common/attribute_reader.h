@@ -1,4 +1,7 @@
 // Reading the attributes of an element of an exchange file, with a record of what the file lacked.
+//
+// Errors: reading never throws. A file that lacks what it should have is no error of the program: the
+// loader goes on, and what was missing reaches the user through ImportIssues at the end of the run.
 #pragma once
 
 #include <array>

@@ -2,14 +2,13 @@
 // that the format requires, or carry a text where a number belongs. The loader then goes on: a missing
 // attribute reads as the empty text, an unconvertible text is stored as no value, and the user is told
 // once at the end which element and attribute, or which table and column, with how many rows.
+// The issues are a list of findings (common/findings.h), so they can fill a result grid as well.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "common/findings.h"
 #include "platform/db/data_set.h"
 
 class ImportIssues {
@@ -24,13 +23,20 @@ class ImportIssues {
   // break, a folder name that was taken); each note is one line of the report, given once.
   void NoteChanged(std::string text);
 
-  bool empty() const { return missing_.empty() && unconverted_.empty() && changed_.empty(); }
-  void clear();
-  // The text shown at the end of the run; empty when there is nothing to report.
+  bool empty() const { return findings_.empty(); }
+  void clear() { findings_.clear(); }
+  // The text shown at the end of the run; empty when there is nothing to report. The missing
+  // attributes by element and name, then the unconverted texts by table and column, each with its
+  // count of rows, then the changes in the order noted.
   std::string Report() const;
 
+  // The kinds of the findings: where is the element name, the table, or empty for a change; the
+  // text is the attribute, the column, or the change.
+  static constexpr std::string_view kMissing = "缺少属性";
+  static constexpr std::string_view kUnconverted = "无法识别的数值";
+  static constexpr std::string_view kChanged = "已更改";
+  const Findings& findings() const { return findings_; }
+
  private:
-  std::map<std::pair<std::string, std::string>, int> missing_;
-  std::map<std::pair<std::string, std::string>, int> unconverted_;
-  std::vector<std::string> changed_;
+  Findings findings_;
 };

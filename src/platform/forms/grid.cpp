@@ -50,6 +50,13 @@ CellCanvas Grid::DrawCell(std::size_t row, std::size_t column) const {
   return cell.canvas;
 }
 
+bool Grid::EditCell(std::size_t row, std::size_t column, std::string_view text) {
+  if (column >= columns.size() || columns[column].read_only) return false;
+  if (source == nullptr || !source->Active() || row >= source->RecordCount()) return false;
+  source->MoveTo(row);
+  return source->SetFieldText(columns[column].field, text);
+}
+
 void Grid::MouseDown(std::size_t row) {
   if (source != nullptr && source->Active() && row < source->RecordCount()) source->MoveTo(row);
   if (on_mouse_down) on_mouse_down();

@@ -61,6 +61,11 @@ class Grid : public Component {
   // With no open source, the cell is empty and the rule does not run.
   CellCanvas DrawCell(std::size_t row, std::size_t column) const;
 
+  // The user types a text into a cell (row and column 0-based): the row becomes current and the
+  // source takes the text. False, nothing changed, when the column is read-only, the cell does not
+  // exist or the source refuses edits.
+  bool EditCell(std::size_t row, std::size_t column, std::string_view text);
+
   // The mouse goes down on a row: it becomes the source's current row, then on_mouse_down runs.
   std::function<void()> on_mouse_down;
   void MouseDown(std::size_t row);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/forms/sort_order.h"
 #include "platform/text.h"
 
 namespace platform::forms {
@@ -32,18 +33,6 @@ std::optional<std::string> Converted(const FieldDef& field, std::string_view tex
       break;
   }
   return std::string(text);
-}
-
-std::vector<std::string> SplitSortFields(std::string_view text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(';', start), text.size());
-    std::string name = Trim(text.substr(start, end - start));
-    if (!name.empty()) names.push_back(std::move(name));
-    start = end + 1;
-  }
-  return names;
 }
 
 }  // namespace
@@ -109,6 +98,13 @@ void MemTable::SetText(std::string_view field, std::string_view text) {
   CurrentRowValues().values[index] = Converted(fields_[index], text);
 }
 
+bool MemTable::SetFieldText(std::string_view field, std::string_view text) {
+  if (!active_ || current_ >= rows_.size() || !FieldIndex(field)) return false;
+  SetText(field, text);
+  Post();
+  return true;
+}
+
 void MemTable::SetNumber(std::string_view field, double value) {
   const std::size_t index = RequireField(field);
   const FieldDef& def = fields_[index];
@@ -136,7 +132,7 @@ void MemTable::Post() {
 
 void MemTable::Resort() {
   std::vector<std::size_t> keys;
-  for (const std::string& name : SplitSortFields(sort_order_)) {
+  for (const std::string& name : SortFieldNames(sort_order_)) {
     if (auto index = FieldIndex(name)) keys.push_back(*index);
   }
   if (keys.empty()) {

@@ -64,6 +64,8 @@ class MemTable : public Component, public RowSource {
   void MoveTo(std::size_t row) override;
   std::string FieldText(std::string_view field) const override;
   bool HasField(std::string_view field) const override { return FieldIndex(field).has_value(); }
+  // SetText on the current row; false when there is none or no such field.
+  bool SetFieldText(std::string_view field, std::string_view text) override;
 
  private:
   struct Row {

@@ -21,6 +21,9 @@ class RowSource {
   // The text of a field of the current row; empty for no value or an unknown field.
   virtual std::string FieldText(std::string_view field) const = 0;
   virtual bool HasField(std::string_view field) const = 0;
+  // Changes a field of the current row to the text the user typed; false when the source takes no
+  // edits (a query shown read-only), which is the default.
+  virtual bool SetFieldText(std::string_view /*field*/, std::string_view /*text*/) { return false; }
 };
 
 }  // namespace platform::forms
