@@ -16,6 +16,7 @@ build/kdxml --root "$demo_root" init-host
 echo "== sample tender and control-price files"
 build/kdxml make-sample "$demo_root/演示工程_招标.gxzb"
 build/kdxml make-sample "$demo_root/演示工程_控制价.gxtb" --control-price
+build/kdxml make-sample "$demo_root/演示工程_投标.gxtb" --bid
 echo "== import of the tender through the electronic-bid window (answers given as options)"
 build/kdxml --root "$demo_root" import "$demo_root/演示工程_招标.gxzb" --project-no 演示招标
 echo "== headless import of the control-price file (Zj_XmlTb)"
@@ -26,3 +27,5 @@ echo "== the host recalculates the control-price project (summary tables the exp
 build/kdxml --root "$demo_root" host-recalc 演示控制价
 echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价
+echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"

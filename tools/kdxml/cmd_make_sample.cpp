@@ -17,6 +17,7 @@ namespace {
 struct MakeSampleArguments {
   std::string file;
   bool control_price = false;
+  bool bid = false;
   bool national = false;
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
@@ -54,7 +55,10 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   auto arguments = std::make_shared<MakeSampleArguments>();
   auto* command = app.add_subcommand("make-sample", "write a sample exchange file (tender by default)");
   command->add_option("OUT", arguments->file, "the file to write")->required();
-  command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
+  auto* control_price =
+      command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
+  command->add_flag("--bid", arguments->bid, "a bid file (文件类型 1 with 投标信息) instead of a tender")
+      ->excludes(control_price);
   command->add_flag("--national", arguments->national,
                     "a filing file of the national standard (root ConstructionProject) instead");
   command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
@@ -67,6 +71,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
                       "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, command, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
+    if (arguments->bid) arguments->sample.kind = hostgen::SampleKind::kBid;
     if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
       options.exit_code = 1;
       return;

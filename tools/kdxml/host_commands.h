@@ -20,6 +20,7 @@ void AddUiCommand(CLI::App& app, HostOptions& options);
 void AddImportCommand(CLI::App& app, HostOptions& options);
 void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
+void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

@@ -13,7 +13,7 @@ namespace kdxml_host {
 namespace {
 
 // The messages with which the system reports that a command ran to its end.
-constexpr std::array<std::string_view, 1> kCompletionMessages{"转换完毕!"};
+constexpr std::array<std::string_view, 2> kCompletionMessages{"转换完毕!", "导入完成！"};
 
 bool IsErrorMessage(const platform::ui::Prompt& prompt) {
   using platform::ui::Icon;

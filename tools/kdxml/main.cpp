@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddImportCommand(app, options);
   kdxml_host::AddImportHeadlessCommand(app, options);
   kdxml_host::AddProjectSummaryCommand(app, options);
+  kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
 
   try {

@@ -1,0 +1,312 @@
+#include "browse/browse_window.h"
+
+#include <charconv>
+#include <exception>
+
+#include "browse/staging_folder.h"
+#include "browse/staging_load.h"
+#include "common/pub_progress.h"
+#include "platform/db/error.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace browse {
+
+namespace {
+
+using platform::forms::TabSheet;
+
+struct SheetLayout {
+  const char* name;
+  const char* caption;
+};
+
+// The pages of RzPageControl1 in the order of Sheet.
+constexpr std::array<SheetLayout, kSheetCount> kSheets{{
+    {"TabSheetQfstd", "取费标准"},
+    {"TabSheetQf", "费用汇总"},
+    {"TabSheetFb", "分部分项"},
+    {"TabSheetCs", "单价措施"},
+    {"TabSheetZyXm", "主要清单"},
+    {"TabSheetQtcs", "其他措施"},
+    {"TabSheetQt", "其他项目"},
+    {"TabSheetJrg", "计日工"},
+    {"TabSheetCl", "材料价格"},
+    {"TabSheetPbCl", "甲方指定评标材料"},
+    {"TabSheetZgCl", "甲方指定暂估价材料"},
+    {"TabSheetFbrCl", "发包人材料"},
+    {"TabSheetCbrCl", "承包人主要材料"},
+    {"TabSheetXmInfo", "建设项目信息"},
+    {"TabSheetXmfy", "单项工程汇总"},
+    {"TabSheetSm", "编制说明"},
+    {"TabSheetQtXx", "项目其他信息"},
+    {"TabSheetQtFy", "项目其他费用"},
+}};
+
+TabSheet& AddSheet(platform::forms::PageControl& control, Sheet sheet) {
+  const SheetLayout& layout = kSheets[static_cast<int>(sheet)];
+  return control.AddPage(layout.name, layout.caption);
+}
+
+platform::forms::TreeView& AddFeeTree(platform::forms::Form& form, const char* name, TabSheet& page) {
+  auto& tree = form.Add<platform::forms::TreeView>(name);
+  tree.parent = &page;
+  return tree;
+}
+
+platform::forms::PageControl& AddDetailControl(platform::forms::Form& form, const char* name, TabSheet& sheet) {
+  auto& control = form.Add<platform::forms::PageControl>(name);
+  control.parent = &sheet;
+  return control;
+}
+
+// True while a load runs; cleared when the load ends, by an error too.
+class LoadingScope {
+ public:
+  explicit LoadingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~LoadingScope() { flag_ = false; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+std::string_view SheetCaption(Sheet sheet) {
+  return sheet == Sheet::kNone ? std::string_view() : kSheets[static_cast<int>(sheet)].caption;
+}
+
+Sheet SheetByCaption(std::string_view caption) {
+  for (int i = 0; i < kSheetCount; ++i) {
+    if (caption == kSheets[i].caption) return static_cast<Sheet>(i);
+  }
+  return Sheet::kNone;
+}
+
+BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& standard)
+    : Form(std::move(class_name)),
+      RzPanel1(Add<platform::forms::Panel>("RzPanel1")),
+      RzLabel1(Add<platform::forms::Label>("RzLabel1")),
+      RzEdit1(Add<platform::forms::Edit>("RzEdit1")),
+      RzBitBtn1(Add<platform::forms::Button>("RzBitBtn1")),
+      RzSizePanel1(Add<platform::forms::Panel>("RzSizePanel1")),
+      TreeViewXm(Add<platform::forms::TreeView>("TreeViewXm")),
+      RzPageControl1(Add<platform::forms::PageControl>("RzPageControl1")),
+      TabSheetQfstd(AddSheet(RzPageControl1, Sheet::kQfstd)),
+      TabSheetQf(AddSheet(RzPageControl1, Sheet::kQf)),
+      TabSheetFb(AddSheet(RzPageControl1, Sheet::kFb)),
+      TabSheetCs(AddSheet(RzPageControl1, Sheet::kCs)),
+      TabSheetZyXm(AddSheet(RzPageControl1, Sheet::kZyXm)),
+      TabSheetQtcs(AddSheet(RzPageControl1, Sheet::kQtcs)),
+      TabSheetQt(AddSheet(RzPageControl1, Sheet::kQt)),
+      TabSheetJrg(AddSheet(RzPageControl1, Sheet::kJrg)),
+      TabSheetCl(AddSheet(RzPageControl1, Sheet::kCl)),
+      TabSheetPbCl(AddSheet(RzPageControl1, Sheet::kPbCl)),
+      TabSheetZgCl(AddSheet(RzPageControl1, Sheet::kZgCl)),
+      TabSheetFbrCl(AddSheet(RzPageControl1, Sheet::kFbrCl)),
+      TabSheetCbrCl(AddSheet(RzPageControl1, Sheet::kCbrCl)),
+      TabSheetXmInfo(AddSheet(RzPageControl1, Sheet::kXmInfo)),
+      TabSheetXmfy(AddSheet(RzPageControl1, Sheet::kXmfy)),
+      TabSheetSm(AddSheet(RzPageControl1, Sheet::kSm)),
+      TabSheetQtXx(AddSheet(RzPageControl1, Sheet::kQtXx)),
+      TabSheetQtFy(AddSheet(RzPageControl1, Sheet::kQtFy)),
+      TreeViewQf(AddFeeTree(*this, "TreeViewQf", TabSheetQf)),
+      TreeViewCs(AddFeeTree(*this, "TreeViewCs", TabSheetCs)),
+      TreeViewZjCs(AddFeeTree(*this, "TreeViewZjCs", TabSheetQtcs)),
+      TreeViewQt(AddFeeTree(*this, "TreeViewQt", TabSheetQt)),
+      TreeViewJrg(AddFeeTree(*this, "TreeViewJrg", TabSheetJrg)),
+      RzPageControl2(AddDetailControl(*this, "RzPageControl2", TabSheetFb)),
+      TabSheetGljFb(RzPageControl2.AddPage("TabSheetGljFb", "工料机分析表")),
+      TabSheetDeFb(RzPageControl2.AddPage("TabSheetDeFb", "定额信息")),
+      TabSheetXxlFb(RzPageControl2.AddPage("TabSheetXxlFb", "定额消耗量明细")),
+      RzPageControl3(AddDetailControl(*this, "RzPageControl3", TabSheetCs)),
+      TabSheetGljCs(RzPageControl3.AddPage("TabSheetGljCs", "工料机分析表")),
+      TabSheetDeCs(RzPageControl3.AddPage("TabSheetDeCs", "定额信息")),
+      TabSheetXxlCs(RzPageControl3.AddPage("TabSheetXxlCs", "定额消耗量明细")),
+      RzPageControl4(AddDetailControl(*this, "RzPageControl4", TabSheetCl)),
+      TabSheetCld(RzPageControl4.AddPage("TabSheetCld", "工料机明细")),
+      RzPageControl5(AddDetailControl(*this, "RzPageControl5", TabSheetZyXm)),
+      TabSheetGljZyXm(RzPageControl5.AddPage("TabSheetGljZyXm", "工料机分析表")),
+      TabSheetZyXmDe(RzPageControl5.AddPage("TabSheetZyXmDe", "定额列表")),
+      RzMemo1(Add<platform::forms::Memo>("RzMemo1")),
+      RzPanel13(Add<platform::forms::Panel>("RzPanel13")),
+      standard_(standard) {
+  caption = "浏览招投标文件";
+  width = 1384;
+  height = 639;
+  font = {"Tahoma", 11};
+  RzPanel1.font = {"宋体", 15};
+  RzLabel1.parent = &RzPanel1;
+  RzLabel1.caption = "导入需要浏览的招投标文件：";
+  RzEdit1.parent = &RzPanel1;
+  RzEdit1.read_only = true;
+  RzEdit1.color = platform::forms::colors::kInfoBk;
+  RzBitBtn1.parent = &RzPanel1;
+  RzBitBtn1.caption = "打开..";
+  RzBitBtn1.hint = "打开招投标文件";
+  TreeViewXm.parent = &RzSizePanel1;
+  RzMemo1.parent = &TabSheetSm;
+  RzMemo1.read_only = true;
+  RzPanel13.parent = &TabSheetCbrCl;
+  RzPanel13.caption = "造价信息差额调整法";
+  for (int i = 0; i < kSheetCount; ++i) pages_[i] = RzPageControl1.pages()[i];
+  for (platform::forms::PageControl* details : {&RzPageControl2, &RzPageControl3, &RzPageControl4, &RzPageControl5}) {
+    details->SetActivePage(*details->pages().front());
+  }
+  for (platform::forms::TreeView* tree : {&TreeViewXm, &TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
+    tree->font = {"宋体", 15};
+  }
+}
+
+BrowseWindow::~BrowseWindow() = default;
+
+platform::db::DataSet* BrowseWindow::SheetQuery(Sheet sheet) {
+  switch (sheet) {
+    case Sheet::kQfstd: return &FDQueryQfstd;
+    case Sheet::kQf: return &FDQueryQf;
+    case Sheet::kFb: return &FDQueryFb;
+    case Sheet::kCs: return &FDQueryCs;
+    case Sheet::kZyXm: return &FDQueryZyXm;
+    case Sheet::kQtcs: return &FDQueryQtcs;
+    case Sheet::kQt: return &FDQueryQt;
+    case Sheet::kJrg: return &FDQueryJrg;
+    case Sheet::kCl: return &FDQueryCl;
+    case Sheet::kPbCl: return &FDQueryPbCl;
+    case Sheet::kZgCl: return &FDQueryZgCl;
+    case Sheet::kFbrCl: return &FDQueryFbrCl;
+    case Sheet::kCbrCl: return &FDQueryCbrCl;
+    case Sheet::kXmInfo: return &FDQueryXmInfo;
+    case Sheet::kXmfy: return &FDQueryXmfy;
+    case Sheet::kQtXx: return &FDQueryQtXx;
+    case Sheet::kQtFy: return &FDQueryQtFy;
+    case Sheet::kSm:
+    case Sheet::kNone: return nullptr;
+  }
+  return nullptr;
+}
+
+Sheet BrowseWindow::SheetOf(const TabSheet* page) const {
+  for (int i = 0; i < kSheetCount; ++i) {
+    if (pages_[i] == page && page != nullptr) return static_cast<Sheet>(i);
+  }
+  return Sheet::kNone;
+}
+
+void BrowseWindow::CloseQueries(int disconnect) {
+  if (disconnect == 1) SqConXm.close();
+  for (platform::db::DataSet* query :
+       {&FDQueryQfstd, &FDQueryQf, &FDQueryFb, &FDQueryCs, &FDQueryQtcs, &FDQueryQt, &FDQueryJrg, &FDQueryCl,
+        &FDQueryPbCl, &FDQueryZgCl, &FDQueryFbrCl, &FDQueryCbrCl, &FDQueryXmInfo, &FDQueryXmfy, &FDQueryQtXx,
+        &FDQueryQtFy, &FDQueryZyXm}) {
+    query->close();
+  }
+}
+
+void BrowseWindow::ClearProjectTree() {
+  TreeViewXm.Clear();
+  NodeProjectIds.clear();
+  SelectedProjectId.clear();
+}
+
+void BrowseWindow::LoadExchangeFile(const std::string& path) {
+  if (loading_) return;
+  LoadingScope loading(loading_);
+
+  XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
+  std::string parse_error;
+  if (!XmlDoc->LoadFile(path, &parse_error)) {
+    platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
+    return;
+  }
+  const platform::xml::Node root = XmlDoc->Root();
+  if (root.Name() != standard_.root_element) {
+    platform::ui::ShowMessage(standard_.wrong_root_message);
+    return;
+  }
+
+  // From here on the window shows nothing of the earlier file, and nobody holds its database.
+  CloseQueries(1);
+  if (on_release_staging) on_release_staging();
+  try {
+    const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
+    const std::string folder = StagingFolderPath(project_name, ViewerSlot);
+    switch (PrepareStagingFolder(folder)) {
+      case StagingPrepared::kNotWritable:
+        ClearProjectTree();
+        platform::ui::MessageBox(kStagingNotWritable, "错误", platform::ui::Icon::kWarning);
+        return;
+      case StagingPrepared::kNoTemplate:
+        ClearProjectTree();
+        platform::ui::MessageBox(std::string(kNoStagingTemplate) + StagingTemplatePath(), "错误",
+                                 platform::ui::Icon::kError);
+        return;
+      case StagingPrepared::kReady:
+        break;
+    }
+    StagingDir = folder;
+    ImportProject(StagingDbPath(folder), root);
+  } catch (const std::exception& error) {
+    // The unit's transaction has rolled back on the way out; nothing of this load is shown.
+    ShowProgress("", "", 0, 0, 0, kProgressClose);
+    LoadOk = 0;
+    CloseQueries(1);
+    ClearProjectTree();
+    platform::ui::MessageBox(std::string(kLoadFailed) + error.what(), "错误", platform::ui::Icon::kError);
+    return;
+  }
+  if (LoadOk == 1) {
+    platform::ui::ShowMessage(kLoadDone);
+  } else {
+    CloseQueries(1);
+    ClearProjectTree();
+  }
+}
+
+void BrowseWindow::OpenAndBuild(const std::string& path) {
+  if (loading_) return;
+  LoadOk = 0;
+  LoadExchangeFile(path);
+  if (LoadOk == 1) BuildTree(StagingDir);
+}
+
+void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
+  if (loading_) return;
+  const auto choice = platform::ui::OpenFile(dialog);
+  if (!choice) return;
+  LoadOk = 0;
+  ViewerSlot = 0;
+  const std::string path = platform::Trim(choice->path);
+  if (path.empty() || !platform::FileExists(path)) return;
+  RzEdit1.text = path;
+  OpenAndBuild(path);
+}
+
+void BrowseWindow::CloseWindowData() {
+  if (SqConXm.is_open()) SqConXm.close();
+  NodeProjectIds.clear();
+}
+
+void BrowseWindow::OpenUnitQuery(platform::db::DataSet& query, std::string_view table,
+                                 std::string_view fee_standard_id, std::string_view project_id) {
+  query.close();
+  std::string sql = "select rowid as id,* from " + platform::db::QuoteIdentifier(table) + " where 工程ID=?";
+  std::vector<platform::db::Value> values;
+  std::int64_t id = 0;
+  const auto parsed = std::from_chars(project_id.data(), project_id.data() + project_id.size(), id);
+  if (parsed.ec == std::errc() && parsed.ptr == project_id.data() + project_id.size()) {
+    values.emplace_back(id);
+  } else {
+    values.emplace_back(project_id);  // no 工程ID: matches no row
+  }
+  if (!fee_standard_id.empty()) {
+    sql += " and 取费标准ID=?";
+    values.emplace_back(fee_standard_id);
+  }
+  query.open(SqConXm, sql + " order by Sort", std::move(values));
+  query.first();
+}
+
+}  // namespace browse

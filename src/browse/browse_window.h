@@ -1,0 +1,215 @@
+// The browse window model that the regional window (TFormReadZtb) and the national one
+// (TFormReadZtb_Gb) share: one layout with the same component names, the same private fields, the load
+// of an exchange file into a fresh staging database, and the lazily opened sheet queries.
+//
+// A window variant supplies what differs: the root element, the project-name attribute and the refusal
+// text of its standard (ExchangeStandard), and the import that fills the staging database
+// (ImportProject). Everything a load does around the import is the model's own (LoadExchangeFile):
+//   root test -> sheet queries closed, connection released -> staging folder rebuilt from the template
+//   -> import -> "导入完成！" when LoadOk is 1.
+// An error of the import (a missing attribute, a failed write: any exception) ends the load with one
+// message, the progress window closed, LoadOk 0 and the tree emptied.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/tree_view.h"
+#include "platform/ui.h"
+#include "platform/xml.h"
+
+namespace browse {
+
+// What tells the exchange standards apart when a file is opened.
+struct ExchangeStandard {
+  std::string_view root_element;            // the document element a file of the standard has
+  std::string_view project_name_attribute;  // the root's attribute that names the staging folder
+  std::string_view wrong_root_message;      // shown when the document element is another one
+};
+
+inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！"};
+inline constexpr ExchangeStandard kNationalStandard{"ConstructionProject", "Name",
+                                                    "该文件不属于国家标准文件，请重新选择导入！"};
+
+// Messages of the load.
+inline constexpr std::string_view kLoadDone = "导入完成！";
+inline constexpr std::string_view kStagingNotWritable = "错误: 目标工作库不可写,请重新选择!";
+inline constexpr std::string_view kStagingDbOpenFailed = "汇总库打开失败，请尝试重新计算！";
+inline constexpr std::string_view kNoStagingTemplate = "浏览用的模板库不存在或无法复制：";
+inline constexpr std::string_view kLoadFailed = "导入出错：";
+
+// The sheets of RzPageControl1, in page order: the 13 unit sheets, then the 5 project sheets.
+enum class Sheet {
+  kQfstd, kQf, kFb, kCs, kZyXm, kQtcs, kQt, kJrg, kCl, kPbCl, kZgCl, kFbrCl, kCbrCl,  // unit
+  kXmInfo, kXmfy, kSm, kQtXx, kQtFy,                                                 // project
+  kNone,
+};
+inline constexpr int kSheetCount = 18;
+inline constexpr int kUnitSheetCount = 13;
+
+class BrowseWindow : public platform::forms::Form {
+ public:
+  ~BrowseWindow() override;
+
+  // ---- Components (the names the pre-check window and the scripts use) ----
+  platform::forms::Panel& RzPanel1;
+  platform::forms::Label& RzLabel1;
+  platform::forms::Edit& RzEdit1;        // the path of the loaded file
+  platform::forms::Button& RzBitBtn1;    // "打开.."
+  platform::forms::Panel& RzSizePanel1;  // holds the project tree
+  platform::forms::TreeView& TreeViewXm;
+  platform::forms::PageControl& RzPageControl1;
+  platform::forms::TabSheet& TabSheetQfstd;
+  platform::forms::TabSheet& TabSheetQf;
+  platform::forms::TabSheet& TabSheetFb;
+  platform::forms::TabSheet& TabSheetCs;
+  platform::forms::TabSheet& TabSheetZyXm;
+  platform::forms::TabSheet& TabSheetQtcs;
+  platform::forms::TabSheet& TabSheetQt;
+  platform::forms::TabSheet& TabSheetJrg;
+  platform::forms::TabSheet& TabSheetCl;
+  platform::forms::TabSheet& TabSheetPbCl;
+  platform::forms::TabSheet& TabSheetZgCl;
+  platform::forms::TabSheet& TabSheetFbrCl;
+  platform::forms::TabSheet& TabSheetCbrCl;
+  platform::forms::TabSheet& TabSheetXmInfo;
+  platform::forms::TabSheet& TabSheetXmfy;
+  platform::forms::TabSheet& TabSheetSm;
+  platform::forms::TabSheet& TabSheetQtXx;
+  platform::forms::TabSheet& TabSheetQtFy;
+  // The fee-standard trees on the left of five sheets.
+  platform::forms::TreeView& TreeViewQf;
+  platform::forms::TreeView& TreeViewCs;
+  platform::forms::TreeView& TreeViewZjCs;
+  platform::forms::TreeView& TreeViewQt;
+  platform::forms::TreeView& TreeViewJrg;
+  // The detail page controls under the grids of 分部分项, 单价措施, 材料价格 and 主要清单.
+  platform::forms::PageControl& RzPageControl2;
+  platform::forms::TabSheet& TabSheetGljFb;  // "工料机分析表"
+  platform::forms::TabSheet& TabSheetDeFb;   // "定额信息"
+  platform::forms::TabSheet& TabSheetXxlFb;  // "定额消耗量明细"
+  platform::forms::PageControl& RzPageControl3;
+  platform::forms::TabSheet& TabSheetGljCs;
+  platform::forms::TabSheet& TabSheetDeCs;
+  platform::forms::TabSheet& TabSheetXxlCs;
+  platform::forms::PageControl& RzPageControl4;
+  platform::forms::TabSheet& TabSheetCld;  // "工料机明细"
+  platform::forms::PageControl& RzPageControl5;
+  platform::forms::TabSheet& TabSheetGljZyXm;  // "工料机分析表"
+  platform::forms::TabSheet& TabSheetZyXmDe;   // "定额列表"
+  platform::forms::Memo& RzMemo1;     // 编制说明
+  platform::forms::Panel& RzPanel13;  // the price-adjustment method over 承包人主要材料
+
+  // ---- Fields ----
+  std::unique_ptr<platform::xml::Document> XmlDoc;  // the document of the last load
+  std::string StagingDir;  // folder of the last load whose folder could be prepared; no trailing separator
+  int LoadOk = 0;          // 1 once the import ran to its end
+  // The 工程ID of every node of TreeViewXm, entry i for the node of absolute index i.
+  std::vector<std::string> NodeProjectIds;
+  std::string SelectedProjectId;  // the 工程ID of the node chosen last
+  std::uintptr_t OwnerHandle = 0;  // set by an embedding window; nothing here reads it
+  int ViewerSlot = 0;              // the number at the end of the staging folder's name
+
+  // The connection on the staging database, open from a load until the next load or the close.
+  platform::db::Connection SqConXm;
+  // The sheet queries, opened lazily on SqConXm; read-only (nothing of the window writes).
+  platform::db::DataSet FDQueryQfstd;
+  platform::db::DataSet FDQueryQf;
+  platform::db::DataSet FDQueryFb;
+  platform::db::DataSet FDQueryCs;
+  platform::db::DataSet FDQueryQtcs;
+  platform::db::DataSet FDQueryQt;
+  platform::db::DataSet FDQueryJrg;
+  platform::db::DataSet FDQueryCl;
+  platform::db::DataSet FDQueryPbCl;
+  platform::db::DataSet FDQueryZgCl;
+  platform::db::DataSet FDQueryFbrCl;
+  platform::db::DataSet FDQueryCbrCl;
+  platform::db::DataSet FDQueryXmInfo;
+  platform::db::DataSet FDQueryXmfy;
+  platform::db::DataSet FDQueryQtXx;
+  platform::db::DataSet FDQueryQtFy;
+  platform::db::DataSet FDQueryZyXm;
+
+  // Runs at the start of every load, before the staging database is replaced: a window that keeps
+  // its own connection on this window's ztb.db closes it here. (A file deleted while a connection
+  // holds it keeps serving that connection its old rows.)
+  std::function<void()> on_release_staging;
+
+  // ---- Operations ----
+  // Closes the seventeen sheet queries; with 1, first empties and disconnects SqConXm.
+  void CloseQueries(int disconnect);
+  // Loads a file of the window's standard into a fresh staging database (see the file comment).
+  // Reports by messages; LoadOk says whether the import ran to its end. Does nothing while a load runs.
+  void LoadExchangeFile(const std::string& path);
+  // True while a load runs: the handlers ignore commands meanwhile.
+  bool Loading() const { return loading_; }
+
+  // The sheet's tab sheet and query (null for 编制说明, which shows a memo).
+  platform::forms::TabSheet& SheetPage(Sheet sheet) const { return *pages_[static_cast<int>(sheet)]; }
+  platform::db::DataSet* SheetQuery(Sheet sheet);
+  // The sheet of a page; Sheet::kNone when it is none of RzPageControl1's (or null).
+  Sheet SheetOf(const platform::forms::TabSheet* page) const;
+
+  // Reopens the query on the rows of one unit of one table, in Sort order, each with its rowid as
+  // `id`: "select rowid as id,* from <table> where 工程ID=<project id> [and 取费标准ID=?] order by Sort".
+  // The project id comes from NodeProjectIds (integers the staging database assigned); a fee-standard
+  // id comes from the file and is bound as a text parameter. Moves to the first row.
+  void OpenUnitQuery(platform::db::DataSet& query, std::string_view table, std::string_view fee_standard_id,
+                     std::string_view project_id);
+
+ protected:
+  BrowseWindow(std::string class_name, const ExchangeStandard& standard);
+
+  // Fills the staging database from the root element; sets LoadOk to 1 as its last step. Errors are
+  // exceptions (the model turns them into the one message of a failed load).
+  virtual void ImportProject(const std::string& database, platform::xml::Node root) = 0;
+
+  // LoadOk := 0; load; the tree when LoadOk is 1.
+  void OpenAndBuild(const std::string& path);
+  // The open button of either window: asks for a file with the dialog; on a chosen name (blanks
+  // around it removed) of an existing file: LoadOk := 0, ViewerSlot := 0, the path into RzEdit1, then
+  // OpenAndBuild. A cancelled dialog, an empty name or a missing file does nothing.
+  void OpenChosenFile(const platform::ui::FileDialog& dialog);
+  // The close event of either window: disconnects SqConXm and empties NodeProjectIds.
+  void CloseWindowData();
+  // Builds the project tree of the staging folder after a finished load.
+  virtual void BuildTree(const std::string& folder) = 0;
+
+  // Empties the project tree and its ids (a failed load leaves the window empty).
+  void ClearProjectTree();
+
+  // What a tree node records in NodeProjectIds, from its row of the tree table.
+  using NodeIdOf = std::string (*)(platform::db::DataSet& row, bool top_level);
+  // Builds TreeViewXm and NodeProjectIds from a tree table (工程项目, 工程项目_Gb) of the folder's
+  // ztb.db, opened on SqConXm: a row whose PARENT is 0 (or else whose LEVEL is 1) is a top node, and
+  // every node is followed by its children, the rows whose PARENT is its KEY, in Sort order. Then the
+  // first node is selected, the tree expanded and `choose` run. On a failure the tree and the ids are
+  // emptied and nothing is chosen; a folder that cannot be opened shows "导入工程库打开失败！".
+  void BuildTreeFrom(const std::string& folder, std::string_view table, NodeIdOf id_of,
+                     const std::function<void()>& choose);
+  // The common start of a click on TreeViewXm: nothing (nullopt) when no node is selected, its text is
+  // blank or it has no id; else closes the sheet queries, sets SelectedProjectId from NodeProjectIds
+  // and gives the node's kind, the Mark of the table's row with that 工程ID ("" when none).
+  std::optional<std::string> ChooseSelectedNode(std::string_view table);
+
+ private:
+  const ExchangeStandard& standard_;
+  std::array<platform::forms::TabSheet*, kSheetCount> pages_{};
+  bool loading_ = false;
+};
+
+// The sheet of a page of RzPageControl1 by its caption ("取费标准"), Sheet::kNone when none.
+Sheet SheetByCaption(std::string_view caption);
+std::string_view SheetCaption(Sheet sheet);
+
+}  // namespace browse

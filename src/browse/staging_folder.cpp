@@ -1,0 +1,84 @@
+#include "browse/staging_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "browse/staging_schema.h"
+#include "common/files.h"
+#include "common/settings.h"
+#include "platform/paths.h"
+
+namespace browse {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 120;
+
+bool IsReservedChar(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+         c == '<' || c == '>' || c == '|';
+}
+
+// The length of the UTF-8 character that starts with the byte (1 for a stray byte).
+std::size_t CharLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::string StagingFolderName(std::string_view project_name, int slot) {
+  std::string name;
+  for (std::size_t i = 0; i < project_name.size();) {
+    const auto lead = static_cast<unsigned char>(project_name[i]);
+    const std::size_t length = std::min(CharLength(lead), project_name.size() - i);
+    if (name.size() + length > kMaxNameBytes) break;
+    if (length == 1 && IsReservedChar(lead)) {
+      name += '_';
+    } else {
+      name.append(project_name.substr(i, length));
+    }
+    i += length;
+  }
+  if (!name.empty() && name.find_first_not_of('.') == std::string::npos) name.assign(name.size(), '_');
+  return name + "_" + std::to_string(slot);
+}
+
+std::string StagingFolderPath(std::string_view project_name, int slot) {
+  return HostExeFolder() + "\\tmp\\" + StagingFolderName(project_name, slot);
+}
+
+std::string StagingTemplatePath() { return HostExeFolder() + "\\" + std::string(kStagingDbName); }
+
+std::string StagingDbPath(std::string_view folder) { return std::string(folder) + "\\" + std::string(kStagingDbName); }
+
+StagingPrepared PrepareStagingFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string database = StagingDbPath(folder);
+  const fs::path path = platform::ResolvePath(folder);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    fs::remove(path, error);  // the link only: nothing is deleted through it
+  } else {
+    if (platform::FileExists(database)) DeleteFiles(database);
+    DeleteTree(folder);
+  }
+  if (!platform::DirectoryExists(folder)) platform::MakeDirectories(folder);
+  if (!platform::DirectoryExists(folder) || fs::is_symlink(fs::symlink_status(path, error))) {
+    return StagingPrepared::kNotWritable;
+  }
+
+  std::string template_bytes;
+  if (!platform::ReadFileBytes(StagingTemplatePath(), template_bytes) || template_bytes.empty()) {
+    return StagingPrepared::kNoTemplate;
+  }
+  CopyFiles(StagingTemplatePath(), database, false);
+  std::string copied;
+  if (!platform::ReadFileBytes(database, copied) || copied != template_bytes) return StagingPrepared::kNoTemplate;
+  return StagingPrepared::kReady;
+}
+
+}  // namespace browse

@@ -1,0 +1,38 @@
+// The staging folder of a browse load: program folder + "tmp\" + the file's project name + "_" + the
+// viewer's slot, holding one file, ztb.db, copied from the template in the program folder. Folders
+// stay on disk after the window closes; a load replaces only the folder of its own name and slot.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace browse {
+
+// The folder name for a project name and slot. The project name comes from the file, so it is made one
+// plain name: separators, characters a folder name cannot hold (: * ? " < > |) and control characters
+// become "_", a name of dots only becomes as many "_", and it is cut to 120 bytes at a character
+// boundary. The empty name gives "_" + slot.
+std::string StagingFolderName(std::string_view project_name, int slot);
+
+// HostExeFolder() + "\tmp\" + StagingFolderName(...), without a trailing separator.
+std::string StagingFolderPath(std::string_view project_name, int slot);
+
+// The template: HostExeFolder() + "\ztb.db".
+std::string StagingTemplatePath();
+
+// The database of a staging folder: folder + "\ztb.db".
+std::string StagingDbPath(std::string_view folder);
+
+enum class StagingPrepared {
+  kReady,          // the folder holds a fresh copy of the template
+  kNotWritable,    // the folder could not be made
+  kNoTemplate,     // the template is missing, unreadable or could not be copied
+};
+
+// Empties the folder of an earlier load and puts a fresh copy of the template into it. The old folder
+// is removed with DeleteTree, which deletes only inside the program's staging folder and never follows
+// a link; a link standing where the folder belongs is removed as a link. The copy is checked: the
+// result says whether ztb.db now holds the template's bytes.
+StagingPrepared PrepareStagingFolder(const std::string& folder);
+
+}  // namespace browse

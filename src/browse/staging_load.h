@@ -1,0 +1,85 @@
+// What the loaders of both standards share when they read an exchange file into the staging database.
+//
+// A browse load is all or nothing: an attribute that the format requires and the file lacks, or a
+// value a column cannot take, ends the load (LoadError); the window model shows its text once, the
+// unit's transaction rolls back and LoadOk stays 0. An optional attribute is tested first and its
+// column stays empty when it is absent.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
+#include "platform/xml.h"
+
+namespace browse {
+
+// A file that cannot be loaded as it is; the text names what is wrong for the user.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The text of an attribute the format requires; LoadError naming the element and the attribute when
+// the element lacks it.
+std::string RequiredAttribute(platform::xml::Node element, std::string_view name);
+
+// A required Boolean attribute: "true"/"false" in any letter case, or a number (0 is false).
+// LoadError when it is missing or holds anything else.
+bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name);
+
+// The text of the user's message for a missing attribute.
+std::string MissingAttributeText(std::string_view element, std::string_view attribute);
+
+// A staging table opened for appending rows, as every loader writes them: in Sort order, keeping only
+// the current row in memory (a unit appends thousands of rows and reads none back). Values are given
+// as texts and stored by the column's declared type (staging_schema.h).
+class StagingRows {
+ public:
+  // Opens the table on the connection. False after "打开库出错" when it cannot be opened (the caller
+  // skips the rows meant for it).
+  bool Open(platform::db::Connection& connection, std::string_view table);
+  bool IsOpen() const { return rows_.is_open(); }
+
+  void Append() { rows_.append(); }
+  void Set(std::string_view column, std::string_view text) { rows_.field(column).set_text(text); }
+  void SetInteger(std::string_view column, std::int64_t value) { rows_.field(column).set_int64(value); }
+  // The required attribute of the element into the column (LoadError when it is missing).
+  void SetRequired(std::string_view column, platform::xml::Node element, std::string_view attribute);
+  // The attribute into the column when the element has it; else the column stays empty.
+  void SetOptional(std::string_view column, platform::xml::Node element, std::string_view attribute);
+  // Writes the row. LoadError naming the table, column and text when a column could not take a value
+  // (a text where a whole number belongs).
+  void Post();
+  // The rowid of the row posted last.
+  std::int64_t LastRowId() const;
+
+  platform::db::DataSet& rows() { return rows_; }
+
+ private:
+  platform::db::DataSet rows_;
+};
+
+// One column filled from one attribute of a row element.
+struct AttributeColumn {
+  std::string_view column;
+  std::string_view attribute;
+  bool required;
+};
+
+// Sets the columns of the current row from the element's attributes, in the order given.
+template <class Columns>
+void SetAttributeColumns(StagingRows& rows, platform::xml::Node element, const Columns& columns) {
+  for (const AttributeColumn& column : columns) {
+    if (column.required) {
+      rows.SetRequired(column.column, element, column.attribute);
+    } else {
+      rows.SetOptional(column.column, element, column.attribute);
+    }
+  }
+}
+
+}  // namespace browse
