@@ -27,5 +27,14 @@ echo "== the host recalculates the control-price project (summary tables the exp
 build/kdxml --root "$demo_root" host-recalc 演示控制价
 echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价
+echo "== an old-version project and a V16 archive in the projects folder, listed and upgraded (V16 host)"
+build/kdxml make-project "$demo_root/用户文件/旧版工程" --version V2010
+build/kdxml make-project "$demo_root/用户文件/旧版归档.V16" --version V16 --single-unit
+build/kdxml --root "$demo_root" convert list --host-version 16
+build/kdxml --root "$demo_root" convert upgrade 旧版工程 旧版归档.V16 --host-version 16 --rule 3位小数
+echo "== the control-price project packed as a priced archive, then a tender imported and priced from it"
+build/kdxml --root "$demo_root" pack-project 演示控制价 "$demo_root/演示控制价.V17"
+build/kdxml --root "$demo_root" import-pricing "$demo_root/演示控制价.V17" --tender "$demo_root/演示工程_招标.gxzb" --project-no 演示组价
+build/kdxml --root "$demo_root" project-summary 演示组价
 echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"

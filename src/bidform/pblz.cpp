@@ -5,6 +5,10 @@
 
 #include "common/ini.h"
 #include "common/settings.h"
+#include "conversion/mainfrm.h"
+#include "conversion/pricing.h"
+#include "platform/text.h"
+#include "platform/ui.h"
 
 using platform::forms::Button;
 using platform::forms::Component;
@@ -187,9 +191,29 @@ void TFormPbLz::BitBtn5Click(const Component& sender) {
   Close();
 }
 
-void TFormPbLz::SpeedButton1Click() { Close(); }
+void TFormPbLz::SpeedButton1Click() {
+  ShowConversionWindow(UserFilesDir, HostIsV17, ProjectNo, HostExeFolder());
+}
 
-void TFormPbLz::SpeedButton2Click() { Close(); }
+void TFormPbLz::SpeedButton2Click() {
+  platform::ui::FileDialog dialog;
+  dialog.filter = "工程文件 (*.V17)|*.V17|工程文件 (*.V16)|*.V16";
+  dialog.default_ext = "V17";
+  dialog.filter_index = 1;
+  if (const auto choice = platform::ui::OpenFile(dialog)) {
+    ArchiveToolDir = RootFolder;
+    conversion::PricingRequest request;
+    request.archive = platform::Trim(choice->path);
+    request.archives = conversion::ArchiveSettingsFromEnvironment(ArchiveToolDir);
+    for (const std::string& line : ImportedUnits) {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      request.imported_units.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    conversion::ImportProjectPricing(request);
+  }
+  SpeedButton2.enabled = false;
+}
 
 void TFormPbLz::SpeedButton3Click() { Close(); }
 

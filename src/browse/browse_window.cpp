@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "browse/draw_rules.h"
 #include "browse/staging_folder.h"
 #include "browse/staging_load.h"
 #include "common/pub_progress.h"
@@ -158,6 +159,11 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
   }
   for (platform::forms::TreeView* tree : {&TreeViewXm, &TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
     tree->font = {"宋体", 15};
+  }
+  // Both windows draw their trees by the same rules.
+  AttachTreeRules(TreeViewXm, TreeRules::kProjectTree);
+  for (platform::forms::TreeView* tree : {&TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
+    AttachTreeRules(*tree, TreeRules::kSectionTree);
   }
 }
 

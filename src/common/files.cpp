@@ -151,10 +151,11 @@ bool InsideRoots(const fs::path& real) {
   return false;
 }
 
-// Deletes everything in the open folder dirfd, entries in name order; false at the first failure
-// (nothing further is deleted). Links are removed as links; sub-folders are opened with O_NOFOLLOW
-// relative to their parent's handle, so no link is ever followed, even one swapped in meanwhile.
-bool DeleteContents(int dirfd) {
+// Deletes everything in the open folder dirfd, entries in name order; false when something stayed.
+// With stop_at_failure nothing further is deleted after the first failure, else the walk goes on with
+// the next entry. Links are removed as links; sub-folders are opened with O_NOFOLLOW relative to their
+// parent's handle, so no link is ever followed, even one swapped in meanwhile.
+bool DeleteContents(int dirfd, bool stop_at_failure) {
   std::vector<std::string> names;
   int list_fd = dup(dirfd);
   if (list_fd < 0) return false;
@@ -169,23 +170,28 @@ bool DeleteContents(int dirfd) {
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
+  bool all_gone = true;
   for (const std::string& name : names) {
+    if (!all_gone && stop_at_failure) break;
     struct stat st;
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile
-      return false;
+      if (errno != ENOENT) all_gone = false;  // ENOENT: gone meanwhile
+      continue;
     }
     if (S_ISDIR(st.st_mode)) {
       int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) return false;
-      bool emptied = DeleteContents(sub);
+      if (sub < 0) {
+        all_gone = false;
+        continue;
+      }
+      bool emptied = DeleteContents(sub, stop_at_failure);
       close(sub);
-      if (!emptied || unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return false;
+      if (!emptied || unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) all_gone = false;
     } else if (unlinkat(dirfd, name.c_str(), 0) != 0) {  // a file, a link (the link itself), ...
-      return false;
+      all_gone = false;
     }
   }
-  return true;
+  return all_gone;
 }
 
 // ---- BrowseFolder --------------------------------------------------------------------------------
@@ -316,10 +322,23 @@ bool DeleteTree(std::string_view folder) {
     close(fd);
     return false;
   }
-  bool emptied = DeleteContents(fd);
+  bool emptied = DeleteContents(fd, true);
   close(fd);
   // rmdir never follows a final link and never removes a folder that is not empty.
   return emptied && rmdir(real.c_str()) == 0;
+}
+
+bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
+  if (folder.empty()) return false;
+  fs::path path = platform::ResolvePath(folder);
+  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // missing, not a folder, or itself a link
+  bool emptied = DeleteContents(fd, false);
+  close(fd);
+  if (!remove_self) return emptied;
+  return emptied && rmdir(path.c_str()) == 0;
 }
 
 std::string BrowseRequiredEntry() { return browse_required_entry; }

@@ -67,6 +67,13 @@ std::vector<std::string> DeleteTreeRoots();
 // followed either.
 bool DeleteTree(std::string_view folder);
 
+// Deletes everything inside a folder that the caller made itself (a staging folder), by the same walk
+// as DeleteTree but without its roots: the walk goes on after an entry that cannot be deleted, and the
+// folder itself goes too when remove_self. False (nothing deleted) for the empty text and for a folder
+// that is missing, not a folder or itself a link; else true when everything (with the folder, when
+// asked) is gone. Never follows a link.
+bool EmptyOwnFolder(std::string_view folder, bool remove_self);
+
 // ---- BrowseFolder ----------------------------------------------------------------------------------
 
 // The dialog seam. Shows prompt and offers folder as the initially selected folder; calls acceptable

@@ -101,6 +101,34 @@ TEST_F(DbTest, TableNamesListOwnTablesAndViewsOnly) {
   EXPECT_EQ(connection_.table_names(), (std::vector<std::string>{"清单表", "Tmp_XmInfo", "视图"}));
 }
 
+TEST_F(DbTest, ExistingAndReadOnlyModesNeverCreateAndReadOnlyNeverWrites) {
+  using platform::db::OpenMode;
+  Connection connection;
+  EXPECT_THROW(connection.open(dir_ / "absent.db", OpenMode::kExisting), DbError);
+  EXPECT_THROW(connection.open(dir_ / "absent.db", OpenMode::kReadOnly), DbError);
+  EXPECT_FALSE(fs::exists(dir_.path() / "absent.db"));
+
+  connection.open(file_, OpenMode::kReadOnly);
+  EXPECT_THROW(connection.exec("DELETE FROM 清单表"), DbError);
+  connection.open(file_, OpenMode::kExisting);
+  connection.exec("DELETE FROM 清单表 WHERE 编号 = 'A'");
+  EXPECT_EQ(ReadRaw(file_, "SELECT count(*) FROM 清单表"), "1");
+
+  // Attached by mode, with characters a URI would misread in the folder name.
+  fs::create_directories(dir_.path() / "a?b#c%d 工");
+  std::string other = dir_ / "a?b#c%d 工/other.db";
+  Connection writer;
+  writer.open(other);
+  writer.exec("CREATE TABLE t (x); INSERT INTO t VALUES (7);");
+  writer.close();
+  connection_.attach(other, "R", OpenMode::kReadOnly);
+  EXPECT_EQ(connection_.prepare("SELECT x FROM \"R\".t").column_count(), 1);
+  EXPECT_THROW(connection_.exec("INSERT INTO \"R\".t VALUES (8)"), DbError);
+  connection_.detach("R");
+  EXPECT_THROW(connection_.attach(dir_ / "a?b#c%d 工/none.db", "N", OpenMode::kExisting), DbError);
+  EXPECT_FALSE(fs::exists(dir_.path() / "a?b#c%d 工/none.db"));
+}
+
 TEST_F(DbTest, AttachBindsTheFileName) {
   fs::create_directories(dir_.path() / "a\"b'c");
   std::string other = dir_ / "a\"b'c/other.db";

@@ -80,6 +80,26 @@ TEST(FormTest, ErrorInAHandlerIsShownAndTheWindowStays) {
   EXPECT_EQ(script.Messages(), std::vector<std::string>{"打开库出错"});
 }
 
+TEST(RadioButtonTest, OneTickedPerContainer) {
+  forms::Form form("TRadio");
+  auto& panel = form.Add<forms::Panel>("Panel1");
+  auto& a = form.Add<forms::RadioButton>("A");
+  auto& b = form.Add<forms::RadioButton>("B");
+  auto& other = form.Add<forms::RadioButton>("Other");  // on the form itself: a group of its own
+  a.parent = b.parent = &panel;
+  a.checked = other.checked = true;
+  int clicks = 0;
+  b.on_click = [&] { ++clicks; };
+  form.Perform("B=1");
+  EXPECT_TRUE(b.checked);
+  EXPECT_FALSE(a.checked);
+  EXPECT_TRUE(other.checked);
+  EXPECT_EQ(clicks, 1);
+  form.Perform("B=1");  // already ticked: no click
+  EXPECT_EQ(clicks, 1);
+  EXPECT_THROW(form.Perform("B=0"), forms::BadAction);
+}
+
 TEST(PageControlTest, ChangeEventOnlyWhenAShownTabReallyChanges) {
   forms::Form form("TPages");
   auto& pages = form.Add<forms::PageControl>("RzPageControl1");
@@ -174,6 +194,9 @@ TEST_F(MemTableTest, RowsKeepAppendOrderUntilASortOrderIsSet) {
   EXPECT_EQ(table_.CurrentRow(), 3u);
   table_.SetSortOrder("");
   EXPECT_EQ(Names(), (std::vector<std::string>{"丙", "甲", "无", "乙", "新"}));
+  // Largest first, no value last; equal keys still by the next field ascending.
+  table_.SetSortOrder("Sort desc;名称");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"丙", "新", "乙", "甲", "无"}));
 }
 
 TEST_F(MemTableTest, TextsConvertByFieldTypeAndAreKeptWhole) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostgen/catalog.h"
+#include "hostgen/old_project.h"
 #include "platform/text.h"
 
 namespace hostgen {
@@ -90,6 +91,16 @@ void WriteQuotaLibrary(const std::filesystem::path& root) {
                          {"三材", std::string(resource.three_materials)},
                          {"材料", std::string(resource.components)}});
   }
+  // 电 is used by no sample; old projects list it under a unit of their own (see old_project.h).
+  db.Insert("资源库", {{"Sort", ++sort},
+                       {"编号", std::string(kOldPowerCode)},
+                       {"名称", std::string("电")},
+                       {"单位", std::string("kW·h")},
+                       {"Mark", std::string("材料")},
+                       {"基价", 0.85},
+                       {"增值税率", 13.0},
+                       {"三材", std::string()},
+                       {"材料", std::string()}});
   db.Execute("COMMIT");
 }
 

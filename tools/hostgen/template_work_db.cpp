@@ -1,13 +1,28 @@
 #include "hostgen/template_work_db.h"
 
 #include "hostgen/notes_sheet.h"
+#include "hostgen/old_project.h"
 
 namespace hostgen {
 
 namespace {
 
-// The bill layout, shared by 清单表 and 措施表.
+// The bill layout, shared by 清单表 and 措施表: the host's columns, then those of the current
+// 56-column layout that it lacks (at the end, as an upgrade adds them), so that an imported unit holds
+// every column the pricing import copies.
+std::vector<ColumnDef> HostBillColumns();
+
 std::vector<ColumnDef> BillColumns() {
+  std::vector<ColumnDef> columns = HostBillColumns();
+  for (const ColumnDef& column : BillTableColumns(true)) {
+    bool present = false;
+    for (const ColumnDef& have : columns) present = present || have.name == column.name;
+    if (!present) columns.push_back(column);
+  }
+  return columns;
+}
+
+std::vector<ColumnDef> HostBillColumns() {
   return {{"Sort", "REAL"},          {"OO", "INTEGER"},         {"KEY", "REAL"},
           {"编号", "TEXT(50)"},      {"名称", "TEXT(250)"},     {"单位", "TEXT(20)"},
           {"工程量", "TEXT(12)"},    {"标准单位", "TEXT(20)"},  {"标准工程量", "TEXT(12)"},

@@ -123,22 +123,6 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
   }
 }
 
-std::string Json(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + '"';
-}
 
 template <class T, class Write>
 void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
@@ -151,20 +135,20 @@ void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
 }
 
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
-  out << "{\"project\":" << Json(summary.number) << ",\"folder\":" << Json(summary.folder) << ",\"tree\":";
+  out << "{\"project\":" << JsonText(summary.number) << ",\"folder\":" << JsonText(summary.folder) << ",\"tree\":";
   JsonArray(out, summary.tree, [&](const TreeRow& row) {
-    out << "{\"seq\":" << Json(row.seq) << ",\"name\":" << Json(row.name) << ",\"level\":" << row.level
+    out << "{\"seq\":" << JsonText(row.seq) << ",\"name\":" << JsonText(row.name) << ",\"level\":" << row.level
         << '}';
   });
   out << ",\"units\":";
   JsonArray(out, summary.units, [&](const UnitSummary& unit) {
-    out << "{\"folder\":" << Json(unit.folder) << ",\"name\":" << Json(unit.name) << '}';
+    out << "{\"folder\":" << JsonText(unit.folder) << ",\"name\":" << JsonText(unit.name) << '}';
   });
   out << ",\"databases\":";
   JsonArray(out, summary.databases, [&](const DatabaseSummary& database) {
-    out << "{\"file\":" << Json(database.file) << ",\"tables\":";
+    out << "{\"file\":" << JsonText(database.file) << ",\"tables\":";
     JsonArray(out, database.tables, [&](const TableCount& table) {
-      out << "{\"table\":" << Json(table.table) << ",\"rows\":" << table.rows << '}';
+      out << "{\"table\":" << JsonText(table.table) << ",\"rows\":" << table.rows << '}';
     });
     out << '}';
   });

@@ -20,6 +20,10 @@ void AddUiCommand(CLI::App& app, HostOptions& options);
 void AddImportCommand(CLI::App& app, HostOptions& options);
 void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
+void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
+void AddPackProjectCommand(CLI::App& app, HostOptions& options);
+void AddConvertCommand(CLI::App& app, HostOptions& options);
+void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 

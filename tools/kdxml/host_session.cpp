@@ -1,6 +1,7 @@
 #include "kdxml/host_session.h"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/settings.h"
@@ -13,7 +14,9 @@ namespace kdxml_host {
 namespace {
 
 // The messages with which the system reports that a command ran to its end.
-constexpr std::array<std::string_view, 2> kCompletionMessages{"转换完毕!", "导入完成！"};
+constexpr std::array<std::string_view, 5> kCompletionMessages{
+    "转换完毕!", "导入完成！", "升级完成！", "组价完成!",
+    "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。"};
 
 bool IsErrorMessage(const platform::ui::Prompt& prompt) {
   using platform::ui::Icon;
@@ -71,6 +74,23 @@ std::string HostRootArgument(const std::string& root) {
   std::string folder = root;
   if (!folder.ends_with('/')) folder += '/';
   return platform::Utf8ToCp936(folder);
+}
+
+std::string JsonText(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
 }
 
 }  // namespace kdxml_host

@@ -49,4 +49,7 @@ void LoadHostSettings(const std::string& root, std::string_view current_project 
 // The program folder as Zj_Xml and Zj_XmlTb take it: ending with a separator, in code page 936.
 std::string HostRootArgument(const std::string& root);
 
+// text as a JSON string: quoted, with quotes, backslashes and control characters escaped.
+std::string JsonText(std::string_view text);
+
 }  // namespace kdxml_host

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   kdxml_host::AddImportCommand(app, options);
   kdxml_host::AddImportHeadlessCommand(app, options);
   kdxml_host::AddProjectSummaryCommand(app, options);
+  kdxml_host::AddMakeProjectCommand(app, options);
+  kdxml_host::AddPackProjectCommand(app, options);
+  kdxml_host::AddConvertCommand(app, options);
+  kdxml_host::AddImportPricingCommand(app, options);
   kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
 

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -183,6 +186,47 @@ std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
 
 // ---- Connection ----
 
+namespace {
+
+// Every connection takes URI file names, so that an attached file can be opened read-only or without
+// being created; plain names are made absolute first, so none of them reads as a URI.
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadOnly:
+      return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    case OpenMode::kExisting:
+      return SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    case OpenMode::kCreate:
+      break;
+  }
+  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+}
+
+std::string AbsolutePathText(std::string_view file) {
+  std::error_code ec;
+  fs::path path = ResolvePath(file);
+  fs::path absolute = fs::absolute(path, ec);
+  return PathText(ec ? path : absolute);
+}
+
+// "file:" followed by the absolute path with every byte outside the unreserved set written as %XX.
+std::string FileUri(std::string_view path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
 Connection::Connection() = default;
 
 Connection::~Connection() {
@@ -190,9 +234,10 @@ Connection::~Connection() {
   close_handle();
 }
 
-void Connection::open(std::string_view file) {
+void Connection::open(std::string_view file, OpenMode mode) {
   close();
   file_ = std::string(file);
+  mode_ = mode;
   connect();
 }
 
@@ -200,7 +245,7 @@ void Connection::open_memory() {
   close();
   file_.clear();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(":memory:", &db, OpenFlags(OpenMode::kCreate), nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     throw DbError("cannot open an in-memory database", rc);
@@ -213,9 +258,9 @@ void Connection::open_memory() {
 void Connection::connect() {
   if (db_) return;
   if (file_.empty()) throw DbError("the connection has no database file");
-  std::string path = PathText(ResolvePath(file_));
+  std::string path = AbsolutePathText(file_);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, OpenFlags(mode_), nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open " + file_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -229,8 +274,9 @@ void Connection::connect() {
     // database, which makes the open fail here rather than at the first query. A page cache of up to
     // 64 MiB holds a unit's bill table while its section writes and then keys it, so that its pages
     // are written once at the commit rather than spilled and written again.
+    if (mode_ == OpenMode::kCreate) exec("PRAGMA encoding = 'UTF-8';");
     exec(
-        "PRAGMA encoding = 'UTF-8'; PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
+        "PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
         "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
   } catch (const DbError& e) {
     close_handle();
@@ -313,10 +359,13 @@ std::vector<std::string> Connection::table_names() {
   return names;
 }
 
-void Connection::attach(std::string_view file, std::string_view alias) {
+void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode) {
   require_open();
   Statement statement = prepare("ATTACH DATABASE ? AS " + QuoteIdentifier(alias));
-  statement.bind(1, Value(PathText(ResolvePath(file))));
+  std::string path = AbsolutePathText(file);
+  if (mode != OpenMode::kCreate)
+    path = FileUri(path) + (mode == OpenMode::kReadOnly ? "?mode=ro" : "?mode=rw");
+  statement.bind(1, Value(path));
   statement.execute();
 }
 

@@ -1,8 +1,8 @@
 // A connection to one SQLite file and the prepared statements run on it.
 //
-// Every connection is opened read-write, creates a missing file as an empty UTF-8 database, uses
-// normal file locking (the host can open the file once the connection is closed) and keeps temporary
-// tables in memory. Double-quoted texts are identifiers only, never string literals, so a misspelled
+// A connection is opened read-write and creates a missing file as an empty UTF-8 database (unless
+// opened with another OpenMode), uses normal file locking (the host can open the file once the
+// connection is closed) and keeps temporary tables in memory. Double-quoted texts are identifiers only, never string literals, so a misspelled
 // quoted column name is an error rather than a constant. File names are path texts in the system's
 // form and go through platform::ResolvePath.
 #pragma once
@@ -75,6 +75,10 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// How a file is opened: created when missing (the default), read-write only when it exists already,
+// or read-only (no change can reach the file).
+enum class OpenMode { kCreate, kExisting, kReadOnly };
+
 class Connection {
  public:
   Connection();
@@ -85,7 +89,7 @@ class Connection {
   // Closes whatever is open (with the data sets open on it), then opens the file (created when
   // missing) and checks that it is a database. DbError when the folder is missing, the file is not a
   // database or cannot be opened; the connection is closed then.
-  void open(std::string_view file);
+  void open(std::string_view file, OpenMode mode = OpenMode::kCreate);
   // Opens a connection on no file of its own (an in-memory database), for work across attached files.
   void open_memory();
   // Opens the file of the last open() again when closed; DbError when there is none.
@@ -115,7 +119,8 @@ class Connection {
   // (sqlite_*) left out; names are as created, with no quotes added.
   std::vector<std::string> table_names();
   // ATTACH with the file name bound (resolved first), so no character of it can change the statement.
-  void attach(std::string_view file, std::string_view alias);
+  // With kExisting or kReadOnly a missing file is an error rather than a new database.
+  void attach(std::string_view file, std::string_view alias, OpenMode mode = OpenMode::kCreate);
   void detach(std::string_view alias);
 
   void begin();
@@ -134,6 +139,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::string file_;
+  OpenMode mode_ = OpenMode::kCreate;
   std::unordered_map<std::string, Statement, platform::TextHash, std::equal_to<>> cache_;
   std::vector<DataSet*> data_sets_;
 };

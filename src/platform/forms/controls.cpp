@@ -58,6 +58,21 @@ void CheckBox::Click() {
   Component::Click();
 }
 
+void RadioButton::Click() {
+  for (const auto& component : form().components()) {
+    auto* other = dynamic_cast<RadioButton*>(component.get());
+    if (other && other != this && other->parent == parent) other->checked = false;
+  }
+  checked = true;
+  Component::Click();
+}
+
+bool RadioButton::SetUserValue(std::string_view value) {
+  if (value != "1" && value != "true") return false;
+  if (!checked) Click();
+  return true;
+}
+
 bool CheckBox::SetUserValue(std::string_view value) {
   bool wanted;
   if (value == "1" || value == "true") {

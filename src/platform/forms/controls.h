@@ -70,6 +70,19 @@ class CheckBox : public Component {
   std::optional<std::string> ViewText() const override { return checked ? "1" : "0"; }
 };
 
+// A radio button: a click ticks it and unticks the other radio buttons of the same parent (one
+// group per container), then runs on_click.
+class RadioButton : public Component {
+ public:
+  using Component::Component;
+  bool checked = false;
+  void Click() override;
+  bool Clickable() const override { return true; }
+  // "1" clicks it when it is not ticked; "0" is refused (a radio button is unticked by another one).
+  bool SetUserValue(std::string_view value) override;
+  std::optional<std::string> ViewText() const override { return checked ? "1" : "0"; }
+};
+
 // A container: components whose parent it is are hidden with it.
 class Panel : public Component {
  public:

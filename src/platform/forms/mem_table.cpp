@@ -131,9 +131,13 @@ void MemTable::Post() {
 }
 
 void MemTable::Resort() {
-  std::vector<std::size_t> keys;
-  for (const std::string& name : SortFieldNames(sort_order_)) {
-    if (auto index = FieldIndex(name)) keys.push_back(*index);
+  struct Key {
+    std::size_t index;
+    bool descending;
+  };
+  std::vector<Key> keys;
+  for (const SortKey& key : SortKeys(sort_order_)) {
+    if (auto index = FieldIndex(key.name)) keys.push_back({*index, key.descending});
   }
   if (keys.empty()) {
     std::stable_sort(rows_.begin(), rows_.end(),
@@ -141,20 +145,20 @@ void MemTable::Resort() {
     return;
   }
   const auto less = [&](const Row& a, const Row& b) {
-    for (std::size_t key : keys) {
-      const auto& x = a.values[key];
-      const auto& y = b.values[key];
+    for (const Key& key : keys) {
+      const auto& x = a.values[key.index];
+      const auto& y = b.values[key.index];
       if (!x || !y) {
-        if (x.has_value() != y.has_value()) return !x.has_value();  // no value first
+        if (x.has_value() != y.has_value()) return !x.has_value() != key.descending;  // no value first
         continue;
       }
-      if (IsNumeric(fields_[key].type)) {
+      if (IsNumeric(fields_[key.index].type)) {
         double dx = 0, dy = 0;
         ParseDouble(*x, dx);
         ParseDouble(*y, dy);
-        if (dx != dy) return dx < dy;
+        if (dx != dy) return (dx < dy) != key.descending;
       } else if (*x != *y) {
-        return *x < *y;
+        return (*x < *y) != key.descending;
       }
     }
     return a.appended < b.appended;

@@ -35,7 +35,8 @@ class MemTable : public Component, public RowSource {
   void EmptyTable();
 
   // "A;B": the rows are kept ordered by these fields (numeric fields by value, texts bytewise; rows
-  // with equal keys keep the order appended). Empty: the order appended. Unknown fields are ignored.
+  // with equal keys keep the order appended); "A desc" orders A largest first. Empty: the order
+  // appended. Unknown fields are ignored.
   void SetSortOrder(std::string fields);
   const std::string& sort_order() const { return sort_order_; }
 

@@ -18,4 +18,18 @@ std::vector<std::string> SortFieldNames(std::string_view sort_order) {
   return names;
 }
 
+std::vector<SortKey> SortKeys(std::string_view sort_order) {
+  std::vector<SortKey> keys;
+  for (std::string name : SortFieldNames(sort_order)) {
+    SortKey key;
+    if (name.size() > 5 && EqualsIgnoreAsciiCase(std::string_view(name).substr(name.size() - 5), " desc")) {
+      key.descending = true;
+      name = Trim(std::string_view(name).substr(0, name.size() - 5));
+    }
+    key.name = std::move(name);
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
 }  // namespace platform::forms

@@ -10,4 +10,12 @@ namespace platform::forms {
 
 std::vector<std::string> SortFieldNames(std::string_view sort_order);
 
+// A field of a sort order with its direction: "Field desc" (any case) orders it largest first.
+struct SortKey {
+  std::string name;
+  bool descending = false;
+};
+// The fields of the sort order as SortFieldNames gives them, each with its direction.
+std::vector<SortKey> SortKeys(std::string_view sort_order);
+
 }  // namespace platform::forms

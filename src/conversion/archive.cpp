@@ -1,0 +1,351 @@
+#include "conversion/archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "common/files.h"
+#include "conversion/private_folder.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace conversion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 7z reads and writes entry names in the locale's encoding: UTF-8, as every text here.
+const std::vector<std::pair<std::string, std::string>> kArchiverEnvironment = {{"LC_ALL", "C.UTF-8"}};
+
+// Output beyond this is not a listing of an archive within the entry limit.
+constexpr std::size_t kOutputLimit = 64u << 20;
+
+std::optional<std::uint64_t> EnvNumber(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return std::nullopt;
+  std::uint64_t value = 0;
+  std::string_view view(text);
+  auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+  if (ec != std::errc() || end != view.data() + view.size()) return std::nullopt;
+  return value;
+}
+
+// One entry of the archive's listing.
+struct ListedEntry {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string mode;          // the Unix mode text ("-rw-r--r--", "lrwxrwxrwx"), when the format has one
+  std::string symbolic_link;
+  std::string hard_link;
+};
+
+// The entries of "7z l -slt -ba": blocks of "Key = value" lines, each starting with "Path = ".
+std::vector<ListedEntry> ParseListing(std::string_view output) {
+  std::vector<ListedEntry> entries;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t equals = line.find(" = ");
+    std::string_view key = line.substr(0, equals), value;
+    if (equals != std::string_view::npos) value = line.substr(equals + 3);
+    else if (line.ends_with(" =")) key = line.substr(0, line.size() - 2);
+    else continue;
+    if (key == "Path") {
+      entries.emplace_back().path = std::string(value);
+      continue;
+    }
+    if (entries.empty()) continue;
+    ListedEntry& entry = entries.back();
+    if (key == "Size") {
+      std::from_chars(value.data(), value.data() + value.size(), entry.size);
+    } else if (key == "Mode" || key == "Attributes") {
+      // "Attributes = A -rw-r--r--", "Attributes = V 01800000 0rw-------", "Mode = lrw-r--r--".
+      std::size_t blank = value.rfind(' ');
+      std::string_view last = blank == std::string_view::npos ? value : value.substr(blank + 1);
+      if (last.size() == 10) entry.mode = std::string(last);
+    } else if (key == "Symbolic Link") {
+      entry.symbolic_link = std::string(value);
+    } else if (key == "Hard Link") {
+      entry.hard_link = std::string(value);
+    }
+  }
+  return entries;
+}
+
+// Why an entry name could leave the folder it is unpacked into, or "" when it cannot.
+bool UnsafeEntryName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return true;
+  for (char c : name)
+    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return true;
+  while (!name.empty()) {
+    std::size_t slash = name.find('/');
+    if (name.substr(0, slash) == "..") return true;
+    name = slash == std::string_view::npos ? std::string_view() : name.substr(slash + 1);
+  }
+  return false;
+}
+
+bool IsLinkOrSpecial(const ListedEntry& entry) {
+  if (!entry.symbolic_link.empty() || !entry.hard_link.empty()) return true;
+  if (entry.mode.empty()) return false;
+  char type = entry.mode.front();
+  return type == 'l' || type == 'c' || type == 'b' || type == 'p' || type == 's';
+}
+
+// The archiver's own words about a failure: its "ERROR:" lines and the line after each, joined.
+std::string ArchiverComplaint(std::string_view output) {
+  std::string complaint;
+  bool take_next = false;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    bool error_line = line.starts_with("ERROR:");
+    if ((error_line || take_next) && !line.empty()) {
+      if (!complaint.empty()) complaint += ' ';
+      complaint += line;
+    }
+    take_next = error_line;
+  }
+  return complaint;
+}
+
+// Why a run of the archiver failed, for the user.
+std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
+                       bool with_password) {
+  if (!run.started) return "无法启动压缩程序 " + settings.archiver;
+  if (run.timed_out) return "压缩程序运行超时";
+  if (run.output_overrun) return "压缩程序输出过多";
+  std::string_view output = run.output;
+  if (output.find("Wrong password") != std::string_view::npos ||
+      (with_password && output.find("Enter password") != std::string_view::npos))
+    return "压缩包密码不正确或文件已损坏";
+  if (output.find("Enter password") != std::string_view::npos)
+    return "压缩包已加密，需要密码";
+  std::string complaint = ArchiverComplaint(output);
+  if (complaint.empty()) complaint = "退出码 " + std::to_string(run.exit_code);
+  return "不是压缩包或文件已损坏（" + complaint + "）";
+}
+
+// Walks what the archiver unpacked without following links: only plain folders and files with one
+// name each, within the limits. "" when all is well, else why not.
+std::string CheckUnpacked(const fs::path& root, const ArchiveSettings& settings) {
+  std::error_code ec;
+  std::size_t entries = 0;
+  std::uint64_t bytes = 0;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) return "无法读取解压的文件";
+    std::string name = platform::PathText(it->path().lexically_relative(root));
+    if (S_ISDIR(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode)) {
+      return "压缩包内有链接或特殊文件：" + name;
+    } else if (st.st_nlink != 1) {
+      return "压缩包内有硬链接：" + name;
+    } else {
+      bytes += static_cast<std::uint64_t>(st.st_size);
+    }
+    if (++entries > settings.max_entries) return "压缩包的条目数超过限制";
+    if (bytes > settings.max_bytes) return "压缩包解压后的大小超过限制";
+  }
+  if (ec) return "无法读取解压的文件";
+  return {};
+}
+
+// The entry of folder whose name equals name without regard to ASCII case (the exact name first).
+std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found) return folder / name;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (platform::EqualsIgnoreAsciiCase(platform::PathText(it->path().filename()), name))
+      return it->path();
+  return std::nullopt;
+}
+
+bool IsRealFolder(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::directory;
+}
+
+// A file of source that would have to replace a folder of target: the one case "7z -y" cannot do.
+std::string MoveConflict(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = platform::PathText(it->path().filename());
+    std::optional<fs::path> existing = FindEntry(target, name);
+    if (!existing || !IsRealFolder(*existing)) continue;
+    if (!IsRealFolder(it->path())) return "文件与已有的文件夹同名：" + platform::PathText(*existing);
+    if (std::string inner = MoveConflict(it->path(), *existing); !inner.empty()) return inner;
+  }
+  return {};
+}
+
+// Moves the entries of source into target: files replace files (and links, which are never followed),
+// folders merge into folders. False when a rename failed.
+bool MoveEntries(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  if (ec) return false;
+  for (const fs::path& entry : entries) {
+    std::string name = platform::PathText(entry.filename());
+    std::optional<fs::path> existing = FindEntry(target, name);
+    if (existing && IsRealFolder(entry) && IsRealFolder(*existing)) {
+      if (!MoveEntries(entry, *existing)) return false;
+      continue;
+    }
+    if (existing && IsRealFolder(entry)) {
+      fs::remove(*existing, ec);  // a file or link where the folder goes
+      if (ec) return false;
+      existing.reset();
+    }
+    // A file keeps the spelling of the name it replaces ("000.gc" stays "000.gc").
+    fs::rename(entry, existing ? *existing : target / entry.filename(), ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+platform::RunResult RunArchiver(const std::string& program, std::vector<std::string> arguments,
+                                const UnpackRequest& request, const ArchiveSettings& settings) {
+  platform::RunOptions options;
+  options.time_limit = settings.time_limit;
+  options.output_limit = kOutputLimit;
+  options.environment = kArchiverEnvironment;
+  // Asked for a password, 7z reads a line of its input: the password, or end of file.
+  if (request.with_password) options.input = *settings.password + "\n";
+  return platform::RunProgram(program, arguments, options);
+}
+
+std::string ExtensionOf(std::string_view file_name) {
+  std::size_t dot = file_name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(file_name.substr(dot));
+}
+
+std::string FileNameOf(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+}  // namespace
+
+ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) {
+  ArchiveSettings settings;
+  settings.program_folder = std::string(program_folder);
+  if (const char* password = std::getenv("KDXML_ARCHIVE_PASSWORD"); password && *password)
+    settings.password = password;
+  if (auto bytes = EnvNumber("KDXML_ARCHIVE_MAX_BYTES")) settings.max_bytes = *bytes;
+  if (auto entries = EnvNumber("KDXML_ARCHIVE_MAX_ENTRIES")) settings.max_entries = *entries;
+  if (auto seconds = EnvNumber("KDXML_ARCHIVE_SECONDS"))
+    settings.time_limit = std::chrono::seconds(*seconds);
+  return settings;
+}
+
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
+                            const UnpackRequest& request, const ArchiveSettings& settings) {
+  auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
+  std::error_code ec;
+  fs::path archive_path = fs::absolute(platform::ResolvePath(archive), ec);
+  if (archive.empty() || ec || !fs::is_regular_file(archive_path, ec)) return refuse("找不到工程文件");
+  if (request.with_password && !settings.password)
+    return refuse("未设置压缩包密码（KDXML_ARCHIVE_PASSWORD）");
+  std::string tool_folder;
+  if (!settings.program_folder.empty())
+    tool_folder = platform::PathText(platform::ResolvePath(settings.program_folder));
+  std::optional<std::string> program = platform::FindProgram(settings.archiver, tool_folder);
+  if (!program) return refuse("找不到压缩程序 " + settings.archiver);
+
+  // The archive path is the last argument, behind "--": a name starting with "-" is no switch.
+  std::string archive_text = platform::PathText(archive_path);
+  platform::RunResult listing =
+      RunArchiver(*program, {"l", "-slt", "-ba", "--", archive_text}, request, settings);
+  if (!listing.succeeded()) return refuse(RunFailure(listing, settings, request.with_password));
+  std::vector<ListedEntry> entries = ParseListing(listing.output);
+  if (entries.size() > settings.max_entries) return refuse("压缩包的条目数超过限制");
+  std::uint64_t total = 0;
+  for (const ListedEntry& entry : entries) {
+    if (UnsafeEntryName(entry.path)) return refuse("压缩包内有不安全的路径：" + entry.path);
+    if (IsLinkOrSpecial(entry)) return refuse("压缩包内有链接或特殊文件：" + entry.path);
+    total += entry.size;
+    if (entry.size > settings.max_bytes || total > settings.max_bytes)
+      return refuse("压缩包解压后的大小超过限制");
+  }
+
+  fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
+  if (ec || target_path.empty()) return refuse("目标文件夹无效");
+  while (target_path.has_relative_path() && !target_path.has_filename())
+    target_path = target_path.parent_path();
+  fs::create_directories(target_path.parent_path(), ec);
+  PrivateFolder staging(".kdxml-unpack-", target_path.parent_path());
+  if (staging.path().empty()) return refuse("无法建立临时文件夹");
+
+  platform::RunResult unpack = RunArchiver(
+      *program, {"x", "-y", "-o" + platform::PathText(staging.path()), "--", archive_text}, request,
+      settings);
+  if (!unpack.succeeded()) return refuse(RunFailure(unpack, settings, request.with_password));
+  if (std::string problem = CheckUnpacked(staging.path(), settings); !problem.empty())
+    return refuse(problem);
+
+  fs::path project = staging.path();
+  if (request.single_top_folder) {
+    std::vector<fs::path> top;
+    for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec))
+      top.push_back(it->path());
+    if (top.size() != 1 || !IsRealFolder(top.front()))
+      return refuse("压缩包应只含一个工程文件夹");
+    project = top.front();
+  }
+  for (const std::string& required : request.required_entries)
+    if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
+
+  if (IsRealFolder(target_path)) {
+    if (std::string conflict = MoveConflict(project, target_path); !conflict.empty())
+      return refuse(conflict);
+    if (!MoveEntries(project, target_path)) return refuse("无法移动解压的文件到目标文件夹");
+  } else {
+    if (fs::exists(fs::symlink_status(target_path, ec))) return refuse("目标不是文件夹");
+    fs::rename(project, target_path, ec);
+    if (ec) return refuse("无法移动解压的文件到目标文件夹");
+  }
+  return {true, {}};
+}
+
+bool IsVersionArchiveName(std::string_view file_name) {
+  std::string extension = ExtensionOf(file_name);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".V15" || extension == ".V16" || extension == ".V17";
+}
+
+UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,
+                             const ArchiveSettings& settings) {
+  UnpackRequest request;
+  request.required_entries = {"000.GC"};
+  return UnpackArchive(archive, target, request, settings);
+}
+
+UnpackOutcome ExtractProjectArchive(std::string_view archive, std::string_view destination,
+                                    const ArchiveSettings& settings) {
+  UnpackRequest request;
+  request.required_entries = {"000.GC"};
+  if (!IsVersionArchiveName(FileNameOf(archive))) {
+    request.with_password = true;
+    request.single_top_folder = true;
+  }
+  return UnpackArchive(archive, destination, request, settings);
+}
+
+bool DeleteFolder(std::string_view folder, bool remove_self) { return EmptyOwnFolder(folder, remove_self); }
+
+}  // namespace conversion

@@ -1,0 +1,84 @@
+// Unpacking project archives with the external archiver 7z, and deleting the folders it leaves.
+//
+// Every unpack runs the same way: the archive is listed first ("7z l -slt -ba") and refused whole when
+// an entry could land outside the target (an absolute name, "..", a drive, a backslash), is a link or a
+// special file, or when the entries or their sizes exceed the limits. It is then unpacked into a fresh
+// private folder beside the target (same file system), that folder is walked without following links
+// and checked again, and only then are its entries moved into the target: files replace files, folders
+// merge into folders, as "7z x -y" would leave them. The private folder is removed on every exit, so a
+// refused or failed archive leaves the target as it was.
+//
+// The archiver gets its input from this process: the archive password (a setting, never an argument)
+// or nothing at all, so an archive that asks for a password it was not given fails instead of waiting.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+// Where the archiver is and what it may do. Settings (environment):
+//   KDXML_ARCHIVE_PASSWORD    the password of archives whose extension is not .V15/.V16/.V17 (no default)
+//   KDXML_ARCHIVE_MAX_BYTES   the largest total of unpacked sizes (default 4 GiB)
+//   KDXML_ARCHIVE_MAX_ENTRIES the most entries (default 100000)
+//   KDXML_ARCHIVE_SECONDS     the longest run of the archiver (default 600)
+struct ArchiveSettings {
+  std::string program_folder;  // 7z is taken from here first, else from PATH
+  std::string archiver = "7z";
+  std::optional<std::string> password;
+  std::uint64_t max_bytes = std::uint64_t{4} << 30;
+  std::size_t max_entries = 100000;
+  std::chrono::seconds time_limit{600};
+};
+
+// The settings above read from the environment, with 7z looked for in program_folder first.
+ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder);
+
+// The outcome of an unpack: ok, or why not (a short text for the user naming the problem; it never
+// holds the password).
+struct UnpackOutcome {
+  bool ok = false;
+  std::string reason;
+  explicit operator bool() const { return ok; }
+};
+
+// What an unpack expects of the archive.
+struct UnpackRequest {
+  bool with_password = false;  // feed the archive password to the archiver (refused when it is unset)
+  // The archive holds its project inside one top folder: that folder's content is what lands in the
+  // target (the folder itself is renamed away).
+  bool single_top_folder = false;
+  // Entries that must be at the top of the unpacked project (names compared without regard to ASCII
+  // case, as Windows does): without them the unpack fails and nothing lands in the target.
+  std::vector<std::string> required_entries;
+};
+
+// Unpacks archive (a path text) into the folder target (created with its parents when missing).
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
+                            const UnpackRequest& request, const ArchiveSettings& settings);
+
+// True when the file name's extension, upper-cased, is ".V15", ".V16" or ".V17": such archives hold the
+// project at their top and have no password.
+bool IsVersionArchiveName(std::string_view file_name);
+
+// The conversion window's unpack: a whole project archive (000.GC at its top, no password) into target.
+UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,
+                             const ArchiveSettings& settings);
+
+// The pricing import's unpack into the archive project folder destination: .V15/.V16/.V17 archives as
+// ExtractArchive; an archive of any other extension is opened with the password and holds its project
+// as one top folder, whose content becomes the destination (renamed to the archive's base name).
+UnpackOutcome ExtractProjectArchive(std::string_view archive, std::string_view destination,
+                                    const ArchiveSettings& settings);
+
+// Deletes everything inside folder and, when remove_self, the folder itself. Goes on past an entry it
+// cannot delete and never follows a link (a link inside is removed as a link; a folder that is itself a
+// link is refused). False for the empty path, a folder that is missing, not a folder or a link, and when
+// something stayed; true when all of it is gone.
+bool DeleteFolder(std::string_view folder, bool remove_self);
+
+}  // namespace conversion

@@ -1,0 +1,289 @@
+#include "conversion/pricing.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "common/ini.h"
+#include "common/pub_progress.h"
+#include "common/text_helpers.h"
+#include "conversion/private_folder.h"
+#include "conversion/table_tools.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace conversion {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::db::Connection;
+using platform::db::QuoteIdentifier;
+using platform::db::Value;
+
+constexpr std::string_view kPricingCaption = "正在组价,请稍候...";
+
+// The columns a quota row brings along, in order.
+const std::vector<std::string> kQuotaColumns = {"编号", "名称", "单位", "标准单位", "工程量", "标准工程量",
+                                                "附注信息", "经济指标量", "经济指标分部", "取费信息",
+                                                "工作内容", "材料", "公式", "调整", "备注", "算式工程量",
+                                                "换算信息", "Mark"};
+
+// The target's table replaced by a copy of the archive unit's (same columns and declared types,
+// rows by position).
+void ReplaceTable(Connection& db, const std::string& table) {
+  const std::vector<LayoutColumn> layout = TableLayout(db, "src", table);
+  if (layout.empty()) return;
+  const std::string name = QuoteIdentifier(table);
+  db.exec("DROP TABLE IF EXISTS main." + name);
+  db.exec(CreateStatement("main", table, layout));
+  db.exec("INSERT INTO main." + name + " SELECT * FROM src." + name);
+}
+
+struct SourceRow {
+  std::string mark;
+  std::vector<Value> values;  // kQuotaColumns
+};
+
+struct TargetRow {
+  std::int64_t rowid;
+  double sort;     // as fetched: the insertion points are taken from these
+  double current;  // as the shifts leave it
+  std::string mark;
+  std::string code;
+};
+
+struct InsertedRow {
+  double sort;
+  std::size_t source;
+};
+
+// The source rows that stand under the item at `item`: walked forward past description rows, up to
+// the first row that is no quota; the last row ends the walk (a final quota is taken once).
+std::vector<std::size_t> QuotasUnder(const std::vector<SourceRow>& source, std::size_t item) {
+  std::vector<std::size_t> quotas;
+  const std::size_t last = source.size() - 1;
+  std::size_t j = item;
+  bool end = false;
+  while (true) {
+    if (j < last) ++j;
+    if (source[j].mark == "描述") {
+      if (j == last) end = true;
+      else continue;
+    }
+    if (source[j].mark != "定额" || end) break;
+    quotas.push_back(j);
+    if (j == last) end = true;
+  }
+  return quotas;
+}
+
+}  // namespace
+
+void CopyQuotaRows(Connection& target, const std::string& table) {
+  const std::string name = QuoteIdentifier(table);
+  if (TableLayout(target, "main", table).empty() || TableLayout(target, "src", table).empty())
+    throw std::runtime_error("打开库出错：没有表 " + table);
+
+  std::vector<SourceRow> source;
+  std::unordered_map<std::string, std::size_t> source_by_code;
+  {
+    std::string columns;
+    for (const std::string& column : kQuotaColumns) columns += ", " + QuoteIdentifier(column);
+    platform::db::Statement rows = target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
+    while (rows.step()) {
+      SourceRow row{rows.column(0).as_text(), {}};
+      for (std::size_t i = 0; i < kQuotaColumns.size(); ++i) row.values.push_back(rows.column(static_cast<int>(i) + 1));
+      source_by_code.try_emplace(row.values[0].as_text(), source.size());
+      source.push_back(std::move(row));
+    }
+  }
+  std::vector<TargetRow> rows;
+  std::unordered_map<std::string, std::size_t> target_by_code;
+  {
+    platform::db::Statement select =
+        target.prepare("SELECT rowid, Sort, Mark, 编号 FROM main." + name + " ORDER BY Sort");
+    while (select.step()) {
+      const double sort = select.column(1).as_double();
+      rows.push_back({select.column(0).as_int64(), sort, sort, select.column(2).as_text(), select.column(3).as_text()});
+      target_by_code.try_emplace(rows.back().code, rows.size() - 1);
+    }
+  }
+
+  // Walk the items from the last to the first. Inserting k rows behind point I moves every row above
+  // I down by k (as k single shifts would) and puts the new rows at I+1 ... I+k.
+  std::vector<InsertedRow> inserted;
+  int descriptions = 0;
+  for (std::ptrdiff_t index = static_cast<std::ptrdiff_t>(rows.size()) - 1; index >= 0;) {
+    const TargetRow& row = rows[static_cast<std::size_t>(index)];
+    if (row.mark == "描述") ++descriptions;
+    if (row.mark != "项") {
+      --index;
+      continue;
+    }
+    const double point = row.sort + descriptions;
+    if (auto found = source_by_code.find(row.code); found != source_by_code.end() && !source.empty()) {
+      const std::vector<std::size_t> quotas = QuotasUnder(source, found->second);
+      if (!quotas.empty()) {
+        const double k = static_cast<double>(quotas.size());
+        for (TargetRow& other : rows)
+          if (other.current > point) other.current += k;
+        for (InsertedRow& other : inserted)
+          if (other.sort > point) other.sort += k;
+        for (std::size_t m = 0; m < quotas.size(); ++m)
+          inserted.push_back({point + static_cast<double>(m) + 1, quotas[m]});
+      }
+    }
+    // The walk goes on above the first row of this code.
+    index = static_cast<std::ptrdiff_t>(target_by_code[row.code]) - 1;
+    descriptions = 0;
+  }
+
+  platform::db::Statement move = target.prepare("UPDATE main." + name + " SET Sort = ? WHERE rowid = ?");
+  for (const TargetRow& row : rows)
+    if (row.current != row.sort) move.bind(1, Value(row.current)).bind(2, Value(row.rowid)).execute();
+  if (inserted.empty()) return;
+  std::vector<LayoutColumn> layout = TableLayout(target, "main", table);
+  auto type_of = [&](const std::string& column) {
+    for (const LayoutColumn& have : layout)
+      if (platform::EqualsIgnoreAsciiCase(have.name, column)) return have.type;
+    throw std::runtime_error("表 " + table + " 中没有列 " + column);
+  };
+  std::vector<std::string> types;
+  std::string columns = "Sort", marks = "?";
+  for (const std::string& column : kQuotaColumns) {
+    types.push_back(type_of(column));
+    columns += ", " + QuoteIdentifier(column);
+    marks += ", ?";
+  }
+  platform::db::Statement insert =
+      target.prepare("INSERT INTO main." + name + " (" + columns + ") VALUES (" + marks + ")");
+  for (const InsertedRow& row : inserted) {
+    insert.bind(1, Value(row.sort));
+    const std::vector<Value>& values = source[row.source].values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      insert.bind(static_cast<int>(i) + 2, AsColumn(Value(values[i].as_text()), types[i]));
+    insert.execute();
+  }
+}
+
+bool PriceUnitFromImport(const PricingRequest& request, const std::string& source_unit, std::string_view name,
+                         std::string_view rule) {
+  const std::string* unit_folder = nullptr;
+  for (const auto& [folder, unit_name] : request.imported_units) {
+    if (unit_name == name) {
+      unit_folder = &folder;
+      break;
+    }
+  }
+  if (!unit_folder) return false;
+  if (platform::Trim(IniReadString(*unit_folder + "\\000.GC", "工程档案", "定额规则", "")) != platform::Trim(rule))
+    return false;
+
+  Connection target;
+  try {
+    target.open(*unit_folder + "\\工程库.DB", platform::db::OpenMode::kExisting);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("单位工程库打开失败！" + std::string(e.what()));
+  }
+  try {
+    target.attach(source_unit + "\\工程库.DB", "src", platform::db::OpenMode::kReadOnly);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("单位工程汇总库打开失败！" + std::string(e.what()));
+  }
+  std::vector<std::string> source_tables;
+  {
+    platform::db::Statement names = target.prepare("SELECT name FROM src.sqlite_master WHERE type = 'table'");
+    while (names.step()) source_tables.push_back(names.column(0).as_text());
+  }
+  {
+    platform::db::Transaction transaction(target);
+    CopyQuotaRows(target, "清单表");
+    CopyQuotaRows(target, "措施表");
+    ReplaceTable(target, "工料机");
+    for (const std::string& table : source_tables)
+      if (table.find("专业_") != std::string::npos || table.find("单价_") != std::string::npos)
+        ReplaceTable(target, table);
+    transaction.commit();
+  }
+  target.detach("src");
+  return true;
+}
+
+int ImportProjectPricing(const PricingRequest& request) {
+  const std::string& archive = request.archive;
+  if (archive.empty() || !platform::FileExists(archive)) {
+    platform::ui::ShowMessage("找不到工程组价文件：" + archive + "，未组价。");
+    return 0;
+  }
+  PrivateFolder staging("kdxml-pricing-");
+  if (staging.path().empty()) {
+    platform::ui::ShowMessage("无法建立临时文件夹，未组价。");
+    return 0;
+  }
+  // The archive project folder bears the archive's base name: its file name without its extension.
+  const std::size_t cut = archive.find_last_of("\\/");
+  std::string base = cut == std::string::npos ? archive : archive.substr(cut + 1);
+  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) ReplaceAll(base, base.substr(dot), "");
+  if (!platform::IsPlainName(base)) base = "project";
+  const std::string project = staging.text() + "/" + base;
+  const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives);
+  if (!unpacked) {
+    platform::ui::ShowMessage("工程文件不正确！\r\n" + unpacked.reason);
+    return 0;
+  }
+  const std::string kind = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "");
+  if (kind != "工程项目") {
+    platform::ui::ShowMessage("工程组价文件不是多个单位工程的工程项目（定额规则为“" + kind + "”），未组价。");
+    return 0;
+  }
+
+  struct UnitRow {
+    std::string number, name, rule;
+  };
+  std::vector<UnitRow> units;
+  try {
+    Connection summary;
+    summary.open(project + "\\汇总库.DB", platform::db::OpenMode::kReadOnly);
+    platform::db::Statement rows =
+        summary.prepare("SELECT 工程号, 工程名称, 工程类型 FROM \"项目_工程项目\" ORDER BY Sort");
+    while (rows.step())
+      units.push_back({platform::Trim(rows.column(0).as_text()), platform::Trim(rows.column(1).as_text()),
+                       platform::Trim(rows.column(2).as_text())});
+  } catch (const std::exception& e) {
+    platform::ui::ShowMessage("导入汇总库打开失败！" + std::string(e.what()));
+    return 0;
+  }
+
+  int priced = 0;
+  const int total = static_cast<int>(units.size());
+  ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);
+  int position = 0;
+  for (const UnitRow& unit : units) {
+    ShowProgress(kPricingCaption, unit.name, 1, total, ++position, kProgressStep);
+    if (unit.rule.empty()) continue;
+    const std::string source = project + "\\" + unit.number;
+    // The number names a folder of the archive: one plain name holding a work database.
+    if (!platform::IsPlainName(unit.number) || !platform::FileExists(source + "\\工程库.DB")) {
+      platform::ui::ShowMessage("工程组价文件中单位工程“" + unit.name + "”的工程号“" + unit.number +
+                                "”不是其中的单位工程文件夹，已跳过。");
+      continue;
+    }
+    try {
+      if (PriceUnitFromImport(request, source, unit.name, unit.rule)) ++priced;
+    } catch (const std::exception& e) {
+      platform::ui::ShowMessage("单位工程“" + unit.name + "”组价失败，未做改动：" + std::string(e.what()));
+    }
+  }
+  ShowProgress("", "", 0, 0, 0, kProgressClose);
+  if (priced > 0)
+    platform::ui::ShowMessage("组价完成!");
+  else
+    platform::ui::ShowMessage("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
+  return priced;
+}
+
+}  // namespace conversion

@@ -1,0 +1,45 @@
+// The pricing import (导入工程组价): the quota rows, resources and fee tables of a priced multi-unit
+// project archive copied into the units of the project a tender import has just made.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "conversion/archive.h"
+
+namespace platform::db {
+class Connection;
+}
+
+namespace conversion {
+
+// What the electronic-bid window hands the import.
+struct PricingRequest {
+  std::string archive;  // the chosen archive (path text)
+  // The units of the last tender import, in import order: (the unit's folder, its 工程名称).
+  std::vector<std::pair<std::string, std::string>> imported_units;
+  ArchiveSettings archives;
+};
+
+// Unpacks the archive into a private staging folder (removed on every exit), walks its unit list
+// (项目_工程项目 of 汇总库.DB) and prices every imported unit of the same name and quota rule
+// (PriceUnitFromImport). Shows "组价完成!" when a unit was priced, else one message saying why; a
+// unit whose pricing fails is told and left as it was. Returns the number of units priced.
+int ImportProjectPricing(const PricingRequest& request);
+
+// Prices the first imported unit named `name` whose 定额规则 is `rule` from the archive unit folder
+// `source_unit`, in one transaction (the archive unit attached read-only): the quota rows of 清单表
+// and 措施表 (CopyQuotaRows), then 工料机 and every 专业_/单价_ table replaced by the archive's.
+// False when no imported unit matches; throws (the unit rolled back) when a table or database fails.
+bool PriceUnitFromImport(const PricingRequest& request, const std::string& source_unit, std::string_view name,
+                         std::string_view rule);
+
+// Copies the quota rows of the attached archive unit's table (schema "src") into the same table of
+// the target (schema "main"): for every item row of the target, walked from the last to the first, the
+// quota rows that stand under the archive's item of the same code arrive behind the item's description
+// rows, every row behind them moving down one Sort step per inserted row. Rows are written once each.
+void CopyQuotaRows(platform::db::Connection& target, const std::string& table);
+
+}  // namespace conversion

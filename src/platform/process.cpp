@@ -1,0 +1,225 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A descriptor closed when the scope ends.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool MakePipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
+  return true;
+}
+
+// The environment of this process with `extra` set on top ("NAME=value" texts, owned by the result).
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text = *entry;
+    bool replaced = false;
+    for (const auto& [name, value] : extra)
+      if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
+        replaced = true;
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> PointerList(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Writes to a pipe whose reader may have gone, without the SIGPIPE that would end this process:
+// the signal is blocked for the write and a pending one is taken back.
+ssize_t WriteNoSignal(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_set, old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+  ssize_t written = write(fd, data, size);
+  int saved = errno;
+  if (written < 0 && saved == EPIPE) {
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &zero) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  errno = saved;
+  return written;
+}
+
+}  // namespace
+
+std::optional<std::string> FindProgram(std::string_view name, std::string_view preferred_folder) {
+  if (name.empty()) return std::nullopt;
+  std::string text(name);
+  if (text.find('/') != std::string::npos)
+    return IsExecutableFile(text) ? std::optional<std::string>(text) : std::nullopt;
+  if (!preferred_folder.empty()) {
+    std::string candidate = std::string(preferred_folder) + "/" + text;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!folders.empty()) {
+    std::size_t colon = folders.find(':');
+    std::string_view folder = folders.substr(0, colon);
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+    if (folder.empty()) continue;  // the current folder is never searched
+    std::string candidate = std::string(folder) + "/" + text;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+  RunResult result;
+  Fd out_read, out_write, in_read, in_write;
+  if (!MakePipe(out_read, out_write) || (options.input && !MakePipe(in_read, in_write))) {
+    result.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return result;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.input)
+    posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDERR_FILENO);
+  // Descriptors opened elsewhere without close-on-exec (by a library, another thread) stay here.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  // The child starts with no signal blocked and SIGPIPE at its default, whatever this thread holds.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t empty, defaults;
+  sigemptyset(&empty);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &empty);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argv_texts;
+  argv_texts.push_back(program);
+  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = PointerList(argv_texts);
+  std::vector<std::string> env_texts = ChildEnvironment(options.environment);
+  std::vector<char*> envp = PointerList(env_texts);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) {
+    result.error = "cannot start " + program + ": " + std::strerror(rc);
+    return result;
+  }
+  result.started = true;
+  out_write.reset();
+  in_read.reset();
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + options.time_limit;
+  std::string_view pending = options.input ? std::string_view(*options.input) : std::string_view();
+  if (options.input && pending.empty()) in_write.reset();
+  if (in_write.get() >= 0) fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
+
+  bool kill_child = false;
+  char buffer[65536];
+  while (out_read.get() >= 0) {
+    pollfd fds[2] = {{out_read.get(), POLLIN, 0}, {in_write.get(), POLLOUT, 0}};
+    int wait_ms = -1;
+    if (options.time_limit.count() > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) {
+        result.timed_out = kill_child = true;
+        break;
+      }
+      wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
+    }
+    int ready = poll(fds, in_write.get() >= 0 ? 2 : 1, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      kill_child = true;
+      break;
+    }
+    if (in_write.get() >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t written = WriteNoSignal(in_write.get(), pending.data(), pending.size());
+      if (written > 0) pending.remove_prefix(static_cast<std::size_t>(written));
+      if (pending.empty() || (written < 0 && errno != EAGAIN && errno != EINTR)) in_write.reset();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t got = read(out_read.get(), buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        out_read.reset();  // every writer has ended
+        break;
+      }
+      result.output.append(buffer, static_cast<std::size_t>(got));
+      if (options.output_limit > 0 && result.output.size() > options.output_limit) {
+        result.output.resize(options.output_limit);
+        result.output_overrun = kill_child = true;
+        break;
+      }
+    }
+  }
+  in_write.reset();
+  out_read.reset();
+  if (kill_child) kill(pid, SIGKILL);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace platform

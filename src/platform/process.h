@@ -1,0 +1,52 @@
+// Starting other programs. A program is always started with its arguments as a list (posix_spawn,
+// never through a shell), so no character of an argument can change what runs.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The file of an executable program: `name` itself when it holds a slash; else `name` in the folder
+// `preferred_folder` (when given and the file there is executable), else the first executable file of
+// that name on PATH. nullopt when there is none.
+std::optional<std::string> FindProgram(std::string_view name, std::string_view preferred_folder = {});
+
+struct RunOptions {
+  // Written to the program's standard input, which is then closed. Without it the input is /dev/null:
+  // a program that asks a question reads end of file at once instead of waiting for an answer.
+  std::optional<std::string> input;
+  // The run is ended (SIGKILL) when it lasts longer; zero: no limit.
+  std::chrono::milliseconds time_limit{0};
+  // The run is ended when its output grows beyond this many bytes; zero: no limit.
+  std::size_t output_limit = 0;
+  // Variables set for the program on top of this process's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct RunResult {
+  bool started = false;       // false: the program could not be started (error says why)
+  bool timed_out = false;     // ended for lasting longer than the time limit
+  bool output_overrun = false;  // ended for writing more than the output limit
+  int exit_code = -1;         // the exit status when it exited normally, else -1
+  int signal = 0;             // the signal that ended it, else 0
+  std::string output;         // standard output and standard error together, in the order written
+  std::string error;          // why it could not be started
+
+  // Started, ran to its end within the limits and exited with status 0.
+  bool succeeded() const { return started && !timed_out && !output_overrun && exit_code == 0; }
+};
+
+// Runs `program` (a path, see FindProgram) with `arguments` (argv[1..]) and waits for it, reading its
+// output to the end. The program inherits no descriptor of this process but the three standard ones
+// made for it. Never throws for a failure of the program; a child that outlives a limit is killed and
+// reaped before the call returns.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options = {});
+
+}  // namespace platform

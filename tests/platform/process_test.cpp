@@ -1,0 +1,98 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::RunOptions;
+using platform::RunProgram;
+
+const std::string kShell = "/bin/sh";
+
+TEST(ProcessRun, ArgumentsArriveAsGivenWithoutAShell) {
+  // Each argument is one argv entry: blanks, quotes, "$(...)" and a leading "-" are data.
+  std::vector<std::string> arguments = {"-c", "printf '%s|' \"$@\"", "sh", "a b", "-x", "$(echo no)",
+                                        "'q'", ""};
+  platform::RunResult result = RunProgram(kShell, arguments);
+  ASSERT_TRUE(result.succeeded()) << result.error;
+  EXPECT_EQ(result.output, "a b|-x|$(echo no)|'q'||");
+}
+
+TEST(ProcessRun, InputIsFedThenClosedAndAbsentInputReadsEndOfFile) {
+  RunOptions with_input;
+  with_input.input = "secret\nrest";
+  platform::RunResult fed = RunProgram(kShell, {"-c", "read line; echo \"[$line]\"; cat"}, with_input);
+  EXPECT_EQ(fed.output, "[secret]\nrest");
+
+  // No input given: a program that reads gets end of file at once instead of waiting.
+  platform::RunResult none = RunProgram(kShell, {"-c", "cat; echo done"});
+  EXPECT_TRUE(none.succeeded());
+  EXPECT_EQ(none.output, "done\n");
+
+  // A large input to a program that reads none of it neither blocks nor kills this process.
+  RunOptions big;
+  big.input = std::string(1 << 20, 'x');
+  platform::RunResult ignored = RunProgram(kShell, {"-c", "exit 0"}, big);
+  EXPECT_TRUE(ignored.succeeded());
+}
+
+TEST(ProcessRun, ExitStatusOutputOrderAndSignals) {
+  platform::RunResult failed = RunProgram(kShell, {"-c", "echo out; echo err >&2; exit 3"});
+  EXPECT_TRUE(failed.started);
+  EXPECT_FALSE(failed.succeeded());
+  EXPECT_EQ(failed.exit_code, 3);
+  EXPECT_EQ(failed.output, "out\nerr\n");
+
+  platform::RunResult killed = RunProgram(kShell, {"-c", "kill -9 $$"});
+  EXPECT_EQ(killed.exit_code, -1);
+  EXPECT_EQ(killed.signal, 9);
+  EXPECT_FALSE(killed.succeeded());
+}
+
+TEST(ProcessRun, LimitsEndTheRun) {
+  RunOptions timed;
+  timed.time_limit = std::chrono::milliseconds(200);
+  platform::RunResult slow = RunProgram(kShell, {"-c", "exec sleep 30"}, timed);
+  EXPECT_TRUE(slow.timed_out);
+  EXPECT_FALSE(slow.succeeded());
+
+  RunOptions capped;
+  capped.output_limit = 1000;
+  platform::RunResult chatty = RunProgram(kShell, {"-c", "while :; do echo xxxxxxxxxx; done"}, capped);
+  EXPECT_TRUE(chatty.output_overrun);
+  EXPECT_EQ(chatty.output.size(), 1000u);
+  EXPECT_FALSE(chatty.succeeded());
+}
+
+TEST(ProcessRun, ChildInheritsNoOtherDescriptorAndGetsTheEnvironment) {
+  int open_here = open("/dev/null", O_RDONLY);  // without O_CLOEXEC on purpose
+  ASSERT_GE(open_here, 0);
+  RunOptions options;
+  options.environment = {{"KDXML_PROCESS_TEST", "v 1"}};
+  platform::RunResult result =
+      RunProgram(kShell, {"-c", "ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo \"$KDXML_PROCESS_TEST\""},
+                 options);
+  close(open_here);
+  // Only the shell's own descriptors: the one opened above without close-on-exec is not passed on.
+  EXPECT_EQ(result.output.find(" " + std::to_string(open_here) + " "), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("v 1"), std::string::npos);
+}
+
+TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
+  platform::RunResult result = RunProgram("/nonexistent/7z", {"x"});
+  EXPECT_FALSE(result.started);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_FALSE(platform::FindProgram("kdxml-no-such-program").has_value());
+  std::string on_path = platform::FindProgram("sh", "/nonexistent").value_or("");
+  EXPECT_TRUE(on_path.ends_with("/sh")) << on_path;
+  EXPECT_EQ(platform::FindProgram("sh", "/bin").value_or(""), "/bin/sh");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Packing a project folder into a host project archive with the real 7z, as the host packs its
+// projects: .V15/.V16/.V17 archives hold the folder's content at their top, without a password; an
+// archive of any other extension holds the project inside one top folder and is packed with the
+// archive password (headers encrypted).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hostgen {
+
+struct PackOptions {
+  // Encrypts the archive (names included) with this password, fed to 7z on its input.
+  std::optional<std::string> password;
+  // Packs the folder itself (its name as the one top folder) instead of its content.
+  bool as_top_folder = false;
+};
+
+// Packs folder into archive (replaced when it exists) in 7z format; throws std::runtime_error with
+// 7z's complaint when packing fails or 7z is not found.
+void PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                const PackOptions& options);
+
+// PackFolder as the host does it for the archive's name: .V15/.V16/.V17 (any case) without password
+// at the top; other extensions as one top folder with `password` (required then).
+void PackProjectArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                        const std::optional<std::string>& password);
+
+// The unit list an archive carries: when the project's 汇总库.DB (made when missing) has no table
+// 项目_工程项目, it gets one holding the rows of the project tree 工程项目 of its 工程库.DB, each
+// with 工程类型 = the 定额规则 of the unit folder named by its 工程号, empty for rows that name no
+// unit (the root and the 单项工程). Throws std::runtime_error when the tree cannot be read.
+void AddUnitList(const std::filesystem::path& project_folder);
+
+// Packs an installed project as the host does: a copy of project_folder, given its unit list
+// (AddUnitList) when it has none, packed into archive (PackProjectArchive). The project itself is
+// not changed.
+void PackInstalledProject(const std::filesystem::path& project_folder, const std::filesystem::path& archive,
+                          const std::optional<std::string>& password);
+
+}  // namespace hostgen

@@ -1,0 +1,176 @@
+// kdxml convert: the conversion window's three roads (the project list, "升级工程", "导入") run on
+// the window itself, with the quantity-decimals dialog answered from --rule.
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "conversion/mainfrm.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct ConvertOptions {
+  std::string folder;        // the folder listed (default: the projects folder)
+  std::string current;       // the host's current project
+  int host_version = 17;
+  std::string rule;          // 国标, 3位小数 or cancel
+  bool json = false;
+  bool all = false;
+  std::vector<std::string> names;  // upgrade: the rows to tick
+  std::string archive;       // import
+  std::string target;        // import: the folder receiving the project (default: the projects folder)
+};
+
+// The dialog TFormGcl answered as --rule says; no answer when no rule is given (a question the batch
+// cannot answer then ends the command).
+std::vector<platform::ui::BatchAnswer> RuleAnswers(const std::string& rule) {
+  std::vector<platform::ui::BatchAnswer> answers;
+  if (rule.empty()) return answers;
+  platform::ui::BatchAnswer answer;
+  answer.kind = platform::ui::PromptKind::kForm;
+  answer.match = "TFormGcl";
+  answer.reply.accepted = true;
+  answer.reply.answer = platform::ui::Answer::kOk;
+  if (rule == "cancel")
+    answer.reply.actions = {"RzBitBtn2"};
+  else
+    answer.reply.actions = {rule == "国标" ? "RzRadioButton1=1" : "RzRadioButton2=1", "RzBitBtn1"};
+  answers.push_back(std::move(answer));
+  return answers;
+}
+
+// The window as the electronic-bid window's button opens it, shown (listed) but not yet modal.
+void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& root) {
+  MainForm = &form;
+  form.TargetIsV17 = convert.host_version == 17 ? 1 : 0;
+  form.ProjectsFolder = convert.folder.empty() ? UserFilesDir : convert.folder;
+  form.RzEdit2.text = convert.target.empty() ? UserFilesDir : convert.target;
+  form.CurrentProjectNo = convert.current;
+  form.ProgramFolder = root;
+  form.Archives = conversion::ArchiveSettingsFromEnvironment(root);
+  form.FormShow();
+}
+
+// Runs a handler as a click on the shown window does: an error of it is shown and ends the command.
+void Click(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    platform::ui::ShowMessage(e.what());
+  }
+}
+
+void PrintList(TMainForm& form, bool json) {
+  platform::forms::MemTable& rows = form.MemTableEh1;
+  if (json) std::cout << "[";
+  bool first = true;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    const bool ticked = rows.FieldText("选择") == "1";
+    if (json) {
+      std::cout << (first ? "" : ",") << "{\"工程号\":" << JsonText(rows.FieldText("工程号"))
+                << ",\"工程名称\":" << JsonText(rows.FieldText("工程名称"))
+                << ",\"类型\":" << JsonText(rows.FieldText("类型")) << ",\"选择\":" << (ticked ? "true" : "false")
+                << ",\"日期时间\":" << JsonText(rows.FieldText("日期时间")) << "}";
+    } else {
+      std::cout << (ticked ? "[x] " : "[ ] ") << rows.FieldText("工程号") << "  " << rows.FieldText("工程名称")
+                << "  " << rows.FieldText("类型") << "  " << rows.FieldText("日期时间") << "\n";
+    }
+    first = false;
+  }
+  if (json) std::cout << "]\n";
+}
+
+void AddCommon(CLI::App& command, ConvertOptions& convert) {
+  command.add_option("--host-version", convert.host_version, "the host's version")->check(CLI::IsMember({16, 17}));
+}
+
+void AddRule(CLI::App& command, ConvertOptions& convert) {
+  command.add_option("--rule", convert.rule, "the answer of the quantity-decimals dialog")
+      ->check(CLI::IsMember({"国标", "3位小数", "cancel"}));
+}
+
+}  // namespace
+
+void AddConvertCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("convert", "the project version conversion window");
+  command->require_subcommand(1);
+  auto convert = std::make_shared<ConvertOptions>();
+
+  auto* list = command->add_subcommand("list", "list the projects and archives of a folder");
+  list->add_option("--folder", convert->folder, "the folder to list (default: the projects folder)");
+  list->add_option("--current", convert->current, "the host's current project (its row is ticked)");
+  list->add_flag("--json", convert->json, "print the rows as JSON");
+  AddCommon(*list, *convert);
+  list->callback([&options, convert] {
+    const std::string root = RequireRoot(options);
+    platform::ui::BatchBackend batch;
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    TMainForm form;
+    Click([&] {
+      Prepare(form, *convert, root);
+      PrintList(form, convert->json);
+    });
+    options.exit_code = ui.ExitCode();
+  });
+
+  auto* upgrade = command->add_subcommand("upgrade", "upgrade the named (or all) projects of a folder in place");
+  upgrade->add_option("NAME", convert->names, "the rows to tick (工程号 as listed)");
+  upgrade->add_flag("--all", convert->all, "tick every row (全选)");
+  upgrade->add_option("--folder", convert->folder, "the folder to list (default: the projects folder)");
+  AddCommon(*upgrade, *convert);
+  AddRule(*upgrade, *convert);
+  upgrade->callback([&options, convert] {
+    if (!convert->all && convert->names.empty())
+      throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
+    const std::string root = RequireRoot(options);
+    platform::ui::BatchBackend batch(RuleAnswers(convert->rule));
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    TMainForm form;
+    Click([&] {
+      Prepare(form, *convert, root);
+      form.RzCheckBox1.checked = convert->all;
+      form.RzCheckBox1Click();
+      for (form.MemTableEh1.First(); !form.MemTableEh1.Eof(); form.MemTableEh1.Next()) {
+        for (const std::string& name : convert->names) {
+          if (form.MemTableEh1.FieldText("工程号") != name) continue;
+          form.MemTableEh1.SetText("选择", "1");
+          form.MemTableEh1.Post();
+        }
+      }
+      form.RzBitBtn5Click();
+    });
+    options.exit_code = ui.ExitCode();
+  });
+
+  auto* import = command->add_subcommand("import", "import a project archive of the other host version");
+  import->add_option("ARCHIVE", convert->archive, "the archive")->required();
+  import->add_option("--target", convert->target, "the folder receiving the project (default: the projects folder)");
+  AddCommon(*import, *convert);
+  AddRule(*import, *convert);
+  import->callback([&options, convert] {
+    const std::string root = RequireRoot(options);
+    platform::ui::BatchBackend batch(RuleAnswers(convert->rule));
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    TMainForm form;
+    Click([&] {
+      Prepare(form, *convert, root);
+      form.RzEdit1.text = convert->archive;
+      form.RzBitBtn3Click();
+    });
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host

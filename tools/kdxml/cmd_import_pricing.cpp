@@ -1,0 +1,111 @@
+// kdxml import-pricing: a tender file imported through the electronic-bid window, then its button
+// "导入工程组价" (SpeedButton2) pressed with a priced project archive for the units just imported.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bidform/pblz.h"
+#include "common/settings.h"
+#include "exports/exports.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/db/connection.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ImportPricingOptions {
+  std::string archive;
+  std::string tender;
+  std::string project_no;
+};
+
+platform::ui::BatchAnswer Answer(platform::ui::PromptKind kind, std::string match, std::string value) {
+  platform::ui::BatchAnswer answer;
+  answer.kind = kind;
+  answer.match = std::move(match);
+  answer.reply.accepted = true;
+  answer.reply.answer = platform::ui::Answer::kOk;
+  if (kind == platform::ui::PromptKind::kForm)
+    answer.reply.actions.push_back(std::move(value));
+  else
+    answer.reply.value = std::move(value);
+  return answer;
+}
+
+std::set<std::string> ProjectFolders() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(platform::ResolvePath(UserFilesDir), ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory()) names.insert(it->path().filename().string());
+  return names;
+}
+
+// The imported units as the tender import listed them, in import order: the unit rows of the
+// project tree (工程号 names the unit folder), "UnitDir=工程名称".
+std::vector<std::string> ImportedUnitsOf(const std::string& project) {
+  std::vector<std::string> units;
+  platform::db::Connection tree;
+  tree.open(project + "\\工程库.DB", platform::db::OpenMode::kReadOnly);
+  platform::db::Statement rows =
+      tree.prepare("SELECT 工程号, 工程名称 FROM 工程项目 WHERE LEVEL = 3 ORDER BY Sort");
+  while (rows.step()) units.push_back(project + "\\" + rows.column(0).as_text() + "=" + rows.column(1).as_text());
+  return units;
+}
+
+}  // namespace
+
+void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("import-pricing",
+                                     "import a tender file, then price its units from a priced project archive");
+  auto pricing = std::make_shared<ImportPricingOptions>();
+  command->add_option("ARCHIVE", pricing->archive, "the priced project archive (.V17, .V16 ...)")->required();
+  command->add_option("--tender", pricing->tender, "the tender file (GXZB) to import first")->required();
+  command->add_option("--project-no", pricing->project_no, "the project number typed in the number box");
+  command->callback([&options, pricing] {
+    using platform::ui::PromptKind;
+    const std::string root = RequireRoot(options);
+    platform::ui::BatchBackend batch({Answer(PromptKind::kForm, "TFormPbLz", "BitBtn4"),
+                                      Answer(PromptKind::kOpenFile, "", pricing->tender),
+                                      Answer(PromptKind::kInput, "工程号", pricing->project_no),
+                                      Answer(PromptKind::kOpenFile, "", pricing->archive)});
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    const std::set<std::string> before = ProjectFolders();
+    Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
+    if (ui.ExitCode() != 0) {
+      options.exit_code = 1;
+      return;
+    }
+    std::string number = pricing->project_no;
+    if (number.empty())
+      for (const std::string& folder : ProjectFolders())
+        if (!before.count(folder)) number = folder;
+    try {
+      TFormPbLz form;
+      FormPbLz = &form;
+      form.RootFolder = root + "/";
+      form.ImportedUnits = ImportedUnitsOf(UserFilesDir + "\\" + number);
+      form.SpeedButton2.enabled = !form.ImportedUnits.empty();
+      if (form.SpeedButton2.enabled) form.SpeedButton2Click();
+      else platform::ui::ShowMessage("招标文件导入后没有单位工程，无法组价。");
+      FormPbLz = nullptr;
+    } catch (const std::exception& e) {
+      FormPbLz = nullptr;
+      platform::ui::ShowMessage(e.what());
+    }
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host
