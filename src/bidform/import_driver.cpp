@@ -63,18 +63,6 @@ bool HostFilesPresent(const std::string& root_folder) {
   return true;
 }
 
-// Lets DeleteTree delete inside one more folder while the scope lasts.
-class DeleteRootScope {
- public:
-  explicit DeleteRootScope(std::string_view root) : previous_(DeleteTreeRoots()) { AddDeleteTreeRoot(root); }
-  ~DeleteRootScope() { SetDeleteTreeRoots(previous_); }
-  DeleteRootScope(const DeleteRootScope&) = delete;
-  DeleteRootScope& operator=(const DeleteRootScope&) = delete;
-
- private:
-  std::vector<std::string> previous_;
-};
-
 // Deletes the project folder that the import made; `parent` is the folder it was made in. The
 // window lets go of every file in it first.
 void DeleteMadeProject(TFormPbLz& form, const std::string& project_folder, const std::string& parent) {
@@ -83,7 +71,7 @@ void DeleteMadeProject(TFormPbLz& form, const std::string& project_folder, const
   form.SqConDwHz.close();
   form.SqConTmp1.close();
   form.Cell1.Close();
-  const DeleteRootScope scope(parent);
+  const DeleteTreeRootScope scope(parent);
   DeleteTree(project_folder);
 }
 

@@ -1,5 +1,6 @@
 #include "bidform/import_support.h"
 
+#include "common/fee_section_name.h"
 #include "platform/paths.h"
 
 namespace bidform {
@@ -31,14 +32,11 @@ FeeStandardLookup::FeeSection FeeStandardLookup::SectionOfFeeStandard(
 }
 
 std::string FeeStandardLookup::UnitPriceFeeTable(std::string_view fee_standard_id) const {
-  std::string name = FeeStandardName(fee_standard_id);
-  if (name.empty()) return {};
-  return mapping_->Read("取费标准对应岚拓单价取费", name);
+  return UnitPriceFeeTableOfFeeStandard(*mapping_, FeeStandardName(fee_standard_id));
 }
 
 std::string FeeStandardLookup::SectionNameOfFeeTable(std::string_view fee_table) const {
-  if (fee_table.empty()) return {};
-  return mapping_->Read("岚拓取费对应岚拓段名", fee_table);
+  return ::SectionNameOfFeeTable(*mapping_, fee_table);
 }
 
 std::string MappingFile(std::string_view root_folder) {

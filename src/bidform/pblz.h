@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bidform/import_support.h"
+#include "common/bid_form_mode.h"
 #include "platform/cell.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
@@ -30,15 +31,6 @@
 namespace bidform {
 class QuotaImportLookups;
 }  // namespace bidform
-
-// The mode of the window, which also names the kind of file written or read.
-enum class BidFormMode : std::int32_t {
-  Tender = 0,              // write a tender file (招标)
-  Bid = 1,                 // write a bid file (投标; also the settlement XML)
-  ControlPrice = 2,        // write a control-price file (招标控制价)
-  ImportTender = -1,       // import a tender file (.gxzb)
-  ImportControlPrice = -3  // import a control-price or bid file (.gxtb)
-};
 
 // A list of "name=value" lines, in order.
 using NameValueList = std::vector<std::string>;

@@ -1,16 +1,18 @@
 #include "common/db_field_spec.h"
 
-#include <vector>
-
-#include "common/text_helpers.h"
 #include "platform/db/column_type.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
 
 std::optional<FieldSpec> ParseFieldSpec(std::string_view text) {
-  std::vector<std::string> parts = SplitText(text, ":");
-  if (parts.size() != 3) return std::nullopt;
-  FieldSpec spec{parts[0], platform::AsciiUpper(parts[1]), parts[2]};
+  // Type and size never hold ":", a column name may: the name is everything before the last two.
+  const std::size_t size_colon = text.rfind(':');
+  if (size_colon == std::string_view::npos || size_colon == 0) return std::nullopt;
+  const std::size_t type_colon = text.rfind(':', size_colon - 1);
+  if (type_colon == std::string_view::npos) return std::nullopt;
+  FieldSpec spec{std::string(text.substr(0, type_colon)),
+                 platform::AsciiUpper(text.substr(type_colon + 1, size_colon - type_colon - 1)),
+                 std::string(text.substr(size_colon + 1))};
   static constexpr std::string_view kTypes[] = {"REAL", "TEXT", "INTEGER", "BOOLEAN", "BLOB", ""};
   bool known_type = false;
   for (auto type : kTypes) known_type = known_type || spec.type == type;

@@ -13,7 +13,9 @@ struct FieldSpec {
   std::string size;  // digits as written ("050"), "" or all zeros for none
 };
 
-// Reads a FieldSpec text. Nothing comes back (it is to be skipped) unless it has exactly three parts,
+// Reads a FieldSpec text: the size after the last ":", the type before it, and the name everything
+// before that (a name may hold ":" itself). Nothing comes back (it is to be skipped) unless there are
+// two ":" at least,
 // the type is one of REAL, TEXT, INTEGER, BOOLEAN, BLOB (any ASCII case; returned upper-cased) or
 // empty, and the size is digits only (or empty); an empty type is accepted only without a size. Only
 // such texts ever reach SQL text.

@@ -178,12 +178,15 @@ QuerySource DbQuerySource(const DataSet& query) {
 }
 
 void DbClearQueryTable(DataSet& query) {
-  QuerySource source = DbQuerySource(query);
+  // The table the data set was opened on, never a name read out of SQL text: the first "FROM " of a
+  // query may stand in a literal, a sub-query or a join.
+  const std::string table = query.table();
+  if (table.empty()) throw platform::db::DbError("the query is not opened on a table");
   Connection* connection = query.connection();
   if (!connection) throw platform::db::DbError("the query has no connection");
   query.close();
   connection->connect();
-  connection->exec("DELETE FROM " + QuoteIdentifier(source.table));
+  connection->exec("DELETE FROM " + QuoteIdentifier(table));
 }
 
 bool DbLocate(DataSet& query, std::string_view field, std::string_view value) {

@@ -62,8 +62,9 @@ struct QuerySource {
 };
 QuerySource DbQuerySource(const platform::db::DataSet& query);
 
-// Deletes every row of the query's table and leaves the query closed with its own SQL text, to be
-// reopened by the caller. Failures (platform::db::DbError) reach the caller.
+// Deletes every row of the table the data set was opened on (open_table) and leaves it closed with its
+// own SQL text, to be reopened by the caller. A data set opened on a query has no table of its own and
+// is refused (DbError, nothing deleted). Failures (platform::db::DbError) reach the caller.
 void DbClearQueryTable(platform::db::DataSet& query);
 
 // Moves the open query to the first row whose field holds exactly the value and returns true. False,

@@ -382,6 +382,10 @@ bool ExprEvaluate(std::string_view formula, std::string& result, bool check, std
   result.clear();
   message.clear();
   if (text.empty()) return true;
+  if (text.size() > kFormulaLimit) {
+    message = std::string(kFormulaTooLong);
+    return false;
+  }
   text = CleanFormula(text);
   if (text.empty()) return false;
   if (check) {

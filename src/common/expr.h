@@ -7,8 +7,15 @@
 // above, which removes Chinese characters but keeps the ASCII trail byte some of them carry.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The longest formula taken, in bytes of code page 936. A longer text is refused by the check and the
+// evaluation alike ("公式过长"): a formula is written by hand or built from a few table values, and the
+// evaluation rewrites the text once per operator, so a text of hundreds of kilobytes would take minutes.
+constexpr std::size_t kFormulaLimit = 4096;
+constexpr std::string_view kFormulaTooLong = "公式过长";
 
 // Checks the syntax of a formula when `check` is set (true without looking otherwise). On the first fault
 // shows its message ("符号'.'后只能跟数字", ...) through the UI layer and gives false.
@@ -20,9 +27,9 @@ bool ExprCheck(std::string_view formula, bool check, std::string& message);
 
 // Evaluates a formula. `result` may be the very string `formula` views. The formula is upper-cased and
 // stripped of blanks, line breaks and Chinese text, then checked (when `check` is set) and evaluated.
-// An empty formula gives true with an empty result; one that is empty after cleaning, fails the check or
-// lacks an operand at its end ("2+ABS", ")+(1") gives false with an empty result. A failed check shows
-// its message.
+// An empty formula gives true with an empty result; one that is empty after cleaning, longer than
+// kFormulaLimit (checked or not), fails the check or lacks an operand at its end ("2+ABS", ")+(1")
+// gives false with an empty result. A failed check or a refused length shows its message.
 bool ExprEvaluate(std::string_view formula, std::string& result, bool check);
 
 // The same evaluation without showing anything: `message` receives the check's message when the check

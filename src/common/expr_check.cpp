@@ -59,7 +59,8 @@ std::string CheckMessage(std::string_view formula) {
 bool ExprCheck(std::string_view formula, bool check, std::string& message) {
   message.clear();
   if (!check) return true;
-  message = expr_detail::CheckMessage(platform::Utf8ToCp936(formula));
+  const std::string text = platform::Utf8ToCp936(formula);
+  message = text.size() > kFormulaLimit ? std::string(kFormulaTooLong) : expr_detail::CheckMessage(text);
   return message.empty();
 }
 

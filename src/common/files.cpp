@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -141,12 +142,34 @@ fs::path RealPath(int fd, const fs::path& fallback) {
   return ec ? fs::path() : real;
 }
 
+// A root that would open most of the machine to deletion is never used, whatever registered it: the
+// file system's root or a folder right below it (/home, /tmp, /work...), a system folder, or the
+// user's home folder or one above it.
+bool UsableRoot(const fs::path& canonical) {
+  int depth = 0;
+  for (const fs::path& part : canonical.relative_path())
+    if (!part.empty()) ++depth;
+  if (depth < 2) return false;
+  static const char* const kSystemFolders[] = {"/bin",   "/boot",  "/dev",    "/etc",  "/lib",
+                                               "/lib32", "/lib64", "/libx32", "/proc", "/run",
+                                               "/sbin",  "/sys",   "/usr",    "/var"};
+  for (const char* system : kSystemFolders)
+    if (canonical == system || platform::IsInside(canonical, system)) return false;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    std::error_code ec;
+    const fs::path home_path = fs::weakly_canonical(home, ec);
+    if (!ec && (canonical == home_path || platform::IsInside(home_path, canonical))) return false;
+  }
+  return true;
+}
+
 bool InsideRoots(const fs::path& real) {
   if (real.empty()) return false;
   for (const std::string& root : DeleteTreeRoots()) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(platform::ResolvePath(root), ec);
-    if (!ec && !canonical.empty() && platform::IsInside(real, canonical)) return true;
+    if (!ec && !canonical.empty() && UsableRoot(canonical) && platform::IsInside(real, canonical))
+      return true;
   }
   return false;
 }
@@ -302,6 +325,12 @@ void SetDeleteTreeRoots(std::vector<std::string> roots) {
 void AddDeleteTreeRoot(std::string_view root) {
   std::lock_guard lock(roots_mutex);
   delete_tree_roots.emplace_back(root);
+}
+
+void RemoveDeleteTreeRoot(std::string_view root) {
+  std::lock_guard lock(roots_mutex);
+  auto found = std::find(delete_tree_roots.rbegin(), delete_tree_roots.rend(), root);
+  if (found != delete_tree_roots.rend()) delete_tree_roots.erase(std::next(found).base());
 }
 
 std::vector<std::string> DeleteTreeRoots() {

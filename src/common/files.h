@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The name a copied file gets: source_name (no folder) renamed by the wildcard pattern of a target
@@ -51,10 +52,27 @@ int DeleteFiles(std::string_view mask);
 // The folders inside which DeleteTree may delete: the program's own folders (program folder, projects
 // folder, temporary and staging folders), filled by the settings code. Paths are resolved and links
 // in them resolved when DeleteTree runs, so a root may be registered before it exists. With no root
-// registered DeleteTree refuses everything.
+// registered DeleteTree refuses everything. A root that would open most of the machine is never used:
+// "/" or a folder right below it, a system folder (/usr, /etc, /var...), the user's home folder or a
+// folder above it.
 void SetDeleteTreeRoots(std::vector<std::string> roots);
 void AddDeleteTreeRoot(std::string_view root);
+// Removes one registration of the root (the last one made); nothing when it is not registered.
+void RemoveDeleteTreeRoot(std::string_view root);
 std::vector<std::string> DeleteTreeRoots();
+
+// Lets DeleteTree delete inside one more folder while the scope lasts; the roots registered by others
+// meanwhile stay.
+class DeleteTreeRootScope {
+ public:
+  explicit DeleteTreeRootScope(std::string root) : root_(std::move(root)) { AddDeleteTreeRoot(root_); }
+  ~DeleteTreeRootScope() { RemoveDeleteTreeRoot(root_); }
+  DeleteTreeRootScope(const DeleteTreeRootScope&) = delete;
+  DeleteTreeRootScope& operator=(const DeleteTreeRootScope&) = delete;
+
+ private:
+  std::string root_;
+};
 
 // Deletes the folder with everything in it (dot-files included); true when all of it is gone.
 // Refused (false, nothing deleted): the empty text or one shorter than 4 bytes in code page 936

@@ -45,8 +45,10 @@ void AppendCounted(std::string& report, std::string_view heading, std::string_vi
 
 std::string ImportIssues::Report() const {
   std::string report;
-  AppendCounted(report, "文件缺少以下属性，已按空值导入：\r\n", " 的属性 ", SortedOfKind(findings_, kMissing));
-  AppendCounted(report, "以下数值无法识别，已按空值导入：\r\n", " 的列 ", SortedOfKind(findings_, kUnconverted));
+  AppendCounted(report, "文件缺少以下属性，已按空值导入：\r\n", " 的属性 ",
+                SortedOfKind(findings_, kMissing));
+  AppendCounted(report, "以下数值无法识别，已按空值导入：\r\n", " 的列 ",
+                SortedOfKind(findings_, kUnconverted));
   for (const Finding& finding : findings_.entries())
     if (finding.what == kChanged) report += finding.text + "\r\n";
   return report;

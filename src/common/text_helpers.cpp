@@ -98,7 +98,9 @@ double LeadingNumber(std::string_view text) {
   if (start + 1 < text.size() && text[start] == '+' && text[start + 1] != '-') ++start;
   double value = 0.0;
   auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  return result.ec == std::errc() ? value : 0.0;
+  // Only finite decimal numbers, as the platform's number parser takes them: "inf" and "nan" are no
+  // number here.
+  return result.ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

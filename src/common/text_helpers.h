@@ -35,7 +35,8 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);
 
 // The number at the start of a text as the C library's atof reads it: leading blanks skipped, a sign,
-// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a number.
+// decimals and an exponent taken, the rest ignored; 0 when the text does not begin with a finite
+// decimal number ("inf", "nan" and numbers beyond the range of a double give 0).
 double LeadingNumber(std::string_view text);
 
 // The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no

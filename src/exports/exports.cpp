@@ -91,8 +91,8 @@ std::int32_t Zj_Xml(std::uint32_t host_window, const char* root_folder, std::int
       form->HostIsV17 = host_version == 17 ? 1 : 0;
       form->Top = top;
       form->Left = left;
-      // The window's import may delete a half-built project of its projects folder.
-      AddDeleteTreeRoot(root + "用户文件");
+      // The window's import may delete a half-built project of its projects folder, while it is open.
+      const DeleteTreeRootScope projects(root + "用户文件");
       form->ShowModal();
       project_no = form->ProjectNo;
     }

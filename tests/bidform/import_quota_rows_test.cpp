@@ -353,4 +353,19 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
       "  清单表 的列 汇总_综合单价（1 行）\r\n");
 }
 
+// A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for
+// minutes: the text is kept and the standard quantity reported as not converted.
+TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
+  Bill bill(BidFormMode::ImportTender);
+  std::string quantity = "1";
+  while (quantity.size() < (1u << 20)) quantity += "+1";
+  bill.Import("<定额>" + Quota({{"工程量", quantity}}) + "</定额>", 1, 1);
+  const Rows rows = bill.Read({"工程量", "标准工程量"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].size(), quantity.size());
+  EXPECT_EQ(rows[0][1], "");
+  EXPECT_EQ(bill.unit.form().ImportReport.Report(),
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 标准工程量（1 行）\r\n");
+}
+
 }  // namespace

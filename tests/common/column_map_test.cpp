@@ -40,8 +40,9 @@ TEST(ColumnMap, CopiesAttributesToColumnsReadingEachOnce) {
     rows.push_back(row);
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"12.5|12.5|无|3%|t|", "||甲供|%||"}));
-  EXPECT_EQ(issues.Report(),
-            "文件缺少以下属性，已按空值导入：\r\n  材料 的属性 单价（1 行）\r\n  材料 的属性 单位（1 行）\r\n");
+  EXPECT_EQ(
+      issues.Report(),
+      "文件缺少以下属性，已按空值导入：\r\n  材料 的属性 单价（1 行）\r\n  材料 的属性 单位（1 行）\r\n");
 }
 
 }  // namespace

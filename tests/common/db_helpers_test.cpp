@@ -198,6 +198,19 @@ TEST_F(DbHelpersTest, DbClearQueryTableEmptiesTheTableAndKeepsTheSqlText) {
   EXPECT_EQ(query.record_count(), 0);
 }
 
+// A query names no table of its own; the first "FROM " of its text may lie in a literal or a join.
+TEST_F(DbHelpersTest, DbClearQueryTableRefusesAQueryAndDeletesNothing) {
+  Connection connection;
+  connection.open(file_);
+  DataSet query;
+  query.open(connection, "SELECT 'x FROM Tmp_XmInfo ' AS t, * FROM 清单表");
+  Sql(file_, "INSERT INTO Tmp_XmInfo VALUES (1)");
+  EXPECT_THROW(DbClearQueryTable(query), platform::db::DbError);
+  connection.close();
+  EXPECT_EQ(Sql(file_, "SELECT count(*) FROM Tmp_XmInfo"), "1");
+  EXPECT_EQ(Sql(file_, "SELECT count(*) FROM 清单表"), "2");
+}
+
 TEST_F(DbHelpersTest, DbQuerySourceGivesFileAndTable) {
   Connection connection;
   DataSet query;

@@ -129,6 +129,25 @@ TEST(ExprEvaluate, WithoutTheCheckStopsAtAMissingOperand) {
   for (const Case& c : cases) ExpectEvaluates(c, false);
 }
 
+// The length is counted in code page 936 bytes: a Chinese remark counts two.
+TEST(ExprEvaluate, RefusesFormulasLongerThanTheLimit) {
+  std::string longest = "1";
+  while (longest.size() + 2 <= kFormulaLimit) longest += "+1";
+  std::string result;
+  std::string message;
+  EXPECT_TRUE(ExprEvaluate(longest, result, true, message)) << message;
+  EXPECT_EQ(result, std::to_string((longest.size() + 1) / 2) + ".00000000");
+  for (const std::string& formula : {longest + "+1", std::string(kFormulaLimit - 1, 'x') + "米"}) {
+    for (bool check : {true, false}) {
+      EXPECT_FALSE(ExprEvaluate(formula, result, check, message));
+      EXPECT_EQ(message, kFormulaTooLong);
+      EXPECT_EQ(result, "");
+    }
+    EXPECT_FALSE(ExprCheck(formula, true, message));
+    EXPECT_EQ(message, kFormulaTooLong);
+  }
+}
+
 TEST(ExprEvaluate, ResultMayBeTheFormulaItself) {
   std::string text = "(2+3)*2";
   EXPECT_TRUE(ExprEvaluate(text, text, true));

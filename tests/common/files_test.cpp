@@ -315,6 +315,27 @@ TEST_F(DeleteTreeTest, RefusesEverythingWithNoRootRegistered) {
   EXPECT_TRUE(DeleteTree((root() / "t").string()));
 }
 
+// A root that opens most of the machine is never used, however it was registered; a scoped root
+// leaves the others as they were.
+TEST_F(DeleteTreeTest, BroadRootsAreNeverUsed) {
+  fs::create_directories(root() / "t");
+  const fs::path top = dir_.path().root_path() / *std::next(dir_.path().begin());  // "/tmp"
+  for (const std::string& broad : {std::string("/"), top.string()}) {
+    SCOPED_TRACE(broad);
+    SetDeleteTreeRoots({broad});
+    EXPECT_FALSE(DeleteTree((root() / "t").string()));
+  }
+  EXPECT_TRUE(fs::exists(root() / "t"));
+
+  SetDeleteTreeRoots({outside().string()});
+  {
+    const DeleteTreeRootScope scope(root().string());
+    AddDeleteTreeRoot(root().string());
+  }
+  EXPECT_EQ(DeleteTreeRoots(), (std::vector<std::string>{outside().string(), root().string()}));
+  EXPECT_TRUE(DeleteTree((root() / "t").string()));
+}
+
 TEST_F(DeleteTreeTest, RefusesDriveRootsByLength) {
   // Drive C maps inside the root, so only the length rule stands between "C:\" and its deletion.
   fs::path drive = root() / "c";

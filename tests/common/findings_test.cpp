@@ -55,7 +55,8 @@ TEST(Findings, MessageListsThemUnderTheHeadingUpToALimit) {
             "清单表 第 3 行：清单 010101001001 没有工程量（2 次）\r\n"
             "投标文件没有签章\r\n"
             "清单表 第 3 行：清单 010101001001 没有工程量\r\n");
-  EXPECT_EQ(findings.Message("", 1), "清单表 第 3 行：清单 010101001001 没有工程量（2 次）\r\n……另有 2 条\r\n");
+  EXPECT_EQ(findings.Message("", 1),
+            "清单表 第 3 行：清单 010101001001 没有工程量（2 次）\r\n……另有 2 条\r\n");
   EXPECT_EQ(Findings().Message("检查发现以下问题："), "");
 }
 

@@ -46,6 +46,14 @@ TEST_F(TableCopyTest, FieldSpecsRoundTripThroughCreation) {
   EXPECT_EQ(read, specs);
 }
 
+// A column name may hold ":" (the separator of a spec) and still be copied.
+TEST_F(TableCopyTest, ColumnNamesWithAColonSurviveACopy) {
+  std::string file = dir_ / "a.db";
+  Sql(file, "CREATE TABLE t (\"时间:分\" TEXT(5), \"a::b\" REAL, c)");
+  ASSERT_TRUE(DbCopyStructure(file, "t", file, "copy"));
+  EXPECT_EQ(Columns(file, "copy"), "时间:分,a::b,c");
+}
+
 TEST_F(TableCopyTest, FieldSpecsOfOtherDeclarationsKeepValuesReadable) {
   std::string file = dir_ / "a.db";
   Sql(file,

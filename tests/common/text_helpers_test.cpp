@@ -42,9 +42,11 @@ TEST(LeadingInteger, ReadsTheWholeNumberAtTheStart) {
     const char* text;
     std::int64_t value;
   };
-  const Case cases[] = {{"3", 3},     {"03", 3},  {"3.5", 3},  {" \t1", 1},   {"+7x", 7},  {"-2.9", -2},
-                        {"", 0},      {"x1", 0},  {"- 1", 0},  {"甲供", 0},   {"13", 13},
-                        {"99999999999999999999", std::numeric_limits<std::int64_t>::max()}};
+  const Case cases[] = {
+      {"3", 3},    {"03", 3},  {"3.5", 3},
+      {" \t1", 1}, {"+7x", 7}, {"-2.9", -2},
+      {"", 0},     {"x1", 0},  {"- 1", 0},
+      {"甲供", 0}, {"13", 13}, {"99999999999999999999", std::numeric_limits<std::int64_t>::max()}};
   for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << "'" << c.text << "'";
 }
 
@@ -98,8 +100,9 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartAsAtofDoes) {
   struct Case {
     const char* text;
     double expected;
-  } cases[] = {{"12.5kg", 12.5}, {"  -3", -3},  {"+4.25", 4.25}, {"1e2m", 100}, {"+-1", 0},
-               {"", 0},          {"  ", 0},     {"kg12", 0},     {".5", 0.5},   {"100元/吨", 100}};
+  } cases[] = {{"12.5kg", 12.5}, {"  -3", -3}, {"+4.25", 4.25}, {"1e2m", 100}, {"+-1", 0},
+               {"", 0},          {"  ", 0},    {"kg12", 0},     {".5", 0.5},   {"100元/吨", 100},
+               {"inf", 0},       {"-INF", 0},  {"nan", 0},      {"1e999", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.expected) << c.text;
 }
 

@@ -3,7 +3,9 @@
 // control-price file with each attribute that the import reads removed in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -81,6 +83,34 @@ std::vector<std::pair<std::string, std::string>> AttributesOfTheSample() {
   return {pairs.begin(), pairs.end()};
 }
 
+// The attributes of the sample that the import reads only when present, or not at all (the tender
+// and control-price signatures, the technical-measures block, base prices it works out itself...):
+// their absence is no finding.
+const std::map<std::string, std::set<std::string>> kNotRequired = {
+    {"其他项目明细", {"计算基础"}},
+    {"分部", {"备注"}},
+    {"发包人提供材料和工程设备明细", {"名称规格型号", "编码"}},
+    {"取费标准明细", {"定额库号"}},
+    {"定额消耗量明细", {"供应方"}},
+    {"工料机分析明细", {"金额"}},
+    {"工料机子目", {"含税单价", "基价", "增值税税率"}},
+    {"建设项目", {"数据标准", "版本号", "计税方式"}},
+    {"承包人提供主要材料和工程设备_造价信息差额调整法明细",
+     {"发承包人确认单价", "名称规格型号", "投标单价", "编码"}},
+    {"技术措施费用", {"单位", "合价", "备注", "序号", "计算基数", "费率", "费用代号"}},
+    {"招标信息",
+     {"复核人", "复核时间", "工程造价咨询人", "工程造价咨询方法定代表人或其授权人", "招标人",
+      "招标方法定代表人或其授权人", "编制人", "编制时间"}},
+    {"招标控制价信息",
+     {"复核人", "复核时间", "工程造价咨询人", "工程造价咨询方法定代表人或其授权人", "招标人", "招标控制价",
+      "招标方法定代表人或其授权人", "编制人", "编制时间"}},
+    {"措施费用", {"合价", "计算基数", "计算基础"}},
+    {"清单项目",
+     {"主材基价", "人工基价", "备注", "最低限价", "最高限价", "机械基价", "材料基价", "设备基价"}},
+    {"甲方指定评标材料明细", {"备注"}},
+    {"费用汇总明细", {"计算基数", "计算基础"}},
+};
+
 class ImportWithoutAttribute : public testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 // A file that lacks an attribute is imported whole: no crash, the transaction of every section ended,
@@ -113,6 +143,14 @@ TEST_P(ImportWithoutAttribute, ImportsTheRestAndSaysWhatWasMissing) {
   EXPECT_EQ(units, 1);
   // Whatever the user is told names the attribute, never an error of the platform.
   for (const auto& message : messages) EXPECT_EQ(message.find("导入出错"), std::string::npos) << message;
+  const auto optional = kNotRequired.find(element);
+  if (optional == kNotRequired.end() || !optional->second.contains(attribute)) {
+    const std::string named = element + " 的属性 " + attribute;
+    EXPECT_TRUE(
+        std::any_of(messages.begin(), messages.end(),
+                    [&](const std::string& message) { return message.find(named) != std::string::npos; }))
+        << "no message names " << named;
+  }
   for (const auto& entry : fs::recursive_directory_iterator(project)) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(name.find("-journal"), std::string::npos) << entry.path();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bidform/pblz.h"
+#include "common/files.h"
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "fixtures/scratch_folder.h"
@@ -56,10 +57,13 @@ TEST_F(ExportWindowTest, ZjXmlTellsTheWindowItsRootVersionAndPlace) {
     int version;
     std::uint8_t host_is_v17;
   };
+  const std::vector<std::string> roots = DeleteTreeRoots();
   for (const Case& c : {Case{17, 1}, Case{16, 0}, Case{0, 0}}) {
     SCOPED_TRACE(c.version);
     probe.seen.clear();
     EXPECT_EQ(Zj_Xml(9, platform::Utf8ToCp936("/程序/").c_str(), c.version, 40, 50), 1);
+    // The projects folder may be deleted in while the window is open only.
+    EXPECT_EQ(DeleteTreeRoots(), roots);
     ASSERT_EQ(probe.seen.size(), 1u);
     EXPECT_EQ(probe.seen[0].host_is_v17, c.host_is_v17);
     EXPECT_EQ(probe.seen[0].root_folder, "/程序/");

@@ -1,10 +1,10 @@
 // The command-line host as a user runs it: the binary, its exit status and what it prints.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
@@ -21,37 +21,28 @@ struct HostRun {
   std::string output;  // stdout and stderr
 };
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 class KdxmlTest : public ::testing::Test {
  protected:
-  // Runs kdxml with the arguments (already quoted), the terminal input taken from `input`.
-  HostRun Kdxml(const std::string& arguments, const std::string& input = "") {
+  // Runs kdxml with the arguments (no shell), the terminal input taken from `input`.
+  HostRun Kdxml(const std::vector<std::string>& arguments, const std::string& input = "") {
     WriteFile(scratch.path() / "input.txt", input);
-    const std::string command = "env -u KDXML_ROOT KDXML_DRIVE_C=" + Quoted(scratch / "c") + " " +
-                                Quoted(KDXML_HOST_PATH) + " " + arguments + " < " +
-                                Quoted(scratch / "input.txt") + " 2>&1";
+    fixtures::KdxmlIo io;
+    io.input = scratch.path() / "input.txt";
+    io.output = scratch.path() / "output.txt";
+    io.environment = {{"KDXML_DRIVE_C", scratch / "c"}};
     HostRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = fixtures::RunKdxml(arguments, io);
+    run.output = ReadFile(io.output);
     return run;
   }
-  std::string Root() const { return Quoted(root.string()); }
+  std::string Root() const { return root.string(); }
 
   ScratchFolder scratch;
   fs::path root = scratch.path() / "程序";
 };
 
 TEST_F(KdxmlTest, HelpNamesTheCommands) {
-  const HostRun run = Kdxml("--help");
+  const HostRun run = Kdxml({"--help"});
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* command : {"ui", "import", "import-headless", "project-summary", "--root"}) {
     EXPECT_NE(run.output.find(command), std::string::npos) << command;
@@ -59,13 +50,13 @@ TEST_F(KdxmlTest, HelpNamesTheCommands) {
 }
 
 TEST_F(KdxmlTest, UsageErrorsExitWithTwo) {
-  EXPECT_EQ(Kdxml("ui").status, 2) << "no program folder";
-  EXPECT_EQ(Kdxml("--root " + Root() + " no-such-command").status, 2);
-  EXPECT_EQ(Kdxml("--root " + Root() + " project-summary ../x").status, 2);
+  EXPECT_EQ(Kdxml({"ui"}).status, 2) << "no program folder";
+  EXPECT_EQ(Kdxml({"--root", Root(), "no-such-command"}).status, 2);
+  EXPECT_EQ(Kdxml({"--root", Root(), "project-summary", "../x"}).status, 2);
 }
 
 TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
-  const HostRun run = Kdxml("--root " + Root() + " ui", "SpeedButton4\n");
+  const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("BitBtn4  导入招标文件 GXZB"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("buttons: BitBtn4 BitBtn9 SpeedButton5 SpeedButton3 SpeedButton4"),
@@ -80,7 +71,7 @@ TEST_F(KdxmlTest, UiMarksTheCurrentProjectWhenTheWindowCloses) {
   const fs::path project_file = root / "用户文件" / "工程一" / "000.GC";
   WriteFile(project_file, "");
   const HostRun run =
-      Kdxml("--root " + Root() + " ui --project 工程一", "");  // end of input closes the window
+      Kdxml({"--root", Root(), "ui", "--project", "工程一"}, "");  // end of input closes the window
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(ReadFile(project_file).find(platform::Utf8ToCp936("招标文件=1")), std::string::npos);
 }
@@ -103,7 +94,7 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
     unit.open((project / "教学楼土建" / "工程库.DB").string());
     unit.exec(R"(CREATE TABLE "清单表"("名称" TEXT); INSERT INTO "清单表" VALUES ('a'),('b'),('c');)");
   }
-  const HostRun run = Kdxml("--root " + Root() + " project-summary 001 --json");
+  const HostRun run = Kdxml({"--root", Root(), "project-summary", "001", "--json"});
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* part :
        {R"({"seq":"1.1","name":"教学楼","level":2})", R"({"folder":"教学楼土建","name":"土建"})",
@@ -111,7 +102,7 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
         R"({"file":"教学楼土建/工程库.DB","tables":[{"table":"清单表","rows":3}]})"}) {
     EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
   }
-  EXPECT_EQ(Kdxml("--root " + Root() + " project-summary 002").status, 1);
+  EXPECT_EQ(Kdxml({"--root", Root(), "project-summary", "002"}).status, 1);
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ void AddConvertCommand(CLI::App& app, HostOptions& options);
 void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
+void AddExportUnitCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

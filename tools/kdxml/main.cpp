@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddImportPricingCommand(app, options);
   kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
+  kdxml_host::AddExportUnitCommand(app, options);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,126 @@
+#include "export/day_work.h"
+
+#include <string>
+
+#include "common/db_helpers.h"
+#include "common/number_forms.h"
+#include "common/text_helpers.h"
+#include "export/xml_elements.h"
+#include "platform/ui.h"
+
+namespace xml_export {
+
+namespace {
+
+constexpr std::string_view kDayWorkTable = "其他_计日工";
+
+// The price of one day-work item: 综合单价 raised by 费率 percent, rounded to 2 decimals.
+std::string PriceWithRate(double unit_price, double rate) { return FormatRounded(unit_price * (rate * 0.01 + 1), 2); }
+
+struct DayWorkRow {
+  std::string code;
+  std::string name;
+  std::string unit;
+  std::string price;     // already "0" in a tender export
+  std::string quantity;  // FloatToStr form
+  std::string amount;    // FloatToStr form, "0" in a tender export
+};
+
+void AppendDayWorkRow(platform::xml::Node group, const DayWorkRow& row, int fee_kind) {
+  platform::xml::Node element = group.AddChild("计日工明细");
+  element.SetAttribute("编码", row.code);
+  element.SetAttribute("名称", row.name);
+  element.SetAttribute("单位", row.unit);
+  element.SetAttribute("单价", row.price);
+  element.SetAttribute("工程量", row.quantity);
+  element.SetAttribute("合价", row.amount);
+  SetInteger(element, "费用类型", fee_kind);
+  element.SetAttribute("备注", "");
+}
+
+// A heading's 名称 names the kind of day work; the last of 人工, 材料, 机械 found wins, none keeps it.
+int FeeKindOfHeading(std::string_view name, int fee_kind) {
+  if (name.find("人工") != std::string_view::npos) fee_kind = 1;
+  if (name.find("材料") != std::string_view::npos) fee_kind = 2;
+  if (name.find("机械") != std::string_view::npos) fee_kind = 3;
+  return fee_kind;
+}
+
+// The items and headings of one fee standard, in Sort order.
+void WriteFeeStandardGroup(const ExportContext& job, UnitContext& unit, platform::xml::Node group,
+                           const std::string& fee_table_key, int& fee_kind) {
+  platform::db::DataSet rows;
+  OpenUnitQuery(unit, unit.work_db, rows, kDayWorkTable,
+                R"(SELECT "编号", "名称", "单位", "数量", "费率", "综合单价", "综合合价", "Mark", "取费信息")"
+                R"( FROM "其他_计日工" WHERE "Mark" = '项' OR "Mark" = '' OR "Mark" IS NULL ORDER BY "Sort")");
+  const UnitRows row(unit, rows, std::string(kDayWorkTable));
+  int counter = 0;
+  for (rows.first(); !rows.eof(); rows.next()) {
+    const std::string code = row.Text("编号");
+    const std::string name = row.Text("名称");
+    if (job.IsTender() && code.empty() && name.empty()) continue;
+    const std::string fee_info = row.Text("取费信息");
+    const bool belongs =
+        fee_info == fee_table_key || (fee_info.empty() && fee_table_key == unit.default_specialty_fee_table);
+    if (!belongs) continue;
+    if (row.Text("Mark") == "项") {
+      fee_kind = FeeKindOfHeading(name, fee_kind);
+      continue;
+    }
+    const double unit_price = row.Number("综合单价");
+    if (job.IsTender() && unit_price == 0.0) continue;
+    ++counter;
+    DayWorkRow item;
+    item.code = unit.unit_has_gf ? code : std::to_string(counter);
+    item.name = name;
+    item.unit = row.Text("单位");
+    item.price = job.IsTender() ? "0" : PriceWithRate(unit_price, row.Number("费率"));
+    item.quantity = FloatToStr(row.Number("数量"));
+    item.amount = job.IsTender() ? "0" : FloatToStr(row.Number("综合合价"));
+    AppendDayWorkRow(group, item, fee_kind);
+  }
+}
+
+}  // namespace
+
+void WriteDayWorkRows(const ExportContext& job, UnitContext& unit, platform::xml::Node group, int fee_kind,
+                      int& counter) {
+  platform::db::DataSet rows;
+  OpenUnitQuery(unit, unit.work_db, rows, kDayWorkTable,
+                R"(SELECT "名称", "单位", SUM("数量") AS "工程量", "综合单价", "费率", SUM("综合合价") AS "合价")"
+                R"( FROM "其他_计日工" WHERE "Mark" = '' OR "Mark" IS NULL)"
+                R"( GROUP BY "名称", "单位", "综合单价", "费率" ORDER BY "名称", "单位", "综合单价", "费率")");
+  const UnitRows row(unit, rows, std::string(kDayWorkTable));
+  for (rows.first(); !rows.eof(); rows.next()) {
+    const double amount = row.Number("合价");
+    if (amount == 0.0) continue;
+    ++counter;
+    DayWorkRow item;
+    item.code = std::to_string(counter);
+    item.name = row.Text("名称");
+    item.unit = row.Text("单位");
+    item.price = job.IsTender() ? "0" : PriceWithRate(row.Number("综合单价"), row.Number("费率"));
+    item.quantity = FloatToStr(row.Number("工程量"));
+    item.amount = job.IsTender() ? "0" : FloatToStr(amount);
+    AppendDayWorkRow(group, item, fee_kind);
+  }
+}
+
+void WriteDayWorkSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {
+  if (!DbTableExists(unit.WorkDbFile(), kDayWorkTable)) {
+    platform::ui::ShowMessage("打开库出错");
+    return;
+  }
+  platform::xml::Node summary = section.AddChild("计日工分部");
+  SetInteger(summary, "取费标准ID", 0);
+  int counter = 0;
+  WriteDayWorkRows(job, unit, summary, 1, counter);
+  int fee_kind = 1;  // set by the headings, carried from one group into the next
+  for (const FeeStandardLine& fee_standard : unit.fee_standards) {
+    platform::xml::Node group = section.AddChild("计日工分部");
+    SetInteger(group, "取费标准ID", fee_standard.id);
+    WriteFeeStandardGroup(job, unit, group, fee_standard.fee_table_key, fee_kind);
+  }
+}
+
+}  // namespace xml_export

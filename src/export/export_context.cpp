@@ -1,0 +1,145 @@
+#include "export/export_context.h"
+
+#include <cmath>
+
+#include "common/expr.h"
+#include "common/fee_section_name.h"
+#include "common/number_forms.h"
+#include "common/text_helpers.h"
+#include "platform/db/error.h"
+#include "platform/text.h"
+
+namespace xml_export {
+
+namespace {
+
+constexpr std::string_view kDefaultQuotaLibraryNo = "11010105";
+
+// The unit's 工程号: the last name of its folder text.
+std::string LastName(std::string_view folder) {
+  const auto cut = folder.find_last_of("\\/");
+  return std::string(cut == std::string_view::npos ? folder : folder.substr(cut + 1));
+}
+
+}  // namespace
+
+ExportContext MakeExportContext(std::string root_folder, ::BidFormMode mode) {
+  ExportContext job;
+  job.mode = mode;
+  job.root_folder = std::move(root_folder);
+  job.mapping_ini_path = job.root_folder + "集成工具\\GxZb.QnSys";
+  job.mapping = IniSnapshot(job.mapping_ini_path);
+  return job;
+}
+
+FeeStandardLine ParseFeeStandardLine(std::string line) {
+  FeeStandardLine parsed;
+  const auto equals = line.find('=');
+  parsed.id = LeadingDigitsValue(std::string_view(line).substr(0, equals));
+  if (equals != std::string::npos) {
+    const auto bar = line.find('|', equals + 1);
+    if (bar != std::string::npos) parsed.name = line.substr(equals + 1, bar - equals - 1);
+  }
+  const auto first_bar = line.find('|');
+  parsed.fee_table_key = platform::Trim(first_bar == std::string::npos ? std::string_view(line)
+                                                                       : std::string_view(line).substr(first_bar + 1));
+  parsed.line = std::move(line);
+  return parsed;
+}
+
+std::optional<std::string> UnitContext::FeeTableOfKey(std::string_view key) const {
+  for (const SpecialtyFeeTable& fee_table : specialty_fee_tables) {
+    if (platform::EqualsIgnoreAsciiCase(fee_table.key, key)) return fee_table.table;
+  }
+  return std::nullopt;
+}
+
+std::string UnitContext::QuotaLibraryOf(std::int32_t fee_standard_id) const {
+  for (const auto& [id, library] : fee_standard_quota_libs) {
+    if (id == fee_standard_id) return library;
+  }
+  return {};
+}
+
+std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::string_view unit_dir) {
+  auto unit = std::make_unique<UnitContext>();
+  unit->unit_dir = std::string(unit_dir);
+  unit->unit_no = LastName(unit_dir);
+  unit->unit_ini = IniSnapshot(unit->unit_dir + "\\000.gc");
+  unit->fee_list = IniSnapshot(unit->unit_dir + "\\GxZb.Gf");
+  unit->quota_rule_name = unit->unit_ini.Read("工程档案", "定额规则");
+  unit->quota_library_no = job.mapping.Read("消耗量标准名称与编号对照表", unit->quota_rule_name, kDefaultQuotaLibraryNo);
+  return unit;
+}
+
+ExportDataError::ExportDataError(const UnitContext& unit, std::string_view table, int row, std::string_view cause)
+    : std::runtime_error("单位工程 " + unit.unit_no + "：" + std::string(table) + " 第 " + std::to_string(row) +
+                         " 行" + std::string(cause)) {}
+
+ExportDataError::ExportDataError(const UnitContext& unit, std::string_view cause)
+    : std::runtime_error("单位工程 " + unit.unit_no + "：" + std::string(cause)) {}
+
+platform::db::Field UnitRows::FieldOf(std::string_view column) const {
+  if (!rows_->has_field(column)) Fail("缺少列“" + std::string(column) + "”");
+  return rows_->field(column);
+}
+
+std::string UnitRows::Text(std::string_view column) const { return FieldOf(column).as_text(); }
+
+std::string UnitRows::Rendered(std::string_view column) const {
+  const platform::db::Value& value = FieldOf(column).value();
+  if (value.is_double()) return FloatToStr(value.as_double());
+  return value.as_text();
+}
+
+double UnitRows::Number(std::string_view column) const {
+  const platform::db::Field field = FieldOf(column);
+  try {
+    return field.as_double();
+  } catch (const platform::db::DbError&) {
+    Fail("列“" + std::string(column) + "”的“" + field.as_text() + "”不是数字");
+  }
+}
+
+void UnitRows::Fail(std::string_view cause) const { throw ExportDataError(*unit_, table_, RowNumber(), cause); }
+
+void OpenUnitQuery(const UnitContext& unit, platform::db::Connection& connection, platform::db::DataSet& rows,
+                   std::string_view table, std::string_view sql, std::vector<platform::db::Value> values) {
+  try {
+    rows.open(connection, sql, std::move(values));
+  } catch (const platform::db::DbError& error) {
+    throw ExportDataError(unit, std::string(table) + " 无法读取（" + error.what() + "）");
+  }
+}
+
+double EvaluateFormula(const UnitRows& where, std::string_view formula, std::string_view as_named) {
+  std::string result;
+  std::string message;
+  double value = 0.0;
+  if (!ExprEvaluate(formula, result, true, message) || !platform::ParseDouble(result, value) ||
+      !std::isfinite(value)) {
+    where.Fail("计算式“" + std::string(as_named.empty() ? formula : as_named) + "”无法计算" + (message.empty() ? "" : "（" + message + "）"));
+  }
+  return value;
+}
+
+std::string SystemFormulaBase(const UnitRows& where, std::string_view formula) {
+  return FormatRounded(EvaluateFormula(where, formula.substr(0, formula.find('*')), formula), 2);
+}
+
+bool NamesFeeStandard(const ExportContext& job, const FeeStandardLine& fee_standard, std::string_view name) {
+  const std::string wanted = platform::Trim(name);
+  if (wanted.empty()) return false;
+  if (wanted == fee_standard.fee_table_key) return true;
+  const std::string section =
+      SectionNameOfFeeTable(job.mapping, UnitPriceFeeTableOfFeeStandard(job.mapping, fee_standard.name));
+  return !section.empty() && platform::Trim(section) == wanted;
+}
+
+std::string TranslateFeeVariable(const ExportContext& job, const UnitContext& unit, std::string_view text) {
+  const std::string key = platform::Trim(text);
+  if (key.empty()) return {};
+  return job.mapping.Read("费用变量表" + unit.tax_method_suffix, key);
+}
+
+}  // namespace xml_export

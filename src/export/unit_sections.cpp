@@ -1,0 +1,106 @@
+#include "export/unit_sections.h"
+
+#include <vector>
+
+#include "common/db_helpers.h"
+#include "export/day_work.h"
+#include "export/fee_standards.h"
+#include "platform/db/error.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace xml_export {
+
+namespace {
+
+using SectionWriter = void (*)(const ExportContext&, UnitContext&, platform::xml::Node);
+
+struct UnitSection {
+  std::string_view element;
+  SectionWriter writer;  // null: the element is written empty
+};
+
+// The sections of a unit in file order with their writers.
+const std::vector<UnitSection>& UnitSections() {
+  static const std::vector<UnitSection> sections = {
+      {"取费标准", WriteFeeStandards},
+      {"费用汇总", nullptr},
+      {"分部分项", nullptr},
+      {"措施项目", nullptr},
+      {"其他项目", nullptr},
+      {"计日工", WriteDayWorkSection},
+      {"工料机汇总", nullptr},
+      {"甲方指定评标材料", nullptr},
+      {"甲方指定暂估价材料", nullptr},
+      {"发包人提供材料和工程设备一览表", nullptr},
+      {"承包人提供主要材料和工程设备", nullptr},
+  };
+  return sections;
+}
+
+// Opens a unit database for reading; a missing file or one that cannot be opened shows the message.
+bool OpenUnitDatabase(platform::db::Connection& connection, const std::string& file, std::string_view message) {
+  try {
+    if (!platform::FileExists(file)) throw platform::db::DbError("missing " + file);
+    connection.open(file, platform::db::OpenMode::kReadOnly);
+    return true;
+  } catch (const platform::db::DbError&) {
+    platform::ui::ShowMessage(message);
+    return false;
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& UnitSectionNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list;
+    for (const UnitSection& section : UnitSections()) list.push_back(section.element);
+    return list;
+  }();
+  return names;
+}
+
+std::string GetTaxMethodSuffix(UnitContext& unit) {
+  constexpr std::string_view kTable = "费用_专业汇总表";
+  if (DbTableExists(unit.SummaryDbFile(), kTable)) {
+    platform::db::DataSet rows;
+    rows.open(unit.summary_db, "SELECT * FROM " + platform::db::QuoteIdentifier(kTable));
+    const UnitRows summary(unit, rows, std::string(kTable));
+    for (rows.first(); !rows.eof(); rows.next()) {
+      if (platform::Trim(summary.Text("项目输出")) == "税金") return "_简易计税法";
+    }
+  }
+  return "_一般计税法";
+}
+
+bool OpenExportUnit(const ExportContext& job, UnitContext& unit) {
+  unit.unit_has_gf = platform::FileExists(unit.unit_dir + "\\GxZb.Gf") && job.IsBid();
+  if (!OpenUnitDatabase(unit.work_db, unit.WorkDbFile(), "单位工程库打开失败，请尝试重新计算！")) return false;
+  if (!OpenUnitDatabase(unit.summary_db, unit.SummaryDbFile(), "单位工程汇总库打开失败，请尝试重新计算！"))
+    return false;
+  unit.tax_method_suffix.clear();
+  unit.tax_method_suffix = GetTaxMethodSuffix(unit);
+  return true;
+}
+
+bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xml::Node unit_element) {
+  if (!OpenExportUnit(job, unit)) return false;
+  for (const UnitSection& section : UnitSections()) {
+    platform::xml::Node element = unit_element.AddChild(section.element);
+    if (section.writer) section.writer(job, unit, element);
+  }
+  return true;
+}
+
+bool ExportUnitDocument(const ExportContext& job, std::string_view unit_dir, platform::xml::Document& document) {
+  document = platform::xml::Document::New();
+  const std::unique_ptr<UnitContext> unit = PrepareExportUnit(job, unit_dir);
+  platform::xml::Node unit_element = document.SetRoot("单位工程");
+  if (WriteUnitSections(job, *unit, unit_element)) return true;
+  document.Clear();
+  return false;
+}
+
+}  // namespace xml_export

@@ -1,0 +1,37 @@
+// The sections of one 单位工程 element of an exported file, written in their fixed order by their
+// writers, and a driver that writes one unit into a document of its own (for `kdxml export-unit` and
+// the tests).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/export_context.h"
+#include "platform/xml.h"
+
+namespace xml_export {
+
+// "_简易计税法" when 费用_专业汇总表 of the unit's summary database has a row whose trimmed 项目输出 is
+// "税金", else "_一般计税法" (also when the table is missing).
+std::string GetTaxMethodSuffix(UnitContext& unit);
+
+// Steps 3 to 6 of a unit: UnitHasGf set, the unit's 工程库.DB and 汇总库.DB opened for reading, the
+// tax-method suffix read. A database that is missing or cannot be opened shows
+// "单位工程库打开失败，请尝试重新计算！" or "单位工程汇总库打开失败，请尝试重新计算！" and gives false.
+bool OpenExportUnit(const ExportContext& job, UnitContext& unit);
+
+// OpenExportUnit, then step 7: the eleven section elements appended to the unit element in their
+// order, each filled by its writer. False, with no section written, when the unit could not be opened.
+// ExportDataError from a writer reaches the caller (the unit element is then incomplete).
+bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xml::Node unit_element);
+
+// The names of the eleven section elements, in file order.
+const std::vector<std::string_view>& UnitSectionNames();
+
+// A new document whose element 单位工程 holds the sections of the unit folder (PrepareExportUnit, then
+// WriteUnitSections). False with an empty document when the unit's databases cannot be opened (the
+// message has been shown). ExportDataError reaches the caller.
+bool ExportUnitDocument(const ExportContext& job, std::string_view unit_dir, platform::xml::Document& document);
+
+}  // namespace xml_export

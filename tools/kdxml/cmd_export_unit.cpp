@@ -1,0 +1,69 @@
+// `kdxml export-unit`: the sections of one unit project of an imported project, written as an export
+// of the chosen kind would write them, printed as the canonical dump (for developers and the tests).
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "export/export_context.h"
+#include "export/unit_sections.h"
+#include "export/xml_elements.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct ExportUnitOptions {
+  std::string number;
+  std::string unit;
+  BidFormMode kind = BidFormMode::Bid;
+  bool new_standard = false;
+  bool skip_analysis = false;
+  bool skip_zero_measures = false;
+};
+
+}  // namespace
+
+void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("export-unit", "print the exported sections of one unit project");
+  auto unit_options = std::make_shared<ExportUnitOptions>();
+  command->add_option("NUMBER", unit_options->number, "the project number (folder name)")->required();
+  command->add_option("UNIT", unit_options->unit, "the unit's folder name in the project")->required();
+  const std::map<std::string, BidFormMode> kinds = {
+      {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
+  command->add_option("--kind", unit_options->kind, "tender, bid (default) or control-price")
+      ->transform(CLI::CheckedTransformer(kinds));
+  command->add_flag("--new-standard", unit_options->new_standard, "write the new standard's attributes");
+  command->add_flag("--skip-analysis", unit_options->skip_analysis, "leave the analysis details out");
+  command->add_flag("--skip-zero-measures", unit_options->skip_zero_measures,
+                    "leave out measure items whose amount is 0");
+  command->callback([&options, unit_options] {
+    const std::string root = RequireRoot(options);
+    for (const std::string* name : {&unit_options->number, &unit_options->unit}) {
+      if (!platform::IsPlainName(*name)) throw CLI::ValidationError("NUMBER UNIT", "not one folder name: " + *name);
+    }
+    platform::ui::BatchBackend batch;
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    xml_export::ExportContext job = xml_export::MakeExportContext(root + "/", unit_options->kind);
+    job.new_standard = unit_options->new_standard;
+    job.skip_analysis_tables = unit_options->skip_analysis;
+    job.skip_zero_measures = unit_options->skip_zero_measures;
+    const std::string unit_dir = root + "/用户文件/" + unit_options->number + "\\" + unit_options->unit;
+    try {
+      platform::xml::Document document;
+      if (xml_export::ExportUnitDocument(job, unit_dir, document))
+        std::cout << xml_export::CanonicalDump(document.Root());
+    } catch (const xml_export::ExportDataError& error) {
+      platform::ui::ShowMessage(error.what());
+    }
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host
