@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ini.h"
+#include "hostgen/host_recalc_indicators.h"
 #include "hostgen/host_recalc_project.h"
 #include "hostgen/host_recalc_rows.h"
 #include "hostgen/sample_builder.h"
@@ -90,12 +91,19 @@ class ScratchDatabase {
   Connection db_;
 };
 
-RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name) {
+RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name,
+                    const HostRecalcOptions& options) {
   RecalcUnit unit;
   unit.index = index;
   unit.folder = std::move(folder);
   unit.name = std::move(name);
   const std::string ini = platform::PathText(unit_dir / "000.GC");
+  if (!options.quota_rules.empty()) {
+    const std::string& rule = options.quota_rules[static_cast<std::size_t>(index) % options.quota_rules.size()];
+    if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
+  }
+  unit.quota_rule = IniReadString(ini, "工程档案", "定额规则", "");
+  unit.area_text = IniReadString(ini, "工程概况", "建筑面积", "");
   unit.default_key = IniReadString(ini, "默认取费表", "专业工程取费表", "");
   std::vector<std::string> lines;
   IniReadSection(ini, "专业工程取费表", lines);
@@ -116,6 +124,7 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
   WriteFeeSummaryTables(unit, figures);
   WriteMixAndMachineAnalysis(unit);
   WriteFeeTables(unit, figures);
+  WriteIndicatorTables(unit, figures.whole);
   unit.work->commit();
   unit.summary->commit();
   return figures.whole;
@@ -123,7 +132,7 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 
 }  // namespace
 
-std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir) {
+std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   const fs::path project_work = project_dir / "工程库.DB";
   if (!fs::exists(project_work)) throw std::runtime_error("no project in " + platform::PathText(project_dir));
 
@@ -145,7 +154,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir) {
     if (!platform::IsPlainName(folder)) throw std::runtime_error("unit folder name " + folder + " is not a plain name");
     const fs::path unit_dir = project_dir / folder;
     if (!fs::exists(unit_dir / "工程库.DB")) continue;
-    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name);
+    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
     ScratchDatabase& work = scratch(unit_dir / "工程库.DB");
     ScratchDatabase& summary = scratch(unit_dir / "汇总库.DB");
     unit.work = &work.db();

@@ -6,6 +6,7 @@
 #include "common/table_defs.h"
 #include "common/text_helpers.h"
 #include "hostgen/host_recalc.h"
+#include "hostgen/host_recalc_indicators.h"
 #include "hostgen/template_work_db.h"
 
 namespace hostgen {
@@ -80,7 +81,7 @@ const std::vector<RecalcDatabaseTables>& HostRecalcTables() {
       {"<unit>/汇总库.DB",
        {FeeTableLayout("费用_专业汇总表"), FeeTableLayout("费用_总价措施表"), FeeTableLayout("费用_总价措施表专业"),
         FeeTableLayout("费用_其他项目表"), FeeTableLayout("费用_其他项目表专业"), MixAnalysisLayout(),
-        SystemValuesLayout()}},
+        SystemValuesLayout(), IndicatorCostLayout(), IndicatorResourceLayout()}},
       {"<unit>/工程库.DB", {EmployerMaterialsLayout(), TemplateTable("工料机", "工料机")}},
   };
   return databases;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostgen/catalog.h"
+#include "hostgen/host_recalc_indicators.h"
 #include "hostgen/host_recalc_rows.h"
 
 namespace hostgen {
@@ -18,7 +19,8 @@ struct QuotaStandard {
 constexpr QuotaStandard kQuotaStandards[] = {
     {"45010113", "建筑2013"},     {"45020113", "安装2013"},     {"45030114", "市政2014"},
     {"45040113", "园林2013"},     {"45050110", "园林养护2010"}, {"45090111", "拆除2011"},
-    {"45090213", "安装拆除2013"},
+    {"45090213", "安装拆除2013"}, {"45020108", "安装2008"},     {"45020115", "安装2015"},
+    {"45030107", "市政2007"},
 };
 
 // Fee standards beyond the catalog's, so that the mapping reads like a full installation.
@@ -164,6 +166,7 @@ std::vector<IniSection> Sections() {
   sections.push_back({"区标准验证文件_全区", {{"文件名", "GxValidate.xsd"}}});
   sections.push_back({"区标准验证文件", {{"文件名", "GxValidate.xsd"}}});
   sections.push_back({"费用检查(预算_系统值)", {{"费用名称", "安全文明施工费|规费"}}});
+  for (auto& section : IndicatorMappingSections()) sections.push_back(std::move(section));
   return sections;
 }
 
