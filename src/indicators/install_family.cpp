@@ -1,5 +1,6 @@
 #include "indicators/install_family.h"
 
+#include "indicators/overview_rows.h"
 #include "indicators/unit_overview.h"
 
 namespace indicators {
@@ -10,29 +11,12 @@ using S = Source;
 using R = ValueRule;
 using V = Variant;
 
+using namespace overview_rows;  // the rows several families share, by name
+
 constexpr OverviewRow kOverview[] = {
-    {"建设单位", S::kOverview, "建设单位", "建设单位"},
-    {"工程地点", S::kOverview, "工程地点", "工程地点"},
-    {"招标范围", S::kOverview, "招标范围", "招标范围"},
-    {"计价类型", S::kArchive, "计价类型", "", R::kPricingKind},
-    {"计价定额", S::kOverview, "计价定额", "定额规则"},
-    {"清单规范", S::kOverview, "清单规范", "清单规范"},
-    {"编制单位", S::kOverview, "编制单位", "编制单位"},
-    {"编制单位联系电话", S::kOverview, "编制单位联系电话", "编制单位联系电话"},
-    {"编制人员", S::kOverview, "编制人员", "编制人"},
-    {"编制人员资格证号", S::kOverview, "编制人员资格证号", "编制人证号"},
-    {"编制日期", S::kOverview, "编制日期", "编制日期", R::kDate},
-    {"工程名称", S::kOverview, "工程名称", "工程名称"},
-    {"建筑面积", S::kOverview, "建筑面积", "建筑面积", R::kArea},
-    {"工期要求", S::kOverview, "工期要求", "工期要求", R::kDuration},
-    {"材料价格来源", S::kOverview, "材料价格来源", ""},
-    {"计价方式", S::kArchive, "计价方式", "", R::kPricingMethod},
-    {"计税方法", S::kOverview, "计税方法", "计税方法"},
-    {"审核单位", S::kOverview, "审核单位", "审核单位"},
-    {"审核单位联系电话", S::kOverview, "审核单位联系电话", "审核单位联系电话"},
-    {"审核人员", S::kOverview, "审核人员", "审核人"},
-    {"审核人员资格证号", S::kOverview, "审核人员资格证号", "审核人证号"},
-    {"审核日期", S::kOverview, "审核日期", "审核日期", R::kDate},
+    kClient, kSite, kScope, kPricingKind, kQuotaStandard, kBillCode, kPreparer, kPreparerPhone, kPreparedBy,
+    kPreparerCertificate, kPreparedOn, kProjectName, kArea, kDuration, kMaterialSource, kPricingMethod,
+    kTaxMethod, kReviewer, kReviewerPhone, kReviewedBy, kReviewerCertificate, kReviewedOn,
 };
 
 constexpr OverviewRow kFeatures[] = {

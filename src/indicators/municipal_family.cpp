@@ -1,6 +1,7 @@
 #include "indicators/municipal_family.h"
 
 #include "indicators/family_frame.h"
+#include "indicators/overview_rows.h"
 
 namespace indicators {
 
@@ -36,47 +37,29 @@ constexpr OverviewRow kOverview2007[] = {
     {"其他包括", S::kOverview, "其他包括"},
 };
 
+using namespace overview_rows;  // the rows several families share, by name
+
 constexpr OverviewRow kOverview2014[] = {
-    {"建设单位", S::kOverview, "建设单位", "建设单位"},
-    {"工程地点", S::kOverview, "工程地点", "工程地点"},
-    {"招标范围", S::kOverview, "招标范围", "招标范围"},
-    {"计价类型", S::kArchive, "计价类型", "", R::kPricingKind},
-    {"计价定额", S::kOverview, "计价定额", "定额规则"},
-    {"清单规范", S::kOverview, "清单规范", "清单规范"},
-    {"编制单位", S::kOverview, "编制单位", "编制单位"},
-    {"编制单位联系电话", S::kOverview, "编制单位联系电话", "编制单位联系电话"},
-    {"编制人员", S::kOverview, "编制人员", "编制人"},
-    {"编制人员资格证号", S::kOverview, "编制人员资格证号", "编制人证号"},
-    {"编制日期", S::kOverview, "编制日期", "编制日期", R::kDate},
-    {"工程名称", S::kOverview, "工程名称", "工程名称"},
-    {"工期要求", S::kOverview, "工期要求", "工期要求", R::kDuration},
-    {"材料价格来源", S::kOverview, "材料价格来源"},
-    {"计价方式", S::kArchive, "计价方式", "", R::kPricingMethod},
-    {"计税方法", S::kOverview, "计税方法", "计税方法"},
-    {"审核单位", S::kOverview, "审核单位", "审核单位"},
-    {"审核单位联系电话", S::kOverview, "审核单位联系电话", "审核单位联系电话"},
-    {"审核人员", S::kOverview, "审核人员", "审核人"},
-    {"审核人员资格证号", S::kOverview, "审核人员资格证号", "审核人证号"},
-    {"审核日期", S::kOverview, "审核日期", "审核日期", R::kDate},
+    kClient, kSite, kScope, kPricingKind, kQuotaStandard, kBillCode, kPreparer, kPreparerPhone, kPreparedBy,
+    kPreparerCertificate, kPreparedOn, kProjectName, kDuration, kMaterialSource, kPricingMethod, kTaxMethod,
+    kReviewer, kReviewerPhone, kReviewedBy, kReviewerCertificate, kReviewedOn,
 };
 
 // The host's keys carry the unit of the length and the widths.
+constexpr OverviewRow kLength{"总长", S::kFeatures, "总长(公里)", "", R::kLeadingNumber};
+constexpr OverviewRow kWidth{"路幅宽度", S::kFeatures, "路幅宽度(m)", "", R::kLeadingNumber};
+constexpr OverviewRow kLaneWidth{"行车道宽度", S::kFeatures, "行车道宽度(m)", "", R::kLeadingNumber};
+constexpr OverviewRow kFootwayWidth{"人行道宽度", S::kFeatures, "人行道宽度(m)", "", R::kLeadingNumber};
+constexpr OverviewRow kDividerWidth{"分隔带宽度", S::kFeatures, "分隔带宽度(m)", "", R::kLeadingNumber};
+
 constexpr OverviewRow kFeatures2007[] = {
-    {"总长", S::kFeatures, "总长(公里)", "", R::kLeadingNumber},
-    {"路幅宽度", S::kFeatures, "路幅宽度(m)", "", R::kLeadingNumber},
-    {"行车道宽度", S::kFeatures, "行车道宽度(m)", "", R::kLeadingNumber},
-    {"人行道宽度", S::kFeatures, "人行道宽度(m)", "", R::kLeadingNumber},
-    {"分隔带宽度", S::kFeatures, "分隔带宽度(m)", "", R::kLeadingNumber},
+    kLength, kWidth, kLaneWidth, kFootwayWidth, kDividerWidth,
     {"道路结构层", S::kFeatures, "道路结构层"},
     {"是否使用商品混凝土", S::kFeatures, "是否使用商品混凝土"},
 };
 
 constexpr OverviewRow kFeatures2014[] = {
-    {"总长", S::kFeatures, "总长(公里)", "", R::kLeadingNumber},
-    {"路幅宽度", S::kFeatures, "路幅宽度(m)", "", R::kLeadingNumber},
-    {"行车道宽度", S::kFeatures, "行车道宽度(m)", "", R::kLeadingNumber},
-    {"人行道宽度", S::kFeatures, "人行道宽度(m)", "", R::kLeadingNumber},
-    {"分隔带宽度", S::kFeatures, "分隔带宽度(m)", "", R::kLeadingNumber},
+    kLength, kWidth, kLaneWidth, kFootwayWidth, kDividerWidth,
     {"道路面层", S::kFeatures, "道路面层"},
     {"道路基层", S::kFeatures, "道路基层"},
     {"排水管道", S::kFeatures, "排水管道"},

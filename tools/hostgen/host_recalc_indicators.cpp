@@ -48,25 +48,28 @@ struct IndicatorRow {
   double amount = 0;
 };
 
-void InsertRows(Connection& db, const TableDef& table, const std::vector<IndicatorList>& lists,
+void InsertRows(Connection& db, const TableDef& table, bool resource, const std::vector<IndicatorList>& lists,
                 const std::vector<IndicatorRow>& rows, double area, double total) {
   db.exec("DROP TABLE IF EXISTS " + QuoteIdentifier(table.name));
   db.exec(CreateTableSql(table));
   double sort = 0;
   for (const IndicatorRow& row : rows) {
-    // The attribute columns of the lists that carry this row's element, by key suffix.
+    // The attribute columns of the table's lists that carry this row's element, by key suffix.
     std::map<std::string, std::string> values;
-    for (const auto& list : lists)
-      for (const auto& list_row : list.rows)
-        if (list_row.element == row.name)
-          for (const auto& attribute : list.shape) {
-            std::string text;
-            if (attribute.key_suffix == "1") text = platform::FormatFixed(row.amount, 2);
-            if (attribute.key_suffix == "2") text = platform::FormatFixed(row.amount / area, 2);
-            if (attribute.key_suffix == "3" && total != 0)
-              text = platform::FormatFixed(row.amount * 100.0 / total, 2) + "%";
-            values[std::string(attribute.name)] = text;
-          }
+    for (const auto& list : lists) {
+      if (list.resource != resource) continue;
+      for (const auto& list_row : list.rows) {
+        if (list_row.element != row.name) continue;
+        for (const auto& attribute : list.shape) {
+          std::string text;
+          if (attribute.key_suffix == "1") text = platform::FormatFixed(row.amount, 2);
+          if (attribute.key_suffix == "2") text = platform::FormatFixed(row.amount / area, 2);
+          if (attribute.key_suffix == "3" && total != 0)
+            text = platform::FormatFixed(row.amount * 100.0 / total, 2) + "%";
+          values[std::string(attribute.name)] = text;
+        }
+      }
+    }
     if (values.empty()) continue;
     std::string columns = "\"Sort\", \"名称\"";
     std::string marks = "?, ?";
@@ -169,8 +172,8 @@ void WriteIndicatorTables(RecalcUnit& unit, const FeeFigures& whole) {
       {"其中安全防护文明施工措施费", RateAmount(whole.boq, kSafetyRate)},
   };
   for (auto& division : DivisionRows(unit)) cost.push_back(std::move(division));
-  InsertRows(*unit.summary, IndicatorCostLayout(), lists, cost, area, total);
-  InsertRows(*unit.summary, IndicatorResourceLayout(), lists, ResourceRows(unit, lists), area, total);
+  InsertRows(*unit.summary, IndicatorCostLayout(), false, lists, cost, area, total);
+  InsertRows(*unit.summary, IndicatorResourceLayout(), true, lists, ResourceRows(unit, lists), area, total);
 }
 
 }  // namespace hostgen
