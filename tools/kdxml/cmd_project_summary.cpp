@@ -123,17 +123,6 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
   }
 }
 
-
-template <class T, class Write>
-void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
-  out << '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out << ',';
-    write(items[i]);
-  }
-  out << ']';
-}
-
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
   out << "{\"project\":" << JsonText(summary.number) << ",\"folder\":" << JsonText(summary.folder) << ",\"tree\":";
   JsonArray(out, summary.tree, [&](const TreeRow& row) {
