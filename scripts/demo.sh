@@ -43,6 +43,10 @@ build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"
 echo "== its 单项工程汇总 sheet, and the 费用汇总 sheet of its first unit"
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 单项工程汇总
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 费用汇总
+echo "== the bid file pre-checked and compared with its tender (exit status 1: it has findings)"
+build/kdxml --root "$demo_root" precheck "$demo_root/演示工程_投标.gxtb" --tender "$demo_root/演示工程_招标.gxzb" \
+  > "$demo_root/precheck.txt" || [ $? -eq 1 ]
+grep -e '检查错误汇总' "$demo_root/precheck.txt"
 echo "== the sections of the control-price project's first unit, as a bid export writes them (first lines)"
 first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
 build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"

@@ -10,6 +10,7 @@
 #include "conversion/pricing.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "precheck/ztbwty.h"
 
 using platform::forms::Button;
 using platform::forms::Component;
@@ -216,7 +217,10 @@ void TFormPbLz::SpeedButton2Click() {
   SpeedButton2.enabled = false;
 }
 
-void TFormPbLz::SpeedButton3Click() { Close(); }
+void TFormPbLz::SpeedButton3Click() {
+  precheck::ShowPrecheckWindow();
+  Close();
+}
 
 void TFormPbLz::SpeedButton4Click() { Close(); }
 

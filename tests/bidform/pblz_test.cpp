@@ -88,6 +88,8 @@ TEST(ElectronicBidWindowTest, EachVisibleCommandClosesTheWindow) {
       ui.ExpectQuestion("区标准", platform::ui::Answer::kYes);
       ui.ExpectForm("TFormReadZtb", {});
     }
+    // The pre-check command shows its window first; closing it closes this one too.
+    if (std::string_view(button) == "SpeedButton3") ui.ExpectForm("投标文件预检以及五统一检查", {});
     TFormPbLz form;
     form.ShowModal();
     EXPECT_TRUE(ui.Unused().empty()) << "the window was shown again after the command";

@@ -29,7 +29,7 @@ TEST(ZeroUnitPrices, ListsZeroItemsOfBothTablesInSortOrderWithTheirUnitNames) {
                                    "综合单价", "记录", "解决方案"}),
             (std::vector<std::string>{
                 "1|4|安装|1|B1|管道|m|5|0|分部分项|清单综合单价为零",
-                "2|3|土建||A1|挖土|m3|10.50|0|分部分项|清单综合单价为零",
+                "2|3|土建||A1|挖土|m3|10.5|0|分部分项|清单综合单价为零",
                 "1|3|土建||C1||||0|单价措施|清单综合单价为零",
                 "2|4|安装||C2||||0|单价措施|清单综合单价为零",
             }));

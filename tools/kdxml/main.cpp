@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddHostRecalcCommand(app, options);
   kdxml_host::AddExportUnitCommand(app, options);
   kdxml_host::AddIndicatorsCommand(app, options);
+  kdxml_host::AddPrecheckCommand(app, options);
 
   try {
     app.parse(argc, argv);

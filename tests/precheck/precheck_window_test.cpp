@@ -1,0 +1,226 @@
+// The pre-check window: its run and its pages, on staging databases connected as a loaded file would
+// be, and the loads through its embedded viewers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "common/material_memo.h"
+#include "common/pub_message.h"
+#include "common/settings.h"
+#include "common/text_helpers.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/scratch_folder.h"
+#include "hostgen/sample_xml.h"
+#include "hostgen/solutions_ini.h"
+#include "platform/paths.h"
+#include "precheck/solutions.h"
+#include "precheck/ztbwty.h"
+#include "precheck_harness.h"
+
+namespace {
+
+using prechecktest::Harness;
+
+std::vector<std::string> Counts(precheck::TFormZtbWty& w) {
+  std::vector<std::string> counts;
+  for (auto* label : {&w.RzLabel5, &w.RzLabel6, &w.RzLabel7, &w.RzLabel8, &w.RzLabel9, &w.RzLabel10, &w.RzLabel11})
+    counts.push_back(label->visible ? label->caption : "hidden");
+  return counts;
+}
+
+// A consistent unit in both files: no check finds anything.
+void CleanFile(fixtures::StagingBuilder& db) {
+  db.Info("文件类型", "1");
+  db.Info("投标总价", "100");
+  db.Info("投标报价", "100");
+  db.Row("编制表", {{"名称", "编制说明"}, {"内容", "说明"}});
+  auto unit = db.Unit(db.Single(db.Root(), "教学楼", "100"), "土建", "100");
+  const std::string id = std::to_string(unit);
+  db.Row("取费标准", {{"工程ID", id}, {"取费标准ID", "1"}, {"取费标准名称", "建筑"}});
+  db.Item("措施表", unit, {{"编号", "M1"}, {"取费标准ID", "1"}, {"综合单价", "100"}, {"工程量", "1"},
+                           {"综合合价", "100"}, {"人工单价", "100"}, {"是否税前项目", "0"}});
+  db.Row("费用汇总", {{"工程ID", id}, {"取费标准ID", "0"}, {"费用类别", "1"}, {"金额", "100"}});
+  db.Row("费用汇总", {{"工程ID", id}, {"取费标准ID", "0"}, {"费用类别", "21"}, {"金额", "100"}});
+}
+
+TEST(PrecheckWindow, NoBidFileRefusesTheRunAndChangesNothing) {
+  Harness h;
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  window.RzBitBtn3Click();
+  EXPECT_EQ(h.ui.Messages(), (std::vector<std::string>{"请导入投标文件或控制价文件！"}));
+  EXPECT_FALSE(window.Tables.Dj.Active());
+  EXPECT_EQ(Counts(window), std::vector<std::string>(7, "hidden"));
+  EXPECT_EQ(window.RzPageControl1.active_page(), &window.TabSheetReHz);
+  window.FormClose();
+}
+
+TEST(PrecheckWindow, ACleanPairCountsNothingAndASecondRunDoesNotAccumulate) {
+  Harness h;
+  CleanFile(h.bid);
+  CleanFile(h.tender);
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  window.SqConXmtb.open(h.bid.file(), platform::db::OpenMode::kReadOnly);
+  window.SqConXmzb.open(h.tender.file(), platform::db::OpenMode::kReadOnly);
+  window.RzEdit1.text = "/d/bid.GXTB";
+  for (int run = 0; run < 2; ++run) {
+    window.RzBitBtn3Click();
+    EXPECT_EQ(Counts(window), std::vector<std::string>(7, "检查错误汇总：0"));
+  }
+  EXPECT_TRUE(h.ui.Messages().empty());
+
+  // A planted change in the bid is found once per run, however often the run is pressed.
+  window.SqConXmtb.close();
+  h.bid.Row("甲方指定暂估价材料", {{"工程ID", "3"}, {"名称", "钢材"}});
+  window.SqConXmtb.open(h.bid.file(), platform::db::OpenMode::kReadOnly);
+  window.RzBitBtn3Click();
+  window.RzBitBtn3Click();
+  EXPECT_EQ(window.Tables.QtW.RecordCount(), 1u);
+  EXPECT_EQ(window.RzLabel11.caption, "检查错误汇总：1");
+  // Choosing another file (here cancelled) hides the counts; the findings stay until the next run.
+  h.ui.ExpectOpenFile("", std::nullopt);
+  window.RzBitBtn1Click();
+  EXPECT_EQ(Counts(window), std::vector<std::string>(7, "hidden"));
+  EXPECT_EQ(window.Tables.QtW.RecordCount(), 1u);
+  EXPECT_TRUE(window.SqConXmtb.is_open());
+  window.FormClose();
+  EXPECT_FALSE(window.SqConXmtb.is_open());
+  EXPECT_FALSE(window.SqConXmzb.is_open());
+  EXPECT_EQ(window.BidViewer, nullptr);
+}
+
+TEST(PrecheckWindow, WithoutATenderTheComparisonCountsReadZero) {
+  Harness h;
+  CleanFile(h.bid);
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  window.SqConXmtb.open(h.bid.file(), platform::db::OpenMode::kReadOnly);
+  window.RzEdit1.text = "/d/bid.gxtb";
+  window.RzBitBtn3Click();
+  EXPECT_EQ(h.ui.Messages(), (std::vector<std::string>{"五统一检查需要导入招标文件！"}));
+  EXPECT_EQ(Counts(window), std::vector<std::string>(7, "检查错误汇总：0"));
+  window.FormClose();
+}
+
+TEST(PrecheckWindow, AFailingRunShowsOneMessageClosesItsWaitWindowAndKeepsItsFindings) {
+  Harness h;
+  CleanFile(h.bid);
+  CleanFile(h.tender);
+  auto unit = h.bid.Unit(h.bid.Root(), "安装");
+  h.bid.Item("清单表", unit, {{"编号", "A1"}, {"综合单价", "0"}});
+  // The day-work comparison cannot read its table: the run ends there.
+  h.bid.connection().exec("DROP TABLE 计日工");
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  window.SqConXmtb.open(h.bid.file(), platform::db::OpenMode::kReadOnly);
+  window.SqConXmzb.open(h.tender.file(), platform::db::OpenMode::kReadOnly);
+  window.RzEdit1.text = "/d/bid.gxtb";
+  window.RzBitBtn3Click();
+  ASSERT_EQ(h.ui.Messages().size(), 1u);
+  EXPECT_NE(h.ui.Messages()[0].find("计日工"), std::string::npos) << h.ui.Messages()[0];
+  EXPECT_EQ(PubMessage, nullptr);
+  EXPECT_EQ(window.Tables.Dj.RecordCount(), 1u);
+  EXPECT_EQ(Counts(window), std::vector<std::string>(7, "hidden"));
+  EXPECT_FALSE(window.Running());
+  window.FormClose();
+}
+
+TEST(PrecheckWindow, ASummaryButtonOpensItsTabWithTheSolutionOfItsCurrentRow) {
+  Harness h;
+  hostgen::WriteSolutionsIni(h.folder.path());
+  SetHostExeFolder(h.folder.text());
+  auto unit = h.bid.Unit(h.bid.Root(), "土建");
+  h.bid.Item("清单表", unit, {{"编号", "A1"}, {"综合单价", "0"}});
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  window.SqConXmtb.open(h.bid.file(), platform::db::OpenMode::kReadOnly);
+  window.RzEdit1.text = "/d/bid.XML";  // a filing file: no comparison
+  window.RzBitBtn3Click();
+  window.SpeedButton4.Click();
+  EXPECT_EQ(window.RzPageControl1.active_page(), &window.TabSheetDj);
+  EXPECT_EQ(window.RzMemo1.lines,
+            SplitText(IniReadString(precheck::SolutionsFile(h.folder.text()), "清单综合单价为零", "解决方法", ""),
+                      FieldSeparator));
+  EXPECT_FALSE(window.RzMemo1.lines.empty());
+  SetHostExeFolder({});
+  window.FormClose();
+}
+
+TEST(PrecheckWindow, ARefusedFileLeavesTheConnectionClosed) {
+  Harness h;
+  fixtures::MakeHostInstallation(h.folder.path());
+  SetHostExeFolder(h.folder.text());
+  const std::string foreign = h.folder / "foreign.GXTB";
+  fixtures::WriteFile(foreign, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ConstructionProject/>");
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  h.ui.ExpectOpenFile("", foreign);
+  window.RzBitBtn1Click();
+  EXPECT_EQ(h.ui.Messages(), (std::vector<std::string>{"该文件不属于区标准文件，请重新选择导入！"}));
+  EXPECT_FALSE(window.SqConXmtb.is_open());
+  EXPECT_EQ(window.RzEdit1.text, "");
+  window.RzBitBtn3Click();
+  EXPECT_EQ(h.ui.Messages().back(), "请导入投标文件或控制价文件！");
+  SetHostExeFolder({});
+  window.FormClose();
+}
+
+}  // namespace
+
+// kdxml precheck on sample files written by the sample builder: both loaded through the window's
+// buttons (one project name, two staging folders), the run, and the findings as JSON.
+class PrecheckCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}), 0); }
+  std::string Sample(const std::string& name, hostgen::SampleOptions options) {
+    options.units = 1;
+    options.items_per_unit = 2;
+    options.quotas_per_item = 1;
+    const std::string file = scratch / name;
+    hostgen::WriteSampleFile(file, options);
+    return file;
+  }
+  int Precheck(std::vector<std::string> arguments, std::string& output) {
+    arguments.insert(arguments.begin(), {"--root", root.string(), "precheck"});
+    return fixtures::RunKdxml(arguments, output);
+  }
+
+  fixtures::ScratchFolder scratch;
+  std::filesystem::path root = scratch.path() / "程序";
+};
+
+TEST_F(PrecheckCommandTest, ComparesARenamedFeeStandardAndPrintsTheFindingsAsJson) {
+  hostgen::SampleOptions tender;
+  hostgen::SampleOptions bid;
+  bid.kind = hostgen::SampleKind::kBid;
+  bid.attribute_rules = {{"取费标准明细", "取费标准名称", "改过的取费标准"}};
+  std::string output;
+  const int status = Precheck({Sample("bid.gxtb", bid), "--tender", Sample("tender.gxzb", tender), "--json"}, output);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_TRUE(output.starts_with("{\"messages\":[\"导入完成！\",\"导入完成！\"")) << output;
+  EXPECT_NE(output.find("{\"table\":\"MemTableQfW\",\"label\":\"五统一取费检查\",\"caption\":\"检查错误汇总："),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\"错误类型\":\"【取费标准名称错误】\",\"错误项\":\"改过的取费标准\""), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("【项目名称不符】"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("}}\n")) << output;
+  for (const char* slot : {"_0", "_1"})
+    EXPECT_TRUE(std::filesystem::exists(
+        platform::ResolvePath((root / "tmp" / ("南宁市某中学教学楼建设项目" + std::string(slot)) / "ztb.db").string())));
+}
+
+TEST_F(PrecheckCommandTest, AFileOfAnotherStandardIsRefusedAndNothingRuns) {
+  const std::string foreign = scratch / "gb.gxtb";
+  fixtures::WriteFile(foreign, "<?xml version=\"1.0\"?><ConstructionProject Name=\"x\"/>");
+  std::string output;
+  EXPECT_EQ(Precheck({foreign, "--json"}, output), 1);
+  EXPECT_TRUE(output.starts_with(
+      "{\"messages\":[\"该文件不属于区标准文件，请重新选择导入！\",\"请导入投标文件或控制价文件！\"],"
+      "\"counts\":[{\"table\":\"MemTableDj\",\"label\":\"清单单价为零\",\"caption\":\"\",\"count\":0}"))
+      << output;
+}

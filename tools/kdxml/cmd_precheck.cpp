@@ -1,0 +1,166 @@
+// kdxml precheck: the pre-check window run as a user runs it: the bid file (and the tender file) opened
+// with the window's buttons, "开始预检" pressed, the seven counts and every finding printed.
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/db/value.h"
+#include "platform/forms/mem_table.h"
+#include "platform/ui_batch.h"
+#include "precheck/ztbwty.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct PrecheckOptions {
+  std::string bid;
+  std::string tender;
+  bool json = false;
+};
+
+// Keeps the texts of the messages the window shows, in order, and hands everything on.
+class MessageRecorder : public platform::ui::Backend {
+ public:
+  explicit MessageRecorder(platform::ui::Backend& next) : next_(next) {}
+  std::vector<std::string> messages;
+
+  void Show(const platform::ui::Prompt& prompt) override {
+    messages.push_back(prompt.text);
+    next_.Show(prompt);
+  }
+  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override { return next_.Ask(prompt); }
+  void ShowStatus(const platform::ui::StatusView& view) override { next_.ShowStatus(view); }
+  void CloseStatus(std::string_view window) override { next_.CloseStatus(window); }
+  std::vector<std::string> TakeClicks(std::string_view window) override { return next_.TakeClicks(window); }
+
+ private:
+  platform::ui::Backend& next_;
+};
+
+// A result tab: its table, the summary button's caption and the count label.
+struct ResultTab {
+  const char* table;
+  platform::forms::MemTable& rows;
+  platform::forms::Button& button;
+  platform::forms::Label& label;
+};
+
+std::vector<ResultTab> ResultTabs(precheck::TFormZtbWty& window) {
+  return {{"MemTableDj", window.Tables.Dj, window.SpeedButton4, window.RzLabel5},
+          {"MemTableJs", window.Tables.Js, window.SpeedButton5, window.RzLabel6},
+          {"MemTableZh", window.Tables.Zh, window.SpeedButton6, window.RzLabel7},
+          {"MemTableQfW", window.Tables.QfW, window.SpeedButton7, window.RzLabel8},
+          {"MemTableFbW", window.Tables.FbW, window.SpeedButton8, window.RzLabel9},
+          {"MemTableCsW", window.Tables.CsW, window.SpeedButton9, window.RzLabel10},
+          {"MemTableQtW", window.Tables.QtW, window.SpeedButton10, window.RzLabel11}};
+}
+
+bool IsNumeric(const platform::forms::FieldDef& field) {
+  return field.type == platform::forms::FieldType::kFloat || field.type == platform::forms::FieldType::kInteger;
+}
+
+// A field as shown: a number in its shortest form, a text as it is; empty for an empty field.
+std::string ShownField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
+  if (table.IsNull(field.name)) return {};
+  if (IsNumeric(field)) return platform::db::FormatNumber(table.Number(field.name).value_or(0));
+  return table.FieldText(field.name);
+}
+
+// A field as JSON: numbers as numbers, an empty field as null.
+std::string JsonField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
+  const std::string shown = ShownField(table, field);
+  if (shown.empty()) return "null";
+  return IsNumeric(field) ? shown : JsonText(shown);
+}
+
+void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages, std::ostream& out) {
+  const std::vector<ResultTab> tabs = ResultTabs(window);
+  out << "{\"messages\":";
+  JsonArray(out, messages, [&](const std::string& text) { out << JsonText(text); });
+  out << ",\"counts\":";
+  JsonArray(out, tabs, [&](const ResultTab& tab) {
+    out << "{\"table\":" << JsonText(tab.table) << ",\"label\":" << JsonText(tab.button.caption)
+        << ",\"caption\":" << JsonText(tab.label.visible ? tab.label.caption : std::string())
+        << ",\"count\":" << tab.rows.RecordCount() << '}';
+  });
+  out << ",\"tables\":{";
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    platform::forms::MemTable& rows = tabs[t].rows;
+    out << (t ? "," : "") << JsonText(tabs[t].table) << ":[";
+    bool first = true;
+    for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
+      out << (first ? "{" : ",{");
+      first = false;
+      for (std::size_t f = 0; f < rows.fields().size(); ++f)
+        out << (f ? "," : "") << JsonText(rows.fields()[f].name) << ':' << JsonField(rows, rows.fields()[f]);
+      out << '}';
+    }
+    out << ']';
+  }
+  out << "}}\n";
+}
+
+void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
+  for (const ResultTab& tab : ResultTabs(window)) {
+    out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
+    for (tab.rows.First(); tab.rows.Active() && !tab.rows.Eof(); tab.rows.Next()) {
+      out << "  ";
+      for (std::size_t f = 0; f < tab.rows.fields().size(); ++f)
+        out << (f ? " | " : "") << ShownField(tab.rows, tab.rows.fields()[f]);
+      out << '\n';
+    }
+  }
+}
+
+// Answers the next open dialog with the file.
+void AnswerOpenDialog(platform::ui::BatchBackend& batch, const std::string& file) {
+  platform::ui::BatchAnswer open;
+  open.kind = platform::ui::PromptKind::kOpenFile;
+  open.reply.accepted = true;
+  open.reply.value = file;
+  batch.Add(open);
+}
+
+}  // namespace
+
+void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("precheck", "pre-check a bid or control-price file, and compare it with its tender");
+  auto precheck_options = std::make_shared<PrecheckOptions>();
+  command->add_option("BID", precheck_options->bid, "the bid or control-price file (.GXTB) or a filing file (.XML)")
+      ->required();
+  command->add_option("--tender", precheck_options->tender, "the tender file (.GXZB) for the five-unification check");
+  command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
+  command->callback([&options, precheck_options] {
+    const std::string root = RequireRoot(options);
+    std::ostringstream hidden;
+    platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
+    MessageRecorder recorder(batch);
+    HostUi ui(recorder);
+    LoadHostSettings(root);
+    precheck::TFormZtbWty window;
+    window.FormShow();
+    AnswerOpenDialog(batch, precheck_options->bid);
+    window.RzBitBtn1Click();
+    if (!precheck_options->tender.empty()) {
+      AnswerOpenDialog(batch, precheck_options->tender);
+      window.RzBitBtn2Click();
+    }
+    window.RzBitBtn3Click();
+    bool findings = false;
+    for (const ResultTab& tab : ResultTabs(window)) findings |= tab.rows.Active() && tab.rows.RecordCount() > 0;
+    const bool ran = window.RzLabel5.visible;
+    if (precheck_options->json)
+      PrintJson(window, recorder.messages, std::cout);
+    else
+      PrintText(window, std::cout);
+    window.FormClose();
+    options.exit_code = ran && !findings ? 0 : 1;
+  });
+}
+
+}  // namespace kdxml_host
