@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "export/boq.h"
 #include "export/day_work.h"
 #include "export/fee_standards.h"
 #include "export/fee_summary.h"
@@ -28,7 +29,7 @@ const std::vector<UnitSection>& UnitSections() {
   static const std::vector<UnitSection> sections = {
       {"取费标准", WriteFeeStandards},
       {"费用汇总", WriteFeeSummary},
-      {"分部分项", nullptr},
+      {"分部分项", WriteBoqSection},
       {"措施项目", nullptr},
       {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
