@@ -7,6 +7,7 @@
 #include "export/day_work.h"
 #include "export/fee_standards.h"
 #include "export/fee_summary.h"
+#include "export/measures.h"
 #include "export/other_items.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
@@ -30,7 +31,7 @@ const std::vector<UnitSection>& UnitSections() {
       {"取费标准", WriteFeeStandards},
       {"费用汇总", WriteFeeSummary},
       {"分部分项", WriteBoqSection},
-      {"措施项目", nullptr},
+      {"措施项目", WriteMeasureSection},
       {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
       {"工料机汇总", nullptr},
