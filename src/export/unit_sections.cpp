@@ -9,6 +9,7 @@
 #include "export/fee_summary.h"
 #include "export/measures.h"
 #include "export/other_items.h"
+#include "export/resource_summary.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -34,7 +35,7 @@ const std::vector<UnitSection>& UnitSections() {
       {"措施项目", WriteMeasureSection},
       {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
-      {"工料机汇总", nullptr},
+      {"工料机汇总", WriteResourceSummary},
       {"甲方指定评标材料", nullptr},
       {"甲方指定暂估价材料", nullptr},
       {"发包人提供材料和工程设备一览表", nullptr},
