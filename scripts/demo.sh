@@ -51,3 +51,6 @@ echo "== the sections of the control-price project's first unit, as a bid export
 first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
 build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"
 head -n 40 "$demo_root/export-unit.txt"
+echo "== the economic-indicator block of each unit of the control-price project (first lines)"
+build/kdxml --root "$demo_root" indicators 演示控制价 > "$demo_root/indicators.xml"
+head -n 30 "$demo_root/indicators.xml"
