@@ -16,7 +16,6 @@ constexpr std::string_view kTenderTable = "招标_费用汇总";
 constexpr std::string_view kSafetyFee = "安全文明施工费";
 constexpr std::string_view kSocialInsurance = "社会保险费";
 
-
 // The host's summary rows of a pass: the whole unit's 费用_专业汇总表, or the fee table of the pass's
 // key. None when SpecialtyFeeTables has no line for that key.
 struct HostTable {
