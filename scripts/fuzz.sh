@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs the import fuzzer on a seed corpus made by
-# `kdxml make-sample`, for a bounded time (FUZZ_SECONDS, default 60).
+# Builds the libFuzzer targets with clang and runs them on seed corpora made by `kdxml make-sample`,
+# sharing a bounded time (FUZZ_SECONDS, default 60): half for the import, half for the five-point
+# pre-check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
@@ -25,5 +26,13 @@ printf '<?xml version="1.0" encoding="GBK"?><\xbd\xa8\xc9\xe8\xcf\xee\xc4\xbf/>'
 # Every run writes a project with SQLite, which syncs to disk: a memory file system keeps the runs fast.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Any crash, sanitizer report, leak, run over 30 s or memory over 2 GB ends the run with an error.
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/import_fuzz -max_total_time="$seconds" -max_len=65536 \
+import_seconds=$(( seconds - seconds / 2 ))
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/import_fuzz -max_total_time="$import_seconds" -max_len=65536 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+# The five-point pre-check takes the bytes as the tender and then as the bid; seeds: a tender, a bid.
+precheck_corpus=build-fuzz/corpus-five-point
+rm -rf "$precheck_corpus" && mkdir -p "$precheck_corpus"
+sample "$precheck_corpus/tender.gxzb" --units 1 --items 2 --quotas 1
+sample "$precheck_corpus/bid.gxtb" --bid --units 1 --items 2 --quotas 1
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/five_point_fuzz -max_total_time="$(( seconds / 2 ))" \
+  -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$precheck_corpus"

@@ -172,6 +172,12 @@ bool NamesFeeStandard(const ExportContext& job, const FeeStandardLine& fee_stand
   return !section.empty() && platform::Trim(section) == wanted;
 }
 
+bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view name) {
+  const std::string& rule = unit.quota_rule_name;
+  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") &&
+         name.find("安全文明施工费") != std::string_view::npos;
+}
+
 std::string TranslateFeeVariable(const ExportContext& job, const UnitContext& unit, std::string_view text) {
   const std::string key = platform::Trim(text);
   if (key.empty()) return {};

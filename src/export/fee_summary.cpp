@@ -16,12 +16,6 @@ constexpr std::string_view kTenderTable = "招标_费用汇总";
 constexpr std::string_view kSafetyFee = "安全文明施工费";
 constexpr std::string_view kSocialInsurance = "社会保险费";
 
-// Under these quota rules the safety fee is written with its amount as base and a rate of 100.
-bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view line_name) {
-  const std::string& rule = unit.quota_rule_name;
-  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") && ContainsText(line_name, kSafetyFee);
-}
-
 // The host's summary rows of a pass: the whole unit's 费用_专业汇总表, or the fee table of the pass's
 // key. None when SpecialtyFeeTables has no line for that key.
 struct HostTable {
