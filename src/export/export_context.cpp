@@ -1,6 +1,8 @@
 #include "export/export_context.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/expr.h"
 #include "common/fee_section_name.h"
@@ -35,7 +37,8 @@ ExportContext MakeExportContext(std::string root_folder, ::BidFormMode mode) {
 FeeStandardLine ParseFeeStandardLine(std::string line) {
   FeeStandardLine parsed;
   const auto equals = line.find('=');
-  parsed.id = LeadingDigitsValue(std::string_view(line).substr(0, equals));
+  parsed.id = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeadingInteger(std::string_view(line).substr(0, equals)),
+                                                                 INT32_MIN, INT32_MAX));
   if (equals != std::string::npos) {
     const auto bar = line.find('|', equals + 1);
     if (bar != std::string::npos) parsed.name = line.substr(equals + 1, bar - equals - 1);
