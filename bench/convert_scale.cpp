@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -252,8 +253,18 @@ bool PricingFloor(const fs::path& archive, const fs::path& project, const fs::pa
   platform::RunResult unpack =
       platform::RunProgram(*archiver, {"x", "-y", "-o" + staging.string(), "--", archive.string()});
   if (!unpack.succeeded()) return false;
+  // The archive's units by name, from its unit list, as the pricing pairs them.
+  std::map<std::string, std::string> archive_units;
+  {
+    platform::db::Connection summary;
+    summary.open((staging / "汇总库.DB").string(), platform::db::OpenMode::kReadOnly);
+    platform::db::Statement rows = summary.prepare("SELECT 工程号, 工程名称 FROM 项目_工程项目");
+    while (rows.step()) archive_units.emplace(rows.column(1).as_text(), rows.column(0).as_text());
+  }
   for (const auto& [unit_folder, name] : ImportedUnits(project)) {
-    const fs::path source = staging / fs::path(unit_folder).filename() / "工程库.DB";
+    const auto archive_unit = archive_units.find(name);
+    if (archive_unit == archive_units.end()) return false;
+    const fs::path source = staging / archive_unit->second / "工程库.DB";
     sqlite3* db = nullptr;
     if (sqlite3_open((fs::path(unit_folder) / "工程库.DB").c_str(), &db) != SQLITE_OK) return false;
     Exec(db, "PRAGMA cache_size = -65536");

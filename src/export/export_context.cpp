@@ -1,8 +1,6 @@
 #include "export/export_context.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "common/db_helpers.h"
 #include "common/expr.h"
@@ -38,8 +36,7 @@ ExportContext MakeExportContext(std::string root_folder, ::BidFormMode mode) {
 FeeStandardLine ParseFeeStandardLine(std::string line) {
   FeeStandardLine parsed;
   const auto equals = line.find('=');
-  parsed.id = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeadingInteger(std::string_view(line).substr(0, equals)),
-                                                                 INT32_MIN, INT32_MAX));
+  parsed.id = LeadingInteger32(std::string_view(line).substr(0, equals));
   if (equals != std::string::npos) {
     const auto bar = line.find('|', equals + 1);
     if (bar != std::string::npos) parsed.name = line.substr(equals + 1, bar - equals - 1);

@@ -2,11 +2,12 @@
 // old projects of three kinds listed and upgraded in place for a V16 host, a project archive of the
 // other version imported, then a tender imported and priced from the packed control-price project.
 // Every step's exit status and messages are kept in a golden transcript (the program folder written
-// as <root>), and the upgraded, imported and priced projects are compared with golden digests.
+// as <root>, file dates as <date>), and the upgraded, imported and priced projects are compared with golden digests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -17,6 +18,30 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Every "yyyy-mm-dd" written as <date>, with the packed date that the listing puts before it.
+std::string WithoutDates(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (rest.size() >= 10 && IsDigits(rest.substr(0, 4)) && rest[4] == '-' && IsDigits(rest.substr(5, 2)) &&
+        rest[7] == '-' && IsDigits(rest.substr(8, 2))) {
+      if (out.ends_with(' ')) {
+        const size_t digits = out.find_last_not_of("0123456789", out.size() - 2) + 1;
+        if (digits < out.size() - 1) out.resize(digits);
+      }
+      out += "<date>";
+      i += 10;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
 
 class ConvertRoad {
  public:
@@ -36,7 +61,8 @@ class ConvertRoad {
     EXPECT_EQ(status, expected_status) << JoinText(arguments, " ") << "\n" << output;
     std::string step = "$ kdxml " + JoinText(arguments, " ") + "\n" + output + "exit " + std::to_string(status) + "\n";
     ReplaceAll(step, root().string(), "<root>");
-    transcript_ += step;
+    // The listing shows each file's date (and its packed form): the day the test runs.
+    transcript_ += WithoutDates(step);
     return output;
   }
 
@@ -53,9 +79,11 @@ TEST(ConvertEndToEnd, UpgradeImportAndPricingThroughTheProgram) {
   road.Run({"make-project", projects + "/新版归档.V17", "--version", "V17", "--single-unit", "--items", "4"}, 0);
   road.Run({"make-project", road.InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "4"}, 0);
 
+  // A V16 host lists the project folder and its own version's archives, not the newer archive.
   const std::string listed = road.Run({"convert", "list", "--json", "--host-version", "16"}, 0);
-  for (const char* name : {"旧版工程", "旧版归档.V16", "新版归档.V17"})
+  for (const char* name : {"\"旧版工程\"", "\"旧版归档.V16\""})
     EXPECT_NE(listed.find(name), std::string::npos) << name << " not listed: " << listed;
+  EXPECT_EQ(listed.find("新版归档.V17"), std::string::npos) << listed;
 
   road.Run({"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"}, 0);
   road.Run({"convert", "import", road.InRoot("别处.V17"), "--host-version", "16", "--rule", "国标"}, 0);
@@ -68,6 +96,7 @@ TEST(ConvertEndToEnd, UpgradeImportAndPricingThroughTheProgram) {
 
   EXPECT_EQ(fixtures::CompareWithGolden("convert_road_transcript.txt", road.transcript()), "");
   EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_upgraded_folder.txt", road.Projects() / "旧版工程"), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_upgraded_archive.txt", road.Projects() / "旧版归档"), "");
   EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_imported_project.txt", road.Projects() / "别处"), "");
   EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_priced_project.txt", road.Projects() / "组价"), "");
 }

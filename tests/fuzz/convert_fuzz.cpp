@@ -36,9 +36,9 @@ struct Fixture {
     connection.open_memory();
     connection.exec(
         "CREATE TABLE 资源库 (编号 TEXT, 名称 TEXT, 单位 TEXT, 基价 TEXT, 增值税率 TEXT);"
-        "INSERT INTO 资源库 VALUES ('00010101', '综合工日', '工日', '98.5', '0'),"
-        " ('04010101', '水泥 32.5', 't', '380', '13'), ('34110117', '电', 'kW·h', '0.85', '13'),"
-        " ('04010101', '重复', 'kg', '1', '1');");
+        "INSERT INTO 资源库 VALUES ('000101001', '普工', '工日', '92.5', '0'),"
+        " ('341101001', '水', 'm3', '3.6', '9'), ('ZD0001', '电', 'kW·h', '0.85', '13'),"
+        " ('341101001', '重复', 't', '1', '1');");
     library.Load(connection);
     settings.max_bytes = 1 << 20;
     settings.max_entries = 64;
