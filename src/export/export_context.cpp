@@ -36,7 +36,7 @@ ExportContext MakeExportContext(std::string root_folder, ::BidFormMode mode) {
 FeeStandardLine ParseFeeStandardLine(std::string line) {
   FeeStandardLine parsed;
   const auto equals = line.find('=');
-  parsed.id = LeadingDigitsValue(std::string_view(line).substr(0, equals));
+  parsed.id = LeadingInteger32(std::string_view(line).substr(0, equals));
   if (equals != std::string::npos) {
     const auto bar = line.find('|', equals + 1);
     if (bar != std::string::npos) parsed.name = line.substr(equals + 1, bar - equals - 1);

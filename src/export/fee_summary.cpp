@@ -171,7 +171,7 @@ class TenderDivision {
     const std::string name = tender.Text("费用名称");
     FeeLine line;
     line.seq = platform::Trim(tender.Rendered("序号"));
-    line.category = LeadingDigitsValue(tender.Rendered("费用类别"));
+    line.category = LeadingInteger32(tender.Rendered("费用类别"));
     line.code = platform::Trim(tender.Rendered("费用代码"));
     line.name = platform::Trim(name);
     if (job_.new_standard) {
@@ -232,7 +232,7 @@ class TenderDivision {
 
 FeeLineStandard FeeCodeStandardName(const ExportContext& job, const UnitContext& unit, std::string_view name) {
   FeeLineStandard standard;
-  standard.category = LeadingDigitsValue(job.mapping.Read("费用对照及使用要求表", name));
+  standard.category = LeadingInteger32(job.mapping.Read("费用对照及使用要求表", name));
   standard.code = job.mapping.Read("费用代号" + unit.tax_method_suffix, name);
   standard.name = job.mapping.Read("费用标准名称", name);
   if (platform::Trim(standard.name).empty()) standard.name = std::string(name);
