@@ -162,7 +162,7 @@ class HostMeasures {
     } else {
       FeeTableBaseAndRate(row, name, measure);
     }
-    measure.category = std::to_string(LeadingDigitsValue(job_.mapping.Read("措施项目费用类别", name)));
+    measure.category = std::to_string(LeadingInteger32(job_.mapping.Read("措施项目费用类别", name)));
     measure.remark = basis;
     return measure;
   }
