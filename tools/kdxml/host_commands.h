@@ -27,5 +27,6 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 void AddExportUnitCommand(CLI::App& app, HostOptions& options);
+void AddExportCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

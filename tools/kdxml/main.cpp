@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
   kdxml_host::AddExportUnitCommand(app, options);
+  kdxml_host::AddExportCommand(app, options);
 
   try {
     app.parse(argc, argv);
