@@ -42,7 +42,6 @@ echo "== the sections of the control-price project's first unit, as a bid export
 first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
 build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"
 head -n 40 "$demo_root/export-unit.txt"
-echo "== the recalculated control-price project exported as a control-price file and as a bid file"
-build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_导出.gxtb" --kind control-price --continue --overwrite
-build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_投标.gxtb" --kind bid --continue --overwrite --json
-head -n 20 "$demo_root/演示控制价_导出.gxtb"
+echo "== the recalculated control-price project exported as a control-price file (the export button of the window)"
+build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_导出.gxtb" --kind control-price --continue --overwrite --json
+head -n 12 "$demo_root/演示控制价_导出.gxtb"

@@ -25,7 +25,9 @@ class SystemChecks final : public ExportChecks {
   std::optional<std::string> RunTenderBidPrecheck(std::string_view, std::string_view) override {
     return std::nullopt;
   }
-  void ShowCheckReport(std::string_view report, bool) override { platform::ui::ShowMessage(report); }
+  void ShowCheckReport(std::string_view report, bool) override {
+    if (!IsBlankReport(report)) platform::ui::ShowMessage(report);
+  }
   void ShowFivePointResult(std::string_view report) override {
     platform::ui::ShowMessage(IsBlankReport(report) ? std::string_view("检测完成，未发现五统一问题!") : report);
   }
