@@ -7,6 +7,7 @@
 
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "common/day_work_item.h"
 #include "platform/db/column_type.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -15,26 +16,24 @@ namespace {
 
 using platform::xml::Node;
 
-// The header names of the types 1, 2 and 3 (费用类型).
-constexpr std::array<std::string_view, 3> kHeaderNames = {"人工", "材料", "机械"};
-
 using FeeSection = bidform::FeeStandardLookup::FeeSection;
 
-struct DayWorkRow {
-  std::string code;      // 编码
-  std::string name;      // 名称
-  std::string unit;      // 单位
-  std::string quantity;  // 工程量
-  std::string price;     // 单价
-  std::string amount;    // 合价
-  std::string type;      // 费用类型: 1 人工, 2 材料, 3 机械
-  std::string remark;    // 备注
+struct DayWorkRow : DayWorkItem {
+  std::string type;  // 费用类型: 1 人工, 2 材料, 3 机械
 };
 
 DayWorkRow ReadRow(Node element, ImportIssues& issues) {
   AttributeReader read(element, issues);
-  return {read.Required("编码"), read.Required("名称"), read.Required("单位"),     read.Required("工程量"),
-          read.Required("单价"), read.Required("合价"), read.Required("费用类型"), read.Required("备注")};
+  DayWorkRow row;
+  row.code = read.Required("编码");
+  row.name = read.Required("名称");
+  row.unit = read.Required("单位");
+  row.quantity = read.Required("工程量");
+  row.price = read.Required("单价");
+  row.amount = read.Required("合价");
+  row.type = read.Required("费用类型");
+  row.remark = read.Required("备注");
+  return row;
 }
 
 // The header index (0 人工, 1 材料, 2 机械) of a type text, or -1 for any other text.
@@ -52,7 +51,7 @@ class DayWorkTables {
   DayWorkTables(RowWriter& details, RowWriter& tender) : details_(details), tender_(tender) {}
 
   void StorePart(Node part, const FeeSection& section, ImportIssues& issues) {
-    std::array<bool, kHeaderNames.size()> header_written{};
+    std::array<bool, kDayWorkKindNames.size()> header_written{};
     int header_ordinal = 0;
     const bool host_rows = section.fee_table != bidform::FeeStandardLookup::kWholeUnitName;
     for (Node element : part.Children()) {
@@ -60,7 +59,7 @@ class DayWorkTables {
       if (host_rows) {
         int header = HeaderIndex(row.type);
         if (header >= 0 && !header_written[static_cast<size_t>(header)]) {
-          AppendHeader(++header_ordinal, kHeaderNames[static_cast<size_t>(header)]);
+          AppendHeader(++header_ordinal, kDayWorkKindNames[static_cast<size_t>(header)]);
           header_written[static_cast<size_t>(header)] = true;
         }
         AppendDetail(row);

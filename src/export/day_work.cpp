@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/day_work_item.h"
 #include "common/db_helpers.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
@@ -17,16 +18,9 @@ constexpr std::string_view kDayWorkTable = "其他_计日工";
 // The price of one day-work item: 综合单价 raised by 费率 percent, rounded to 2 decimals.
 std::string PriceWithRate(double unit_price, double rate) { return FormatRounded(unit_price * (rate * 0.01 + 1), 2); }
 
-struct DayWorkRow {
-  std::string code;
-  std::string name;
-  std::string unit;
-  std::string price;     // already "0" in a tender export
-  std::string quantity;  // FloatToStr form
-  std::string amount;    // FloatToStr form, "0" in a tender export
-};
-
-void AppendDayWorkRow(platform::xml::Node group, const DayWorkRow& row, int fee_kind) {
+// The item's price and amount are already "0" in a tender export; quantity and amount in the
+// FloatToStr form.
+void AppendDayWorkRow(platform::xml::Node group, const DayWorkItem& row, int fee_kind) {
   platform::xml::Node element = group.AddChild("计日工明细");
   element.SetAttribute("编码", row.code);
   element.SetAttribute("名称", row.name);
@@ -35,15 +29,7 @@ void AppendDayWorkRow(platform::xml::Node group, const DayWorkRow& row, int fee_
   element.SetAttribute("工程量", row.quantity);
   element.SetAttribute("合价", row.amount);
   SetInteger(element, "费用类型", fee_kind);
-  element.SetAttribute("备注", "");
-}
-
-// A heading's 名称 names the kind of day work; the last of 人工, 材料, 机械 found wins, none keeps it.
-int FeeKindOfHeading(std::string_view name, int fee_kind) {
-  if (name.find("人工") != std::string_view::npos) fee_kind = 1;
-  if (name.find("材料") != std::string_view::npos) fee_kind = 2;
-  if (name.find("机械") != std::string_view::npos) fee_kind = 3;
-  return fee_kind;
+  element.SetAttribute("备注", row.remark);
 }
 
 // The items and headings of one fee standard, in Sort order.
@@ -64,13 +50,13 @@ void WriteFeeStandardGroup(const ExportContext& job, UnitContext& unit, platform
         fee_info == fee_table_key || (fee_info.empty() && fee_table_key == unit.default_specialty_fee_table);
     if (!belongs) continue;
     if (row.Text("Mark") == "项") {
-      fee_kind = FeeKindOfHeading(name, fee_kind);
+      fee_kind = DayWorkKindOfHeading(name, fee_kind);
       continue;
     }
     const double unit_price = row.Number("综合单价");
     if (job.IsTender() && unit_price == 0.0) continue;
     ++counter;
-    DayWorkRow item;
+    DayWorkItem item;
     item.code = unit.unit_has_gf ? code : std::to_string(counter);
     item.name = name;
     item.unit = row.Text("单位");
@@ -95,7 +81,7 @@ void WriteDayWorkRows(const ExportContext& job, UnitContext& unit, platform::xml
     const double amount = row.Number("合价");
     if (amount == 0.0) continue;
     ++counter;
-    DayWorkRow item;
+    DayWorkItem item;
     item.code = std::to_string(counter);
     item.name = row.Text("名称");
     item.unit = row.Text("单位");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/db_helpers.h"
 #include "common/expr.h"
 #include "common/fee_section_name.h"
 #include "common/number_forms.h"
@@ -72,6 +73,20 @@ std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::st
   return unit;
 }
 
+std::vector<FeeStandardPass> FeeStandardPasses(const UnitContext& unit) {
+  std::vector<FeeStandardPass> passes;
+  FeeStandardPass whole;
+  if (unit.fee_standards.size() == 1) {
+    whole.fee_table_key = unit.fee_standards.front().fee_table_key;
+    whole.key_owner = &unit.fee_standards.front();
+  } else {
+    whole.fee_table_key = kWholeUnitKey;
+  }
+  passes.push_back(whole);
+  for (const FeeStandardLine& line : unit.fee_standards) passes.push_back({line.id, line.fee_table_key, &line, &line});
+  return passes;
+}
+
 ExportDataError::ExportDataError(const UnitContext& unit, std::string_view table, int row, std::string_view cause)
     : std::runtime_error("单位工程 " + unit.unit_no + "：" + std::string(table) + " 第 " + std::to_string(row) +
                          " 行" + std::string(cause)) {}
@@ -110,6 +125,25 @@ void OpenUnitQuery(const UnitContext& unit, platform::db::Connection& connection
   } catch (const platform::db::DbError& error) {
     throw ExportDataError(unit, std::string(table) + " 无法读取（" + error.what() + "）");
   }
+}
+
+std::string SqlTrimmed(std::string_view column) {
+  return "trim(" + platform::db::QuoteIdentifier(column) + ", char(32, 9, 10, 13))";
+}
+
+bool FindFirstRow(const UnitContext& unit, platform::db::Connection& connection, const std::string& file,
+                  const std::string& table, const std::string& condition, std::vector<platform::db::Value> values,
+                  FirstRow& found) {
+  found.row.reset();
+  if (!DbTableExists(file, table)) return false;
+  OpenUnitQuery(unit, connection, found.rows, table,
+                "SELECT * FROM " + platform::db::QuoteIdentifier(table) + " WHERE " + condition +
+                    R"( ORDER BY "Sort" LIMIT 1)",
+                std::move(values));
+  found.rows.first();
+  if (found.rows.eof()) return false;
+  found.row.emplace(unit, found.rows, table);
+  return true;
 }
 
 double EvaluateFormula(const UnitRows& where, std::string_view formula, std::string_view as_named) {

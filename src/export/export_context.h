@@ -89,6 +89,23 @@ struct UnitContext {
   std::string QuotaLibraryOf(std::int32_t fee_standard_id) const;
 };
 
+// The fee-table key of the unit as a whole.
+inline constexpr std::string_view kWholeUnitKey = "工程总价";
+
+// One part of a section split by fee standard (费用汇总, 其他项目 and others): the unit as a whole first
+// (取费标准ID 0), then one per line of FeeStandardList in its order.
+struct FeeStandardPass {
+  std::int32_t id = 0;
+  // "工程总价" for the unit as a whole, except that a unit with exactly one fee standard gives the whole
+  // unit's pass that fee standard's key.
+  std::string fee_table_key;
+  const FeeStandardLine* fee_standard = nullptr;  // the pass's fee standard; none for the unit as a whole
+  const FeeStandardLine* key_owner = nullptr;     // the fee standard whose key the pass has, if any
+
+  bool whole_unit() const { return fee_standard == nullptr; }
+};
+std::vector<FeeStandardPass> FeeStandardPasses(const UnitContext& unit);
+
 // Steps 1 and 2 of a unit's preparation: the unit folder's 000.gc and GxZb.Gf read, QuotaRuleName and
 // QuotaLibraryNo set. The databases are opened by WriteUnitSections.
 std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::string_view unit_dir);
@@ -135,6 +152,19 @@ class UnitRows {
 // the database refuses (a column the table lacks) raises ExportDataError naming the table.
 void OpenUnitQuery(const UnitContext& unit, platform::db::Connection& connection, platform::db::DataSet& rows,
                    std::string_view table, std::string_view sql, std::vector<platform::db::Value> values = {});
+
+// SQL for a column's text trimmed of blanks, tabs and line breaks, as the writers compare stored names.
+std::string SqlTrimmed(std::string_view column);
+
+// The first row, in Sort order, of a table of a unit's database that meets a condition (values bound
+// to its positions). False when the table is missing or no row meets it; else `row` reads that row.
+struct FirstRow {
+  platform::db::DataSet rows;
+  std::optional<UnitRows> row;
+};
+bool FindFirstRow(const UnitContext& unit, platform::db::Connection& connection, const std::string& file,
+                  const std::string& table, const std::string& condition, std::vector<platform::db::Value> values,
+                  FirstRow& found);
 
 // Evaluates a formula of the unit's data with ExprEvaluate (its check on, nothing shown). A formula
 // that does not evaluate raises ExportDataError naming the row and the formula (`as_named` when given:

@@ -5,6 +5,8 @@
 #include "common/db_helpers.h"
 #include "export/day_work.h"
 #include "export/fee_standards.h"
+#include "export/fee_summary.h"
+#include "export/other_items.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -25,10 +27,10 @@ struct UnitSection {
 const std::vector<UnitSection>& UnitSections() {
   static const std::vector<UnitSection> sections = {
       {"取费标准", WriteFeeStandards},
-      {"费用汇总", nullptr},
+      {"费用汇总", WriteFeeSummary},
       {"分部分项", nullptr},
       {"措施项目", nullptr},
-      {"其他项目", nullptr},
+      {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
       {"工料机汇总", nullptr},
       {"甲方指定评标材料", nullptr},

@@ -85,7 +85,8 @@ std::vector<std::pair<std::string, std::string>> AttributesOfTheSample() {
 
 // The attributes of the sample that the import reads only when present, or not at all (the tender
 // and control-price signatures, the technical-measures block, base prices it works out itself...):
-// their absence is no finding.
+// their absence is no finding. The browse loaders read some of them (a resource's 定额库编号, a mix
+// part's 供应方), which the import takes from elsewhere.
 const std::map<std::string, std::set<std::string>> kNotRequired = {
     {"其他项目明细", {"计算基础"}},
     {"分部", {"备注"}},
@@ -93,10 +94,11 @@ const std::map<std::string, std::set<std::string>> kNotRequired = {
     {"取费标准明细", {"定额库号"}},
     {"定额消耗量明细", {"供应方"}},
     {"工料机分析明细", {"金额"}},
-    {"工料机子目", {"含税单价", "基价", "增值税税率"}},
+    {"工料机子目", {"含税单价", "基价", "增值税税率", "暂估价材料", "标准编码", "定额库编号"}},
+    {"配比明细", {"供应方"}},
     {"建设项目", {"数据标准", "版本号", "计税方式"}},
     {"承包人提供主要材料和工程设备_造价信息差额调整法明细",
-     {"发承包人确认单价", "名称规格型号", "投标单价", "编码"}},
+     {"发承包人确认单价", "发包人确认单价", "名称规格型号", "投标单价", "编码"}},
     {"技术措施费用", {"单位", "合价", "备注", "序号", "计算基数", "费率", "费用代号"}},
     {"招标信息",
      {"复核人", "复核时间", "工程造价咨询人", "工程造价咨询方法定代表人或其授权人", "招标人",

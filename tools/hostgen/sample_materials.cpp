@@ -8,6 +8,7 @@ namespace hostgen {
 namespace {
 
 // Splits "code=quantity" lines (CR LF) and writes one component element per line.
+// A mix's parts carry the supplier code of the part's resource; a machine's carry none.
 void WriteComponents(SampleBuilder& b, std::string_view element, std::string_view lines) {
   while (!lines.empty()) {
     size_t end = lines.find("\r\n");
@@ -17,6 +18,10 @@ void WriteComponents(SampleBuilder& b, std::string_view element, std::string_vie
     b.Open(element);
     b.Attr("工料机编码", line.substr(0, equals));
     b.Attr("消耗量", equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1));
+    if (element == "配比明细") {
+      const CatalogResource* part = FindResource(line.substr(0, equals));
+      b.Attr("供应方", part && part->supplier == "1" ? "1" : "0");
+    }
     b.Close();
   }
 }
@@ -42,6 +47,9 @@ void WriteResourcesSection(SampleBuilder& b, const UnitContext&) {
     b.Attr("合价", r.total_quantity * r.market_price, 2);
     b.Attr("对应甲方指定评标材料编码", r.evaluation_code);
     b.Attr("主要材料", r.main_material ? "true" : "false");
+    b.Attr("暂估价材料", r.supplier == "1" ? "true" : "false");
+    b.Attr("标准编码", r.code);
+    b.Attr("定额库编号", kQuotaLibraryNo);
     if (r.components_in_file) {
       WriteComponents(b, r.component_kind == ComponentKind::kMachine ? "机械组成明细" : "配比明细",
                       r.components);
@@ -160,6 +168,7 @@ void WriteContractorMaterialsSection(SampleBuilder& b, const UnitContext&) {
     b.Attr("基准单价", row.base_price, 2);
     b.Attr("投标单价", row.base_price, 2);
     b.Attr("发承包人确认单价", row.base_price, 2);
+    b.Attr("发包人确认单价", row.base_price, 2);
     b.Attr("合计价差", row.difference, 2);
     b.Attr("备注", "");
     b.Close();

@@ -20,6 +20,8 @@ void AddUiCommand(CLI::App& app, HostOptions& options);
 void AddImportCommand(CLI::App& app, HostOptions& options);
 void AddImportHeadlessCommand(CLI::App& app, HostOptions& options);
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options);
+void AddFivePointCommand(CLI::App& app, HostOptions& options);
+void AddCheckCommand(CLI::App& app, HostOptions& options);
 void AddMakeProjectCommand(CLI::App& app, HostOptions& options);
 void AddPackProjectCommand(CLI::App& app, HostOptions& options);
 void AddConvertCommand(CLI::App& app, HostOptions& options);

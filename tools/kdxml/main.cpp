@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   kdxml_host::AddImportCommand(app, options);
   kdxml_host::AddImportHeadlessCommand(app, options);
   kdxml_host::AddProjectSummaryCommand(app, options);
+  kdxml_host::AddFivePointCommand(app, options);
+  kdxml_host::AddCheckCommand(app, options);
   kdxml_host::AddMakeProjectCommand(app, options);
   kdxml_host::AddPackProjectCommand(app, options);
   kdxml_host::AddConvertCommand(app, options);

@@ -126,3 +126,14 @@ std::optional<std::string> PageControl::ViewText() const {
 }
 
 }  // namespace platform::forms
+
+namespace platform::forms {
+
+void CheckListBox::SetItems(std::vector<std::string> new_items) {
+  items = std::move(new_items);
+  checked.assign(items.size(), false);
+}
+
+void CheckListBox::CheckAll(bool state) { checked.assign(items.size(), state); }
+
+}  // namespace platform::forms

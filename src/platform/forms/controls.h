@@ -133,4 +133,17 @@ class PageControl : public Component {
   TabSheet* active_ = nullptr;
 };
 
+// A list of items, each with a tick box.
+class CheckListBox : public Component {
+ public:
+  using Component::Component;
+  std::vector<std::string> items;
+  std::vector<bool> checked;  // one flag per item
+  int item_height = 0;
+  // Replaces the items, none ticked.
+  void SetItems(std::vector<std::string> new_items);
+  // Ticks or unticks every item.
+  void CheckAll(bool state);
+};
+
 }  // namespace platform::forms

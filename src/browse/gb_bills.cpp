@@ -1,0 +1,284 @@
+// The bills (DivisionalAndElementalWorks into 清单表) and unit-price measures (Preliminaries into
+// 措施表) of a national unit: divisions (部), items (项) with the lines of their Attr after the first
+// as 描述 rows, and quotas (定额), in document order. Repeated children of an item or a quota add
+// lines to its multi-line detail columns. Element kinds are told by containment of their names.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browse/gb_sections.h"
+#include "browse/staging_load.h"
+#include "browse/staging_memo.h"
+#include "common/scoped_window.h"
+#include "common/text_helpers.h"
+
+namespace browse {
+
+namespace {
+
+constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
+
+bool Contains(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+
+constexpr std::array<AttributeColumn, 8> kDivisionColumns = {{
+    {"编号", "Number", false},     {"名称", "Name", true},        {"项目特征", "Attr", false}, {"单位", "Unit", false},
+    {"工程量", "Quantity", false}, {"综合合价", "Total", false}, {"费用代号", "Code", false}, {"备注", "Remark", false},
+}};
+
+// Before 主要清单 (Major, a Boolean) and after it.
+constexpr std::array<AttributeColumn, 4> kItemHeadColumns = {{
+    {"编号", "Number", true}, {"名称", "Name", true}, {"单位", "Unit", true}, {"工程量", "Quantity", false}}};
+constexpr std::array<AttributeColumn, 15> kItemColumns = {{
+    {"工作内容", "WorkContent", false},   {"计算基数", "QtyFormula", false},  {"调整前单价", "OriginalPrice", false},
+    {"综合单价", "Price", false},         {"最低限价", "PriceLow", false},    {"最高限价", "PriceHigh", false},
+    {"调整前费率", "OriginalRate", false}, {"管理费费率", "Rate", false},     {"调整前合价", "OriginalTotal", false},
+    {"综合合价", "Total", false},         {"计算方式", "CalcType", false},    {"专业类别", "Specialty", false},
+    {"清单标识", "ListingIdentity", false}, {"费用代号", "Code", false},      {"备注", "Remark", false},
+}};
+
+constexpr std::array<AttributeColumn, 10> kQuotaColumns = {{
+    {"编号", "Number", true},          {"名称", "Name", true},         {"单位", "Unit", true},
+    {"工程量", "Quantity", true},      {"综合单价", "Price", false},   {"综合合价", "Total", false},
+    {"人工基价", "NormLabor", false},  {"专业类别", "Specialty", false}, {"工作内容", "Content", false},
+    {"备注", "Remark", false},
+}};
+
+constexpr std::array<AttributeColumn, 10> kCostSplit = {{
+    {"人工费", "Labor", false},    {"材料费", "Material", false}, {"主材设备费", "MainMaterialEquipment", false},
+    {"机械费", "Machine", false},  {"管理费", "Overhead", false}, {"风险费", "RiskRate", false},
+    {"规费", "StatutoryFees", false}, {"税金", "Tax", false},     {"利润", "Profit", false},
+    {"暂估价", "Appraisal", false},
+}};
+
+// The quota attributes that 定额信息 lists, with their labels.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kQuotaInformation = {{
+    {"EfficiencyKind", "降效类型"}, {"IncFeeKind", "子目增加费类型"}, {"Conversion", "换算说明"},
+    {"NormIdentity", "定额标识"},   {"Volume", "册"},                 {"Chapter", "章"},
+}};
+
+constexpr std::array<std::string_view, 9> kPriceAmounts = {"Labor",    "Material", "MainMaterialEquipment",
+                                                           "Machine",  "Overhead", "RiskRate",
+                                                           "StatutoryFees", "Tax", "Profit"};
+
+// A field of a detail line: required ones are always added, optional ones only when present.
+struct LineField {
+  std::string_view attribute;
+  bool required;
+};
+
+std::string DetailLine(platform::xml::Node element, std::initializer_list<LineField> fields) {
+  PlacedFields line;
+  for (const LineField& field : fields) {
+    if (field.required)
+      line.Add(RequiredAttribute(element, field.attribute));
+    else
+      line.AddOptional(element, field.attribute);
+  }
+  return line.text();
+}
+
+std::string PriceLine(platform::xml::Node element) {
+  PlacedFields line;
+  for (std::string_view amount : kPriceAmounts) line.AddOptional(element, amount);
+  return line.text();
+}
+
+std::string ConsumptionLine(platform::xml::Node element) {
+  return DetailLine(element, {{"Number", false}, {"Quantity", false}, {"NOCost", false}, {"Remark", false}});
+}
+
+std::string ExpressionLine(platform::xml::Node element) {
+  return DetailLine(element, {{"OrderNumber", true}, {"Express", true}, {"Quantity", true}, {"Kind", true}, {"Remark", false}});
+}
+
+// Number, Name, Unit and Quantity of the NormItem, then the amounts of its PriceItem child, the
+// labour amount joined by "==".
+std::string NormItemLine(platform::xml::Node norm_item) {
+  PlacedFields line;
+  for (std::string_view attribute : {"Number", "Name", "Unit", "Quantity"}) line.AddOptional(norm_item, attribute);
+  if (const platform::xml::Node price = norm_item.Child("PriceItem")) {
+    if (price.HasAttribute("Labor"))
+      line.AddJoinedBy("==", price.AttributeValue("Labor"));
+    else
+      line.AddOptional(price, "Labor");
+    for (size_t i = 1; i < kPriceAmounts.size(); ++i) line.AddOptional(price, kPriceAmounts[i]);
+  }
+  return line.text();
+}
+
+// The detail columns of one row being built: each line is added to the column's text as the lines
+// of a text list are (the text so far split into lines, the line added, every line ended by CR LF).
+class DetailColumns {
+ public:
+  void Start(std::string_view column, std::string_view text) { columns_[std::string(column)] = std::string(text); }
+  void Add(std::string_view column, std::string_view line) {
+    std::string& text = columns_[std::string(column)];
+    StagingMemo joined;
+    for (const std::string& earlier : SplitLines(text)) joined.AddLine(earlier);
+    joined.AddLine(line);
+    text = joined.text();
+  }
+  void WriteTo(StagingRows& rows) const {
+    for (const auto& [column, text] : columns_) rows.Set(column, text);
+  }
+
+ private:
+  std::map<std::string, std::string, std::less<>> columns_;
+};
+
+class BillWriter {
+ public:
+  BillWriter(StagingRows& rows, std::int64_t unit_id) : rows_(rows), unit_id_(unit_id) {}
+
+  // The element and everything below it, depth first in document order; divisions nest without
+  // recursion.
+  void Read(platform::xml::Node top) {
+    std::vector<platform::xml::Node> pending{top};  // the next element last
+    while (!pending.empty()) {
+      const platform::xml::Node element = pending.back();
+      pending.pop_back();
+      std::vector<platform::xml::Node> below;
+      const std::string_view name = element.Name();
+      if (Contains(name, "DivisionalWorks")) Division(element, below);
+      if (Contains(name, "WorkElement")) Item(element);
+      if (Contains(name, "Norm")) Quota(element);
+      pending.insert(pending.end(), below.rbegin(), below.rend());
+    }
+  }
+
+ private:
+  void StartRow() {
+    rows_.Append();
+    rows_.SetInteger("工程ID", unit_id_);
+    rows_.SetInteger("Sort", ++row_counter_);
+  }
+
+  void CostSplit(platform::xml::Node owner) {
+    for (const platform::xml::Node child : owner.Children())
+      if (Contains(child.Name(), "SummaryOfBasicCost")) SetAttributeColumns(rows_, child, kCostSplit);
+  }
+
+  // The division's row; its divisions, items and quotas are read after it, in document order.
+  void Division(platform::xml::Node division, std::vector<platform::xml::Node>& below) {
+    StartRow();
+    SetAttributeColumns(rows_, division, kDivisionColumns);
+    rows_.Set("Mark", "部");
+    CostSplit(division);
+    rows_.Post();
+    for (const platform::xml::Node child : division.Children()) {
+      const std::string_view name = child.Name();
+      if (Contains(name, "DivisionalWorks") || Contains(name, "WorkElement") || Contains(name, "Norm"))
+        below.push_back(child);
+    }
+  }
+
+  // Major by the platform's text-to-Boolean rule; false when absent.
+  static bool MainItem(platform::xml::Node item) {
+    return item.HasAttribute("Major") && RequiredBooleanAttribute(item, "Major");
+  }
+
+  void Item(platform::xml::Node item) {
+    StartRow();
+    rows_.Set("OO", std::to_string(++item_counter_));
+    SetAttributeColumns(rows_, item, kItemHeadColumns);
+    rows_.rows().field("主要清单").set_bool(MainItem(item));
+    SetAttributeColumns(rows_, item, kItemColumns);
+    rows_.Set("Mark", "项");
+    DetailColumns details;
+    if (item.HasAttribute("WorkContent")) details.Start("工作内容", item.AttributeValue("WorkContent"));
+    for (const platform::xml::Node child : item.Children()) {
+      const std::string_view name = child.Name();
+      if (Contains(name, "SummaryOfBasicCost")) SetAttributeColumns(rows_, child, kCostSplit);
+      if (Contains(name, "ExpressElement")) details.Add("算式工程量", ExpressionLine(child));
+      if (Contains(name, "WorkContent"))
+        details.Add("工作内容", DetailLine(child, {{"Name", true}, {"Total", false}, {"Remark", false}}));
+      if (Contains(name, "PriceAnalysis")) PriceAnalysis(child, details);
+    }
+    details.WriteTo(rows_);
+    rows_.Post();
+
+    const std::vector<std::string> lines = SplitLines(RequiredAttribute(item, "Attr"));
+    for (size_t j = 1; j < lines.size(); ++j) {
+      if (IsBlankLine(lines[j])) continue;
+      StartRow();
+      rows_.Set("名称", lines[j]);
+      rows_.Set("Mark", "描述");
+      rows_.Post();
+    }
+    // Quotas only below an item that has a child named exactly Norm.
+    if (item.Child("Norm").IsNull()) return;
+    for (const platform::xml::Node child : item.Children())
+      if (Contains(child.Name(), "Norm")) Quota(child);
+  }
+
+  // An OriginalPriceItem adds to 调整前单价明细 only, though its name holds PriceItem too.
+  static void PriceAnalysis(platform::xml::Node analysis, DetailColumns& details) {
+    for (const platform::xml::Node child : analysis.Children()) {
+      const std::string_view name = child.Name();
+      if (Contains(name, "OriginalPriceItem"))
+        details.Add("调整前单价明细", PriceLine(child));
+      else if (Contains(name, "PriceItem"))
+        details.Add("单价明细", PriceLine(child));
+      if (Contains(name, "LabourMaterialsEquipmentsMachinesElement")) details.Add("定额消耗量明细", ConsumptionLine(child));
+      if (Contains(name, "NormItem")) details.Add("定额明细", NormItemLine(child));
+    }
+  }
+
+  void Quota(platform::xml::Node quota) {
+    ++item_counter_;
+    StartRow();
+    SetAttributeColumns(rows_, quota, kQuotaColumns);
+    StagingMemo information;
+    for (const auto& [attribute, label] : kQuotaInformation)
+      if (quota.HasAttribute(attribute)) information.AddFields({label, quota.AttributeValue(attribute)});
+    rows_.Set("定额信息", information.text());
+    rows_.Set("Mark", "定额");
+    DetailColumns details;
+    for (const platform::xml::Node child : quota.Children()) {
+      const std::string_view name = child.Name();
+      if (Contains(name, "LabourMaterialsEquipmentsMachinesElement")) details.Add("定额消耗量明细", ConsumptionLine(child));
+      if (Contains(name, "ExpressElement")) details.Add("算式工程量", ExpressionLine(child));
+      if (Contains(name, "CombinedNorm"))
+        details.Add("组合定额", DetailLine(child, {{"Number", true}, {"Name", true}, {"Unit", true}, {"Quantity", false},
+                                                   {"Specialty", false}, {"NormIdentity", false}, {"Remark", false}}));
+      if (Contains(name, "UnitPriceCalculationOfItem"))
+        details.Add("子目单价计算", DetailLine(child, {{"Name", true}, {"QtyFormula", false}, {"Rate", false},
+                                                       {"Total", false}, {"Code", false}, {"Remark", false}}));
+    }
+    details.WriteTo(rows_);
+    rows_.Post();
+  }
+
+  StagingRows& rows_;
+  std::int64_t unit_id_;
+  int row_counter_ = 0;
+  int item_counter_ = 0;
+};
+
+void ImportSection(platform::db::Connection& staging, std::int64_t unit_id, std::string_view table,
+                   platform::xml::Node section) {
+  if (!section) return;
+  StagingRows rows;
+  if (!rows.Open(staging, table)) return;
+  BillWriter writer(rows, unit_id);
+  const std::vector<platform::xml::Node> children = section.Children();
+  const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(children.size()));
+  for (size_t i = 0; i < children.size(); ++i) {
+    progress.Step(static_cast<int>(i) + 1);
+    writer.Read(children[i]);
+  }
+}
+
+}  // namespace
+
+void ImportGbDivisionalAndElementalWorks(platform::db::Connection& staging, std::int64_t unit_id,
+                                         platform::xml::Node section) {
+  ImportSection(staging, unit_id, "清单表", section);
+}
+
+void ImportGbPreliminaries(platform::db::Connection& staging, std::int64_t unit_id, platform::xml::Node section) {
+  ImportSection(staging, unit_id, "措施表", section);
+}
+
+}  // namespace browse

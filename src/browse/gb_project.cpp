@@ -1,0 +1,150 @@
+// The project level of a national file: 项目信息 (project, system, precision and party rows), the
+// notes row of 编制表, the project row of 工程项目_Gb, the tree, and the post-processing.
+#include "browse/gb_import.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "browse/gb_rows.h"
+#include "browse/gb_sections.h"
+#include "browse/gb_project.h"
+#include "browse/ztb_import.h"
+#include "common/db_helpers.h"
+#include "browse/staging_load.h"
+#include "common/base64.h"
+#include "platform/ui.h"
+#include "platform/text.h"
+
+namespace browse {
+
+namespace {
+
+// Rows 2 to 11 of 项目信息: label and attribute of ConstructionProject, all required.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kProjectRows = {{
+    {"项目编号", "Number"},
+    {"项目名称", "Name"},
+    {"文件类型", "FileKind"},
+    {"计价类别", "ValuationMethod"},
+    {"计税模式", "TaxModel"},
+    {"数据交换标准名称", "StandardName"},
+    {"数据交换标准编号", "StandardNumber"},
+    {"建设规模", "Scale"},
+    {"建设规模单位", "ScaleUnit"},
+    {"材料价格时间", "MaterialPriceDate"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPrecisionRows = {{
+    {"工料机消耗量小数位", "ResPrecision"},
+    {"工程量小数位", "QuantityPrecision"},
+    {"金额小数位", "CostPrecision"},
+    {"费率小数位", "RatePrecision"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kParties = {{
+    {"ProjectInfo", "估(概、预、结)算信息"},
+    {"TendererInfo", "招标控制价信息"},
+    {"BidderInfo", "投标信息"},
+}};
+
+class InformationRows {
+ public:
+  explicit InformationRows(platform::db::Connection& staging) { open_ = rows_.Open(staging, "项目信息"); }
+  bool is_open() const { return open_; }
+
+  void Heading(std::string_view label) { Add(label, "", true); }
+  void Add(std::string_view label, std::string_view value, bool heading = false) {
+    rows_.Append();
+    rows_.Set("属性名称", label);
+    rows_.Set("属性值", value);
+    if (heading) rows_.Set("分类", "类");
+    rows_.Set("Mark", "项目");
+    rows_.Post();
+  }
+
+ private:
+  StagingRows rows_;
+  bool open_ = false;
+};
+
+// The identifier's text: its base64 decoded and read as code page 936. Text that is no base64 is kept
+// as it stands and the user is told which attribute it was.
+std::string DecodedIdentifier(platform::xml::Node system, std::string_view attribute) {
+  const std::string text = RequiredAttribute(system, attribute);
+  if (const auto bytes = Base64Decode(text)) return platform::Cp936ToUtf8(*bytes);
+  platform::ui::ShowMessage("SystemInfo 的 " + std::string(attribute) + " 不是有效的 Base64 编码，按原文显示。");
+  return text;
+}
+
+void WriteInformation(platform::db::Connection& staging, platform::xml::Node root) {
+  staging.execute("delete from 项目信息");
+  InformationRows rows(staging);
+  if (!rows.is_open()) return;
+  rows.Heading("项目信息");
+  for (const auto& [label, attribute] : kProjectRows) rows.Add(label, RequiredAttribute(root, attribute));
+
+  const platform::xml::Node system = root.Child("SystemInfo");
+  if (system && system.HasAttribute("ID1")) {
+    rows.Heading("系统信息");
+    rows.Add("编制软件信息", DecodedIdentifier(system, "ID1"));
+    rows.Add("编制机器硬件信息", DecodedIdentifier(system, "ID2"));
+    rows.Add("文件生成时间", RequiredAttribute(system, "MakeDate"));
+  }
+
+  const platform::xml::Node construction = root.Child("ConstructionInfo");
+  if (!construction) return;
+  if (const platform::xml::Node option = construction.Child("Option")) {
+    rows.Heading("费用精度");
+    for (const auto& [label, attribute] : kPrecisionRows) rows.Add(label, RequiredAttribute(option, attribute));
+  }
+  for (const auto& [element, heading] : kParties) {
+    const platform::xml::Node party = construction.Child(element);
+    if (!party) continue;
+    rows.Heading(heading);
+    ImportGbPartyInfo(staging, party);
+  }
+}
+
+void WriteNotes(platform::db::Connection& staging, platform::xml::Node root) {
+  staging.execute("delete from 编制表");
+  StagingRows rows;
+  if (!rows.Open(staging, "编制表")) return;
+  rows.Append();
+  rows.Set("名称", "编制说明");
+  rows.Set("内容", root.AttributeValue("Explains"));
+  rows.Post();
+}
+
+// The root of the project tree; returns its KEY (0 when the table could not be opened).
+std::int64_t WriteProjectRow(platform::db::Connection& staging, platform::xml::Node root) {
+  staging.execute("delete from 工程项目_Gb");
+  StagingRows rows;
+  if (!rows.Open(staging, "工程项目_Gb")) return 0;
+  rows.Append();
+  rows.SetRequired("工程名称", root, "Name");
+  SetSummaryOfCost(rows, root, true);
+  rows.SetInteger("LEVEL", 1);
+  rows.Set("序号", "1");
+  rows.SetInteger("PARENT", 0);
+  rows.Post();
+  return rows.LastRowId();
+}
+
+}  // namespace
+
+void ImportGbProject(platform::db::Connection& connection, const std::string& database, platform::xml::Node root,
+                     int& load_ok) {
+  if (!DbOpen(connection, database)) {
+    platform::ui::ShowMessage("汇总库打开失败，请尝试重新计算！");
+    return;
+  }
+  WriteInformation(connection, root);
+  WriteNotes(connection, root);
+  const std::int64_t project_key = WriteProjectRow(connection, root);
+  ImportGbConstructionSummary(connection, project_key, root.Child("ConstructionSummary"));
+  RenumberStagingRows(connection);
+  MoveOrganisationalMeasures(connection);
+  load_ok = 1;
+}
+
+}  // namespace browse

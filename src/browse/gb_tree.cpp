@@ -1,0 +1,96 @@
+// The project tree of a national file: ConstructionSummary > ConstructionCost >
+// ProjectInstallationWorkCost, whose sections (nested to any depth) hold the units. Every section
+// gets a row of 工程项目_Gb; every unit is imported whole before the next child of its section.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "browse/gb_rows.h"
+#include "browse/gb_sections.h"
+#include "browse/staging_load.h"
+#include "browse/staging_memo.h"
+
+namespace browse {
+
+namespace {
+
+constexpr std::string_view kSection = "SectionalWorks";
+constexpr std::string_view kUnit = "UnitWorks";
+
+constexpr std::array<AttributeColumn, 10> kSectionColumns = {{
+    {"工程名称", "Name", true},      {"工程编号", "Number", false},    {"标段名称", "Segment", false},
+    {"总造价", "Total", false},      {"专业类别", "Specialty", false}, {"建设规模", "Scale", false},
+    {"建设规模单位", "ScaleUnit", false}, {"占整个项目比例", "Ratios", false}, {"费用代号", "Code", false},
+    {"备注", "Remark", false},
+}};
+
+bool Contains(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+
+// A tree element still to import: a section with its level, or a unit.
+struct Pending {
+  platform::xml::Node element;
+  bool is_section;
+  std::int64_t parent_key;
+  int level;
+  std::string number;
+};
+
+// The section's row; returns its KEY (0 when 工程项目_Gb could not be opened).
+std::int64_t WriteSectionRow(platform::db::Connection& staging, const Pending& section) {
+  StagingRows rows;
+  if (!rows.Open(staging, "工程项目_Gb")) return 0;
+  const std::int64_t sort = NextSort(staging, "工程项目_Gb");
+  rows.Append();
+  rows.SetInteger("Sort", sort);
+  SetAttributeColumns(rows, section.element, kSectionColumns);
+  rows.SetInteger("LEVEL", section.level);
+  rows.SetInteger("PARENT", section.parent_key);
+  rows.Set("序号", section.number);
+  SetSummaryOfCost(rows, section.element, false);
+  rows.Post();
+  return rows.LastRowId();
+}
+
+// The sections and units among a section's children, numbered by one counter in document order; a
+// child whose name holds both words is both, section first.
+void AddChildren(std::vector<Pending>& pending, const Pending& section, std::int64_t key) {
+  std::vector<Pending> children;
+  int n = 0;
+  for (const platform::xml::Node child : section.element.Children()) {
+    if (Contains(child.Name(), kSection))
+      children.push_back({child, true, key, section.level + 1, section.number + "." + std::to_string(++n)});
+    if (Contains(child.Name(), kUnit)) children.push_back({child, false, key, 0, section.number + "." + std::to_string(++n)});
+  }
+  pending.insert(pending.end(), children.rbegin(), children.rend());
+}
+
+// Depth first in document order, with a stack of its own: no nesting of sections can exhaust the
+// call stack. The project-level resources and evaluation materials come after every unit.
+void ImportInstallationWorkCost(platform::db::Connection& staging, std::int64_t project_key,
+                                platform::xml::Node works) {
+  std::vector<Pending> first_level;
+  int i = 0;
+  for (const platform::xml::Node child : works.Children())
+    if (Contains(child.Name(), kSection)) first_level.push_back({child, true, project_key, 2, "1." + std::to_string(++i)});
+  std::vector<Pending> pending(first_level.rbegin(), first_level.rend());
+  while (!pending.empty()) {
+    const Pending next = std::move(pending.back());
+    pending.pop_back();
+    if (next.is_section)
+      AddChildren(pending, next, WriteSectionRow(staging, next));
+    else
+      ImportGbUnitWorks(staging, next.element, next.number, next.parent_key);
+  }
+  if (!works.Child("LabourMaterialsEquipmentsMachinesSummary").IsNull()) ImportGbResourceSummary(staging, 0, works);
+  if (!works.Child("BidEvaluationMainMaterial").IsNull()) ImportGbEvaluationMaterials(staging, 0, works);
+}
+
+}  // namespace
+
+void ImportGbConstructionSummary(platform::db::Connection& staging, std::int64_t project_key,
+                                 platform::xml::Node summary) {
+  const platform::xml::Node works = summary.Child("ConstructionCost").Child("ProjectInstallationWorkCost");
+  if (works) ImportInstallationWorkCost(staging, project_key, works);
+}
+
+}  // namespace browse

@@ -1,0 +1,161 @@
+// The bills of quantities (分部分项) of a regional unit into 清单表: divisions, bill items with the
+// further lines of their names as 描述 rows, and quotas, with their multi-line details.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "browse/staging_load.h"
+#include "browse/staging_memo.h"
+#include "browse/ztb_bill_items.h"
+#include "browse/ztb_sections.h"
+#include "common/scoped_window.h"
+#include "common/text_helpers.h"
+
+namespace browse {
+
+namespace {
+
+constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
+
+constexpr std::array<AttributeColumn, 4> kDivisionColumns = {{
+    {"编号", "编号", false}, {"名称", "名称", true}, {"是否税前项目", "是否税前项目", true}, {"备注", "备注", false}}};
+
+constexpr std::array<AttributeColumn, 24> kItemColumns = {{
+    {"编号", "编码", true},           {"名称", "名称", true},           {"单位", "单位", true},
+    {"工程量", "工程量", true},       {"取费标准ID", "取费标准ID", true}, {"综合单价", "综合单价", false},
+    {"人工基价", "人工基价", false},  {"材料基价", "材料基价", false},  {"机械基价", "机械基价", false},
+    {"主材基价", "主材基价", false},  {"设备基价", "设备基价", false},  {"人工单价", "人工单价", false},
+    {"材料单价", "材料单价", false},  {"机械单价", "机械单价", false},  {"主材单价", "主材单价", false},
+    {"设备单价", "设备单价", false},  {"管理费", "管理费", false},      {"利润", "利润", false},
+    {"暂估材料单价", "暂估材料单价", false}, {"综合合价", "综合合价", false}, {"主要清单", "主要清单", false},
+    {"最低限价", "最低限价", false},  {"最高限价", "最高限价", false},  {"备注", "备注", false},
+}};
+
+constexpr std::array<AttributeColumn, 23> kQuotaColumns = {{
+    {"编号", "编码", true},           {"名称", "名称", true},           {"单位", "单位", true},
+    {"工程量", "工程量", true},       {"取费标准ID", "取费标准ID", true}, {"综合单价", "综合单价", false},
+    {"人工基价", "人工基价", false},  {"材料基价", "材料基价", false},  {"机械基价", "机械基价", false},
+    {"主材基价", "主材基价", false},  {"设备基价", "设备基价", false},  {"人工单价", "人工单价", false},
+    {"材料单价", "材料单价", false},  {"机械单价", "机械单价", false},  {"主材单价", "主材单价", false},
+    {"设备单价", "设备单价", false},  {"管理费", "管理费", false},      {"利润", "利润", false},
+    {"管理费费率", "管理费费率", false}, {"利润费率", "利润费率", false}, {"暂估材料单价", "暂估材料单价", false},
+    {"综合合价", "综合合价", false},  {"备注", "备注", false},
+}};
+
+// The attributes of a quota that 定额信息 lists, one "name, value" line each when present.
+constexpr std::array<std::string_view, 9> kQuotaInformation = {
+    "标准编码", "定额库编号", "措施取费标记", "施工超高取费基础", "脚手架搭拆取费基础",
+    "高层建筑取费基础", "施工超高取费系数", "脚手架搭拆取费系数", "高层建筑取费系数"};
+
+// The lines of the first child of that name, one per child element with the attributes as fields;
+// the empty text when there is no such child.
+std::string DetailLines(platform::xml::Node parent, std::string_view child_name,
+                        std::initializer_list<std::string_view> attributes) {
+  StagingMemo lines;
+  for (const platform::xml::Node line : parent.Child(child_name).Children()) lines.AddRequired(line, attributes);
+  return lines.text();
+}
+
+class BillItemWriter {
+ public:
+  BillItemWriter(platform::db::Connection& staging, std::int64_t project_id, std::string_view table)
+      : staging_(staging), project_id_(project_id), table_(table) {}
+
+  void Walk(StagingRows& rows, bool tax_exempt, platform::xml::Node node) {
+    const std::vector<platform::xml::Node> children = node.Children();
+    const int count = static_cast<int>(children.size());
+    const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, count);
+    for (int i = 0; i < count; ++i) {
+      progress.Step(i + 1);
+      const platform::xml::Node child = children[static_cast<size_t>(i)];
+      const std::string_view name = child.Name();
+      if (name == "分部") {
+        tax_exempt = Division(rows, child);
+        ImportZtbBillItems(staging_, project_id_, table_, tax_exempt, child);
+      } else if (name == "清单项目") {
+        Item(rows, tax_exempt, child);
+        ImportZtbBillItems(staging_, project_id_, table_, tax_exempt, child.Child("定额"));
+      } else if (name == "定额项目") {
+        Quota(rows, tax_exempt, child);
+      }
+    }
+  }
+
+ private:
+  // The 部 row stores 是否税前项目 as the file wrote it; the flag it gives its children is its Boolean.
+  bool Division(StagingRows& rows, platform::xml::Node division) {
+    rows.Append();
+    rows.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows, division, kDivisionColumns);
+    rows.Set("Mark", "部");
+    const bool flag = RequiredBooleanAttribute(division, "是否税前项目");
+    rows.Post();
+    return flag;
+  }
+
+  // The 项 row takes the first line of 名称; every further line that is not blank becomes a 描述 row.
+  void Item(StagingRows& rows, bool tax_exempt, platform::xml::Node item) {
+    rows.Append();
+    rows.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows, item, kItemColumns);
+    const std::vector<std::string> lines = SplitLines(item.AttributeValue("名称"));
+    if (!lines.empty()) rows.Set("名称", lines.front());
+    rows.rows().field("是否税前项目").set_bool(tax_exempt);
+    rows.Set("Mark", "项");
+    rows.Set("项目特征", DetailLines(item, "项目特征", {"特征名称", "特征描述"}));
+    rows.Set("工料机分析表", DetailLines(item, "工料机分析表", {"工料机编码", "工料机名称", "单位", "数量", "单价", "金额"}));
+    rows.Post();
+    for (size_t j = 1; j < lines.size(); ++j) {
+      if (IsBlankLine(lines[j])) continue;
+      rows.Append();
+      rows.SetInteger("工程ID", project_id_);
+      rows.SetRequired("取费标准ID", item, "取费标准ID");
+      rows.Set("名称", lines[j]);
+      rows.rows().field("是否税前项目").set_bool(tax_exempt);
+      rows.Set("Mark", "描述");
+      rows.Post();
+    }
+  }
+
+  void Quota(StagingRows& rows, bool tax_exempt, platform::xml::Node quota) {
+    rows.Append();
+    rows.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows, quota, kQuotaColumns);
+    rows.rows().field("是否税前项目").set_bool(tax_exempt);
+    StagingMemo information;
+    for (std::string_view attribute : kQuotaInformation)
+      if (quota.HasAttribute(attribute)) information.AddFields({attribute, quota.AttributeValue(attribute)});
+    rows.Set("定额信息", information.text());
+    rows.Set("Mark", "定额");
+    // Once one child is a consumption line, every child element gives a line.
+    if (!quota.Child("定额消耗量明细").IsNull()) {
+      StagingMemo consumption;
+      for (const platform::xml::Node line : quota.Children()) {
+        const std::string_view supplier = RegionalSupplierWord(RequiredAttribute(line, "供应方"));
+        consumption.AddFields({RequiredAttribute(line, "工料机编码"), supplier, RequiredAttribute(line, "消耗量")});
+      }
+      rows.Set("定额消耗量明细", consumption.text());
+    }
+    rows.Post();
+  }
+
+  platform::db::Connection& staging_;
+  std::int64_t project_id_;
+  std::string_view table_;
+};
+
+}  // namespace
+
+void ImportZtbBillItems(platform::db::Connection& staging, std::int64_t project_id, std::string_view table,
+                        bool tax_exempt, platform::xml::Node node) {
+  if (!node) return;
+  StagingRows rows;
+  if (!rows.Open(staging, table)) return;
+  BillItemWriter(staging, project_id, table).Walk(rows, tax_exempt, node);
+}
+
+void ImportZtbBoqSection(platform::db::Connection& staging, std::int64_t project_id, platform::xml::Node section) {
+  ImportZtbBillItems(staging, project_id, "清单表", false, section);
+}
+
+}  // namespace browse

@@ -1,0 +1,65 @@
+// The measures (措施项目) of a regional unit: the technical measures into 措施表 as group rows (部)
+// with the bill rows of their items, the other measures into 其他措施. Group and 其他措施 rows carry
+// the 取费标准ID of their 措施项目分部; the bill rows carry their own.
+#include <array>
+#include <string>
+
+#include "browse/staging_load.h"
+#include "browse/staging_memo.h"
+#include "browse/ztb_bill_items.h"
+#include "browse/ztb_sections.h"
+
+namespace browse {
+
+namespace {
+
+constexpr std::array<AttributeColumn, 3> kGroupColumns = {{
+    {"编号", "序号", true}, {"名称", "名称", true}, {"单位", "单位", true}}};
+
+constexpr std::array<AttributeColumn, 10> kOtherMeasureColumns = {{
+    {"序号", "序号", true},        {"名称", "名称", true},        {"单位", "单位", true},
+    {"费用代号", "费用代号", true}, {"计算基数", "计算基数", false}, {"计算基础", "计算基础", false},
+    {"费率", "费率", true},        {"合价", "合价", false},        {"备注", "备注", false},
+    {"费用类别", "费用类别", true},
+}};
+
+// The group rows below the node (each group before its own groups, then its items), then the
+// bill rows of the node's own items, which start without the tax-exempt flag.
+void ImportTechnicalMeasures(platform::db::Connection& staging, std::int64_t project_id,
+                             const std::string& fee_standard_id, platform::xml::Node node) {
+  if (!node) return;
+  StagingRows rows;
+  if (!rows.Open(staging, "措施表")) return;
+  for (const platform::xml::Node group : node.Children("技术措施费用")) {
+    rows.Append();
+    rows.SetInteger("工程ID", project_id);
+    rows.Set("取费标准ID", fee_standard_id);
+    SetAttributeColumns(rows, group, kGroupColumns);
+    rows.Set("Mark", "部");
+    rows.Post();
+    ImportTechnicalMeasures(staging, project_id, fee_standard_id, group);
+  }
+  ImportZtbBillItems(staging, project_id, "措施表", false, node);
+}
+
+}  // namespace
+
+void ImportZtbMeasures(platform::db::Connection& staging, std::int64_t project_id, platform::xml::Node section) {
+  if (!section) return;
+  // Without 其他措施 the technical measures are not read either.
+  StagingRows other_measures;
+  if (!other_measures.Open(staging, "其他措施")) return;
+  for (const platform::xml::Node part : section.Children()) {
+    const std::string fee_standard_id = RequiredAttribute(part, "取费标准ID");
+    ImportTechnicalMeasures(staging, project_id, fee_standard_id, part.Child("技术措施部分"));
+    for (const platform::xml::Node measure : part.Child("其他措施部分").Children()) {
+      other_measures.Append();
+      other_measures.SetInteger("工程ID", project_id);
+      other_measures.Set("取费标准ID", fee_standard_id);
+      SetAttributeColumns(other_measures, measure, kOtherMeasureColumns);
+      other_measures.Post();
+    }
+  }
+}
+
+}  // namespace browse

@@ -1,0 +1,94 @@
+// Loading one exchange file of the five-point pre-check: the project facts, the fee standards of each
+// unit and the rows of its sections, all under the file's tag.
+#include <exception>
+#include <string>
+
+#include "checks/frm_check.h"
+#include "checks/scratch_store.h"
+#include "common/scoped_window.h"
+#include "common/text_helpers.h"
+#include "platform/db/transaction.h"
+
+namespace {
+
+using platform::xml::Node;
+
+struct MaterialList {
+  std::string_view element;
+  std::string_view label;
+};
+constexpr MaterialList kMaterialLists[] = {
+    {"甲方指定评标材料", "甲方评标材料"},
+    {"甲方指定暂估价材料", "甲方暂估价材料"},
+    {"发包人提供材料和工程设备一览表", "发包人主要材料"},
+    {"承包人提供主要材料和工程设备", "承包人主要材料"},
+};
+
+}  // namespace
+
+bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view tag, std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
+  std::string reason;
+  if (!XmlDoc->LoadFile(file_name, &reason)) return fail("文件“" + std::string(file_name) + "”无法读取：" + reason);
+  const Node project = XmlDoc->Root();
+  if (project.Name() != "建设项目") return fail("文件“" + std::string(file_name) + "”中没有建设项目");
+
+  try {
+    platform::db::Transaction transaction(FDZtb);
+    const std::int64_t file_type = LeadingInteger(project.AttributeValue("文件类型"));
+    auto fact = [&](std::string text) { checks::AppendFactRow(FDZtb, {file_type, std::move(text), std::string(tag)}); };
+    auto fact_of = [&](Node element, std::string_view attribute, std::string_view head) {
+      if (element.HasAttribute(attribute)) fact(std::string(head) + std::string(element.AttributeValue(attribute)));
+    };
+    fact_of(project, "项目编号", "项目编号=");
+    fact_of(project, "项目名称", "项目名称=");
+
+    const std::vector<Node> children = project.Children();
+    // The progress window of the file, closed however the load ends.
+    const auto progress = ScopedWindow::Progress("正在导入招投标文件检查,请稍候..." + std::string(tag),
+                                                 static_cast<int>(children.size()));
+    for (size_t i = 0; i < children.size(); ++i) {
+      const Node single = children[i];
+      const int position = static_cast<int>(i);
+      progress.Step(position, single.Name());
+      if (single.Name().find("单项工程") == std::string_view::npos) continue;
+      fact_of(single, "工程名称", "工程名称=");
+      // Every child of a 单项工程 is taken as a unit project, whatever its element name.
+      for (const Node unit : single.Children()) {
+        const std::string unit_name(unit.AttributeValue("工程名称"));
+        progress.Step(position, unit_name);
+        fact("工程名称=" + unit_name);
+        FeeStandardNames.clear();
+        for (const Node standard : unit.Child("取费标准").Children()) {
+          const std::string id(standard.AttributeValue("取费标准ID"));
+          const std::string name(standard.AttributeValue("取费标准名称"));
+          fact(unit_name + "[取费标准ID]：" + id + "=" + name);
+          FeeStandardNames[id] = name;
+        }
+        ImportFeeSummary(unit.Child("费用汇总"), unit_name, tag);
+        int items = 0;
+        ImportBoqItems(unit.Child("分部分项"), unit_name, tag, items);
+        ImportMeasures(unit.Child("措施项目"), unit_name, tag);
+        ImportOtherItems(unit.Child("其他项目"), unit_name, tag);
+        ImportDayWork(unit.Child("计日工"), unit_name, tag);
+        if (SkipEvaluationMaterials == 0) {
+          const std::string_view table = checks::MaterialTableOfTag(tag);
+          for (const MaterialList& list : kMaterialLists) {
+            const Node element = unit.Child(list.element);
+            if (element) ImportMaterialList(element, unit_name, table, list.label);
+          }
+        }
+      }
+    }
+    FeeStandardNames.clear();
+    transaction.commit();
+  } catch (const std::exception& e) {
+    FeeStandardNames.clear();
+    return fail("文件“" + std::string(file_name) + "”无法载入检查库：" + e.what());
+  }
+  return true;
+}

@@ -1,0 +1,65 @@
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "checks/project_checks.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "kdxml/report_window.h"
+#include "platform/db/connection.h"
+#include "platform/paths.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct CheckOptions {
+  std::string number;
+  bool json = false;
+};
+
+std::string_view OutcomeName(ProjectChecksOutcome outcome) {
+  switch (outcome) {
+    case ProjectChecksOutcome::kPassed: return "passed";
+    case ProjectChecksOutcome::kFindings: return "findings";
+    case ProjectChecksOutcome::kNotRun: break;
+  }
+  return "not-run";
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("check", "the project checks a tender export runs (item codes, materials)");
+  auto check = std::make_shared<CheckOptions>();
+  command->add_option("NUMBER", check->number, "the project number (folder name)")->required();
+  command->add_flag("--json", check->json, "write the outcome and the reports as JSON (messages go to stderr)");
+  command->callback([&options, check] {
+    const std::string root = RequireRoot(options);
+    if (!platform::IsPlainName(check->number)) {
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
+    }
+    ReportPrinter printer(check->json ? std::cerr : std::cout);
+    HostUi ui(printer);
+    LoadHostSettings(root);
+    const std::string folder = platform::PathText(platform::ResolvePath(root + "/用户文件/" + check->number));
+    const std::string summary = folder + "/汇总库.DB";
+    ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
+    if (!platform::FileExists(summary)) {
+      std::cerr << "no project summary database " << summary << '\n';
+    } else {
+      platform::db::Connection connection;
+      connection.open(summary);
+      outcome = RunProjectChecks(connection, folder, {.as_export = false});
+    }
+    if (check->json) {
+      std::cout << "{\"outcome\":" << JsonText(OutcomeName(outcome)) << ",\"reports\":[";
+      for (size_t i = 0; i < printer.reports().size(); ++i) std::cout << (i ? "," : "") << JsonText(printer.reports()[i]);
+      std::cout << "]}\n";
+    }
+    options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
+  });
+}
+
+}  // namespace kdxml_host

@@ -1,0 +1,53 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "checks/check_report.h"
+#include "checks/frm_check.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "kdxml/report_window.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct FivePointOptions {
+  std::string tender;
+  std::string bid;
+  bool json = false;
+};
+
+}  // namespace
+
+void AddFivePointCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("five-point", "the five-point pre-check of a bid file against its tender file");
+  auto five_point = std::make_shared<FivePointOptions>();
+  command->add_option("TENDER", five_point->tender, "the tender file")->required();
+  command->add_option("BID", five_point->bid, "the bid file")->required();
+  command->add_flag("--json", five_point->json, "write the outcome as JSON (messages go to stderr)");
+  command->callback([&options, five_point] {
+    const std::string root = RequireRoot(options);
+    ReportPrinter printer(five_point->json ? std::cerr : std::cout);
+    HostUi ui(printer);
+    LoadHostSettings(root);
+    std::string report;
+    bool ran = false;
+    {
+      TFormCheck window;
+      FormCheck = &window;
+      ran = window.RunTenderBidPrecheck(five_point->tender, five_point->bid, report);
+      FormCheck = nullptr;
+    }
+    const bool findings = ran && !IsBlankReport(report);
+    if (five_point->json) {
+      std::cout << "{\"ran\":" << (ran ? "true" : "false") << ",\"findings\":" << (findings ? "true" : "false")
+                << ",\"report\":" << JsonText(report) << "}\n";
+    } else if (ran) {
+      ShowFivePointResult(report);
+    }
+    options.exit_code = ran && !findings ? 0 : 1;
+  });
+}
+
+}  // namespace kdxml_host

@@ -1,0 +1,23 @@
+#include "kdxml/report_window.h"
+
+#include <string>
+
+namespace kdxml_host {
+
+platform::ui::Reply ReportPrinter::Ask(const platform::ui::Prompt& prompt) {
+  if (prompt.kind != platform::ui::PromptKind::kForm || prompt.text != "TFormChRe") return BatchBackend::Ask(prompt);
+  constexpr std::string_view kMemo = "Memo1=";
+  for (const std::string& field : prompt.fields_in_view) {
+    if (field.compare(0, kMemo.size(), kMemo) != 0) continue;
+    std::string text = field.substr(kMemo.size());
+    std::erase(text, '\r');
+    *out_ << text << std::endl;
+    reports_.push_back(field.substr(kMemo.size()));
+  }
+  platform::ui::Reply reply;
+  reply.accepted = true;
+  reply.actions = {"SpeedButton1"};
+  return reply;
+}
+
+}  // namespace kdxml_host
