@@ -1,13 +1,15 @@
 #include "export/export_checks.h"
 
-#include "platform/ui.h"
+#include "checks/check_report.h"
+#include "checks/frm_check.h"
+#include "checks/project_checks.h"
 
 namespace xml_export {
 
 namespace {
 
-// The checks of the export whose code is not yet in the system pass; the reports are shown as a
-// message until the result window is.
+// The system's checks: the three project checks and the five-point pre-check of the compliance
+// checks, and the result window. The export's own checks whose code is not yet in the system pass.
 class SystemChecks final : public ExportChecks {
  public:
   CheckResult CheckPreparationNotes(ProjectExport&) override { return {}; }
@@ -15,22 +17,40 @@ class SystemChecks final : public ExportChecks {
   CheckResult RefreshProjectFeatures(ProjectExport&) override { return {}; }
   CheckResult CheckUnitPriceMeasures(ProjectExport&) override { return {}; }
   CheckResult CheckListFeeFormat(ProjectExport&) override { return {}; }
-  CheckResult CheckItemCodes(ProjectExport&) override { return {}; }
-  CheckResult CheckMaterialDuplicates(ProjectExport&) override { return {}; }
-  CheckResult CheckProvisionalMaterials(ProjectExport&) override { return {}; }
+  CheckResult CheckItemCodes(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
+    return result;
+  }
+  CheckResult CheckMaterialDuplicates(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckMaterialDuplicates(project.project_db, project.project_dir, result.report);
+    return result;
+  }
+  CheckResult CheckProvisionalMaterials(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckProvisionalMaterials(project.project_db, project.project_dir, result.report);
+    return result;
+  }
   CheckResult CheckTenderMaterialsAndFeeValues(ProjectExport&) override { return {}; }
   CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
+  // Until the main-item check is in the system there is no notice to show.
   CheckResult CheckMainItems(ProjectExport&) override { return {}; }
   CheckResult PrecheckBidFile(const ProjectExport&, std::string_view) override { return {}; }
-  std::optional<std::string> RunTenderBidPrecheck(std::string_view, std::string_view) override {
-    return std::nullopt;
+  std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
+    TFormCheck window;
+    FormCheck = &window;
+    std::string report;
+    const bool ran = window.RunTenderBidPrecheck(tender_file, bid_file, report);
+    FormCheck = nullptr;
+    if (!ran) return std::nullopt;
+    return report;
   }
-  void ShowCheckReport(std::string_view report, bool) override {
-    if (!IsBlankReport(report)) platform::ui::ShowMessage(report);
+  void ShowCheckReport(std::string_view report, bool bold_red) override {
+    if (report.empty()) return;  // the pending main-item check gives nothing to show
+    ::ShowCheckReport(report, {}, bold_red ? ReportStyle::kBoldRed : ReportStyle::kNormal);
   }
-  void ShowFivePointResult(std::string_view report) override {
-    platform::ui::ShowMessage(IsBlankReport(report) ? std::string_view("检测完成，未发现五统一问题!") : report);
-  }
+  void ShowFivePointResult(std::string_view report) override { ::ShowFivePointResult(report); }
 };
 
 }  // namespace
@@ -38,13 +58,6 @@ class SystemChecks final : public ExportChecks {
 ExportChecks& SystemExportChecks() {
   static SystemChecks checks;
   return checks;
-}
-
-bool IsBlankReport(std::string_view report) {
-  for (const char c : report) {
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  }
-  return true;
 }
 
 const std::vector<CheckStep>& ExportCheckSteps() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/check_report.h"
 #include "export/project_export.h"
 
 namespace xml_export {
@@ -51,9 +52,6 @@ class ExportChecks {
 
 // The checks of the system. Checks whose code is not part of the system yet pass with an empty report.
 ExportChecks& SystemExportChecks();
-
-// True when the report is empty once blanks and control characters are removed from both ends.
-bool IsBlankReport(std::string_view report);
 
 // What a step does when its check finds something.
 enum class OnFinding {

@@ -105,7 +105,7 @@ std::optional<std::string> FindingText(const CheckStep& step, const std::string&
       if (report.empty()) return std::nullopt;
       break;
     case FindingRule::kNotBlank:
-      if (IsBlankReport(report)) return std::nullopt;
+      if (::IsBlankReport(report)) return std::nullopt;
       break;
     case FindingRule::kAlways:
       break;
@@ -242,7 +242,7 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
       recheck = checks.PrecheckBidFile(project, outcome.file);
     }
     outcome.recheck = recheck.report;
-    if (!IsBlankReport(recheck.report)) checks.ShowCheckReport(recheck.report + std::string(kRecheckNotes), false);
+    if (!::IsBlankReport(recheck.report)) checks.ShowCheckReport(recheck.report + std::string(kRecheckNotes), false);
   }
 
   HandOff(request, outcome);

@@ -13,6 +13,7 @@
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/report_window.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
@@ -91,10 +92,13 @@ class MessageRecorder : public platform::ui::Backend {
   platform::ui::Backend* user_;
 };
 
-void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages) {
+void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
+               const std::vector<std::string>& reports) {
   std::cout << "{\"written\":" << (outcome.written ? "true" : "false") << ",\"file\":" << JsonText(outcome.file)
             << ",\"messages\":[";
   for (std::size_t i = 0; i < messages.size(); ++i) std::cout << (i ? "," : "") << JsonText(messages[i]);
+  std::cout << "],\"reports\":[";
+  for (std::size_t i = 0; i < reports.size(); ++i) std::cout << (i ? "," : "") << JsonText(reports[i]);
   std::cout << "],\"recheck\":" << (outcome.recheck ? JsonText(*outcome.recheck) : std::string("null"))
             << ",\"handoff\":" << (outcome.handoff ? "true" : "false")
             << ",\"converter\":" << (outcome.converter.empty() ? std::string("null") : JsonText(outcome.converter))
@@ -133,9 +137,10 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     }
     export_options->out = out;
 
+    // The result windows' reports are printed (or kept for the JSON) and the windows closed.
     std::ostringstream quiet;
-    platform::ui::BatchBackend batch(ExportAnswers(*export_options),
-                                     export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
+    ReportPrinter batch(export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
+    for (platform::ui::BatchAnswer& answer : ExportAnswers(*export_options)) batch.Add(std::move(answer));
     MessageRecorder recorder(batch);
     HostUi ui(recorder);
     LoadHostSettings(root, export_options->number);
@@ -146,7 +151,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     window.Find(ExportButton(*export_options)).Click();
 
     const xml_export::ExportOutcome& outcome = xml_export::LastExportOutcome();
-    if (export_options->json) PrintJson(outcome, recorder.messages);
+    if (export_options->json) PrintJson(outcome, recorder.messages, batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
   });
 }
