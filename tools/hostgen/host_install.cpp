@@ -4,6 +4,7 @@
 #include "hostgen/file_output.h"
 #include "hostgen/mapping_file.h"
 #include "hostgen/quota_library.h"
+#include "hostgen/solutions_ini.h"
 #include "hostgen/staging_template.h"
 #include "hostgen/template_work_db.h"
 #include "platform/paths.h"
@@ -29,6 +30,7 @@ void WriteHostInstallation(const std::filesystem::path& root) {
   MakeFolder((root / kTemplateWorkDbFile).parent_path());
   WriteTemplateWorkDb(root / kTemplateWorkDbFile);
   WriteQuotaLibrary(root);
+  WriteSolutionsIni(root);
   WriteStagingTemplate(root / kStagingTemplateFile);
   WriteConverterStandIn(root);
 }

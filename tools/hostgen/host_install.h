@@ -5,6 +5,7 @@
 //   集成工具/PXmlC.exe             the stand-in of the external converter (converter_stand_in.h)
 //   工作库/工程库.DB               the template work database
 //   定额_建筑2013/建筑2013.DB      the quota library of the catalog's quota standard
+//   Zjk.INI                       the reference solutions of the pre-check
 //   ztb.db                        the staging template of the browse windows
 //   用户文件/, 备份文件/           the projects and backup folders (empty)
 #pragma once
