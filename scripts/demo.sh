@@ -54,3 +54,6 @@ head -n 40 "$demo_root/export-unit.txt"
 echo "== the economic-indicator block of each unit of the control-price project (first lines)"
 build/kdxml --root "$demo_root" indicators 演示控制价 > "$demo_root/indicators.xml"
 head -n 30 "$demo_root/indicators.xml"
+echo "== the recalculated control-price project exported as a control-price file (the export button of the window)"
+build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_导出.gxtb" --kind control-price --continue --overwrite --json
+head -n 12 "$demo_root/演示控制价_导出.gxtb"

@@ -54,6 +54,14 @@ constexpr CommandCase kCommands[] = {
 TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
   for (const CommandCase& c : kCommands) {
     SCOPED_TRACE(c.button);
+    // The export commands run the export job: a control price first shows its options, then every
+    // export asks for the target file; cancelling it ends the job without a word.
+    std::optional<fixtures::ScriptedUi> ui;
+    if (c.mode >= 0 && c.mode != kUnchanged) {
+      ui.emplace();
+      if (c.mode == 2) ui->ExpectForm("TFormLoad", {"SpeedButton1"});
+      ui->ExpectSaveFile("", std::nullopt);
+    }
     TFormPbLz form;
     form.BidFormMode = static_cast<BidFormMode>(kUnchanged);
     form.NewStandard = kUnchanged;
@@ -73,6 +81,9 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     const bool import_or_export = std::string_view(c.panel) != "Panel2" && c.mode != kUnchanged;
     EXPECT_EQ(form.HeadlessImport, import_or_export ? 0 : 1);
     EXPECT_EQ(form.XmlDoc.Empty(), import_or_export) << "the import and export buttons release the document";
+    if (ui) {
+      EXPECT_TRUE(ui->Messages().empty());
+    }
   }
 }
 
