@@ -10,6 +10,7 @@
 #include "common/scoped_window.h"
 #include "export/party_headers.h"
 #include "export/unit_project.h"
+#include "indicators/indicator_driver.h"
 #include "export/xml_elements.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -41,7 +42,10 @@ bool IsGroupRow(const ProjectSummaryRow& row) {
 
 ExportSeams DefaultExportSeams() {
   return ExportSeams{
-      .write_indicators = [](const ExportContext&, const UnitContext&, platform::xml::Node) {},
+      .write_indicators =
+          [](const ExportContext& job, UnitContext& unit, platform::xml::Node container, std::string_view today) {
+            indicators::WriteIndicators(job, unit, container, today);
+          },
       .write_project_other_info = [](ProjectExport&, platform::xml::Node) {},
   };
 }

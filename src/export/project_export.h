@@ -18,10 +18,11 @@ namespace xml_export {
 
 struct ProjectExport;
 
-// The indicator block of a unit: called with the unit's databases open and its values set, and the
-// container (指标分析 or 指标分析2013) just appended as the last child of 单位工程.
-using IndicatorWriter =
-    std::function<void(const ExportContext& job, const UnitContext& unit, platform::xml::Node container)>;
+// The indicator block of a unit: called with the unit's databases open and its values set, the
+// container (指标分析 or 指标分析2013) just appended as the last child of 单位工程, and the date an empty
+// descriptor date stands for.
+using IndicatorWriter = std::function<void(const ExportContext& job, UnitContext& unit,
+                                           platform::xml::Node container, std::string_view today)>;
 // The children of 项目其他信息.
 using ProjectOtherInfoWriter = std::function<void(ProjectExport& project, platform::xml::Node element)>;
 

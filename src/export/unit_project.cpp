@@ -94,7 +94,8 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
     return;
   }
   if (!WriteUnitSections(job, *unit, unit_element)) return;
-  project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"));
+  project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
+                                 project.today);
 }
 
 }  // namespace xml_export

@@ -56,8 +56,8 @@ struct IndicatorCall {
 
 std::vector<IndicatorCall> RecordIndicators(xml_export::ProjectExport& project) {
   auto calls = std::make_shared<std::vector<IndicatorCall>>();
-  project.seams.write_indicators = [calls](const xml_export::ExportContext&, const xml_export::UnitContext& unit,
-                                           platform::xml::Node container) {
+  project.seams.write_indicators = [calls](const xml_export::ExportContext&, xml_export::UnitContext& unit,
+                                           platform::xml::Node container, std::string_view) {
     calls->push_back({unit.unit_no, unit.quota_rule_name, unit.quota_library_no, unit.tax_method_suffix,
                       unit.unit_has_gf, std::string(container.Name()),
                       unit.work_db.is_open() && unit.summary_db.is_open()});
