@@ -116,6 +116,29 @@ TEST_F(RecalculatedProjectXml, EveryUnitGetsItsSectionsThenItsIndicatorBlockWith
   }
 }
 
+// The system's own indicator writer fills each unit's block with its family's elements, dated by the
+// export's date when the descriptors leave a date empty.
+TEST_F(RecalculatedProjectXml, TheDefaultIndicatorWriterFillsEachUnitsBlock) {
+  fixtures::ScriptedUi ui;
+  auto project = Export(BidFormMode::ControlPrice);
+  platform::xml::Document document = platform::xml::Document::New();
+  xml_export::WriteProjectXml(*project, document, Target());
+  platform::xml::Document written;
+  ASSERT_TRUE(written.LoadFile(Target()));
+  int units = 0;
+  for (const auto& group : written.Root().Children("单项工程")) {
+    for (const auto& unit : group.Children("单位工程")) {
+      ++units;
+      const auto block = unit.Child(std::string_view("指标分析2013"));
+      ASSERT_FALSE(block.IsNull()) << units;
+      ASSERT_GT(block.ChildCount(), 0u) << units;
+      EXPECT_NE(xml_export::CanonicalDump(block).find("2020-01-02"), std::string::npos) << units;
+    }
+  }
+  EXPECT_EQ(units, 4);
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+}
+
 // The written file without the units' children: root, headers, tree and unit attributes.
 std::string ProjectLevelDump(const platform::xml::Document& document) {
   pugi::xml_node root = document.Root().raw();
