@@ -76,13 +76,14 @@ TEST(ProcessRun, ChildInheritsNoOtherDescriptorAndGetsTheEnvironment) {
   ASSERT_GE(open_here, 0);
   RunOptions options;
   options.environment = {{"KDXML_PROCESS_TEST", "v 1"}};
-  platform::RunResult result =
-      RunProgram(kShell, {"-c", "ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo \"$KDXML_PROCESS_TEST\""},
-                 options);
+  // The shell asks what its descriptor of that number is; no pipeline, so the shell holds none of
+  // its own beyond 0-2 while it asks (a pipe of a pipeline could take the number by chance).
+  const std::string descriptor = "/proc/$$/fd/" + std::to_string(open_here);
+  platform::RunResult result = RunProgram(
+      kShell, {"-c", "readlink " + descriptor + " || echo none; echo \"$KDXML_PROCESS_TEST\""}, options);
   close(open_here);
-  // Only the shell's own descriptors: the one opened above without close-on-exec is not passed on.
-  EXPECT_EQ(result.output.find(" " + std::to_string(open_here) + " "), std::string::npos)
-      << result.output;
+  // The descriptor opened above without close-on-exec is not passed on.
+  EXPECT_EQ(result.output.find("/dev/null"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("v 1"), std::string::npos);
 }
 
