@@ -83,4 +83,11 @@ TEST(RecheckJob, TheWrittenFileIsRecheckedAndADifferenceShownWithoutStopping) {
   EXPECT_EQ(shown.size(), shown_once.size());
 }
 
+TEST(RecheckJob, AFileThatCannotBeReadBackIsReportedNotPassed) {
+  const ProjectExport project;
+  const CheckResult result = xml_export::SystemExportChecks().PrecheckBidFile(project, "/nonexistent/out.gxtb");
+  EXPECT_FALSE(result.ran);
+  EXPECT_TRUE(result.report.starts_with("清标预检未能读取文件：")) << result.report;
+}
+
 }  // namespace
