@@ -92,6 +92,14 @@ TEST(PrecheckBidFile, UnitTotalsAndFeeSummaryParts) {
       {"no 总造价 compares 0", [](UnitXml& u) { u.total = ""; },
        "◇[单位工程] U1：总造价=0  ■  费用汇总表投标报价=300  ■  二者相差值=300\r\n"
        "☆[单项工程] S1：总造价=300  ■  各单位工程总造价之和=0  ■  二者相差值=300\r\n\r\n"},
+      {"fixed point: thirty 0.1 make 3, and amounts below the fourth decimal count 0",
+       [](UnitXml& u) {
+         std::vector<std::pair<std::string, std::string>> rows(30, {"1", "0.1"});
+         rows.insert(rows.end(), 200, {"20", "0.00004"});
+         rows.emplace_back("21", "3");
+         u.other_parts += R"(<费用汇总分部 取费标准ID="2">)" + Rows(rows) + "</费用汇总分部>";
+       },
+       ""},
       {"other list rules count category 7, not 8", [](UnitXml& u) { u.list_rules = "2016简易"; },
        "U1●[取费标准] 总表：  清标条件相差值=869\r\n"},
       {"two failing fee standards",
