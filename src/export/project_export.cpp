@@ -1,6 +1,7 @@
 #include "export/project_export.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ ExportSeams DefaultExportSeams() {
 std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::Connection& project_db) {
   platform::db::DataSet rows;
   if (!DbOpenTable(project_db, rows, "项目_工程汇总", "Sort")) return std::nullopt;
+  // A damaged summary would give every unit a total of 0: the export ends naming the column.
+  for (const char* column :
+       {"工程号", "备注", "Mark", "名称", "工程造价", "安全文明施工费", "暂估价", "规费、税金计价合计"}) {
+    if (!rows.has_field(column)) throw std::runtime_error("项目_工程汇总缺少列：" + std::string(column));
+  }
   std::vector<ProjectSummaryRow> summary;
   for (rows.first(); !rows.eof(); rows.next()) {
     ProjectSummaryRow row;

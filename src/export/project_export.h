@@ -59,7 +59,8 @@ struct ProjectSummaryRow {
 };
 
 // The rows of 项目_工程汇总 in Sort order; nullopt, after the message "打开库出错", when the table cannot
-// be opened. A column the table lacks reads as empty; a text that is no number reads as 0.
+// be opened; std::runtime_error naming the column when the table lacks one of those read. A text that
+// is no number reads as 0.
 std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::Connection& project_db);
 
 // The project row: the first row whose trimmed 备注 is "工程项目" and whose trimmed Mark is "1".

@@ -1,6 +1,7 @@
 #include "export/unit_project.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
@@ -65,9 +66,15 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
                       std::string_view unit_no, platform::xml::Node unit_element) {
   const ExportContext& job = project.job;
   const bool readable = platform::IsPlainName(unit_no);
-  const std::unique_ptr<UnitContext> unit = readable
-                                                ? PrepareExportUnit(job, project.project_dir + "\\" + std::string(unit_no))
-                                                : UnreadableUnit(project, unit_no);
+  // A unit folder without its archive would be written from empty values, with the totals of whatever
+  // summary row has no 工程号: the export ends here instead, naming the file. (A unit whose folder is
+  // missing is written with its attributes only, as one whose databases are missing.)
+  const std::string unit_dir = project.project_dir + "\\" + std::string(unit_no);
+  if (readable && platform::DirectoryExists(unit_dir) && !platform::FileExists(unit_dir + "\\000.gc")) {
+    throw std::runtime_error("单位工程档案文件不存在：" + unit_dir + "\\000.GC");
+  }
+  const std::unique_ptr<UnitContext> unit =
+      readable ? PrepareExportUnit(job, unit_dir) : UnreadableUnit(project, unit_no);
   const IniSnapshot& archive = unit->unit_ini;
 
   std::string name = readable ? ReadNameValue(unit->unit_dir + "\\000.gc", "工程名称_招标", "") : std::string();

@@ -3,9 +3,6 @@
 // file leaves the program folder, projects folder included, exactly as it was; an imported one adds
 // its project and nothing else.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_folders.h"
 #include "exports/exports.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
@@ -25,6 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Listing;
+using e2e::ListingOf;
+using e2e::TmpfsMount;
 using hostgen::SampleKind;
 
 enum class Road { kWindow, kHeadless };
@@ -35,18 +36,6 @@ enum class End {
   kRefused,        // refused after the number; nothing of the project is left
   kImported,       // the project is made; what the file lacked is reported
 };
-
-// Every entry under a folder, by relative path: a file with its bytes, a folder with "<dir>".
-using Listing = std::map<std::string, std::string>;
-
-Listing ListingOf(const fs::path& folder) {
-  Listing listing;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().lexically_relative(folder).string();
-    listing[name] = entry.is_directory() ? "<dir>" : fixtures::ReadFile(entry.path());
-  }
-  return listing;
-}
 
 // The listing without the entries of one project folder.
 Listing Without(Listing listing, const std::string& project) {
@@ -341,32 +330,6 @@ TEST(BadProjectFolder, TheHeadlessRoadKeepsWhatTheHostHadInItsFolder) {
   EXPECT_TRUE(Without(after, "用户文件/宿主") == Without(before, "用户文件/宿主"));
 }
 
-// A file system of its own mounted on the projects folder, private to this test process and gone
-// with it. Mounting needs root with CAP_SYS_ADMIN; without it the tests that need one are skipped.
-class ProjectsMount {
- public:
-  // A tmpfs of `size` bytes, read-only when asked.
-  ProjectsMount(const fs::path& where, std::size_t size_bytes, bool read_only) : where_(where) {
-    fs::create_directories(where_);
-    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return;
-    const std::string options = "size=" + std::to_string(size_bytes);
-    mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
-  }
-  ~ProjectsMount() {
-    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
-  }
-  ProjectsMount(const ProjectsMount&) = delete;
-  ProjectsMount& operator=(const ProjectsMount&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 constexpr const char* kNoMount =
     "needs root with CAP_SYS_ADMIN to mount a small tmpfs on the projects folder (as root a folder's "
     "permissions do not make it read-only)";
@@ -374,7 +337,7 @@ constexpr const char* kNoMount =
 TEST(BadProjectFolder, AReadOnlyProjectsFolderIsReportedOnBothRoads) {
   const ProgramFolder folder;
   const fs::path file = folder.WriteExchangeFile(Sample(SampleKind::kTender));
-  const ProjectsMount mount(folder.Projects(), 1 << 20, true);
+  const TmpfsMount mount(folder.Projects(), 1 << 20, true);
   if (!mount.mounted()) {
     GTEST_SKIP() << kNoMount;
   }
@@ -409,7 +372,7 @@ TEST(BadProjectFolder, AFullDiskEndsTheImportAndRemovesTheHalfBuiltProject) {
     for (int eighths : {1, 3, 5, 7}) {
       SCOPED_TRACE(std::to_string(eighths) + "/8 of the project, " +
                    (road == Road::kWindow ? "window" : "headless"));
-      const ProjectsMount mount(folder.Projects(), project_bytes * eighths / 8, false);
+      const TmpfsMount mount(folder.Projects(), project_bytes * eighths / 8, false);
       if (!mount.mounted()) {
         GTEST_SKIP() << kNoMount;
       }

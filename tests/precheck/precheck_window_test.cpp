@@ -214,6 +214,27 @@ TEST_F(PrecheckCommandTest, ComparesARenamedFeeStandardAndPrintsTheFindingsAsJso
         platform::ResolvePath((root / "tmp" / ("南宁市某中学教学楼建设项目" + std::string(slot)) / "ztb.db").string())));
 }
 
+TEST_F(PrecheckCommandTest, LocatesAFindingInTheBidAndTheTendersRowInTheTender) {
+  hostgen::SampleOptions tender;
+  hostgen::SampleOptions bid;
+  bid.kind = hostgen::SampleKind::kBid;
+  bid.attribute_rules = {{"取费标准明细", "取费标准名称", "改过的取费标准"}};
+  const std::string bid_file = Sample("bid.gxtb", bid);
+  const std::string tender_file = Sample("tender.gxzb", tender);
+  std::string output;
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:0", "--json"}, output), 1);
+  EXPECT_NE(output.find(",\"located\":{\"page\":\"浏览投标文件\",\"node\":\"1#教学楼建筑工程\",\"project_id\":\"3\","
+                        "\"sheet\":\"取费标准\",\"row\":0}}"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfzW:0"}, output), 1);
+  EXPECT_NE(output.find("located: 浏览招标文件 | 1#教学楼建筑工程 (3) | 取费标准 | row 0\n"), std::string::npos)
+      << output;
+  // A finding the table does not have is a usage error.
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:9"}, output), 2);
+  EXPECT_NE(output.find("no finding MemTableQfW:9"), std::string::npos) << output;
+}
+
 TEST_F(PrecheckCommandTest, AFileOfAnotherStandardIsRefusedAndNothingRuns) {
   const std::string foreign = scratch / "gb.gxtb";
   fixtures::WriteFile(foreign, "<?xml version=\"1.0\"?><ConstructionProject Name=\"x\"/>");

@@ -1,7 +1,9 @@
 // kdxml precheck: the pre-check window run as a user runs it: the bid file (and the tender file) opened
 // with the window's buttons, "开始预检" pressed, the seven counts and every finding printed.
+#include <charconv>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "platform/db/value.h"
+#include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
 #include "platform/ui_batch.h"
 #include "precheck/ztbwty.h"
@@ -20,6 +23,7 @@ namespace {
 struct PrecheckOptions {
   std::string bid;
   std::string tender;
+  std::string locate;  // TABLE:ROW, a finding to double-click after the run
   bool json = false;
 };
 
@@ -78,7 +82,66 @@ std::string JsonField(const platform::forms::MemTable& table, const platform::fo
   return IsNumeric(field) ? shown : JsonText(shown);
 }
 
-void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages, std::ostream& out) {
+// Where a double click on a finding led: the window's page, then the viewer's node, its tab and the
+// current row of the tab's query (-1 when the tab shows no query).
+struct Located {
+  std::string page;
+  std::string node;
+  std::string project_id;
+  std::string sheet;
+  long row = -1;
+};
+
+// Double-clicks row ROW of TABLE ("MemTableFbW:3"). A tender-data table (MemTableFbzW) shows the tender's
+// rows of that row of the result table above it: the result row is pressed, then the tender row
+// double-clicked. Nullopt for a table that is none of the eleven or a row it does not have.
+std::optional<Located> DoubleClickFinding(precheck::TFormZtbWty& window, const std::string& spec) {
+  const auto colon = spec.rfind(':');
+  const std::string table = spec.substr(0, colon == std::string::npos ? spec.size() : colon);
+  std::size_t row = 0;
+  if (colon != std::string::npos) {
+    const std::string number = spec.substr(colon + 1);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), row);
+    if (error != std::errc() || end != number.data() + number.size() || number.empty()) return std::nullopt;
+  }
+  constexpr std::string_view kPrefix = "MemTable";
+  if (!table.starts_with(kPrefix) || !window.Has(table)) return std::nullopt;
+  const std::string suffix = table.substr(kPrefix.size());
+  const bool tender_data = suffix.ends_with("zW");
+  const std::string result_suffix = tender_data ? suffix.substr(0, suffix.size() - 2) + "W" : suffix;
+  auto& result_grid = window.Get<platform::forms::Grid>("DBGridEh" + result_suffix);
+  auto& results = window.Get<platform::forms::MemTable>(kPrefix.data() + result_suffix);
+  if (!results.Active() || row >= results.RecordCount()) return std::nullopt;
+  result_grid.MouseDown(row);
+  auto& grid = window.Get<platform::forms::Grid>("DBGridEh" + suffix);
+  if (tender_data) grid.MouseDown(0);
+  grid.DoubleClick();
+
+  browse::TFormReadZtb& viewer = tender_data ? *window.TenderViewer : *window.BidViewer;
+  Located located;
+  located.page = window.RzPageControl1.active_page()->caption;
+  if (const auto* node = viewer.TreeViewXm.selected()) located.node = node->text;
+  located.project_id = viewer.SelectedProjectId;
+  const platform::forms::TabSheet* sheet = viewer.RzPageControl1.active_page();
+  located.sheet = sheet ? sheet->caption : std::string();
+  const platform::forms::QueryRowSource* query = viewer.SheetQuery(viewer.SheetOf(sheet));
+  if (query != nullptr && query->Active()) located.row = static_cast<long>(query->CurrentRow());
+  return located;
+}
+
+void PrintLocated(const Located& located, bool json, std::ostream& out) {
+  if (!json) {
+    out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
+        << located.sheet << " | row " << located.row << '\n';
+    return;
+  }
+  out << "{\"page\":" << JsonText(located.page) << ",\"node\":" << JsonText(located.node)
+      << ",\"project_id\":" << JsonText(located.project_id) << ",\"sheet\":" << JsonText(located.sheet)
+      << ",\"row\":" << located.row << '}';
+}
+
+void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages,
+               const std::optional<Located>& located, std::ostream& out) {
   const std::vector<ResultTab> tabs = ResultTabs(window);
   out << "{\"messages\":";
   JsonArray(out, messages, [&](const std::string& text) { out << JsonText(text); });
@@ -102,7 +165,12 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
     }
     out << ']';
   }
-  out << "}}\n";
+  out << '}';
+  if (located) {
+    out << ",\"located\":";
+    PrintLocated(*located, true, out);
+  }
+  out << "}\n";
 }
 
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
@@ -134,6 +202,9 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   command->add_option("BID", precheck_options->bid, "the bid or control-price file (.GXTB) or a filing file (.XML)")
       ->required();
   command->add_option("--tender", precheck_options->tender, "the tender file (.GXZB) for the five-unification check");
+  command->add_option("--locate", precheck_options->locate,
+                      "double-click a finding after the run, TABLE:ROW (MemTableFbW:0; MemTableFbzW:0 for the "
+                      "tender's rows of that finding), and print where the browse window shows it");
   command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
   command->callback([&options, precheck_options] {
     const std::string root = RequireRoot(options);
@@ -154,10 +225,22 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     bool findings = false;
     for (const ResultTab& tab : ResultTabs(window)) findings |= tab.rows.Active() && tab.rows.RecordCount() > 0;
     const bool ran = window.RzLabel5.visible;
-    if (precheck_options->json)
-      PrintJson(window, recorder.messages, std::cout);
-    else
+    std::optional<Located> located;
+    if (!precheck_options->locate.empty()) {
+      located = DoubleClickFinding(window, precheck_options->locate);
+      if (!located) {
+        std::cerr << "precheck: no finding " << precheck_options->locate << " to locate\n";
+        window.FormClose();
+        options.exit_code = 2;
+        return;
+      }
+    }
+    if (precheck_options->json) {
+      PrintJson(window, recorder.messages, located, std::cout);
+    } else {
       PrintText(window, std::cout);
+      if (located) PrintLocated(*located, false, std::cout);
+    }
     window.FormClose();
     options.exit_code = ran && !findings ? 0 : 1;
   });

@@ -1,0 +1,70 @@
+// What the end-to-end tests of bad input share: the listing of a folder, to show that a refused input
+// left it as it was, and a small file system of its own mounted on a folder (a read-only or a full
+// disk).
+#pragma once
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures/scratch_folder.h"
+
+namespace e2e {
+
+// Every entry under a folder, by relative path: a file with its bytes, a folder with "<dir>".
+using Listing = std::map<std::string, std::string>;
+
+inline Listing ListingOf(const std::filesystem::path& folder) {
+  Listing listing;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    listing[name] = entry.is_directory() ? "<dir>" : fixtures::ReadFile(entry.path());
+  }
+  return listing;
+}
+
+// The entries added, removed or changed from one listing to the other, by name.
+inline std::vector<std::string> ChangedEntries(const Listing& before, const Listing& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : before) {
+    const auto found = after.find(name);
+    if (found == after.end() || found->second != bytes) changed.push_back(name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.contains(name)) changed.push_back(name);
+  }
+  return changed;
+}
+
+// A tmpfs mounted on a folder, private to this test process (and the programs it starts) and gone with
+// it. Mounting needs root with CAP_SYS_ADMIN; without it the tests that need one are skipped.
+class TmpfsMount {
+ public:
+  // A tmpfs of `size` bytes, read-only when asked.
+  TmpfsMount(const std::filesystem::path& where, std::size_t size_bytes, bool read_only) : where_(where) {
+    std::filesystem::create_directories(where_);
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return;
+    const std::string options = "size=" + std::to_string(size_bytes);
+    mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
+  }
+  ~TmpfsMount() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
+}  // namespace e2e

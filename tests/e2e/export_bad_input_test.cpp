@@ -1,0 +1,146 @@
+// Damaged projects and unwritable targets through `kdxml export`: every case ends with a message that
+// names the problem, never a crash; the program folder keeps its bytes (but for the files a written
+// export updates), and an export that stops leaves no file, or the earlier one, at its target.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "e2e_folders.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/recalculated_project.h"
+#include "fixtures/scratch_folder.h"
+#include "platform/db/connection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files a written export updates in the program folder (PXmlC.started: the demo converter's mark
+// that it was started with the file).
+const char* const kUpdatedByAWrittenFile[] = {"集成工具/GxZb.QnSys", "集成工具/ztb.ini",
+                                              "集成工具/PXmlC.started"};
+
+// The program folder before an export: the host makes its working folders when it starts.
+e2e::Listing ProgramFolderBefore(const fixtures::RecalculatedProject& project) {
+  fs::create_directories(project.root() / "TMP");
+  return e2e::ListingOf(project.root());
+}
+
+void Sql(const fs::path& database, const std::string& sql) {
+  platform::db::Connection connection;
+  connection.open(database.string());
+  connection.exec(sql);
+}
+
+struct BadExport {
+  const char* name;
+  std::function<void(const fixtures::RecalculatedProject&)> damage;
+  const char* message;  // a part of what the user is told
+  bool written;         // the Parts write the file all the same (the unit is left without sections)
+  int status = 1;
+  std::string number = "CP1";
+};
+
+// Runs the export of a damaged copy of the recalculated control-price project; the file goes to a
+// folder of its own.
+void ExpectExportEnds(const BadExport& c) {
+  SCOPED_TRACE(c.name);
+  const fixtures::RecalculatedProject project;
+  c.damage(project);
+  const fixtures::ScratchFolder target;
+  const std::string out = target / "out.xml";
+  const e2e::Listing before = ProgramFolderBefore(project);
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "export", c.number, out, "--kind",
+                                "control-price", "--continue", "--json"},
+                               output),
+            c.status)
+      << output;
+  EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  EXPECT_EQ(fs::exists(out), c.written) << output;
+  e2e::Listing after = e2e::ListingOf(project.root());
+  if (c.written) {
+    for (const char* updated : kUpdatedByAWrittenFile) {
+      if (before.contains(updated))
+        after[updated] = before.at(updated);
+      else
+        after.erase(updated);
+    }
+  }
+  EXPECT_EQ(e2e::ChangedEntries(before, after), std::vector<std::string>{});
+}
+
+TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
+  const BadExport cases[] = {
+      {"no project summary", [](const auto& p) { fs::remove(p.project_dir() / "汇总库.DB"); },
+       "汇总库打开失败，请尝试重新计算！", false},
+      // The unit keeps its attributes only; the other units are written.
+      {"a unit without its database", [](const auto& p) { fs::remove(p.unit_dir("51") / "工程库.DB"); },
+       "单位工程库打开失败，请尝试重新计算！", true},
+      {"a unit without its archive", [](const auto& p) { fs::remove(p.unit_dir("51") / "000.GC"); },
+       "单位工程档案文件不存在：", false},
+      {"a project summary lacking a column",
+       [](const auto& p) {
+         Sql(p.project_dir() / "汇总库.DB", "ALTER TABLE 项目_工程汇总 DROP COLUMN 工程造价");
+       },
+       "项目_工程汇总缺少列：工程造价", false},
+      // A 工程号 is never made into a path outside the project: the unit copied there is not read.
+      {"a unit number leaving the project",
+       [](const auto& p) {
+         fs::copy(p.unit_dir("51"), p.project_dir().parent_path() / "外面", fs::copy_options::recursive);
+         Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程号='..\\外面' WHERE 工程号='51'");
+       },
+       "单位工程库打开失败，请尝试重新计算！", true},
+      // A fee table's name is an identifier, never SQL: every table stays (the listing is unchanged).
+      {"a fee-table name made of SQL",
+       [](const auto& p) {
+         IniWriteString((p.unit_dir("51") / "000.GC").string(), "专业工程取费表", "建筑装饰装修工程",
+                        "\"; DROP TABLE 工料机; --");
+       },
+       "\"written\":true", true, 0},
+      {"a project number leaving the projects folder", [](const auto&) {},
+       "a project number is one folder name", false, 2, ".."},
+  };
+  for (const BadExport& c : cases) ExpectExportEnds(c);
+}
+
+constexpr const char* kNoMount =
+    "needs root with CAP_SYS_ADMIN to mount a small tmpfs on the target folder (as root a folder's "
+    "permissions do not make it read-only)";
+
+// A target folder that cannot take the file: read-only, or too small for it. The export tells the user
+// and leaves an earlier file at the target as it was.
+TEST(ExportBadInput, ATargetThatCannotBeWrittenLeavesTheEarlierFile) {
+  const fixtures::RecalculatedProject project;
+  const std::string root = project.root().string();
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only" : "full");
+    const fixtures::ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "目标";
+    const e2e::TmpfsMount mount(folder, 64 << 10, false);
+    if (!mount.mounted()) {
+      GTEST_SKIP() << kNoMount;
+    }
+    const std::string out = (folder / "out.xml").string();
+    fixtures::WriteFile(out, "earlier");
+    if (read_only) {
+      ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    const e2e::Listing before = ProgramFolderBefore(project);
+    std::string output;
+    EXPECT_EQ(fixtures::RunKdxml({"--root", root, "export", "CP1", out, "--kind", "control-price",
+                                  "--continue", "--overwrite", "--json"},
+                                 output),
+              1);
+    EXPECT_NE(output.find("文件保存失败：" + out), std::string::npos) << output;
+    EXPECT_EQ(fixtures::ReadFile(out), "earlier");
+    EXPECT_EQ(e2e::ListingOf(folder), (e2e::Listing{{"out.xml", "earlier"}}));
+    EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project.root())), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
