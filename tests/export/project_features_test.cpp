@@ -12,6 +12,7 @@
 #include "export/project_features.h"
 #include "export/project_fixture.h"
 #include "export/sheet_rows.h"
+#include "export/sheet_table.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
 #include "hostgen/host_recalc.h"
@@ -284,8 +285,21 @@ TEST(RefreshProjectFeatures, ARecalculatedSampleGetsItsSheetsCellsPlaceholdersUn
     EXPECT_FALSE(features.empty());
     EXPECT_EQ(ini.Entries("工程概况").size(), overview.size());
     EXPECT_EQ(ini.Entries("工程特征").size(), features.size());
-    // Every key holds a text of the sheet; the client's cell is its placeholder, left for the writers.
-    for (const auto& [key, position] : features) EXPECT_FALSE(ini.Read("工程特征", key).empty()) << key;
+    // Every key holds the text of its cell; the client's cell is its placeholder, left for the writers.
+    std::vector<xml_export::SheetRow> rows;
+    ASSERT_EQ(xml_export::ReadSheetTable(platform::PathText(project.unit_dir(unit.folder) / "工程库.DB"), rows),
+              xml_export::SheetTableRead::kRead);
+    platform::cell::SheetDocument sheet;
+    ASSERT_TRUE(xml_export::OpenSheet(rows.at(0), sheet));
+    for (const auto& [section, lines] : {std::pair{"工程概况", overview}, std::pair{"工程特征", features}}) {
+      for (const auto& [key, position] : lines) {
+        const auto cell = xml_export::ParseLenientCellPosition(position);
+        ASSERT_TRUE(cell) << position;
+        const std::string text = sheet.GetCellString(cell->first, cell->second, 0);
+        EXPECT_FALSE(text.empty()) << key;
+        EXPECT_EQ(ini.Read(section, key), text) << key;
+      }
+    }
     EXPECT_EQ(ini.Read("工程概况", "建设单位"), "%建设单位%");
   }
 }
