@@ -82,6 +82,13 @@ bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view fi
   }
 }
 
+std::string DbStoredTableName(platform::db::Connection& connection, std::string_view table) {
+  auto found = connection.prepare(
+      "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name=? COLLATE NOCASE LIMIT 1");
+  found.bind(1, std::string(table));
+  return found.step() ? found.column(0).as_text() : std::string();
+}
+
 bool DbTableNames(std::string_view file, std::vector<std::string>& names) {
   if (!platform::FileExists(file)) return false;
   try {

@@ -34,6 +34,10 @@ bool DbOpenFileTable(platform::db::Connection& connection, platform::db::DataSet
 // regard to case. A file that is not a database holds none. Never creates the file.
 bool DbTableExists(std::string_view file, std::string_view table);
 
+// The name of the table or view as the connection's database spells it (ASCII letters compared
+// without regard to case); empty when there is none. DbError when the connection cannot be read.
+std::string DbStoredTableName(platform::db::Connection& connection, std::string_view table);
+
 // False (list untouched) when the file does not exist or cannot be read, without a message. Otherwise
 // fills the list with the names of the file's own tables and views, ASCII letters upper-cased.
 bool DbTableNames(std::string_view file, std::vector<std::string>& names);

@@ -3,6 +3,10 @@
 #include "checks/check_report.h"
 #include "checks/frm_check.h"
 #include "checks/project_checks.h"
+#include "export/fee_values.h"
+#include "export/preparation_notes.h"
+#include "export/project_features.h"
+#include "export/tender_materials.h"
 #include "export/recheck/precheck_bid_file.h"
 
 namespace xml_export {
@@ -13,9 +17,9 @@ namespace {
 // checks, and the result window. The export's own checks whose code is not yet in the system pass.
 class SystemChecks final : public ExportChecks {
  public:
-  CheckResult CheckPreparationNotes(ProjectExport&) override { return {}; }
+  CheckResult CheckPreparationNotes(ProjectExport& project) override { return xml_export::CheckPreparationNotes(project); }
   CheckResult CheckTaxMethod(ProjectExport&) override { return {}; }
-  CheckResult RefreshProjectFeatures(ProjectExport&) override { return {}; }
+  CheckResult RefreshProjectFeatures(ProjectExport& project) override { return xml_export::RefreshProjectFeatures(project); }
   CheckResult CheckUnitPriceMeasures(ProjectExport&) override { return {}; }
   CheckResult CheckListFeeFormat(ProjectExport&) override { return {}; }
   CheckResult CheckItemCodes(ProjectExport& project) override {
@@ -33,7 +37,11 @@ class SystemChecks final : public ExportChecks {
     result.ran = ::CheckProvisionalMaterials(project.project_db, project.project_dir, result.report);
     return result;
   }
-  CheckResult CheckTenderMaterialsAndFeeValues(ProjectExport&) override { return {}; }
+  // The materials are updated first; the fee values give the report the two share.
+  CheckResult CheckTenderMaterialsAndFeeValues(ProjectExport& project) override {
+    xml_export::CheckTenderMaterials(project);
+    return xml_export::CheckFeeValues(project);
+  }
   CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
   // Until the main-item check is in the system there is no notice to show.
   CheckResult CheckMainItems(ProjectExport&) override { return {}; }

@@ -10,6 +10,7 @@
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
 #include "export/party_headers.h"
+#include "export/project_other_info.h"
 #include "export/unit_project.h"
 #include "indicators/indicator_driver.h"
 #include "export/xml_elements.h"
@@ -47,7 +48,7 @@ ExportSeams DefaultExportSeams() {
           [](const ExportContext& job, UnitContext& unit, platform::xml::Node container, std::string_view today) {
             indicators::WriteIndicators(job, unit, container, today);
           },
-      .write_project_other_info = [](ProjectExport&, platform::xml::Node) {},
+      .write_project_other_info = WriteProjectOtherInfo,
   };
 }
 

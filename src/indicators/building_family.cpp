@@ -112,6 +112,8 @@ std::vector<IndicatorList> BuildingLists() {
           {kMainMaterials, kMaterialShape, true}};
 }
 
+std::vector<OverviewRow> BuildingSheetRows() { return JoinSheetRows(kOverview, kFeatures); }
+
 void WriteBuildingIndicators(const IndicatorUnit& unit, platform::xml::Node family) {
   WriteOverviewRows(family.AddChild("土建工程概况"), kOverview, unit);
   WriteOverviewRows(family.AddChild("土建工程特征"), kFeatures, unit);

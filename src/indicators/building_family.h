@@ -5,6 +5,7 @@
 
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
+#include "indicators/unit_overview.h"
 #include "platform/xml.h"
 
 namespace indicators {
@@ -14,5 +15,8 @@ void WriteBuildingIndicators(const IndicatorUnit& unit, platform::xml::Node fami
 
 // The family's four lists, every variant included (what the mapping sections must feed).
 std::vector<IndicatorList> BuildingLists();
+
+// The overview and feature rows (what the unit's overview-and-features sheet feeds).
+std::vector<OverviewRow> BuildingSheetRows();
 
 }  // namespace indicators

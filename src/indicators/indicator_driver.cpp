@@ -19,13 +19,13 @@ constexpr std::string_view kInstall2015Rules[] = {"安装2015"};
 
 // 安装2008 and 安装2015 share their sections and their writer; only the element's name differs.
 const IndicatorFamily kFamilies[] = {
-    {kBuildingRules, "建筑造价指标分析", "建筑工料指标分析", "土建工程", WriteBuildingIndicators, BuildingLists},
-    {kInstallRules, "安装造价指标分析", "安装工料指标分析", "安装工程", WriteInstallIndicators, InstallLists},
-    {kMunicipalRules, "市政造价指标分析", "市政工料指标分析", "市政工程", WriteMunicipalIndicators, MunicipalLists},
-    {kLandscapeRules, "园林造价指标分析", "园林工料指标分析", "园林工程", WriteLandscapeIndicators, LandscapeLists},
+    {kBuildingRules, "建筑造价指标分析", "建筑工料指标分析", "土建工程", WriteBuildingIndicators, BuildingLists, BuildingSheetRows},
+    {kInstallRules, "安装造价指标分析", "安装工料指标分析", "安装工程", WriteInstallIndicators, InstallLists, InstallSheetRows},
+    {kMunicipalRules, "市政造价指标分析", "市政工料指标分析", "市政工程", WriteMunicipalIndicators, MunicipalLists, MunicipalSheetRows},
+    {kLandscapeRules, "园林造价指标分析", "园林工料指标分析", "园林工程", WriteLandscapeIndicators, LandscapeLists, LandscapeSheetRows},
     {kMunicipal2014Rules, "市政造价指标分析14", "市政工料指标分析14", "市政工程_2014", WriteMunicipal2014Indicators,
-     Municipal2014Lists},
-    {kInstall2015Rules, "安装造价指标分析", "安装工料指标分析", "安装工程_2015", WriteInstallIndicators, InstallLists},
+     Municipal2014Lists, Municipal2014SheetRows},
+    {kInstall2015Rules, "安装造价指标分析", "安装工料指标分析", "安装工程_2015", WriteInstallIndicators, InstallLists, InstallSheetRows},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "export/export_context.h"
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
+#include "indicators/unit_overview.h"
 #include "platform/xml.h"
 
 namespace indicators {
@@ -23,6 +24,7 @@ struct IndicatorFamily {
   std::string_view element;                      // the family element
   FamilyWriter writer;                           // fills the family element
   std::vector<IndicatorList> (*lists)();         // the lists the family writes (what the mapping feeds)
+  std::vector<OverviewRow> (*sheet_rows)();      // its overview and feature rows (what the unit sheet feeds)
 };
 
 // The six families in the order they are tested.

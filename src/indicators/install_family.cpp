@@ -87,6 +87,8 @@ void WriteInstallCostIndicators(const IndicatorUnit& unit, platform::xml::Node g
 
 }  // namespace
 
+std::vector<OverviewRow> InstallSheetRows() { return JoinSheetRows(kOverview, kFeatures); }
+
 std::vector<IndicatorList> InstallLists() {
   return {{kUnitCostLines, CostLineShape(), false},
           {kDivisions, DivisionShape(), false},

@@ -7,6 +7,7 @@
 
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
+#include "indicators/unit_overview.h"
 #include "platform/xml.h"
 
 namespace indicators {
@@ -16,5 +17,8 @@ void WriteInstallIndicators(const IndicatorUnit& unit, platform::xml::Node famil
 
 // The family's three lists, every variant included.
 std::vector<IndicatorList> InstallLists();
+
+// The overview and feature rows (what the unit's overview-and-features sheet feeds).
+std::vector<OverviewRow> InstallSheetRows();
 
 }  // namespace indicators

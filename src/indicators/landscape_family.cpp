@@ -64,5 +64,6 @@ void WriteLandscapeIndicators(const IndicatorUnit& unit, platform::xml::Node fam
 }
 
 std::vector<IndicatorList> LandscapeLists() { return LayoutLists(kLandscape); }
+std::vector<OverviewRow> LandscapeSheetRows() { return JoinSheetRows(kLandscape.overview, kLandscape.features); }
 
 }  // namespace indicators

@@ -6,6 +6,7 @@
 
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
+#include "indicators/unit_overview.h"
 #include "platform/xml.h"
 
 namespace indicators {
@@ -13,5 +14,8 @@ namespace indicators {
 void WriteLandscapeIndicators(const IndicatorUnit& unit, platform::xml::Node family);
 
 std::vector<IndicatorList> LandscapeLists();
+
+// The overview and feature rows (what the unit's overview-and-features sheet feeds).
+std::vector<OverviewRow> LandscapeSheetRows();
 
 }  // namespace indicators

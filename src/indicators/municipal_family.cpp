@@ -128,5 +128,11 @@ void WriteMunicipal2014Indicators(const IndicatorUnit& unit, platform::xml::Node
 
 std::vector<IndicatorList> MunicipalLists() { return LayoutLists(kMunicipal2007); }
 std::vector<IndicatorList> Municipal2014Lists() { return LayoutLists(kMunicipal2014); }
+std::vector<OverviewRow> MunicipalSheetRows() {
+  return JoinSheetRows(kMunicipal2007.overview, kMunicipal2007.features);
+}
+std::vector<OverviewRow> Municipal2014SheetRows() {
+  return JoinSheetRows(kMunicipal2014.overview, kMunicipal2014.features);
+}
 
 }  // namespace indicators

@@ -6,6 +6,7 @@
 
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
+#include "indicators/unit_overview.h"
 #include "platform/xml.h"
 
 namespace indicators {
@@ -15,5 +16,9 @@ void WriteMunicipal2014Indicators(const IndicatorUnit& unit, platform::xml::Node
 
 std::vector<IndicatorList> MunicipalLists();
 std::vector<IndicatorList> Municipal2014Lists();
+
+// The overview and feature rows of each (what the unit's overview-and-features sheet feeds).
+std::vector<OverviewRow> MunicipalSheetRows();
+std::vector<OverviewRow> Municipal2014SheetRows();
 
 }  // namespace indicators

@@ -85,4 +85,10 @@ void WriteOverviewRows(platform::xml::Node element, std::span<const OverviewRow>
   }
 }
 
+std::vector<OverviewRow> JoinSheetRows(std::span<const OverviewRow> overview, std::span<const OverviewRow> features) {
+  std::vector<OverviewRow> rows(overview.begin(), overview.end());
+  rows.insert(rows.end(), features.begin(), features.end());
+  return rows;
+}
+
 }  // namespace indicators

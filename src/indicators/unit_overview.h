@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "indicators/indicator_unit.h"
 #include "platform/xml.h"
@@ -47,6 +48,9 @@ struct OverviewRow {
 std::string ResolvePlaceholder(const IndicatorUnit& unit, std::string value, std::string_view archive_key);
 
 std::string ApplyValueRule(ValueRule rule, std::string value, const IndicatorUnit& unit);
+
+// The overview rows followed by the feature rows of a family: the keys its unit sheet must feed.
+std::vector<OverviewRow> JoinSheetRows(std::span<const OverviewRow> overview, std::span<const OverviewRow> features);
 
 // Sets the rows' attributes on `element`, in table order.
 void WriteOverviewRows(platform::xml::Node element, std::span<const OverviewRow> rows, const IndicatorUnit& unit);

@@ -25,6 +25,16 @@ void ProjectFixture::SummaryRows(const std::vector<SummaryRow>& rows) {
   }
 }
 
+void ProjectFixture::TreeRows(const std::vector<TreeRow>& rows) {
+  platform::db::Connection connection;
+  connection.open(ProjectDir() + "/汇总库.DB");
+  connection.exec("DROP TABLE IF EXISTS 项目_工程项目");
+  connection.exec("CREATE TABLE 项目_工程项目 (Sort REAL, 工程号 TEXT, 工程名称 TEXT, 工程类型 TEXT)");
+  int sort = 0;
+  for (const TreeRow& row : rows)
+    connection.execute("INSERT INTO 项目_工程项目 VALUES (?, ?, ?, ?)", {++sort, row.unit_no, row.name, row.kind});
+}
+
 std::unique_ptr<xml_export::ProjectExport> ProjectFixture::Export(BidFormMode mode, bool new_standard) const {
   auto project = std::make_unique<xml_export::ProjectExport>();
   project->job = Job(mode);

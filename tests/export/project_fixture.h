@@ -25,12 +25,21 @@ struct SummaryRow {
   double fees_and_taxes = 0;
 };
 
+// One row of the project tree 项目_工程项目.
+struct TreeRow {
+  std::string unit_no;  // 工程号
+  std::string name;     // 工程名称
+  std::string kind;     // 工程类型
+};
+
 class ProjectFixture : public UnitFixture {
  public:
   std::string ProjectDir() const { return root_folder() + "用户文件/P1"; }
   void ProjectIni(std::string_view key, std::string_view value, std::string_view section = "工程档案");
   // Creates 项目_工程汇总 with the rows (replacing an earlier one).
   void SummaryRows(const std::vector<SummaryRow>& rows);
+  // Creates 项目_工程项目 (Sort, 工程号, 工程名称, 工程类型) with the rows (replacing an earlier one).
+  void TreeRows(const std::vector<TreeRow>& rows);
   // An export of the project with its summary database open and today fixed at 2020-01-02.
   std::unique_ptr<xml_export::ProjectExport> Export(BidFormMode mode, bool new_standard = false) const;
 };

@@ -13,6 +13,7 @@
 #include "hostgen/host_recalc_rows.h"
 #include "hostgen/sample_builder.h"
 #include "hostgen/host_recalc_unit.h"
+#include "hostgen/unit_sheets.h"
 #include "platform/paths.h"
 
 namespace hostgen {
@@ -98,6 +99,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   unit.folder = std::move(folder);
   unit.name = std::move(name);
   const std::string ini = platform::PathText(unit_dir / "000.GC");
+  unit.unit_ini = ini;
   if (!options.quota_rules.empty()) {
     const std::string& rule = options.quota_rules[static_cast<std::size_t>(index) % options.quota_rules.size()];
     if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
@@ -125,6 +127,7 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
   WriteMixAndMachineAnalysis(unit);
   WriteFeeTables(unit, figures);
   WriteIndicatorTables(unit, figures.whole);
+  WriteUnitSheet(unit);
   unit.work->commit();
   unit.summary->commit();
   return figures.whole;
@@ -162,7 +165,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     const FeeFigures whole = RecalculateUnit(unit);
     work.Close();
     summary.Close();
-    totals.push_back({folder, name, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
+    totals.push_back({folder, name, unit.quota_rule, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
                       FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
   }
 

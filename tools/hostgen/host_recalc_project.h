@@ -12,6 +12,7 @@ namespace hostgen {
 struct ProjectUnitTotal {
   std::string folder;        // 工程号
   std::string name;          // 工程名称
+  std::string quota_rule;    // [工程档案] 定额规则 of its 000.GC: its 工程类型 in the project tables
   double total = 0;          // the unit's 工程总造价
   double safety = 0;         // 安全文明施工费
   double provisional = 0;    // 暂估价 (the materials supplied as 暂估)

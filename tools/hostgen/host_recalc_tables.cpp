@@ -67,6 +67,8 @@ TableDef EmployerMaterialsLayout() {
            {"备注", "TEXT"}}};
 }
 
+TableDef SheetTableLayout() { return TemplateTable("编制表", "编制表"); }
+
 TableDef ProjectTreeLayout() { return TemplateTable("工程项目", "项目_工程项目"); }
 
 TableDef ProjectSummaryLayout() { return FromFieldSpecs("项目_工程汇总", ProjectSummarySpecs()); }

@@ -16,6 +16,8 @@ TableDef SystemValuesLayout();
 TableDef MixAnalysisLayout();
 // 发包人材料: the materials and equipment the employer supplies.
 TableDef EmployerMaterialsLayout();
+// 编制表: the sheets of a work database (the template's layout).
+TableDef SheetTableLayout();
 // 项目_工程项目: the project tree as the summary database keeps it.
 TableDef ProjectTreeLayout();
 // 项目_工程汇总 of the import's 工程汇总 column list.

@@ -20,7 +20,8 @@ struct RecalcUnit {
   std::string default_key;    // [默认取费表] 专业工程取费表 of 000.GC
   std::vector<std::pair<std::string, std::string>> fee_tables;  // [专业工程取费表]: key, table
   bool simple_tax = false;    // 计税方式 简易计税法
-  std::string quota_rule;     // [工程档案] 定额规则: chooses the indicator family
+  std::string quota_rule;     // [工程档案] 定额规则: chooses the indicator family and the unit's sheet
+  std::string unit_ini;       // the unit's 000.GC
   std::string area_text;      // [工程概况] 建筑面积: the area of the per-area indicators
   platform::db::Connection* work = nullptr;
   platform::db::Connection* summary = nullptr;  // null when the unit has no summary database yet

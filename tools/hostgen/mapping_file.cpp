@@ -5,6 +5,7 @@
 #include "hostgen/catalog.h"
 #include "hostgen/host_recalc_indicators.h"
 #include "hostgen/host_recalc_rows.h"
+#include "hostgen/unit_sheets.h"
 
 namespace hostgen {
 
@@ -167,6 +168,7 @@ std::vector<IniSection> Sections() {
   sections.push_back({"区标准验证文件", {{"文件名", "GxValidate.xsd"}}});
   sections.push_back({"费用检查(预算_系统值)", {{"费用名称", "安全文明施工费|规费"}}});
   for (auto& section : IndicatorMappingSections()) sections.push_back(std::move(section));
+  for (auto& section : UnitSheetMappingSections()) sections.push_back(std::move(section));
   return sections;
 }
 

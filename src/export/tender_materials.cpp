@@ -1,0 +1,141 @@
+#include "export/tender_materials.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/db_helpers.h"
+#include "common/text_helpers.h"
+#include "export/project_tree_units.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+
+namespace xml_export {
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::QuoteIdentifier;
+using platform::db::Value;
+
+bool HasTable(Connection& db, std::string_view table) { return !DbStoredTableName(db, table).empty(); }
+
+// A row of 工料机 or of a material list, with the columns the update reads.
+struct MaterialRow {
+  std::int64_t rowid = 0;
+  Value code;  // 编号 as stored
+  Value name;  // 名称 as stored
+  double price = 0;
+  double quantity = 0;
+};
+
+std::vector<MaterialRow> ReadRows(Connection& db, std::string_view table) {
+  std::vector<MaterialRow> rows;
+  auto query = db.prepare("SELECT rowid, \"编号\", \"名称\", \"预算单价\", \"数量\" FROM " + QuoteIdentifier(table) +
+                          " ORDER BY \"Sort\", rowid");
+  while (query.step()) {
+    rows.push_back({query.column(0).as_int64(), query.column(1), query.column(2),
+                    LeadingNumber(query.column(3).as_text()), LeadingNumber(query.column(4).as_text())});
+  }
+  return rows;
+}
+
+bool SameStored(const Value& a, const Value& b) { return !a.is_null() && !b.is_null() && a.as_text() == b.as_text(); }
+
+class UnitMaterials {
+ public:
+  explicit UnitMaterials(Connection& db) : db_(db), resources_(ReadRows(db, "工料机")) {
+    for (std::size_t i = 0; i < resources_.size(); ++i) {
+      first_of_code_.emplace(resources_[i].code.as_text(), i);
+      first_of_name_.emplace(resources_[i].name.as_text(), i);
+    }
+  }
+
+  void UpdateEvaluationMaterials() {
+    if (!HasTable(db_, "招标_甲评材料")) return;
+    for (const MaterialRow& material : ReadRows(db_, "招标_甲评材料")) {
+      const auto found = first_of_code_.find(TrimControl(material.code.as_text()));
+      if (found == first_of_code_.end()) continue;
+      db_.execute("UPDATE \"招标_甲评材料\" SET \"预算单价\"=? WHERE rowid=?",
+                  {resources_[found->second].price, material.rowid});
+    }
+  }
+
+  void UpdateContractorMaterials() {
+    if (!HasTable(db_, "招标_承包人材料")) return;
+    std::set<std::pair<std::string, std::string>> taken;
+    for (const MaterialRow& material : ReadRows(db_, "招标_承包人材料")) {
+      double price = 0;
+      double quantity = 0;
+      const auto found = first_of_name_.find(material.name.as_text());
+      if (found != first_of_name_.end()) {
+        const std::string name = TrimControl(material.name.as_text());
+        for (std::size_t i = found->second; i < resources_.size(); ++i) {
+          const MaterialRow& resource = resources_[i];
+          if (TrimControl(resource.name.as_text()) != name) continue;
+          price = resource.price;
+          quantity = 0;
+          if (taken.emplace(name, TrimControl(resource.code.as_text())).second) {
+            quantity = LargestQuantity(resource);
+            break;
+          }
+        }
+      }
+      db_.execute("UPDATE \"招标_承包人材料\" SET \"预算单价\"=?, \"数量\"=? WHERE rowid=?",
+                  {price, quantity, material.rowid});
+    }
+  }
+
+ private:
+  // The largest 数量 of the resources with the resource's code and name exactly; its own when none
+  // matches (a code or name of no value matches nothing).
+  double LargestQuantity(const MaterialRow& resource) const {
+    std::optional<double> largest;
+    for (const MaterialRow& other : resources_) {
+      if (!SameStored(other.code, resource.code) || !SameStored(other.name, resource.name)) continue;
+      largest = std::max(largest.value_or(other.quantity), other.quantity);
+    }
+    return largest.value_or(resource.quantity);
+  }
+
+  Connection& db_;
+  std::vector<MaterialRow> resources_;
+  std::unordered_map<std::string, std::size_t> first_of_code_;  // emplace keeps the first
+  std::unordered_map<std::string, std::size_t> first_of_name_;
+};
+
+void UpdateUnit(const std::string& work_db) {
+  if (!platform::FileExists(work_db)) return;
+  Connection db;
+  db.open(work_db, platform::db::OpenMode::kExisting);
+  if (!HasTable(db, "工料机")) return;
+  platform::db::Transaction transaction(db);
+  UnitMaterials unit(db);
+  unit.UpdateEvaluationMaterials();
+  unit.UpdateContractorMaterials();
+  transaction.commit();
+}
+
+}  // namespace
+
+CheckResult CheckTenderMaterials(ProjectExport& project) {
+  const auto units = ReadProjectTreeUnits(project.project_db);
+  if (!units) return {};
+  for (const ProjectTreeUnit& unit : *units) {
+    if (unit.number.empty()) continue;
+    if (!platform::IsPlainName(unit.number)) {
+      platform::ui::ShowMessage("工程号“" + unit.number + "”不是一个文件夹名，该工程的招标材料未更新");
+      continue;
+    }
+    UpdateUnit(project.project_dir + "\\" + unit.number + "\\工程库.DB");
+  }
+  return {};
+}
+
+}  // namespace xml_export
