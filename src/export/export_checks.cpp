@@ -3,6 +3,7 @@
 #include "checks/check_report.h"
 #include "checks/frm_check.h"
 #include "checks/project_checks.h"
+#include "export/pre_export_checks.h"
 
 namespace xml_export {
 
@@ -13,10 +14,12 @@ namespace {
 class SystemChecks final : public ExportChecks {
  public:
   CheckResult CheckPreparationNotes(ProjectExport&) override { return {}; }
-  CheckResult CheckTaxMethod(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxMethod(ProjectExport& project) override { return {xml_export::CheckTaxMethod(project)}; }
   CheckResult RefreshProjectFeatures(ProjectExport&) override { return {}; }
-  CheckResult CheckUnitPriceMeasures(ProjectExport&) override { return {}; }
-  CheckResult CheckListFeeFormat(ProjectExport&) override { return {}; }
+  CheckResult CheckUnitPriceMeasures(ProjectExport& project) override {
+    return {xml_export::CheckUnitPriceMeasures(project)};
+  }
+  CheckResult CheckListFeeFormat(ProjectExport& project) override { return {xml_export::CheckListFeeFormat(project)}; }
   CheckResult CheckItemCodes(ProjectExport& project) override {
     CheckResult result;
     result.ran = ::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
@@ -33,9 +36,8 @@ class SystemChecks final : public ExportChecks {
     return result;
   }
   CheckResult CheckTenderMaterialsAndFeeValues(ProjectExport&) override { return {}; }
-  CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
-  // Until the main-item check is in the system there is no notice to show.
-  CheckResult CheckMainItems(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxRates(ProjectExport& project) override { return {xml_export::CheckTaxRates(project)}; }
+  CheckResult CheckMainItems(ProjectExport& project) override { return {xml_export::CheckMainItems(project)}; }
   CheckResult PrecheckBidFile(const ProjectExport&, std::string_view) override { return {}; }
   std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
     TFormCheck window;
@@ -47,7 +49,6 @@ class SystemChecks final : public ExportChecks {
     return report;
   }
   void ShowCheckReport(std::string_view report, bool bold_red) override {
-    if (report.empty()) return;  // the pending main-item check gives nothing to show
     ::ShowCheckReport(report, {}, bold_red ? ReportStyle::kBoldRed : ReportStyle::kNormal);
   }
   void ShowFivePointResult(std::string_view report) override { ::ShowFivePointResult(report); }

@@ -103,6 +103,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
     if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
   }
   unit.quota_rule = IniReadString(ini, "工程档案", "定额规则", "");
+  unit.demolition = unit.quota_rule.find("拆除") != std::string::npos;
   unit.area_text = IniReadString(ini, "工程概况", "建筑面积", "");
   unit.default_key = IniReadString(ini, "默认取费表", "专业工程取费表", "");
   std::vector<std::string> lines;
@@ -163,7 +164,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     work.Close();
     summary.Close();
     totals.push_back({folder, name, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
-                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
+                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch()), unit.quota_rule});
   }
 
   ScratchDatabase& project_summary = scratch(project_dir / "汇总库.DB");

@@ -50,6 +50,11 @@ std::vector<TreeRow> ReadTree(Connection& work, const std::vector<ProjectUnitTot
     row.seq = tree.column(8).as_text();
     for (const auto& unit : units)
       if (!row.folder.empty() && row.folder == unit.folder) row.unit = &unit;
+    // A unit's type is its quota rule, as the host keeps it when a unit's rule is changed.
+    if (row.unit && !row.unit->quota_rule.empty() && row.kind != row.unit->quota_rule) {
+      row.kind = row.unit->quota_rule;
+      row.values[4] = row.kind;
+    }
     rows.push_back(std::move(row));
   }
   // Amounts bottom up: every ancestor of a unit adds its total.

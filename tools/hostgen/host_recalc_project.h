@@ -17,6 +17,7 @@ struct ProjectUnitTotal {
   double provisional = 0;    // 暂估价 (the materials supplied as 暂估)
   double statutory_and_tax = 0;  // 规费、税金
   std::string summary_file;  // its recalculated summary database; empty when it has none
+  std::string quota_rule;    // [工程档案] 定额规则: the unit's 工程类型 in the project tree
 };
 
 // 项目_工程项目 (from the project tree of `work`), the two bill tables and 费用_工程总价表 of all units,
