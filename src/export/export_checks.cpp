@@ -4,24 +4,27 @@
 #include "checks/frm_check.h"
 #include "checks/project_checks.h"
 #include "export/fee_values.h"
+#include "export/pre_export_checks.h"
 #include "export/preparation_notes.h"
 #include "export/project_features.h"
-#include "export/tender_materials.h"
 #include "export/recheck/precheck_bid_file.h"
+#include "export/tender_materials.h"
 
 namespace xml_export {
 
 namespace {
 
-// The system's checks: the three project checks and the five-point pre-check of the compliance
-// checks, and the result window. The export's own checks whose code is not yet in the system pass.
+// The system's checks: the export's own checks, the three project checks and the five-point pre-check
+// of the compliance checks, and the result window.
 class SystemChecks final : public ExportChecks {
  public:
   CheckResult CheckPreparationNotes(ProjectExport& project) override { return xml_export::CheckPreparationNotes(project); }
-  CheckResult CheckTaxMethod(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxMethod(ProjectExport& project) override { return {xml_export::CheckTaxMethod(project)}; }
   CheckResult RefreshProjectFeatures(ProjectExport& project) override { return xml_export::RefreshProjectFeatures(project); }
-  CheckResult CheckUnitPriceMeasures(ProjectExport&) override { return {}; }
-  CheckResult CheckListFeeFormat(ProjectExport&) override { return {}; }
+  CheckResult CheckUnitPriceMeasures(ProjectExport& project) override {
+    return {xml_export::CheckUnitPriceMeasures(project)};
+  }
+  CheckResult CheckListFeeFormat(ProjectExport& project) override { return {xml_export::CheckListFeeFormat(project)}; }
   CheckResult CheckItemCodes(ProjectExport& project) override {
     CheckResult result;
     result.ran = ::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
@@ -42,9 +45,8 @@ class SystemChecks final : public ExportChecks {
     xml_export::CheckTenderMaterials(project);
     return xml_export::CheckFeeValues(project);
   }
-  CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
-  // Until the main-item check is in the system there is no notice to show.
-  CheckResult CheckMainItems(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxRates(ProjectExport& project) override { return {xml_export::CheckTaxRates(project)}; }
+  CheckResult CheckMainItems(ProjectExport& project) override { return {xml_export::CheckMainItems(project)}; }
   CheckResult PrecheckBidFile(const ProjectExport&, std::string_view file) override {
     std::string error;
     if (std::optional<std::string> report = xml_export::PrecheckBidFile(file, &error)) return {std::move(*report)};
@@ -60,7 +62,6 @@ class SystemChecks final : public ExportChecks {
     return report;
   }
   void ShowCheckReport(std::string_view report, bool bold_red) override {
-    if (report.empty()) return;  // the pending main-item check gives nothing to show
     ::ShowCheckReport(report, {}, bold_red ? ReportStyle::kBoldRed : ReportStyle::kNormal);
   }
   void ShowFivePointResult(std::string_view report) override { ::ShowFivePointResult(report); }

@@ -117,6 +117,9 @@ class ExportDataError : public std::runtime_error {
   ExportDataError(const UnitContext& unit, std::string_view table, int row, std::string_view cause);
   // A fault of the unit that belongs to no row of a table.
   ExportDataError(const UnitContext& unit, std::string_view cause);
+  // A fault of a table read outside a unit's writers (the project checks): `owner` names whose table
+  // it is ("单位工程 51", "项目汇总库"). The message reads "<owner>：<table> <cause>".
+  ExportDataError(std::string_view owner, std::string_view table, std::string_view cause);
 };
 
 // The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any

@@ -105,6 +105,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
     if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
   }
   unit.quota_rule = IniReadString(ini, "工程档案", "定额规则", "");
+  unit.demolition = unit.quota_rule.find("拆除") != std::string::npos;
   unit.area_text = IniReadString(ini, "工程概况", "建筑面积", "");
   unit.default_key = IniReadString(ini, "默认取费表", "专业工程取费表", "");
   std::vector<std::string> lines;

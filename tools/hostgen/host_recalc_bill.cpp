@@ -284,9 +284,11 @@ UnitFigures SumUnitFigures(RecalcUnit& unit) {
       figures.whole.*input = Round2(figures.whole.*input + scope.*input);
     }
     scope.simple_tax = unit.simple_tax;
+    scope.demolition = unit.demolition;
     ComputeFeeFigures(scope);
   }
   figures.whole.simple_tax = unit.simple_tax;
+  figures.whole.demolition = unit.demolition;
   ComputeFeeFigures(figures.whole);
   return figures;
 }

@@ -168,7 +168,7 @@ void WriteIndicatorTables(RecalcUnit& unit, const FeeFigures& whole) {
       {"其他项目费", whole.other_items},
       {"税前项目费", whole.pre_tax},
       {"规费", whole.statutory},
-      {whole.simple_tax ? "税金" : "增值税", whole.tax},
+      {whole.simple_tax || whole.demolition ? "税金" : "增值税", whole.tax},
       {"其中安全防护文明施工措施费", RateAmount(whole.boq, kSafetyRate)},
   };
   for (auto& division : DivisionRows(unit)) cost.push_back(std::move(division));

@@ -76,13 +76,14 @@ void ComputeFeeFigures(FeeFigures& f) {
   f.statutory = Round2(RateAmount(f.subtotal, kSocialInsuranceRate) + RateAmount(f.subtotal, kHousingFundRate) +
                        RateAmount(f.subtotal, kSewageRate));
   f.tax_base = Round2(f.subtotal + f.statutory);
-  f.tax = RateAmount(f.tax_base, f.simple_tax ? kSimpleTaxRate : kGeneralTaxRate);
+  f.tax = RateAmount(f.tax_base, f.demolition ? kDemolitionTaxRate : f.simple_tax ? kSimpleTaxRate : kGeneralTaxRate);
   f.total = Round2(f.tax_base + f.tax);
 }
 
 const std::vector<FeeLine>& FeeSummaryLines() {
   constexpr auto kBoth = TaxScope::kBoth;
   constexpr const char* kSubtotalBasis = "分部分项工程费+措施项目费+其他项目费+税前项目费";
+  constexpr const char* kTaxBasis = "分部分项工程费+措施项目费+其他项目费+税前项目费+规费";
   static const std::vector<FeeLine> lines = {
       {"1", "分部分项工程费", "打印", "分部分项工程费", Figure::kBoq, 0, true, kBoth},
       {"2", "措施项目费", "打印", "措施项目费", Figure::kMeasures, 0, true, kBoth},
@@ -121,10 +122,28 @@ const std::vector<FeeLine>& FeeSummaryLines() {
       // A row named 税金: the export reads the unit's tax method as 简易计税法 from it.
       {"5.2", "税金", "打印", "分部分项工程费+措施项目费+其他项目费+税前项目费+规费", Figure::kTaxBase,
        kSimpleTaxRate, true, TaxScope::kSimpleOnly},
+      // A demolition unit's 税金 and its parts: the tax-rate check finds the sum of the parts equal
+      // to it. The parts are of group 其他, so the fee summary leaves them out (税金 holds them).
+      {"5.2", "税金", "打印", kTaxBasis, Figure::kTaxBase, kDemolitionTaxRate, true, TaxScope::kDemolitionOnly},
+      {"", "营业税", "其他", kTaxBasis, Figure::kTaxBase, kBusinessTaxRate, true, TaxScope::kDemolitionOnly},
+      {"", "城市维护建设税", "其他", kTaxBasis, Figure::kTaxBase, kCityTaxRate, true, TaxScope::kDemolitionOnly},
+      {"", "教育附加费", "其他", kTaxBasis, Figure::kTaxBase, kEducationSurchargeRate, true, TaxScope::kDemolitionOnly},
+      {"", "地方教育附加费", "其他", kTaxBasis, Figure::kTaxBase, kLocalEducationSurchargeRate, true,
+       TaxScope::kDemolitionOnly},
       // Last row: a fee table counts as a fee standard when its last row's amount is not 0.
       {"6", "工程总造价", "打印", "工程总造价", Figure::kTotal, 0, true, kBoth},
   };
   return lines;
+}
+
+bool CarriesLine(const FeeLine& line, const FeeFigures& figures) {
+  switch (line.tax_scope) {
+    case TaxScope::kBoth: return true;
+    case TaxScope::kDemolitionOnly: return figures.demolition;
+    case TaxScope::kSimpleOnly: return figures.simple_tax && !figures.demolition;
+    case TaxScope::kGeneralOnly: return !figures.simple_tax && !figures.demolition;
+  }
+  return false;
 }
 
 const std::vector<OtherItemLine>& OtherItemLines() {

@@ -21,6 +21,9 @@ struct FeeFigures {
   double attendance = 0;          // 总承包服务费: group rows of 其他_承包表
   double provisional_materials = 0;  // 暂估价: resources supplied as 暂估
   bool simple_tax = false;        // 简易计税法: the tax line is 税金 at 3%, else 增值税 at 9%
+  // A demolition unit (quota rule holding 拆除): the tax line is 税金 at 3.41%, the sum of business tax
+  // and its surcharges, whatever the tax method.
+  bool demolition = false;
   // Derived by ComputeFeeFigures.
   double lump_sums = 0;      // every 措施 row of the lump-sum table
   double other_items = 0;    // 暂列金额 + 专业工程暂估价 + 计日工 + 总承包服务费
@@ -57,7 +60,7 @@ enum class Figure {
 double FigureValue(const FeeFigures& figures, Figure figure);
 
 // Which units carry a line.
-enum class TaxScope { kBoth, kGeneralOnly, kSimpleOnly };
+enum class TaxScope { kBoth, kGeneralOnly, kSimpleOnly, kDemolitionOnly };
 
 // A line of the fee summary (费用_专业汇总表 for the unit, each specialty fee table 专业_...).
 struct FeeLine {
@@ -125,6 +128,15 @@ inline constexpr double kHousingFundRate = 1.85;
 inline constexpr double kSewageRate = 0.06;
 inline constexpr double kGeneralTaxRate = 9.0;
 inline constexpr double kSimpleTaxRate = 3.0;
+// A demolition unit's 税金: 营业税 3 + 城市维护建设税 0.21 + 教育附加费 0.12 + 地方教育附加费 0.08.
+inline constexpr double kBusinessTaxRate = 3.0;
+inline constexpr double kCityTaxRate = 0.21;
+inline constexpr double kEducationSurchargeRate = 0.12;
+inline constexpr double kLocalEducationSurchargeRate = 0.08;
+inline constexpr double kDemolitionTaxRate = 3.41;
+
+// Whether a unit of the figures carries the line.
+bool CarriesLine(const FeeLine& line, const FeeFigures& figures);
 
 // Fills the derived figures from the inputs.
 void ComputeFeeFigures(FeeFigures& figures);

@@ -17,10 +17,6 @@ using platform::db::QuoteIdentifier;
 
 std::string RateText(double rate) { return platform::db::FormatNumber(rate) + "%"; }
 
-bool CarriesLine(const FeeLine& line, bool simple_tax) {
-  return line.tax_scope == TaxScope::kBoth || (line.tax_scope == TaxScope::kSimpleOnly) == simple_tax;
-}
-
 // A row of the 取费表 layout.
 struct FeeRow {
   std::string code, name, basis, formula, rate, group, fee_key, mark;
@@ -99,7 +95,7 @@ void WriteSystemValues(Connection& db, const RecalcUnit& unit, const UnitFigures
 void InsertFeeLines(Connection& db, const std::string& table, const FeeFigures& figures, const std::string& fee_key) {
   std::vector<FeeRow> rows;
   for (const auto& line : FeeSummaryLines()) {
-    if (!CarriesLine(line, figures.simple_tax)) continue;
+    if (!CarriesLine(line, figures)) continue;
     const double figure = FigureValue(figures, line.figure);
     FeeRow row{std::string(line.code), std::string(line.name), std::string(line.basis), "", "",
                std::string(line.group), fee_key, "", figure, ""};

@@ -22,6 +22,7 @@ struct RecalcUnit {
   bool simple_tax = false;    // 计税方式 简易计税法
   std::string quota_rule;     // [工程档案] 定额规则: chooses the indicator family and the unit's sheet
   std::string unit_ini;       // the unit's 000.GC
+  bool demolition = false;    // the quota rule holds 拆除: the unit is taxed as demolition work
   std::string area_text;      // [工程概况] 建筑面积: the area of the per-area indicators
   platform::db::Connection* work = nullptr;
   platform::db::Connection* summary = nullptr;  // null when the unit has no summary database yet
