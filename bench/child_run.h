@@ -14,9 +14,15 @@ namespace bench {
 
 struct ChildRun {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time of the child: less swayed by a loaded machine
   long peak_kib = 0;
   bool ok = false;
 };
+
+inline double CpuSeconds(const struct rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs `work` in a forked child; the child exits 0 when `work` gives true.
 inline ChildRun RunInChild(const std::function<bool()>& work) {
@@ -34,6 +40,7 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peak_kib = usage.ru_maxrss;
+    run.cpu_seconds = CpuSeconds(usage);
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return run;

@@ -147,6 +147,7 @@ struct FloorRun {
   double seconds = 0;
   long rows = 0;
   long cells = 0;
+  double cpu_seconds = 0;  // of the whole child, reading the project's rows included
 };
 
 // Parses the file, then writes every table of every database of the imported project into a fresh
@@ -205,7 +206,8 @@ FloorRun RunFloorInChild(const fs::path& file, const fs::path& project, const fs
   close(channel[1]);
   if (child > 0 && read(channel[0], &run, sizeof run) != sizeof run) run = FloorRun{-1, 0, 0};
   close(channel[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+  struct rusage usage {};
+  if (child > 0 && wait4(child, nullptr, 0, &usage) == child) run.cpu_seconds = bench::CpuSeconds(usage);
   return run;
 }
 
@@ -235,7 +237,9 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
       "(limit %8.1f)%s\n",
       label, mib, run.seconds, floor, run.seconds / floor, peak_mib, limit_mib,
       run.ok ? "" : "  [import process failed]");
-  std::printf("%-22s rows written %ld, cells %ld\n", "", floor_run.rows, floor_run.cells);
+  std::printf(
+      "%-22s rows written %ld, cells %ld; cpu time: import %.2f s, floor %.2f s (with reading the rows)\n",
+      "", floor_run.rows, floor_run.cells, run.cpu_seconds, floor_run.cpu_seconds);
   fs::remove(file);
   fs::remove_all(project);
   return {run.seconds, floor};

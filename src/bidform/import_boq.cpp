@@ -96,6 +96,12 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
     }
     ImportTopLevelDivision(*this, rows, fee_tables, division, read.Required("编号"), name);
   }
+  // The unit import adds the section rows last, once the unit summary has read the table; their
+  // places are made now, while moving the rows writes only pages this transaction writes anyway.
+  if (BillSectionRoom == SectionRoom::kToLeave) {
+    LeaveRoomForSectionRows(SqConDw, "清单表");
+    BillSectionRoom = SectionRoom::kLeftByTheImport;
+  }
   rows.KeyRowsByRowid();
   transaction.commit();
 }

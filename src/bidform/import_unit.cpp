@@ -39,8 +39,7 @@ struct UnitAttributes {
   std::string labour_fee;     // 建安劳保费
 };
 
-UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price,
-                                  ImportIssues& issues) {
+UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price, ImportIssues& issues) {
   const AttributeReader attributes(unit, issues);
   UnitAttributes read;
   read.name = attributes.Required("工程名称");
@@ -138,26 +137,33 @@ void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
 
 // A control-price unit carries its bill summary before the host computes one: 预算_分部和措施表 (bill
 // items, then unit-price measures, each under its class row) and 预算_税前表 (the pre-tax part) in a
-// fresh UnitSummaryDb, to which SqConDw then stays connected. The rows are written in one transaction.
+// fresh UnitSummaryDb, to which SqConDw then stays connected. The tables are made and filled in one
+// transaction, and 清单表 is read once for both.
 void BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const std::string& unit_work_db) {
   if (!DbOpen(form.SqConDw, unit_summary_db)) return;
-  const bool has_division_table = CreateTableBySpec(unit_summary_db, "预算_分部和措施表", "分部汇总");
-  const bool has_pre_tax_table = CreateTableBySpec(unit_summary_db, "预算_税前表", "分部汇总");
-
   platform::db::Transaction transaction(form.SqConDw);
-  if (has_division_table) {
-    RowWriter rows(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
-    int row_counter = 0;
-    AppendClassRow(rows, row_counter, "分部分项工程");
-    form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 0);
-    AppendClassRow(rows, row_counter, "单价措施项目");
-    form.CopyRowsToSummary(rows.rows(), unit_work_db, "措施表", row_counter, 0);
+  const std::vector<std::string> specs = TableSpecsForKind("分部汇总");
+  const bool has_division_table = DbCreateTableIn(form.SqConDw, "main", "预算_分部和措施表", specs);
+  const bool has_pre_tax_table = DbCreateTableIn(form.SqConDw, "main", "预算_税前表", specs);
+
+  std::optional<RowWriter> division_rows, pre_tax_rows;
+  if (has_division_table) division_rows.emplace(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
+  if (has_pre_tax_table) pre_tax_rows.emplace(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
+  int division_counter = 0;
+  int pre_tax_counter = 0;
+  TFormPbLz::SummaryTarget divisions, pre_tax_part;
+  if (division_rows) divisions = {&division_rows->rows(), &division_counter};
+  if (pre_tax_rows) pre_tax_part = {&pre_tax_rows->rows(), &pre_tax_counter};
+
+  if (division_rows) AppendClassRow(*division_rows, division_counter, "分部分项工程");
+  form.CopyRowsToSummaries(unit_work_db, "清单表", divisions, pre_tax_part);
+  if (division_rows) {
+    AppendClassRow(*division_rows, division_counter, "单价措施项目");
+    form.CopyRowsToSummaries(unit_work_db, "措施表", divisions, {});
   }
-  if (has_pre_tax_table) {
-    RowWriter rows(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
-    int row_counter = 0;
-    form.CopyRowsToSummary(rows.rows(), unit_work_db, "清单表", row_counter, 1);
-  }
+  // Texts a column could not take are reported table by table, the division table's first.
+  division_rows.reset();
+  pre_tax_rows.reset();
   transaction.commit();
 }
 
@@ -222,6 +228,7 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
   if (control_price) AppendProjectSummaryRow(*this, project_dir, unit_folder_name, attributes);
 
   CleanUnitFolder(unit_dir);
+  BillSectionRoom = SectionRoom::kToLeave;
   const std::string unit_work_db = unit_dir + "\\工程库.DB";
   EnsureWorkTables(unit_work_db);
 
@@ -246,5 +253,6 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
     SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
   }
   if (control_price) BuildUnitSummary(*this, unit_dir + "\\汇总库.DB", unit_work_db);
-  InsertSectionRows(unit_work_db, "清单表");
+  InsertSectionRows(unit_work_db, "清单表", BillSectionRoom);
+  BillSectionRoom = SectionRoom::kToMake;
 }

@@ -41,6 +41,13 @@ class TFormPbLz : public platform::forms::Form {
   TFormPbLz();
   ~TFormPbLz() override;
 
+  // Where the free place before each section start of a bill table comes from.
+  enum class SectionRoom {
+    kToMake,           // InsertSectionRows moves the rows down
+    kToLeave,          // the bill import is to move them while it writes (asked by the unit import)
+    kLeftByTheImport,  // the bill import has moved them (whole-number Sorts)
+  };
+
   // ---- Fields -------------------------------------------------------------------------------------
   NameValueList FeeStandardList;       // bid mode: the current unit's GxZb.Gf [取费标准] lines
   NameValueList SpecialtyFeeTables;    // the current unit's 000.gc [专业工程取费表] lines
@@ -76,6 +83,8 @@ class TFormPbLz : public platform::forms::Form {
   // What the quota rows and item analyses of the unit being imported look up (its 工料机, fee
   // standards, quota libraries), read by the first of them and replaced when the unit changes.
   std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;
+  // The unit import asks the bill import to leave room in 清单表 for the section rows it adds last.
+  SectionRoom BillSectionRoom = SectionRoom::kToMake;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
@@ -169,7 +178,24 @@ class TFormPbLz : public platform::forms::Form {
   // Sort of the last row written, changed in place; pre_tax picks the pre-tax or the other rows.
   void CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
                          const std::string& source_table, int& row_counter, std::uint8_t pre_tax);
-  void InsertSectionRows(const std::string& unit_work_db, const std::string& table);
+  // A summary table being filled and the Sort of its last row; no rows: the part is not copied.
+  struct SummaryTarget {
+    platform::db::DataSet* rows = nullptr;
+    int* row_counter = nullptr;
+  };
+  // As CopyRowsToSummary for both parts at once, reading the table once: the rows before the first
+  // pre-tax row go to before_pre_tax, that row and every row after it to from_pre_tax.
+  void CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
+                           SummaryTarget before_pre_tax, SummaryTarget from_pre_tax);
+  // Moves every row down by the number of section starts at or before its Sort, leaving one free Sort
+  // before each start. Runs on the caller's connection, inside its transaction: the bill import calls
+  // it while the table's rows are new to the file, so that moving them writes no page twice.
+  void LeaveRoomForSectionRows(platform::db::Connection& connection, const std::string& table);
+  // Replaces the table's section rows (段, all but the pre-tax ones) by one before each run of rows of
+  // one fee standard, named from the mapping file; the rows are moved to make room for them unless
+  // the bill import has left it.
+  void InsertSectionRows(const std::string& unit_work_db, const std::string& table,
+                         SectionRoom room = SectionRoom::kToMake);
   void CreateTableBySpec(const std::string& file, const std::string& table, const std::string& kind);
 
   // ---- Sections of a unit -------------------------------------------------------------------------

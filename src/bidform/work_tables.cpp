@@ -66,8 +66,6 @@ constexpr SummaryColumn kSummaryColumns[] = {
     {"利润", "汇总_利润"},
     {"暂估价", "汇总_暂估价"},
 };
-constexpr int kNameColumn = 2;  // 名称 in kSummaryColumns
-
 bool NamesPreTaxPart(std::string_view name) { return name.find("税前") != std::string_view::npos; }
 
 // A row of a bill table that begins a run of one fee standard.
@@ -100,6 +98,53 @@ std::vector<SectionStart> FindSectionStarts(platform::db::Connection& connection
   return starts;
 }
 
+// The rows of a bill table in Sort order (rows without Sort first, ties by rowid) as rowids, and the
+// position of the first row named for the pre-tax part (the end when there is none).
+struct BillRowOrder {
+  std::vector<std::int64_t> rowids;
+  size_t first_pre_tax = 0;
+};
+
+BillRowOrder ReadBillRowOrder(platform::db::Connection& source, const std::string& quoted_table) {
+  BillRowOrder order;
+  auto rows = source.prepare("SELECT rowid, \"名称\" FROM " + quoted_table + " ORDER BY \"Sort\", rowid");
+  std::string buffer;
+  bool pre_tax_found = false;
+  while (rows.step()) {
+    if (!pre_tax_found && NamesPreTaxPart(rows.column_text(1, buffer))) {
+      pre_tax_found = true;
+      order.first_pre_tax = order.rowids.size();
+    }
+    order.rowids.push_back(rows.column(0).as_int64());
+  }
+  if (!pre_tax_found) order.first_pre_tax = order.rowids.size();
+  return order;
+}
+
+// Appends summary rows to one target: Sort from its counter, the other columns from a row read with
+// the source columns of kSummaryColumns in order.
+class SummaryWriter {
+ public:
+  explicit SummaryWriter(TFormPbLz::SummaryTarget target) : target_(target) {
+    if (target_.rows == nullptr) return;
+    sort_.emplace(target_.rows->field("Sort"));
+    for (const auto& column : kSummaryColumns) fields_.push_back(target_.rows->field(column.target));
+  }
+
+  void Write(const platform::db::Statement& row, std::string& buffer) {
+    target_.rows->append();
+    sort_->set_text(std::to_string(++*target_.row_counter));
+    for (size_t i = 0; i < fields_.size(); ++i)
+      fields_[i].set_text(row.column_text(static_cast<int>(i), buffer));
+    target_.rows->post();
+  }
+
+ private:
+  TFormPbLz::SummaryTarget target_;
+  std::optional<platform::db::Field> sort_;
+  std::vector<platform::db::Field> fields_;
+};
+
 // The number of starts at or before a Sort, as an SQL function over the sorted starts: one UPDATE
 // then moves every row, instead of one UPDATE per row. A Sort that is no number stops the UPDATE.
 void RowsBefore(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -118,13 +163,15 @@ void RowsBefore(sqlite3_context* context, int, sqlite3_value** arguments) {
 // or before its Sort, the same result as shifting "Sort>=s" by one per section, in one pass over the
 // table instead of one pass per section.
 void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::string& table,
-                          const std::vector<double>& start_sorts) {
+                          const std::vector<SectionStart>& starts) {
+  std::vector<double> start_sorts;
+  for (const auto& start : starts)
+    if (start.sort) start_sorts.push_back(*start.sort);
   if (start_sorts.empty()) return;
   constexpr const char* kFunction = "kdxml_starts_at_or_before";
   sqlite3* db = connection.handle();
-  sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                             const_cast<std::vector<double>*>(&start_sorts), RowsBefore, nullptr, nullptr,
-                             nullptr);
+  sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &start_sorts, RowsBefore,
+                             nullptr, nullptr, nullptr);
   struct Unregister {
     sqlite3* db;
     ~Unregister() {
@@ -173,57 +220,58 @@ void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
 
 void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
                                   const std::string& source_table, int& row_counter, std::uint8_t pre_tax) {
-  if (!target.is_open()) target.open();
+  const SummaryTarget summary{&target, &row_counter};
+  if (pre_tax == 0)
+    CopyRowsToSummaries(source_file, source_table, summary, {});
+  else
+    CopyRowsToSummaries(source_file, source_table, {}, summary);
+}
+
+void TFormPbLz::CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
+                                    SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
+  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
+    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
   if (!DbTableExists(source_file, source_table)) return;
   platform::db::Connection source;
   if (!DbOpen(source, source_file)) return;
 
+  const std::string quoted = QuoteIdentifier(source_table);
+  const BillRowOrder order = ReadBillRowOrder(source, quoted);
+  // Without a target before the pre-tax part the copy starts at its first row; without one for the
+  // pre-tax part it ends before it.
+  const size_t first = before_pre_tax.rows ? 0 : order.first_pre_tax;
+  const size_t end = from_pre_tax.rows ? order.rowids.size() : order.first_pre_tax;
+  if (first >= end) return;
+
   std::string columns;
   for (const auto& column : kSummaryColumns)
     columns += (columns.empty() ? "" : ",") + QuoteIdentifier(column.source);
-  const std::string quoted = QuoteIdentifier(source_table);
-  // The pre-tax part is read from its first row on, not sorted and read whole to find it.
-  std::string from_pre_tax_part;
-  platform::db::Value first_sort, first_rowid;
-  if (pre_tax != 0) {
-    auto first = source.prepare("SELECT \"Sort\", rowid FROM " + quoted +
-                                " WHERE instr(\"名称\", '税前') > 0 ORDER BY \"Sort\", rowid LIMIT 1");
-    if (!first.step()) return;
-    first_sort = first.column(0);
-    first_rowid = first.column(1);
-    // In Sort order rows without Sort come first, by rowid.
-    from_pre_tax_part = first_sort.is_null() ? " WHERE \"Sort\" IS NOT NULL OR rowid >= ?2"
-                                             : " WHERE (\"Sort\", rowid) >= (?1, ?2)";
-  }
-  auto rows = source.prepare("SELECT " + columns + " FROM " + quoted + from_pre_tax_part +
-                             " ORDER BY \"Sort\", rowid");
-  if (pre_tax != 0) {
-    if (!first_sort.is_null()) rows.bind(1, first_sort);
-    rows.bind(2, first_rowid);
-  }
-  auto sort = target.field("Sort");
-  std::vector<platform::db::Field> fields;
-  for (const auto& column : kSummaryColumns) fields.push_back(target.field(column.target));
+  // Rows whose rowids run in Sort order (as the import writes them) are read in one pass from the
+  // first one on; others are fetched one by one by rowid.
+  const bool in_rowid_order = std::is_sorted(order.rowids.begin(), order.rowids.end());
+  auto rows = source.prepare("SELECT " + columns + " FROM " + quoted +
+                             (in_rowid_order ? " WHERE rowid>=? ORDER BY rowid" : " WHERE rowid=?"));
+  if (in_rowid_order) rows.bind(1, order.rowids[first]);
 
-  // Without the pre-tax switch the rows before the first pre-tax row are copied; with it that row
-  // and every row after it.
-  bool in_pre_tax_part = false;
+  SummaryWriter before(before_pre_tax);
+  SummaryWriter from(from_pre_tax);
   std::string buffer;
-  while (rows.step()) {
-    const bool pre_tax_row = NamesPreTaxPart(rows.column_text(kNameColumn, buffer));
-    if (pre_tax == 0 && pre_tax_row) break;
-    if (pre_tax_row) in_pre_tax_part = true;
-    if (pre_tax != 0 && !in_pre_tax_part) continue;
-    target.append();
-    ++row_counter;
-    sort.set_text(std::to_string(row_counter));
-    for (size_t i = 0; i < fields.size(); ++i)
-      fields[i].set_text(rows.column_text(static_cast<int>(i), buffer));
-    target.post();
+  for (size_t position = first; position < end; ++position) {
+    if (!in_rowid_order) {
+      rows.reset();
+      rows.bind(1, order.rowids[position]);
+    }
+    if (!rows.step()) break;
+    (position < order.first_pre_tax ? before : from).Write(rows, buffer);
   }
 }
 
-void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table) {
+void TFormPbLz::LeaveRoomForSectionRows(platform::db::Connection& connection, const std::string& table) {
+  ShiftRowsBelowStarts(connection, table, FindSectionStarts(connection, table));
+}
+
+void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table,
+                                  SectionRoom room) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
   const IniSnapshot mapping(bidform::MappingFile(RootFolder));
@@ -234,18 +282,17 @@ void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::st
   connection.exec("DELETE FROM " + quoted + " WHERE \"Mark\"='段' AND \"名称\" NOT LIKE '%税前%'");
   const auto starts = FindSectionStarts(connection, table);
 
-  std::vector<double> start_sorts;
-  for (const auto& start : starts)
-    if (start.sort) start_sorts.push_back(*start.sort);
-  ShiftRowsBelowStarts(connection, table, start_sorts);
+  const bool room_left = room == SectionRoom::kLeftByTheImport;
+  if (!room_left) ShiftRowsBelowStarts(connection, table, starts);
 
-  // The n-th section row (counting from 0) takes its start's old Sort plus the n rows inserted before.
+  // The n-th section row (counting from 0) takes its start's old Sort plus the n rows inserted before,
+  // which is the place left free just before the start once the rows have moved.
   auto insert =
       connection.prepare("INSERT INTO " + quoted + " (\"Sort\",\"名称\",\"Mark\") VALUES (?,?,'段')");
   int inserted = 0;
   for (const auto& start : starts) {
     platform::db::Value sort;
-    if (start.sort) sort = *start.sort + inserted++;
+    if (start.sort) sort = room_left ? *start.sort - 1 : *start.sort + inserted++;
     insert.bind(1, sort).bind(2, mapping.Read("岚拓取费对应岚拓段名", start.fee_code));
     insert.execute();
   }

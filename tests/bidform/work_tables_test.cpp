@@ -117,6 +117,16 @@ TEST(InsertSectionRows, PutsANamedSectionRowBeforeEachRunOfOneFeeStandard) {
     FillBillTable(unit, "清单表", c.rows);
     unit.form().InsertSectionRows(unit.work_db(), "清单表");
     EXPECT_EQ(unit.Rows("清单表", {"Sort", "Mark", "名称"}), c.expected);
+
+    // The bill import leaves the room while it writes, before the summary reads the table (old
+    // section rows still in it); the rows end as they do when InsertSectionRows makes the room.
+    SCOPED_TRACE("room left by the import");
+    fixtures::UnitImport room_left;
+    FillBillTable(room_left, "清单表", c.rows);
+    room_left.form().LeaveRoomForSectionRows(room_left.form().SqConDw, "清单表");
+    room_left.form().InsertSectionRows(room_left.work_db(), "清单表",
+                                       TFormPbLz::SectionRoom::kLeftByTheImport);
+    EXPECT_EQ(room_left.Rows("清单表", {"Sort", "Mark", "名称"}), c.expected);
   }
 }
 
@@ -161,6 +171,29 @@ TEST(CopyRowsToSummary, NumbersOnFromTheCounterAndSplitsAtTheFirstPreTaxRow) {
   counter = 0;
   unit.form().CopyRowsToSummary(pre_tax.rows, unit.work_db(), "清单表", counter, 1);
   EXPECT_EQ(pre_tax.Read({"Sort", "名称"}), (Rows{{"1", "税前项目"}, {"2", "t1"}}));
+}
+
+// The import reads 清单表 once for both summary tables; rows whose rowids do not run in Sort order
+// are copied in Sort order all the same.
+TEST(CopyRowsToSummaries, FillsBothPartsInSortOrderFromOneRead) {
+  fixtures::UnitImport unit;
+  FillBillTable(unit, "清单表",
+                {{4, "项", "", "t1"}, {2, "项", "", "a1"}, {3, "段", "", "税前项目"}, {1, "部", "", "A"}});
+  SummaryTarget divisions(unit, "预算_分部和措施表");
+  SummaryTarget pre_tax(unit, "预算_税前表");
+  int division_counter = 0;
+  int pre_tax_counter = 0;
+  unit.form().CopyRowsToSummaries(unit.work_db(), "清单表", {&divisions.rows, &division_counter},
+                                  {&pre_tax.rows, &pre_tax_counter});
+  EXPECT_EQ(divisions.Read({"Sort", "名称"}), (Rows{{"1", "A"}, {"2", "a1"}}));
+  EXPECT_EQ(pre_tax.Read({"Sort", "名称"}), (Rows{{"1", "税前项目"}, {"2", "t1"}}));
+
+  // Only the pre-tax part, of rows in rowid order: the copy starts at its first row.
+  FillBillTable(unit, "清单表", {{1, "部", "", "A"}, {2, "段", "", "税前项目"}, {3, "项", "", "t1"}});
+  unit.form().CopyRowsToSummaries(unit.work_db(), "清单表", {}, {&pre_tax.rows, &pre_tax_counter});
+  EXPECT_EQ(pre_tax_counter, 4);
+  EXPECT_EQ(pre_tax.Read({"Sort", "名称"}),
+            (Rows{{"1", "税前项目"}, {"2", "t1"}, {"3", "税前项目"}, {"4", "t1"}}));
 }
 
 TEST(CopyRowsToSummary, WithoutPreTaxRowsEverythingIsBeforeThePreTaxPart) {
