@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/material_memo.h"
 #include "hostgen/catalog.h"
@@ -85,6 +86,40 @@ void RenumberSort(Connection& db, const std::string& table) {
   db.exec("DROP TABLE temp.\"行序\"");
 }
 
+// The host numbers every bill item of a unit: the measure items, which the import leaves without
+// 序号, go on from the last number of the bill items (the item-code check reads an item without
+// 序号 as no item of its unit).
+void NumberUnnumberedItems(Connection& db, const std::string& table) {
+  const std::string quoted = QuoteIdentifier(table);
+  auto last = db.prepare("SELECT ifnull(max(CAST(\"序号\" AS REAL)), 0) FROM " + quoted +
+                         " WHERE \"Mark\"='项' AND ifnull(\"序号\",'')<>''");
+  double next = last.step() ? last.column(0).as_double() : 0;
+  std::vector<Value> unnumbered;
+  auto rows = db.prepare("SELECT rowid FROM " + quoted + " WHERE \"Mark\"='项' AND ifnull(\"序号\",'')='' ORDER BY \"Sort\", rowid");
+  while (rows.step()) unnumbered.push_back(rows.column(0));
+  auto update = db.prepare("UPDATE " + quoted + " SET \"序号\"=?2 WHERE rowid=?1");
+  for (const Value& rowid : unnumbered) update.bind(1, rowid).bind(2, ++next).execute();
+}
+
+// The host totals each measure group: a 部 row after the class row 单价措施项目 carries the sum of
+// 综合合价 of the items that follow it, up to the next 部, 段 or 类 row (an export leaves out a group
+// whose total is 0).
+void TotalMeasureGroups(Connection& db, const std::string& table) {
+  const std::string quoted = QuoteIdentifier(table);
+  auto rows = db.prepare("SELECT rowid, \"Mark\", \"名称\", \"综合合价\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
+  std::vector<std::pair<Value, double>> groups;
+  bool in_measures = false, in_group = false;
+  while (rows.step()) {
+    const std::string mark = rows.column(1).as_text();
+    if (mark == "类") in_measures = rows.column(2).as_text() == "单价措施项目";
+    if (mark == "部" && in_measures) groups.emplace_back(rows.column(0), 0.0);
+    if (mark == "部" || mark == "段" || mark == "类") in_group = mark == "部" && in_measures;
+    if (mark == "项" && in_group) groups.back().second += rows.column(3).as_double();
+  }
+  auto update = db.prepare("UPDATE " + quoted + " SET \"综合合价\"=?2 WHERE rowid=?1");
+  for (const auto& [rowid, total] : groups) update.bind(1, rowid).bind(2, Round2(total)).execute();
+}
+
 // One bill table: the host's own 段 rows replace the import's (a division row the import marked 段
 // is a 部 here), and each run of items of one fee table starts with a 段 row naming it, placed above
 // the divisions that open the run; or, in the unit that keeps 汇总_专业取费, no 段 rows and the fee
@@ -141,6 +176,8 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
   for (const auto& block : blocks) insert.bind(1, block.sort).bind(2, block.key).execute();
 
   WriteQuotaRates(db, table, rate_columns);
+  NumberUnnumberedItems(db, table);
+  TotalMeasureGroups(db, table);
   RenumberSort(db, table);
 }
 
