@@ -26,6 +26,7 @@ constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税�
 struct ItemFacts {
   std::string key;
   double material = 0;
+  double equipment = 0;  // 设备费 per unit of the item
 };
 
 // The items of 清单表 and 措施表 by 编号 (the first row of a code wins).
@@ -33,11 +34,11 @@ std::unordered_map<std::string, ItemFacts> ReadItemFacts(const RecalcUnit& unit)
   std::unordered_map<std::string, ItemFacts> facts;
   for (const char* table : {"清单表", "措施表"}) {
     if (!HasTable(*unit.work, table)) continue;
-    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\" FROM " + QuoteIdentifier(table) +
+    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\", \"设备费\" FROM " + QuoteIdentifier(table) +
                                    " WHERE \"Mark\"='项' ORDER BY \"Sort\", rowid");
     while (rows.step())
-      facts.emplace(rows.column(0).as_text(),
-                    ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()), rows.column(2).as_double()});
+      facts.emplace(rows.column(0).as_text(), ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()),
+                                                        rows.column(2).as_double(), rows.column(3).as_double()});
   }
   return facts;
 }
@@ -145,7 +146,8 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
   };
   std::vector<Block> blocks;
   auto rows = db.prepare("SELECT rowid, \"Sort\", \"Mark\", \"编号\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
-  auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2" +
+  // The import's summary bills carry no 设备费; the host's have it.
+  auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2, \"设备费\"=?4" +
                                 (fee_table_column ? ", \"汇总_专业取费\"=?3" : "") + " WHERE rowid=?1");
   std::string current_key;
   double opening_division = -1;  // Sort of the first 部 row since the last item or class row
@@ -164,6 +166,7 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
     const auto found = facts.find(rows.column(3).as_text());
     const std::string key = found != facts.end() ? found->second.key : unit.default_key;
     item_update.bind(1, rows.column(0)).bind(2, found != facts.end() ? found->second.material : 0.0);
+    item_update.bind(4, found != facts.end() ? found->second.equipment : 0.0);
     if (fee_table_column) item_update.bind(3, key);
     item_update.execute();
     if (!fee_table_column && key != current_key) {
