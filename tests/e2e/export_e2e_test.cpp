@@ -599,18 +599,26 @@ TEST_F(ExportRoad, AFilingControlPriceCarriesEachUnitsIndicatorFamilyWithTheHost
 
 // ---- A bid pre-checked against its own tender ------------------------------------------------------
 
-// The lines of the reports in `kdxml --json` output ("reports":[...]), line breaks undone.
-std::vector<std::string> ReportLines(const std::string& json) {
-  const size_t begin = json.find("\"reports\":[");
-  const size_t end = json.find("],\"recheck\"", begin);
+// The lines of the five-point report in `kdxml --json` output ("reports":[...]), line breaks undone;
+// the re-check's report ("[清标预检]…"), shown in the same list, is left out.
+std::vector<std::string> FivePointLines(const std::string& json) {
+  const size_t begin = json.find("\"reports\":[\"");
+  const size_t end = json.find("\"],\"recheck\"", begin);
   if (begin == std::string::npos || end == std::string::npos) return {};
-  std::string text = json.substr(begin, end - begin);
-  for (const char* escape : {"\\u000d", "\\u000a", "\",\""})
-    for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at)) text.replace(at, std::strlen(escape), "\n");
+  const std::string all = json.substr(begin + 12, end - begin - 12);
   std::vector<std::string> lines;
-  std::istringstream stream(text.substr(text.find('[') + 1));
-  for (std::string line; std::getline(stream, line);)
-    if (!line.empty() && line != "\"") lines.push_back(line);
+  for (size_t from = 0; from <= all.size();) {
+    const size_t to = std::min(all.find("\",\"", from), all.size());
+    std::string report = all.substr(from, to - from);
+    from = to + 3;
+    if (report.find("[清标预检]") != std::string::npos) continue;
+    for (const char* escape : {"\\u000d", "\\u000a"})
+      for (size_t at = report.find(escape); at != std::string::npos; at = report.find(escape, at))
+        report.replace(at, std::strlen(escape), "\n");
+    std::istringstream stream(report);
+    for (std::string line; std::getline(stream, line);)
+      if (!line.empty()) lines.push_back(line);
+  }
   return lines;
 }
 
@@ -629,7 +637,7 @@ TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNa
   ASSERT_EQ(Export("CP", tender, "tender"), 0) << output();
   ASSERT_EQ(Export("CP", Path("bid.gxtb"), "bid", {"--tender", tender.string()}), 0) << output();
   if (output().find("检测完成，未发现五统一问题!") != std::string::npos) return;
-  const std::vector<std::string> lines = ReportLines(output());
+  const std::vector<std::string> lines = FivePointLines(output());
   ASSERT_FALSE(lines.empty()) << output();
   for (const std::string& line : lines) {
     const bool lump_sum = line.find(" 总价措施") != std::string::npos &&
