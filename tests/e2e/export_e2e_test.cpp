@@ -508,7 +508,7 @@ class ExportRecheck : public ExportRoad,
 
 // A bid comes from a bid file (its bidder, duration and project manager are what a bid export needs),
 // a control price from a control-price file; each is exported as a plain file and as a filing.
-TEST_P(ExportRecheck, TheWrittenFileIsRecheckedWithoutFindings) {
+TEST_P(ExportRecheck, TheRecheckFindsNothingButTheFaultsLeftOpen) {
   const auto& [sample, kind] = GetParam();
   const bool bid = std::string(kind) == "bid";
   const fs::path file =
