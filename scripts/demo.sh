@@ -57,3 +57,10 @@ head -n 30 "$demo_root/indicators.xml"
 echo "== the recalculated control-price project exported as a control-price file (the export button of the window)"
 build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_导出.gxtb" --kind control-price --continue --overwrite --json
 head -n 12 "$demo_root/演示控制价_导出.gxtb"
+echo "== the same project exported as a tender, then, with the bidder entered in its project properties, as a bid"
+echo "   pre-checked against that tender (five points)"
+build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_招标.gxzb" --kind tender --continue --overwrite --json
+build/kdxml --root "$demo_root" project-archive 演示控制价 --set 施工单位=广西某建筑工程有限公司 --set 工期要求=365天 \
+  --set 项目经理=赵立新 | grep -e 施工单位 -e 工期要求 -e 项目经理
+build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_投标.gxtb" --kind bid --continue --overwrite \
+  --tender "$demo_root/演示控制价_招标.gxzb" --json

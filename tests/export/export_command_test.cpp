@@ -49,16 +49,16 @@ TEST(ExportCommand, EachKindIsWrittenAndHandedToTheConverter) {
   }
   EXPECT_EQ(IniReadString(root + "/集成工具/ztb.ini", "备案", "备案", ""), "1");
 
-  // The sample repeats measure codes within a unit: the item-code check of a tender export shows its
-  // report and stops.
+  // The recalculated sample passes the project checks of a tender export (item codes, quantity
+  // decimals, materials): the tender is written.
   std::string tender_output;
   EXPECT_EQ(fixtures::RunKdxml({"--root", root, "export", "CP1", root + "/out-tender.xml", "--kind", "tender",
-                                "--json"},
+                                "--continue", "--json"},
                                tender_output),
-            1);
-  EXPECT_NE(tender_output.find("\"written\":false"), std::string::npos) << tender_output;
-  EXPECT_NE(tender_output.find("\"reports\":[\"分部和措施清单："), std::string::npos) << tender_output;
-  EXPECT_FALSE(platform::FileExists(root + "/out-tender.xml"));
+            0)
+      << tender_output;
+  EXPECT_NE(tender_output.find("\"written\":true"), std::string::npos) << tender_output;
+  EXPECT_NE(tender_output.find("\"reports\":[]"), std::string::npos) << tender_output;
 
   // An existing file is replaced only with --overwrite; a number that is no folder name is a usage error.
   const std::string out = root + "/out-control-price.xml";

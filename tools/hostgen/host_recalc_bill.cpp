@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/material_memo.h"
 #include "hostgen/catalog.h"
@@ -25,6 +26,7 @@ constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税�
 struct ItemFacts {
   std::string key;
   double material = 0;
+  double equipment = 0;  // 设备费 per unit of the item
 };
 
 // The items of 清单表 and 措施表 by 编号 (the first row of a code wins).
@@ -32,11 +34,11 @@ std::unordered_map<std::string, ItemFacts> ReadItemFacts(const RecalcUnit& unit)
   std::unordered_map<std::string, ItemFacts> facts;
   for (const char* table : {"清单表", "措施表"}) {
     if (!HasTable(*unit.work, table)) continue;
-    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\" FROM " + QuoteIdentifier(table) +
+    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\", \"设备费\" FROM " + QuoteIdentifier(table) +
                                    " WHERE \"Mark\"='项' ORDER BY \"Sort\", rowid");
     while (rows.step())
-      facts.emplace(rows.column(0).as_text(),
-                    ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()), rows.column(2).as_double()});
+      facts.emplace(rows.column(0).as_text(), ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()),
+                                                        rows.column(2).as_double(), rows.column(3).as_double()});
   }
   return facts;
 }
@@ -85,6 +87,40 @@ void RenumberSort(Connection& db, const std::string& table) {
   db.exec("DROP TABLE temp.\"行序\"");
 }
 
+// The host numbers every bill item of a unit: the measure items, which the import leaves without
+// 序号, go on from the last number of the bill items (the item-code check reads an item without
+// 序号 as no item of its unit).
+void NumberUnnumberedItems(Connection& db, const std::string& table) {
+  const std::string quoted = QuoteIdentifier(table);
+  auto last = db.prepare("SELECT ifnull(max(CAST(\"序号\" AS REAL)), 0) FROM " + quoted +
+                         " WHERE \"Mark\"='项' AND ifnull(\"序号\",'')<>''");
+  double next = last.step() ? last.column(0).as_double() : 0;
+  std::vector<Value> unnumbered;
+  auto rows = db.prepare("SELECT rowid FROM " + quoted + " WHERE \"Mark\"='项' AND ifnull(\"序号\",'')='' ORDER BY \"Sort\", rowid");
+  while (rows.step()) unnumbered.push_back(rows.column(0));
+  auto update = db.prepare("UPDATE " + quoted + " SET \"序号\"=?2 WHERE rowid=?1");
+  for (const Value& rowid : unnumbered) update.bind(1, rowid).bind(2, ++next).execute();
+}
+
+// The host totals each measure group: a 部 row after the class row 单价措施项目 carries the sum of
+// 综合合价 of the items that follow it, up to the next 部, 段 or 类 row (an export leaves out a group
+// whose total is 0).
+void TotalMeasureGroups(Connection& db, const std::string& table) {
+  const std::string quoted = QuoteIdentifier(table);
+  auto rows = db.prepare("SELECT rowid, \"Mark\", \"名称\", \"综合合价\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
+  std::vector<std::pair<Value, double>> groups;
+  bool in_measures = false, in_group = false;
+  while (rows.step()) {
+    const std::string mark = rows.column(1).as_text();
+    if (mark == "类") in_measures = rows.column(2).as_text() == "单价措施项目";
+    if (mark == "部" && in_measures) groups.emplace_back(rows.column(0), 0.0);
+    if (mark == "部" || mark == "段" || mark == "类") in_group = mark == "部" && in_measures;
+    if (mark == "项" && in_group) groups.back().second += rows.column(3).as_double();
+  }
+  auto update = db.prepare("UPDATE " + quoted + " SET \"综合合价\"=?2 WHERE rowid=?1");
+  for (const auto& [rowid, total] : groups) update.bind(1, rowid).bind(2, Round2(total)).execute();
+}
+
 // One bill table: the host's own 段 rows replace the import's (a division row the import marked 段
 // is a 部 here), and each run of items of one fee table starts with a 段 row naming it, placed above
 // the divisions that open the run; or, in the unit that keeps 汇总_专业取费, no 段 rows and the fee
@@ -110,7 +146,8 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
   };
   std::vector<Block> blocks;
   auto rows = db.prepare("SELECT rowid, \"Sort\", \"Mark\", \"编号\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
-  auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2" +
+  // The import's summary bills carry no 设备费; the host's have it.
+  auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2, \"设备费\"=?4" +
                                 (fee_table_column ? ", \"汇总_专业取费\"=?3" : "") + " WHERE rowid=?1");
   std::string current_key;
   double opening_division = -1;  // Sort of the first 部 row since the last item or class row
@@ -129,6 +166,7 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
     const auto found = facts.find(rows.column(3).as_text());
     const std::string key = found != facts.end() ? found->second.key : unit.default_key;
     item_update.bind(1, rows.column(0)).bind(2, found != facts.end() ? found->second.material : 0.0);
+    item_update.bind(4, found != facts.end() ? found->second.equipment : 0.0);
     if (fee_table_column) item_update.bind(3, key);
     item_update.execute();
     if (!fee_table_column && key != current_key) {
@@ -141,6 +179,8 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
   for (const auto& block : blocks) insert.bind(1, block.sort).bind(2, block.key).execute();
 
   WriteQuotaRates(db, table, rate_columns);
+  NumberUnnumberedItems(db, table);
+  TotalMeasureGroups(db, table);
   RenumberSort(db, table);
 }
 

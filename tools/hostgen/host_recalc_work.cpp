@@ -14,7 +14,9 @@ using platform::db::QuoteIdentifier;
 void WriteFeeTables(RecalcUnit& unit, const UnitFigures& figures) {
   for (const auto& [key, table] : unit.fee_tables) {
     const auto found = figures.by_key.find(key);
-    if (found == figures.by_key.end() || !HasTable(*unit.work, table)) continue;
+    if (found == figures.by_key.end()) continue;
+    // A tender import lists the unit's fee tables without making them: the host makes them on pricing.
+    if (!HasTable(*unit.work, table)) unit.work->exec(CreateTableSql(FeeTableLayout(table)));
     if (!HasColumn(*unit.work, table, "清单计算式"))
       unit.work->exec("ALTER TABLE " + QuoteIdentifier(table) + " ADD COLUMN \"清单计算式\" TEXT");
     unit.work->exec("DELETE FROM " + QuoteIdentifier(table));

@@ -179,6 +179,15 @@ const std::vector<IniSection>& MappingSections() {
   return sections;
 }
 
+std::optional<int> QuantityDecimalsOf(std::string_view unit) {
+  for (const IniSection& section : MappingSections()) {
+    if (section.name != "工程量类型") continue;
+    for (const IniEntry& entry : section.entries)
+      if (entry.key == unit) return std::stoi(entry.value);
+  }
+  return std::nullopt;
+}
+
 void WriteMappingFile(const std::filesystem::path& file) { WriteIniFile(file, MappingSections()); }
 
 }  // namespace hostgen

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "hostgen/ini_text.h"
@@ -15,6 +17,9 @@ inline constexpr const char* kNotesCellPosition = "2:3";
 
 // The sections of the mapping file in the order they are written.
 const std::vector<IniSection>& MappingSections();
+
+// The decimals [工程量类型] allows for quantities in the unit, when it names the unit.
+std::optional<int> QuantityDecimalsOf(std::string_view unit);
 
 // Writes the mapping file (code page 936, CRLF); throws std::runtime_error on failure.
 void WriteMappingFile(const std::filesystem::path& file);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "hostgen/mapping_file.h"
+
 namespace hostgen {
 
 std::string Number(double value, int decimals) {
@@ -43,7 +45,12 @@ BillItem MakeItem(const std::vector<CatalogItem>& patterns, int unit_index, int 
   const CatalogItem& pattern = patterns[item_index % patterns.size()];
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "%03d", item_index / static_cast<int>(patterns.size()) + 1);
-  const double quantity = Round2(pattern.base_quantity * (1.0 + ((item_index + unit_index) % 5) * 0.1));
+  double quantity = Round2(pattern.base_quantity * (1.0 + ((item_index + unit_index) % 5) * 0.1));
+  // A quantity has no more decimals than the installation allows for its unit (a count of 台 is whole).
+  if (const auto decimals = QuantityDecimalsOf(pattern.unit); decimals && *decimals < 2) {
+    const double scale = std::pow(10.0, *decimals);
+    quantity = std::max(1.0 / scale, std::round(quantity * scale) / scale);
+  }
   double unit_price = Round2(UnitPrice(pattern));
   return {&pattern, std::string(pattern.code_prefix) + sequence, quantity, unit_price,
           Round2(quantity * unit_price)};
@@ -66,10 +73,12 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   unit.name = std::to_string(unit.single_item) + "#教学楼" + kUnitKinds[(unit.position - 1) % 2];
   if (unit.position > 2) unit.name += std::to_string(unit.position);
 
+  // 暂估合价: the provisional materials (supplier 1) of the unit's resource summary, as priced there.
+  for (const auto& resource : Resources())
+    if (resource.supplier == "1") unit.provisional_total += Round2(resource.total_quantity * resource.market_price);
   for (int i = 0; i < options.items_per_unit; ++i) {
     BillItem item = MakeBoqItem(unit_index, i);
     unit.boq_total += item.total;
-    unit.provisional_total += Round2(item.quantity * item.pattern->provisional);
     if (options.items_per_unit >= 2 && i == options.items_per_unit - 1) unit.pre_tax_total = item.total;
   }
   for (int i = 0; i < static_cast<int>(MeasureItems().size()); ++i)

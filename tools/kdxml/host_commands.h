@@ -32,5 +32,6 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options);
 void AddIndicatorsCommand(CLI::App& app, HostOptions& options);
 void AddPrecheckCommand(CLI::App& app, HostOptions& options);
 void AddExportCommand(CLI::App& app, HostOptions& options);
+void AddProjectArchiveCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddIndicatorsCommand(app, options);
   kdxml_host::AddPrecheckCommand(app, options);
   kdxml_host::AddExportCommand(app, options);
+  kdxml_host::AddProjectArchiveCommand(app, options);
 
   try {
     app.parse(argc, argv);
