@@ -19,6 +19,7 @@ struct MakeSampleArguments {
   bool control_price = false;
   bool bid = false;
   bool national = false;
+  bool simple_tax = false;
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
 };
@@ -67,11 +68,16 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       ->check(CLI::Range(0, 10000000));
   command->add_option("--quotas", arguments->sample.quotas_per_item, "quota rows per bill item")
       ->check(CLI::Range(0, 100));
+  command->add_option("--units-per-group", arguments->sample.units_per_single_item,
+                      "单位工程 per 单项工程 (default 2; the last one may hold fewer)")
+      ->check(CLI::Range(1, 100000));
+  command->add_flag("--simple-tax", arguments->simple_tax, "units of the simplified tax method (简易计税法)");
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, command, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
     if (arguments->bid) arguments->sample.kind = hostgen::SampleKind::kBid;
+    if (arguments->simple_tax) arguments->sample.tax_method = hostgen::TaxMethod::kSimple;
     if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
       options.exit_code = 1;
       return;
