@@ -258,6 +258,15 @@ TEST(MakeSampleCommand, WritesAControlPriceFileOfTheRequestedSize) {
   EXPECT_EQ(Count(doc, "//单位工程"), 3u);
   EXPECT_EQ(Count(doc, "(//单位工程)[1]/分部分项//清单项目"), 5u);
   EXPECT_NE(fixtures::RunKdxml({"make-sample", file.string(), "--units", "many"}), 0);
+
+  ASSERT_EQ(fixtures::RunKdxml({"make-sample", file.string(), "--units", "5", "--units-per-group", "3",
+                                "--simple-tax", "--items", "1"}),
+            0);
+  doc = Parse(fixtures::ReadFile(file));
+  EXPECT_EQ(Count(doc, "//单项工程"), 2u);
+  EXPECT_EQ(Count(doc, "(//单项工程)[1]/单位工程"), 3u);
+  EXPECT_EQ(Count(doc, "//单位工程[@清单规范='广西2016简易计税法清单计价规范']"), 5u);
+  EXPECT_NE(fixtures::RunKdxml({"make-sample", file.string(), "--units-per-group", "0"}), 0);
 }
 
 }  // namespace
