@@ -78,6 +78,9 @@ class UnitRefresh {
       : job_(job), ini_(std::move(unit_dir) + "\\000.GC"), unit_(unit), report_(report) {}
 
   void Run(const std::string& work_db, const FeatureSheetKind& kind) {
+    // A unit without its archive file has no sections to refresh, and none is made for it: the
+    // export names the missing file when it comes to the unit.
+    if (!platform::FileExists(ini_)) return;
     std::vector<SheetRow> rows;
     switch (ReadSheetTable(work_db, rows)) {
       case SheetTableRead::kAbsent:

@@ -1,6 +1,6 @@
 // Damaged projects and unwritable targets through `kdxml export`: every case ends with a message that
-// names the problem, never a crash; the program folder keeps its bytes (but for the files a written
-// export updates), and an export that stops leaves no file, or the earlier one, at its target.
+// names the problem, never a crash; the program folder keeps its bytes (but for the units' refreshed
+// overview and features and the files a written export updates), and an export that stops leaves no file, or the earlier one, at its target.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +63,10 @@ void ExpectExportEnds(const BadExport& c) {
   EXPECT_NE(output.find(c.message), std::string::npos) << output;
   EXPECT_EQ(fs::exists(out), c.written) << output;
   e2e::Listing after = e2e::ListingOf(project.root());
+  // The units' overview and feature sections are refreshed in their archive files before any stop.
+  for (const auto& [entry, digest] : before)
+    if (entry.ends_with("/000.GC") && entry.find("/CP1/") != std::string::npos && after.contains(entry))
+      after[entry] = digest;
   if (c.written) {
     for (const char* updated : kUpdatedByAWrittenFile) {
       if (before.contains(updated))
