@@ -1,0 +1,197 @@
+// The pre-check at scale: a large bid file and its tender (the sample builder's, every item of the one
+// matching an item of the other), both loaded through the pre-check window's buttons, then one timed
+// run of "开始预检" (the checks of the bid and the whole comparison), measured in one run against
+//   the floor: one indexed join per comparison (bill items, measure items, other items, provisional
+//   materials, day work, fee standards, fee-summary lines, lump-sum measures) of the bid's rows with
+//   the tender's rows of the same unit name and key, every column of every joined row read.
+// It prints both times and their ratio, and the growth of the run from a pair of 1x to one of 4x the
+// size (a run that scanned whole tables per row would grow with the square of the size).
+//
+//   precheck_scale [--units N] [--items N] [--quotas N] [--work DIR]
+// Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browse/staging_folder.h"
+#include "common/settings.h"
+#include "hostgen/host_install.h"
+#include "hostgen/sample_xml.h"
+#include "platform/paths.h"
+#include "platform/ui_batch.h"
+#include "precheck/ztbwty.h"
+#include "row_copy_floor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Clock;
+using bench::Seconds;
+
+struct Options {
+  int units = 20;
+  int items = 2000;
+  int quotas = 3;
+  fs::path work;
+};
+
+// The rows one comparison matches: the table and the key besides the unit's name.
+struct JoinedTable {
+  const char* table;
+  const char* key;
+};
+
+constexpr JoinedTable kComparisons[] = {
+    {"清单表", "x.编号=y.编号"},
+    {"措施表", "x.编号=y.编号"},
+    {"其他项目", "x.名称=y.名称"},
+    {"甲方指定暂估价材料", "x.名称=y.名称"},
+    {"计日工", "x.编码=y.编码"},
+    {"取费标准", "x.取费标准ID=y.取费标准ID"},
+    {"费用汇总", "x.取费标准ID=y.取费标准ID and x.序号=y.序号"},
+    {"其他措施", "x.取费标准ID=y.取费标准ID and x.序号=y.序号"},
+};
+
+struct FloorRun {
+  double seconds = 0;
+  long rows = 0;
+};
+
+// The joins on one connection with both staging databases attached; SQLite indexes the tender side
+// on the join key for each of them.
+FloorRun RunFloor(const fs::path& bid, const fs::path& tender) {
+  FloorRun run;
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  for (const auto& [file, alias] : {std::pair{bid, "bid"}, std::pair{tender, "tender"}}) {
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, ("ATTACH ? AS " + std::string(alias)).c_str(), -1, &attach, nullptr);
+    sqlite3_bind_text(attach, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(attach);
+    sqlite3_finalize(attach);
+  }
+  const auto start = Clock::now();
+  for (const JoinedTable& comparison : kComparisons) {
+    const std::string table = platform::db::QuoteIdentifier(comparison.table);
+    const std::string sql = "select x.*, y.* from bid." + table +
+                            " x join bid.工程项目 bu on bu.工程ID=x.工程ID join tender.工程项目 tu on "
+                            "tu.工程名称=bu.工程名称 join tender." +
+                            table + " y on y.工程ID=tu.工程ID and " + comparison.key + " order by x.Sort";
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
+      continue;
+    }
+    const int columns = sqlite3_column_count(select);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      for (int i = 0; i < columns; ++i) sqlite3_column_text(select, i);
+      ++run.rows;
+    }
+    sqlite3_finalize(select);
+  }
+  run.seconds = Seconds(start);
+  sqlite3_close(db);
+  return run;
+}
+
+// Answers the next open dialog with the file.
+void AnswerOpenDialog(platform::ui::BatchBackend& batch, const fs::path& file) {
+  platform::ui::BatchAnswer open;
+  open.kind = platform::ui::PromptKind::kOpenFile;
+  open.reply.accepted = true;
+  open.reply.value = file.string();
+  batch.Add(open);
+}
+
+fs::path WriteSample(const Options& options, hostgen::SampleKind kind, int units, const std::string& name) {
+  hostgen::SampleOptions sample;
+  sample.kind = kind;
+  sample.units = units;
+  sample.items_per_unit = options.items;
+  sample.quotas_per_item = options.quotas;
+  const fs::path file = options.work / name;
+  hostgen::WriteSampleFile(file, sample);
+  return file;
+}
+
+std::size_t Findings(precheck::ResultTables& tables) {
+  std::size_t findings = 0;
+  for (auto* table : {&tables.Dj, &tables.Js, &tables.Zh, &tables.QfW, &tables.FbW, &tables.CsW, &tables.QtW})
+    findings += table->RecordCount();
+  return findings;
+}
+
+double MeasureOne(const Options& options, int units, const char* label) {
+  const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
+  const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
+  const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
+  std::ostringstream shown;
+  platform::ui::BatchBackend batch({}, shown);
+  platform::ui::BackendScope scope(batch);
+
+  precheck::TFormZtbWty window;
+  window.FormShow();
+  AnswerOpenDialog(batch, bid);
+  window.RzBitBtn1Click();
+  AnswerOpenDialog(batch, tender);
+  window.RzBitBtn2Click();
+  const auto start = Clock::now();
+  window.RzBitBtn3Click();
+  const double run = Seconds(start);
+  const bool ran = window.RzLabel5.visible;
+  const std::size_t findings = Findings(window.Tables);
+  const fs::path bid_db = platform::ResolvePath(browse::StagingDbPath(window.BidViewer->StagingDir));
+  const fs::path tender_db = platform::ResolvePath(browse::StagingDbPath(window.TenderViewer->StagingDir));
+  window.FormClose();
+
+  const FloorRun floor = RunFloor(bid_db, tender_db);
+  std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, run,
+              floor.seconds, run / floor.seconds, ran ? "" : "  [the run did not finish]");
+  std::printf("%-14s findings %zu, joined rows %ld\n", "", findings, floor.rows);
+  fs::remove(bid);
+  fs::remove(tender);
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--units")
+      options.units = std::atoi(argv[i + 1]);
+    else if (flag == "--items")
+      options.items = std::atoi(argv[i + 1]);
+    else if (flag == "--quotas")
+      options.quotas = std::atoi(argv[i + 1]);
+    else if (flag == "--work")
+      options.work = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: precheck_scale [--units N] [--items N] [--quotas N] [--work DIR]\n");
+      return 2;
+    }
+  }
+  const bool own_work = options.work.empty();
+  if (own_work) options.work = fs::temp_directory_path() / ("kdxml-bench-" + std::to_string(getpid()));
+  fs::create_directories(options.work);
+  hostgen::WriteHostInstallation(options.work);
+  SetHostExeFolder(options.work.string());
+
+  std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
+  const double full = MeasureOne(options, options.units, "pair");
+  const int quarter = std::max(1, options.units / 4);
+  const double small = MeasureOne(options, quarter, "pair 1/4");
+  std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60)\n",
+              static_cast<double>(options.units) / quarter, full / small);
+  if (own_work) fs::remove_all(options.work);
+  return 0;
+}
