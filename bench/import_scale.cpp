@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "exports/exports.h"
-#include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
 #include "platform/text.h"
 #include "row_copy_floor.h"
+#include "scale_options.h"
 
 namespace {
 
@@ -33,12 +33,7 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Seconds;
 
-struct Options {
-  int units = 20;
-  int items = 2000;
-  int quotas = 3;
-  fs::path work;
-};
+using Options = bench::ScaleOptions;
 
 struct ImportRun {
   double seconds = 0;
@@ -157,26 +152,8 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string flag = argv[i];
-    if (flag == "--units")
-      options.units = std::atoi(argv[i + 1]);
-    else if (flag == "--items")
-      options.items = std::atoi(argv[i + 1]);
-    else if (flag == "--quotas")
-      options.quotas = std::atoi(argv[i + 1]);
-    else if (flag == "--work")
-      options.work = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: import_scale [--units N] [--items N] [--quotas N] [--work DIR]\n");
-      return 2;
-    }
-  }
-  bool own_work = options.work.empty();
-  if (own_work) options.work = fs::temp_directory_path() / ("kdxml-bench-" + std::to_string(getpid()));
-  fs::create_directories(options.work);
-  hostgen::WriteHostInstallation(options.work);
-
+  if (!bench::ParseScaleOptions(argc, argv, "import_scale", options)) return 2;
+  const bench::WorkFolder work(options);
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   MeasureOne(options, hostgen::SampleKind::kTender, options.units, "tender");
   Measure full = MeasureOne(options, hostgen::SampleKind::kControlPrice, options.units, "control-price");
@@ -185,6 +162,5 @@ int main(int argc, char** argv) {
   double growth = full.import_seconds / small.import_seconds;
   std::printf("growth of the import from 1x to %.0fx the size: %.2f (limit 4.60)\n",
               static_cast<double>(options.units) / quarter, growth);
-  if (own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -10,11 +10,9 @@
 //   precheck_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,12 +21,12 @@
 
 #include "browse/staging_folder.h"
 #include "common/settings.h"
-#include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
 #include "precheck/ztbwty.h"
 #include "row_copy_floor.h"
+#include "scale_options.h"
 
 namespace {
 
@@ -36,12 +34,7 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Seconds;
 
-struct Options {
-  int units = 20;
-  int items = 2000;
-  int quotas = 3;
-  fs::path work;
-};
+using Options = bench::ScaleOptions;
 
 // The rows one comparison matches: the table and the key besides the unit's name.
 struct JoinedTable {
@@ -165,25 +158,8 @@ double MeasureOne(const Options& options, int units, const char* label) {
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--units")
-      options.units = std::atoi(argv[i + 1]);
-    else if (flag == "--items")
-      options.items = std::atoi(argv[i + 1]);
-    else if (flag == "--quotas")
-      options.quotas = std::atoi(argv[i + 1]);
-    else if (flag == "--work")
-      options.work = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: precheck_scale [--units N] [--items N] [--quotas N] [--work DIR]\n");
-      return 2;
-    }
-  }
-  const bool own_work = options.work.empty();
-  if (own_work) options.work = fs::temp_directory_path() / ("kdxml-bench-" + std::to_string(getpid()));
-  fs::create_directories(options.work);
-  hostgen::WriteHostInstallation(options.work);
+  if (!bench::ParseScaleOptions(argc, argv, "precheck_scale", options)) return 2;
+  const bench::WorkFolder work(options);
   SetHostExeFolder(options.work.string());
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
@@ -192,6 +168,5 @@ int main(int argc, char** argv) {
   const double small = MeasureOne(options, quarter, "pair 1/4");
   std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60)\n",
               static_cast<double>(options.units) / quarter, full / small);
-  if (own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -9,11 +9,9 @@
 //
 //   staging_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <string>
@@ -23,12 +21,12 @@
 #include "browse/readztb_gb.h"
 #include "browse/staging_folder.h"
 #include "common/settings.h"
-#include "hostgen/host_install.h"
 #include "hostgen/sample_national.h"
 #include "hostgen/sample_xml.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "row_copy_floor.h"
+#include "scale_options.h"
 
 namespace {
 
@@ -36,12 +34,7 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Seconds;
 
-struct Options {
-  int units = 20;
-  int items = 2000;
-  int quotas = 3;
-  fs::path work;
-};
+using Options = bench::ScaleOptions;
 
 // The windows' messages and progress windows are not printed.
 class QuietBackend : public platform::ui::DefaultBackend {
@@ -128,25 +121,8 @@ double MeasureOne(const Options& options, Standard standard, int units, const st
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--units")
-      options.units = std::atoi(argv[i + 1]);
-    else if (flag == "--items")
-      options.items = std::atoi(argv[i + 1]);
-    else if (flag == "--quotas")
-      options.quotas = std::atoi(argv[i + 1]);
-    else if (flag == "--work")
-      options.work = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: staging_scale [--units N] [--items N] [--quotas N] [--work DIR]\n");
-      return 2;
-    }
-  }
-  const bool own_work = options.work.empty();
-  if (own_work) options.work = fs::temp_directory_path() / ("kdxml-bench-" + std::to_string(getpid()));
-  fs::create_directories(options.work);
-  hostgen::WriteHostInstallation(options.work);
+  if (!bench::ParseScaleOptions(argc, argv, "staging_scale", options)) return 2;
+  const bench::WorkFolder work(options);
   SetHostExeFolder(options.work.string());
   QuietBackend quiet;
   platform::ui::BackendScope scope(quiet);
@@ -160,6 +136,5 @@ int main(int argc, char** argv) {
     std::printf("growth of the %s load from 1x to %.0fx the size: %.2f (limit 4.60)\n", name.c_str(),
                 static_cast<double>(options.units) / quarter, full / small);
   }
-  if (own_work) fs::remove_all(options.work);
   return 0;
 }
