@@ -40,6 +40,9 @@ build/kdxml --root "$demo_root" import-pricing "$demo_root/演示控制价.V17" 
 build/kdxml --root "$demo_root" project-summary 演示组价
 echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"
+echo "== its 单项工程汇总 sheet, and the 费用汇总 sheet of its first unit"
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 单项工程汇总
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 费用汇总
 echo "== the bid file pre-checked and compared with its tender (exit status 1: it has findings)"
 build/kdxml --root "$demo_root" precheck "$demo_root/演示工程_投标.gxtb" --tender "$demo_root/演示工程_招标.gxzb" \
   > "$demo_root/precheck.txt" || [ $? -eq 1 ]

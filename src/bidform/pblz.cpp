@@ -5,6 +5,7 @@
 
 #include "common/ini.h"
 #include "common/settings.h"
+#include "browse/browse_command.h"
 #include "conversion/mainfrm.h"
 #include "conversion/pricing.h"
 #include "platform/text.h"
@@ -223,4 +224,7 @@ void TFormPbLz::SpeedButton3Click() {
 
 void TFormPbLz::SpeedButton4Click() { Close(); }
 
-void TFormPbLz::SpeedButton5Click() { Close(); }
+void TFormPbLz::SpeedButton5Click() {
+  browse::ShowBrowseWindow();
+  Close();
+}

@@ -62,6 +62,21 @@ platform::forms::PageControl& AddDetailControl(platform::forms::Form& form, cons
   return control;
 }
 
+platform::forms::Grid& AddGrid(platform::forms::Form& form, const char* name, TabSheet& sheet) {
+  auto& grid = form.Add<platform::forms::Grid>(name);
+  grid.parent = &sheet;
+  grid.font = {"宋体", 14};
+  return grid;
+}
+
+// A 工程ID to bind: the whole number the text holds, else the text itself (which matches no 工程ID).
+platform::db::Value IdValue(std::string_view text) {
+  std::int64_t id = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size()) return platform::db::Value(id);
+  return platform::db::Value(text);
+}
+
 // True while a load runs; cleared when the load ends, by an error too.
 class LoadingScope {
  public:
@@ -134,6 +149,41 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
       TabSheetZyXmDe(RzPageControl5.AddPage("TabSheetZyXmDe", "定额列表")),
       RzMemo1(Add<platform::forms::Memo>("RzMemo1")),
       RzPanel13(Add<platform::forms::Panel>("RzPanel13")),
+      DBGridEhQfstd(AddGrid(*this, "DBGridEhQfstd", TabSheetQfstd)),
+      DBGridEhQf(AddGrid(*this, "DBGridEhQf", TabSheetQf)),
+      DBGridEhFb(AddGrid(*this, "DBGridEhFb", TabSheetFb)),
+      DBGridEhCs(AddGrid(*this, "DBGridEhCs", TabSheetCs)),
+      DBGridEhZyXm(AddGrid(*this, "DBGridEhZyXm", TabSheetZyXm)),
+      DBGridEhQtcs(AddGrid(*this, "DBGridEhQtcs", TabSheetQtcs)),
+      DBGridEhQt(AddGrid(*this, "DBGridEhQt", TabSheetQt)),
+      DBGridEhJrg(AddGrid(*this, "DBGridEhJrg", TabSheetJrg)),
+      DBGridEhCl(AddGrid(*this, "DBGridEhCl", TabSheetCl)),
+      DBGridEhPbCl(AddGrid(*this, "DBGridEhPbCl", TabSheetPbCl)),
+      DBGridEhZgCl(AddGrid(*this, "DBGridEhZgCl", TabSheetZgCl)),
+      DBGridEhFbrCl(AddGrid(*this, "DBGridEhFbrCl", TabSheetFbrCl)),
+      DBGridEhCbrCl(AddGrid(*this, "DBGridEhCbrCl", TabSheetCbrCl)),
+      DBGridEhXmInfo(AddGrid(*this, "DBGridEhXmInfo", TabSheetXmInfo)),
+      DBGridEhXmfy(AddGrid(*this, "DBGridEhXmfy", TabSheetXmfy)),
+      DBGridEhQtXx(AddGrid(*this, "DBGridEhQtXx", TabSheetQtXx)),
+      DBGridEhQtFy(AddGrid(*this, "DBGridEhQtFy", TabSheetQtFy)),
+      MemTableGljFb(Add<platform::forms::MemTable>("MemTableGljFb")),
+      MemTableEhDeFFb(Add<platform::forms::MemTable>("MemTableEhDeFFb")),
+      MemTableEhXxlFb(Add<platform::forms::MemTable>("MemTableEhXxlFb")),
+      MemTableEhGljCs(Add<platform::forms::MemTable>("MemTableEhGljCs")),
+      MemTableEhDeFCs(Add<platform::forms::MemTable>("MemTableEhDeFCs")),
+      MemTableEhXxlCs(Add<platform::forms::MemTable>("MemTableEhXxlCs")),
+      MemTableGljZyXm(Add<platform::forms::MemTable>("MemTableGljZyXm")),
+      MemTableEhZyXmDe(Add<platform::forms::MemTable>("MemTableEhZyXmDe")),
+      MemTableEhCld(Add<platform::forms::MemTable>("MemTableEhCld")),
+      DBGridEhGljFb(AddGrid(*this, "DBGridEhGljFb", TabSheetGljFb)),
+      DBGridEhDeFFb(AddGrid(*this, "DBGridEhDeFFb", TabSheetDeFb)),
+      DBGridEhXxlFb(AddGrid(*this, "DBGridEhXxlFb", TabSheetXxlFb)),
+      DBGridEhGljCs(AddGrid(*this, "DBGridEhGljCs", TabSheetGljCs)),
+      DBGridEhDeFCs(AddGrid(*this, "DBGridEhDeFCs", TabSheetDeCs)),
+      DBGridEhXxlCs(AddGrid(*this, "DBGridEhXxlCs", TabSheetXxlCs)),
+      DBGridEhGljZyXm(AddGrid(*this, "DBGridEhGljZyXm", TabSheetGljZyXm)),
+      DBGridEhZyXmDe(AddGrid(*this, "DBGridEhZyXmDe", TabSheetZyXmDe)),
+      DBGridEhCld(AddGrid(*this, "DBGridEhCld", TabSheetCld)),
       standard_(standard) {
   caption = "浏览招投标文件";
   width = 1384;
@@ -154,6 +204,32 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
   RzPanel13.parent = &TabSheetCbrCl;
   RzPanel13.caption = "造价信息差额调整法";
   for (int i = 0; i < kSheetCount; ++i) pages_[i] = RzPageControl1.pages()[i];
+  DBGridEhQfstd.source = &FDQueryQfstd;
+  DBGridEhQf.source = &FDQueryQf;
+  DBGridEhFb.source = &FDQueryFb;
+  DBGridEhCs.source = &FDQueryCs;
+  DBGridEhZyXm.source = &FDQueryZyXm;
+  DBGridEhQtcs.source = &FDQueryQtcs;
+  DBGridEhQt.source = &FDQueryQt;
+  DBGridEhJrg.source = &FDQueryJrg;
+  DBGridEhCl.source = &FDQueryCl;
+  DBGridEhPbCl.source = &FDQueryPbCl;
+  DBGridEhZgCl.source = &FDQueryZgCl;
+  DBGridEhFbrCl.source = &FDQueryFbrCl;
+  DBGridEhCbrCl.source = &FDQueryCbrCl;
+  DBGridEhXmInfo.source = &FDQueryXmInfo;
+  DBGridEhXmfy.source = &FDQueryXmfy;
+  DBGridEhQtXx.source = &FDQueryQtXx;
+  DBGridEhQtFy.source = &FDQueryQtFy;
+  DBGridEhGljFb.source = &MemTableGljFb;
+  DBGridEhDeFFb.source = &MemTableEhDeFFb;
+  DBGridEhXxlFb.source = &MemTableEhXxlFb;
+  DBGridEhGljCs.source = &MemTableEhGljCs;
+  DBGridEhDeFCs.source = &MemTableEhDeFCs;
+  DBGridEhXxlCs.source = &MemTableEhXxlCs;
+  DBGridEhGljZyXm.source = &MemTableGljZyXm;
+  DBGridEhZyXmDe.source = &MemTableEhZyXmDe;
+  DBGridEhCld.source = &MemTableEhCld;
   for (platform::forms::PageControl* details : {&RzPageControl2, &RzPageControl3, &RzPageControl4, &RzPageControl5}) {
     details->SetActivePage(*details->pages().front());
   }
@@ -165,11 +241,28 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
   for (platform::forms::TreeView* tree : {&TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
     AttachTreeRules(*tree, TreeRules::kSectionTree);
   }
+  SetUpGrids();
+  TreeViewXm.on_click = [this] { TreeViewXmClick(); };
+  RzPageControl1.on_change = [this] { RzPageControl1Change(); };
+  TreeViewQf.on_click = [this] { TreeViewQfClick(); };
+  TreeViewCs.on_click = [this] { TreeViewCsClick(); };
+  TreeViewZjCs.on_click = [this] { TreeViewZjCsClick(); };
+  TreeViewQt.on_click = [this] { TreeViewQtClick(); };
+  TreeViewJrg.on_click = [this] { TreeViewJrgClick(); };
+  RzPageControl2.on_change = [this] { RzPageControl2Change(); };
+  RzPageControl3.on_change = [this] { RzPageControl3Change(); };
+  RzPageControl4.on_change = [this] { RzPageControl4Change(); };
+  RzPageControl5.on_change = [this] { RzPageControl5Change(); };
+  // A press refills the details of the pressed row; moving with the keyboard does not.
+  DBGridEhFb.on_mouse_down = [this] { DBGridEhFbMouseDown(); };
+  DBGridEhCs.on_mouse_down = [this] { DBGridEhCsMouseDown(); };
+  DBGridEhZyXm.on_mouse_down = [this] { DBGridEhZyXmMouseDown(); };
+  DBGridEhCl.on_mouse_down = [this] { DBGridEhClMouseDown(); };
 }
 
 BrowseWindow::~BrowseWindow() = default;
 
-platform::db::DataSet* BrowseWindow::SheetQuery(Sheet sheet) {
+platform::forms::QueryRowSource* BrowseWindow::SheetQuery(Sheet sheet) {
   switch (sheet) {
     case Sheet::kQfstd: return &FDQueryQfstd;
     case Sheet::kQf: return &FDQueryQf;
@@ -203,11 +296,11 @@ Sheet BrowseWindow::SheetOf(const TabSheet* page) const {
 
 void BrowseWindow::CloseQueries(int disconnect) {
   if (disconnect == 1) SqConXm.close();
-  for (platform::db::DataSet* query :
+  for (platform::forms::QueryRowSource* query :
        {&FDQueryQfstd, &FDQueryQf, &FDQueryFb, &FDQueryCs, &FDQueryQtcs, &FDQueryQt, &FDQueryJrg, &FDQueryCl,
         &FDQueryPbCl, &FDQueryZgCl, &FDQueryFbrCl, &FDQueryCbrCl, &FDQueryXmInfo, &FDQueryXmfy, &FDQueryQtXx,
         &FDQueryQtFy, &FDQueryZyXm}) {
-    query->close();
+    query->Close();
   }
 }
 
@@ -295,24 +388,27 @@ void BrowseWindow::CloseWindowData() {
   NodeProjectIds.clear();
 }
 
-void BrowseWindow::OpenUnitQuery(platform::db::DataSet& query, std::string_view table,
-                                 std::string_view fee_standard_id, std::string_view project_id) {
-  query.close();
-  std::string sql = "select rowid as id,* from " + platform::db::QuoteIdentifier(table) + " where 工程ID=?";
-  std::vector<platform::db::Value> values;
-  std::int64_t id = 0;
-  const auto parsed = std::from_chars(project_id.data(), project_id.data() + project_id.size(), id);
-  if (parsed.ec == std::errc() && parsed.ptr == project_id.data() + project_id.size()) {
-    values.emplace_back(id);
-  } else {
-    values.emplace_back(project_id);  // no 工程ID: matches no row
+platform::db::Value BrowseWindow::ProjectIdValue() const { return IdValue(SelectedProjectId); }
+
+platform::forms::Grid* BrowseWindow::SheetGrid(Sheet sheet) {
+  platform::forms::QueryRowSource* query = SheetQuery(sheet);
+  for (const auto& component : components()) {
+    auto* grid = dynamic_cast<platform::forms::Grid*>(component.get());
+    if (grid != nullptr && query != nullptr && grid->source == query) return grid;
   }
+  return nullptr;
+}
+
+void BrowseWindow::OpenUnitQuery(platform::forms::QueryRowSource& query, std::string_view table,
+                                 std::string_view fee_standard_id, std::string_view project_id) {
+  query.Close();
+  std::string sql = "select rowid as id,* from " + platform::db::QuoteIdentifier(table) + " where 工程ID=?";
+  std::vector<platform::db::Value> values{IdValue(project_id)};
   if (!fee_standard_id.empty()) {
     sql += " and 取费标准ID=?";
     values.emplace_back(fee_standard_id);
   }
-  query.open(SqConXm, sql + " order by Sort", std::move(values));
-  query.first();
+  query.Open(SqConXm, sql + " order by Sort", std::move(values));
 }
 
 }  // namespace browse

@@ -20,9 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "browse/detail_tables.h"
+#include "browse/draw_rules.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/grid.h"
+#include "platform/forms/mem_table.h"
+#include "platform/forms/query_row_source.h"
 #include "platform/forms/tree_view.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
@@ -34,11 +39,15 @@ struct ExchangeStandard {
   std::string_view root_element;            // the document element a file of the standard has
   std::string_view project_name_attribute;  // the root's attribute that names the staging folder
   std::string_view wrong_root_message;      // shown when the document element is another one
+  std::string_view tree_table;              // the staging table of the project tree
+  WindowStandard window;                    // the window's columns, details and drawing rules
 };
 
-inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！"};
+inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！",
+                                                    "工程项目", WindowStandard::kRegional};
 inline constexpr ExchangeStandard kNationalStandard{"ConstructionProject", "Name",
-                                                    "该文件不属于国家标准文件，请重新选择导入！"};
+                                                    "该文件不属于国家标准文件，请重新选择导入！", "工程项目_Gb",
+                                                    WindowStandard::kNational};
 
 // Messages of the load.
 inline constexpr std::string_view kLoadDone = "导入完成！";
@@ -108,6 +117,43 @@ class BrowseWindow : public platform::forms::Form {
   platform::forms::TabSheet& TabSheetZyXmDe;   // "定额列表"
   platform::forms::Memo& RzMemo1;     // 编制说明
   platform::forms::Panel& RzPanel13;  // the price-adjustment method over 承包人主要材料
+  // The sheet grids, each showing its sheet's query (FDQueryQfstd in DBGridEhQfstd, ...).
+  platform::forms::Grid& DBGridEhQfstd;
+  platform::forms::Grid& DBGridEhQf;
+  platform::forms::Grid& DBGridEhFb;
+  platform::forms::Grid& DBGridEhCs;
+  platform::forms::Grid& DBGridEhZyXm;
+  platform::forms::Grid& DBGridEhQtcs;
+  platform::forms::Grid& DBGridEhQt;
+  platform::forms::Grid& DBGridEhJrg;
+  platform::forms::Grid& DBGridEhCl;
+  platform::forms::Grid& DBGridEhPbCl;
+  platform::forms::Grid& DBGridEhZgCl;
+  platform::forms::Grid& DBGridEhFbrCl;
+  platform::forms::Grid& DBGridEhCbrCl;
+  platform::forms::Grid& DBGridEhXmInfo;
+  platform::forms::Grid& DBGridEhXmfy;
+  platform::forms::Grid& DBGridEhQtXx;
+  platform::forms::Grid& DBGridEhQtFy;
+  // The detail tables under the grids and the grids that show them.
+  platform::forms::MemTable& MemTableGljFb;
+  platform::forms::MemTable& MemTableEhDeFFb;
+  platform::forms::MemTable& MemTableEhXxlFb;
+  platform::forms::MemTable& MemTableEhGljCs;
+  platform::forms::MemTable& MemTableEhDeFCs;
+  platform::forms::MemTable& MemTableEhXxlCs;
+  platform::forms::MemTable& MemTableGljZyXm;
+  platform::forms::MemTable& MemTableEhZyXmDe;
+  platform::forms::MemTable& MemTableEhCld;
+  platform::forms::Grid& DBGridEhGljFb;
+  platform::forms::Grid& DBGridEhDeFFb;
+  platform::forms::Grid& DBGridEhXxlFb;
+  platform::forms::Grid& DBGridEhGljCs;
+  platform::forms::Grid& DBGridEhDeFCs;
+  platform::forms::Grid& DBGridEhXxlCs;
+  platform::forms::Grid& DBGridEhGljZyXm;
+  platform::forms::Grid& DBGridEhZyXmDe;
+  platform::forms::Grid& DBGridEhCld;
 
   // ---- Fields ----
   std::unique_ptr<platform::xml::Document> XmlDoc;  // the document of the last load
@@ -121,24 +167,24 @@ class BrowseWindow : public platform::forms::Form {
 
   // The connection on the staging database, open from a load until the next load or the close.
   platform::db::Connection SqConXm;
-  // The sheet queries, opened lazily on SqConXm; read-only (nothing of the window writes).
-  platform::db::DataSet FDQueryQfstd;
-  platform::db::DataSet FDQueryQf;
-  platform::db::DataSet FDQueryFb;
-  platform::db::DataSet FDQueryCs;
-  platform::db::DataSet FDQueryQtcs;
-  platform::db::DataSet FDQueryQt;
-  platform::db::DataSet FDQueryJrg;
-  platform::db::DataSet FDQueryCl;
-  platform::db::DataSet FDQueryPbCl;
-  platform::db::DataSet FDQueryZgCl;
-  platform::db::DataSet FDQueryFbrCl;
-  platform::db::DataSet FDQueryCbrCl;
-  platform::db::DataSet FDQueryXmInfo;
-  platform::db::DataSet FDQueryXmfy;
-  platform::db::DataSet FDQueryQtXx;
-  platform::db::DataSet FDQueryQtFy;
-  platform::db::DataSet FDQueryZyXm;
+  // The sheet queries, opened lazily on SqConXm; read-only row sources of their grids.
+  platform::forms::QueryRowSource FDQueryQfstd;
+  platform::forms::QueryRowSource FDQueryQf;
+  platform::forms::QueryRowSource FDQueryFb;
+  platform::forms::QueryRowSource FDQueryCs;
+  platform::forms::QueryRowSource FDQueryQtcs;
+  platform::forms::QueryRowSource FDQueryQt;
+  platform::forms::QueryRowSource FDQueryJrg;
+  platform::forms::QueryRowSource FDQueryCl;
+  platform::forms::QueryRowSource FDQueryPbCl;
+  platform::forms::QueryRowSource FDQueryZgCl;
+  platform::forms::QueryRowSource FDQueryFbrCl;
+  platform::forms::QueryRowSource FDQueryCbrCl;
+  platform::forms::QueryRowSource FDQueryXmInfo;
+  platform::forms::QueryRowSource FDQueryXmfy;
+  platform::forms::QueryRowSource FDQueryQtXx;
+  platform::forms::QueryRowSource FDQueryQtFy;
+  platform::forms::QueryRowSource FDQueryZyXm;
 
   // Runs at the start of every load, before the staging database is replaced: a window that keeps
   // its own connection on this window's ztb.db closes it here. (A file deleted while a connection
@@ -156,7 +202,12 @@ class BrowseWindow : public platform::forms::Form {
 
   // The sheet's tab sheet and query (null for 编制说明, which shows a memo).
   platform::forms::TabSheet& SheetPage(Sheet sheet) const { return *pages_[static_cast<int>(sheet)]; }
-  platform::db::DataSet* SheetQuery(Sheet sheet);
+  platform::forms::QueryRowSource* SheetQuery(Sheet sheet);
+  // The sheet's grid (null for 编制说明).
+  platform::forms::Grid* SheetGrid(Sheet sheet);
+
+  // The project tree's table (工程项目 or 工程项目_Gb).
+  std::string_view TreeTable() const { return standard_.tree_table; }
   // The sheet of a page; Sheet::kNone when it is none of RzPageControl1's (or null).
   Sheet SheetOf(const platform::forms::TabSheet* page) const;
 
@@ -164,8 +215,34 @@ class BrowseWindow : public platform::forms::Form {
   // `id`: "select rowid as id,* from <table> where 工程ID=<project id> [and 取费标准ID=?] order by Sort".
   // The project id comes from NodeProjectIds (integers the staging database assigned); a fee-standard
   // id comes from the file and is bound as a text parameter. Moves to the first row.
-  void OpenUnitQuery(platform::db::DataSet& query, std::string_view table, std::string_view fee_standard_id,
+  void OpenUnitQuery(platform::forms::QueryRowSource& query, std::string_view table, std::string_view fee_standard_id,
                      std::string_view project_id);
+
+  // ---- The viewer's handlers (bound to the components; public for a window that drives a viewer) ----
+  // Chooses the selected node of TreeViewXm: nothing when none is selected, its text is blank or it has
+  // no id; else closes every sheet query, sets SelectedProjectId, shows the window's unit view (a node
+  // of kind 定额) or project view, and opens the active sheet.
+  void TreeViewXmClick();
+  // Opens the active sheet's query when it is closed (编制说明: reloads the memo). Nothing before a load.
+  void RzPageControl1Change();
+  // Clicks on the fee-standard trees: the sheet's query on the rows of the chosen fee standard ("0":
+  // the unit as a whole; the top node chooses "0"). An empty tree does nothing.
+  void TreeViewQfClick() { FeeTreeClick(Sheet::kQf); }
+  void TreeViewCsClick();
+  void TreeViewZjCsClick() { FeeTreeClick(Sheet::kQtcs); }
+  void TreeViewQtClick() { FeeTreeClick(Sheet::kQt); }
+  void TreeViewJrgClick() { FeeTreeClick(Sheet::kJrg); }
+  // The detail tables: the table of the active page refilled from the current row of the sheet's
+  // query; nothing while that query is closed.
+  void RzPageControl2Change();  // 分部分项
+  void RzPageControl3Change();  // 单价措施
+  void RzPageControl4Change();  // 材料价格
+  void RzPageControl5Change();  // 主要清单: the first page, or the 定额列表
+  // Presses on the main grids, after the pressed row became current: the details of that row.
+  virtual void DBGridEhFbMouseDown() { RzPageControl2Change(); }
+  virtual void DBGridEhCsMouseDown() { RzPageControl3Change(); }
+  void DBGridEhZyXmMouseDown() { RzPageControl5Change(); }
+  void DBGridEhClMouseDown() { RzPageControl4Change(); }
 
  protected:
   BrowseWindow(std::string class_name, const ExchangeStandard& standard);
@@ -184,6 +261,53 @@ class BrowseWindow : public platform::forms::Form {
   void CloseWindowData();
   // Builds the project tree of the staging folder after a finished load.
   virtual void BuildTree(const std::string& folder) = 0;
+  // The window's view of a chosen node: which tabs show, where they stand, which sheet is active.
+  virtual void ShowView(bool unit) = 0;
+  // Opens the query of the sheet, which is closed, the window's way.
+  virtual void OpenSheet(Sheet sheet) = 0;
+  // The sheets both windows open alike: 分部分项, 材料价格, 甲方指定评标材料, 甲方指定暂估价材料,
+  // 建设项目信息 and 单项工程汇总 (over the window's tree table); nothing for any other.
+  void OpenSharedSheet(Sheet sheet);
+
+  // ---- What both viewers' sheets share (browse_sheets.cpp, browse_layout.cpp) ----
+  // The columns of the 承包人主要材料 grid: the 信息差额 set, else the 价格指数 set.
+  void SetContractorColumns(bool price_information);
+
+  // A sheet whose rows are divided by fee standard: its tree, its query and its table.
+  struct FeeTreeSheet {
+    platform::forms::TreeView* tree = nullptr;
+    platform::forms::QueryRowSource* query = nullptr;
+    std::string_view table;
+  };
+  FeeTreeSheet FeeTreeOf(Sheet sheet);
+  // A click on the sheet's fee-standard tree: nothing when the tree is empty; no selection or the top
+  // node chooses "0"; then the sheet's query on the rows of the chosen fee standard.
+  void FeeTreeClick(Sheet sheet);
+
+  // The column of the main-items query that names the table an item came from (清单表 or 措施表).
+  static constexpr std::string_view kSourceTableColumn = "来源表";
+  // Opens FDQueryZyXm on the unit's main items: the 项 rows of 清单表 and of 措施表 whose 主要清单 is 1,
+  // those of 措施表 only with a fee standard when `measures_need_fee_standard`; 清单表 first, each in
+  // Sort order, every row naming its table in kSourceTableColumn.
+  void OpenMainItems(bool measures_need_fee_standard);
+  // The columns of every grid and the drawing rules of the grids that have them, by the standard.
+  void SetUpGrids();
+  // The memo of 编制说明: 内容 of the first 编制表 row named 编制说明, else empty.
+  void ShowCompileNotes();
+  // Refills a detail table from a multi-line column of the query's current row; nothing while the
+  // query is closed.
+  static void SplitDetail(const platform::forms::QueryRowSource& query, platform::forms::MemTable& table,
+                          std::string_view column, DetailKind kind);
+  // Refills the 定额列表 (MemTableEhZyXmDe) with the quotas of the current main item: the 定额 rows
+  // that follow the item in its own table (found by its table and KEY), its 描述 rows passed over.
+  void FillQuotaList();
+
+  // SelectedProjectId as a value to bind: the whole number it holds, else its text (which matches no
+  // 工程ID).
+  platform::db::Value ProjectIdValue() const;
+
+  void SetRegionalColumns();
+  void SetNationalColumns();
 
   // Empties the project tree and its ids (a failed load leaves the window empty).
   void ClearProjectTree();

@@ -32,8 +32,4 @@ void TFormReadZtb::ImportProject(const std::string& database, platform::xml::Nod
   ImportZtbProject(SqConXm, database, root, LoadOk);
 }
 
-void TFormReadZtb::BuildProjectTree(const std::string& folder) {
-  (void)folder;  // the project tree comes with the viewer
-}
-
 }  // namespace browse

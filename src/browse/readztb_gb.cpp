@@ -11,8 +11,19 @@ TFormReadZtb_Gb::TFormReadZtb_Gb() : BrowseWindow("TFormReadZtb_Gb", kNationalSt
   RzBitBtn1.on_click = [this] { RzBitBtn1Click(); };
 }
 
+void TFormReadZtb_Gb::HideUnusedSheets() {
+  for (platform::forms::TabSheet* page :
+       {&TabSheetQtXx, &TabSheetQtFy, &TabSheetQfstd, &TabSheetFbrCl, &TabSheetCbrCl, &TabSheetJrg}) {
+    page->tab_visible = false;
+  }
+  for (platform::forms::TreeView* tree : {&TreeViewQf, &TreeViewCs, &TreeViewZjCs, &TreeViewQt, &TreeViewJrg}) {
+    tree->visible = false;
+  }
+}
+
 void TFormReadZtb_Gb::FormShow() {
   NodeProjectIds.clear();
+  HideUnusedSheets();
   RzPageControl1.SetActivePage(TabSheetQf);
 }
 
@@ -28,10 +39,6 @@ void TFormReadZtb_Gb::RzBitBtn1Click() {
 
 void TFormReadZtb_Gb::ImportProject(const std::string& database, platform::xml::Node root) {
   ImportGbProject(SqConXm, database, root, LoadOk);
-}
-
-void TFormReadZtb_Gb::BuildGbProjectTree(const std::string& folder) {
-  (void)folder;  // the project tree comes with the national viewer
 }
 
 }  // namespace browse

@@ -22,6 +22,11 @@ std::string FormatRounded(double value, int decimals);
 // " -2x" gives -2); 0 when no digit follows. Values beyond 64 bits are held at the range's ends.
 std::int64_t LeadingInteger(std::string_view text);
 
+// True when the part occurs in the text (an empty part occurs everywhere).
+inline bool ContainsText(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 // Replaces every occurrence of search, left to right, without rescanning replacements ("aaa", "aa"
 // -> "b" gives "ba"). An empty search text or an empty text changes nothing.
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);

@@ -101,6 +101,8 @@ platform::db::Field UnitRows::FieldOf(std::string_view column) const {
 
 std::string UnitRows::Text(std::string_view column) const { return FieldOf(column).as_text(); }
 
+bool UnitRows::Flag(std::string_view column) const { return FieldOf(column).as_bool(); }
+
 std::string UnitRows::Rendered(std::string_view column) const {
   const platform::db::Value& value = FieldOf(column).value();
   if (value.is_double()) return FloatToStr(value.as_double());

@@ -135,6 +135,8 @@ class UnitRows {
   // The column's number at the current row (0 for no value or blanks). A missing column or a text
   // that is no number raises.
   double Number(std::string_view column) const;
+  // The column's tick (a Boolean column; no value is not ticked). A missing column raises.
+  bool Flag(std::string_view column) const;
   bool Has(std::string_view column) const { return rows_->has_field(column); }
   int RowNumber() const { return rows_->position() + 1; }
   const std::string& table() const { return table_; }

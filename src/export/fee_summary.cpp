@@ -16,12 +16,10 @@ constexpr std::string_view kTenderTable = "招标_费用汇总";
 constexpr std::string_view kSafetyFee = "安全文明施工费";
 constexpr std::string_view kSocialInsurance = "社会保险费";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // Under these quota rules the safety fee is written with its amount as base and a rate of 100.
 bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view line_name) {
   const std::string& rule = unit.quota_rule_name;
-  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") && Contains(line_name, kSafetyFee);
+  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") && ContainsText(line_name, kSafetyFee);
 }
 
 // The host's summary rows of a pass: the whole unit's 费用_专业汇总表, or the fee table of the pass's
@@ -43,7 +41,7 @@ std::optional<HostTable> HostTableOf(UnitContext& unit, const FeeStandardPass& p
 // before its first "*".
 std::string HostRowBase(const UnitRows& row) {
   const std::string formula = row.Text("系统计算式");
-  if (!Contains(formula, "%")) return FormatRounded(row.Number("费用"), 2);
+  if (!ContainsText(formula, "%")) return FormatRounded(row.Number("费用"), 2);
   return SystemFormulaBase(row, formula);
 }
 
@@ -78,8 +76,8 @@ bool LeftOutOfSummary(const UnitContext& unit, const UnitRows& row) {
   const std::string group = platform::Trim(row.Text("清单"));
   const std::string output = row.Text("项目输出");
   if (group == "安防" || group == "系数" || group == "其他") return true;
-  if (group == "措施" && !Contains(output, kSafetyFee)) return true;
-  return Contains(output, "规费、税金") && unit.tax_method_suffix == "_一般计税法";
+  if (group == "措施" && !ContainsText(output, kSafetyFee)) return true;
+  return ContainsText(output, "规费、税金") && unit.tax_method_suffix == "_一般计税法";
 }
 
 class HostDivision {
@@ -111,7 +109,7 @@ class HostDivision {
     line.category = standard.category;
     line.code = standard.code.empty() ? platform::Trim(row.Rendered("顺号")) : standard.code;
     line.name = standard.name.empty() ? platform::Trim(output) : standard.name;
-    if (Contains(line_name, kSocialInsurance)) held_basis_ = basis;
+    if (ContainsText(line_name, kSocialInsurance)) held_basis_ = basis;
     if (job_.new_standard) line.basis = TranslateFeeVariable(job_, unit_, basis.empty() ? output : basis);
     line.base = BaseOf(row, line_name, basis, amount);
     if (line.base.empty() || job_.IsTender()) line.base = "0";
@@ -143,7 +141,7 @@ class HostDivision {
       const std::string formula = row.Rendered("费用") + "/(" + rate + ")";
       base = FormatRounded(EvaluateFormula(row, formula), 2);
     }
-    if (Contains(line_name, kSocialInsurance)) held_base_ = base;
+    if (ContainsText(line_name, kSocialInsurance)) held_base_ = base;
     return base;
   }
 
@@ -217,11 +215,11 @@ class TenderDivision {
   // found by the text after the line's "：", the others by their whole name.
   bool FindHostRow(const std::string& name, FirstRow& found) {
     if (!host_) return false;
-    if (Contains(name, kSafetyFee) || Contains(name, "其中:暂估价") || Contains(name, "其中：暂估价")) {
+    if (ContainsText(name, kSafetyFee) || ContainsText(name, "其中:暂估价") || ContainsText(name, "其中：暂估价")) {
       constexpr std::string_view kColon = "：";
       const auto colon = name.find(kColon);
       std::string search = colon == std::string::npos ? name : name.substr(colon + kColon.size());
-      if (Contains(search, "暂估价")) search = ":" + search;
+      if (ContainsText(search, "暂估价")) search = ":" + search;
       return FindFirstRow(unit_, *host_->connection, host_->file, host_->table,
                           "instr(" + SqlTrimmed("项目输出") + ", ?) > 0", {search}, found);
     }

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kAttendanceGroup = "总承包服务费";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 std::string WithoutDots(std::string text) {
   ReplaceAll(text, ".", "");
   return text;
@@ -119,7 +117,7 @@ class HostPass {
     item.fee_code = fee_code_prefix_ + WithoutDots(item.seq);
     item.unit = "项";
     if (job_.new_standard) item.basis = TranslateFeeVariable(job_, unit_, stored);
-    const bool keeps_amount_in_tender = Contains(name, "专业工程暂估价") || Contains(name, "暂列金额");
+    const bool keeps_amount_in_tender = ContainsText(name, "专业工程暂估价") || ContainsText(name, "暂列金额");
     item.base = job_.IsTender() && !keeps_amount_in_tender ? "0" : row.Rendered("费用");
     if (item.base.empty()) item.base = "0";
     item.rate = "100";
@@ -127,7 +125,7 @@ class HostPass {
     item.category = job_.mapping.Read("其他项目费用类别", stored, "0");
     platform::xml::Node top = AppendOtherItem(job_, element_, item);
     for (std::size_t i = 0; i < std::size(kDetailTables); ++i) {
-      if (Contains(name, kDetailTables[i].top_row_name)) WriteDetails(kDetailTables[i], lists_[i], top, item.seq);
+      if (ContainsText(name, kDetailTables[i].top_row_name)) WriteDetails(kDetailTables[i], lists_[i], top, item.seq);
     }
   }
 
@@ -267,7 +265,7 @@ class TenderPass {
   void LookUpBidAmounts(const std::string& name, const std::string& seq, int category, double& base,
                         double& amount, std::string& rate) {
     FirstRow found;
-    if (Contains(name, "材料暂估价") || category == 4) {
+    if (ContainsText(name, "材料暂估价") || category == 4) {
       const bool whole_unit = !fee_standard_;
       const std::string condition = SqlTrimmed("项目输出") + " = '材料暂估价'" +
                                     (whole_unit ? "" : R"( AND "Mark" = '项' AND "取费信息" = ?)");
@@ -278,7 +276,7 @@ class TenderPass {
         base = amount = found.row->Number("费用");
       }
     }
-    if (Contains(name, "计日工") || Contains(name, "机械台班停滞费") || Contains(name, "停工窝工人工补贴") ||
+    if (ContainsText(name, "计日工") || ContainsText(name, "机械台班停滞费") || ContainsText(name, "停工窝工人工补贴") ||
         category == 9) {
       const std::string condition = SqlTrimmed("项目输出") + " = ?";
       bool hit = false;
@@ -290,7 +288,7 @@ class TenderPass {
       if (hit) base = amount = found.row->Number("费用");
     }
     if (group_ == kAttendanceGroup && seq.find('.') == std::string::npos) group_.clear();
-    if (Contains(name, kAttendanceGroup)) group_ = kAttendanceGroup;
+    if (ContainsText(name, kAttendanceGroup)) group_ = kAttendanceGroup;
     if (category == 7 || category == 8 || group_ == kAttendanceGroup) {
       const std::string list = "其他_承包表";
       if (FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), list, SqlTrimmed("名称") + " = ?", {name},

@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "export/boq.h"
 #include "export/day_work.h"
 #include "export/fee_standards.h"
 #include "export/fee_summary.h"
+#include "export/measures.h"
 #include "export/other_items.h"
+#include "export/resource_summary.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -28,11 +31,11 @@ const std::vector<UnitSection>& UnitSections() {
   static const std::vector<UnitSection> sections = {
       {"取费标准", WriteFeeStandards},
       {"费用汇总", WriteFeeSummary},
-      {"分部分项", nullptr},
-      {"措施项目", nullptr},
+      {"分部分项", WriteBoqSection},
+      {"措施项目", WriteMeasureSection},
       {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
-      {"工料机汇总", nullptr},
+      {"工料机汇总", WriteResourceSummary},
       {"甲方指定评标材料", nullptr},
       {"甲方指定暂估价材料", nullptr},
       {"发包人提供材料和工程设备一览表", nullptr},

@@ -133,7 +133,7 @@ TEST(ImportTenderFeeSummary, ControlPriceSampleFileFillsEveryTable) {
       fixtures::OneSection(hostgen::UnitSection::kFeeSummary, hostgen::SampleKind::kControlPrice)));
   unit.form().ImportTenderFeeSummary(unit.unit_dir(),
                                      root.Child("单项工程").Child("单位工程").Child("费用汇总"));
-  EXPECT_EQ(unit.Rows("招标费率表", {"名称"}).size(), 7u);
+  EXPECT_EQ(unit.Rows("招标费率表", {"名称"}).size(), 6u);
   for (const char* table : {"总价_工程总价汇总表", "专业_建筑装饰装修工程", "专业_土石方及桩基础工程"}) {
     SCOPED_TRACE(table);
     EXPECT_FALSE(unit.Rows(table, {"Sort"}).empty());

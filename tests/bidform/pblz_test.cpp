@@ -83,6 +83,11 @@ TEST(ElectronicBidWindowTest, EachVisibleCommandClosesTheWindow) {
     ui.ExpectForm("电子标", {button});
     // The import commands start with the file dialog; cancelling it ends the import.
     if (std::string_view(button).starts_with("BitBtn")) ui.ExpectOpenFile("", std::nullopt);
+    // The browse command asks for the standard and shows that browse window until the user closes it.
+    if (std::string_view(button) == "SpeedButton5") {
+      ui.ExpectQuestion("区标准", platform::ui::Answer::kYes);
+      ui.ExpectForm("TFormReadZtb", {});
+    }
     // The pre-check command shows its window first; closing it closes this one too.
     if (std::string_view(button) == "SpeedButton3") ui.ExpectForm("投标文件预检以及五统一检查", {});
     TFormPbLz form;

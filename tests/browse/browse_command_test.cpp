@@ -46,6 +46,52 @@ TEST_F(BrowseCommandTest, LoadsTheThreeSamples) {
   EXPECT_NE(slot.output.find("建设项目_1"), std::string::npos) << slot.output;
 }
 
+TEST_F(BrowseCommandTest, PrintsTheTreeAndASheet) {
+  const std::string file = Sample("tender.gxzb", "");
+  const HostRun tree = Kdxml({"browse", file, "--json"});
+  ASSERT_EQ(tree.status, 0) << tree.output;
+  // Standard output holds the JSON alone, messages go to standard error (both are read here).
+  EXPECT_NE(tree.output.find("\n{\"staging\":"), std::string::npos) << tree.output;
+  EXPECT_NE(tree.output.find("\"tree\":[{\"caption\":\"工程项目\",\"id\":\"1\",\"children\":[{"),
+            std::string::npos)
+      << tree.output;
+
+  // The project's sheet from the first node; a unit's sheet by the unit's 序号.
+  const HostRun info = Kdxml({"browse", file, "--tab", "单项工程汇总"});
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("单项工程汇总 - 工程项目\n序号"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("\n1.1.1 "), std::string::npos) << info.output;
+  const HostRun fees = Kdxml({"browse", file, "--tab", "取费标准", "--node", "1.1.2", "--json"});
+  ASSERT_EQ(fees.status, 0) << fees.output;
+  EXPECT_NE(fees.output.find("{\"sheet\":\"取费标准\",\"node\":\"工程项目/1#教学楼/"), std::string::npos)
+      << fees.output;
+  EXPECT_NE(fees.output.find("\"columns\":[\"取费标准ID\",\"取费标准名称\",\"定额库号\",\"是否默认取费\"]"),
+            std::string::npos)
+      << fees.output;
+
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--tab", "无此页"},
+                                                 {"--tab", "分部分项", "--node", "9.9"},
+                                                 {"--tab", "分部分项", "--node", "1"}}) {
+    std::vector<std::string> arguments{"browse", file};
+    arguments.insert(arguments.end(), wrong.begin(), wrong.end());
+    EXPECT_EQ(Kdxml(arguments).status, 1) << wrong.back();
+  }
+}
+
+TEST_F(BrowseCommandTest, PrintsTheNationalWindow) {
+  const std::string file = Sample("gb.xml", "--national");
+  const HostRun tree = Kdxml({"browse", file, "--national", "--json"});
+  ASSERT_EQ(tree.status, 0) << tree.output;
+  // The root and the sections stand for the whole project (工程ID 0), a unit for itself.
+  EXPECT_NE(tree.output.find("\"tree\":[{\"caption\":"), std::string::npos) << tree.output;
+  EXPECT_NE(tree.output.find("\"id\":\"0\",\"children\":[{"), std::string::npos) << tree.output;
+  const HostRun fees = Kdxml({"browse", file, "--national", "--tab", "费用汇总"});
+  ASSERT_EQ(fees.status, 0) << fees.output;
+  EXPECT_NE(fees.output.find("\n序号"), std::string::npos) << fees.output;
+  // Sheets the national window never shows.
+  EXPECT_EQ(Kdxml({"browse", file, "--national", "--tab", "取费标准"}).status, 1);
+}
+
 TEST_F(BrowseCommandTest, AFileOfTheOtherStandardIsRefused) {
   const std::string regional = Sample("tender.gxzb", "");
   const HostRun national = Kdxml({"browse", regional, "--national"});

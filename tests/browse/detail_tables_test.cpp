@@ -49,6 +49,12 @@ TEST_F(DetailTablesTest, EachKindTakesItsFieldsInOrder) {
       {DetailKind::kMaterialParts, MemoFields({"0101", "0.8", ""}) + "\r\n" + MemoFields({"0102", "1.2", "乙供"}),
        {"|1|0101||0.8|", "|2|0102|乙供|1.2|"}},
       {DetailKind::kAnalysis, "", {}},
+      // the national tables: the unit-price build-up, and 不计价材料 in place of the supplier
+      {DetailKind::kUnitPriceBuildup,
+       MemoFields({"人工费", "RGF", "100", "1234.5", "A", "注"}) + "\r\n" + MemoFields({"利润", "", "", "x", "B", ""}),
+       {"|1|人工费|RGF|100|1234.5|A|注|", "|2|利润||||B||"}},
+      {DetailKind::kUnpricedConsumption, MemoFields({"0001", "2.5", "是"}), {"|1|0001|2.5|是|"}},
+      {DetailKind::kUnpricedParts, MemoFields({"0101", "0.8", "否"}), {"|1|0101|否|0.8|"}},
   };
   for (const Case& c : cases) {
     browse::FillDetailTable(table, c.kind, c.memo);

@@ -49,6 +49,18 @@ const ColumnCase kReadColumns[] = {
     {"汇总库.DB", "预算_分部和措施表", "工程量", "REAL"},
     {"汇总库.DB", "预算_分部和措施表", "附注信息", "TEXT(60)"},
     {"汇总库.DB", "预算_税前表", "编号", "TEXT(50)"},
+    {"汇总库.DB", "项目_工程项目", "工程类型", "TEXT(30)"},
+    {"汇总库.DB", "项目_工程项目", "LEVEL", "INTEGER"},
+    {"汇总库.DB", "项目_工程汇总", "工程号", "TEXT(100)"},
+    {"汇总库.DB", "项目_工程汇总", "名称", "TEXT(200)"},
+    {"汇总库.DB", "项目_工程汇总", "备注", "TEXT(30)"},
+    {"汇总库.DB", "项目_工程汇总", "Mark", "TEXT(4)"},
+    {"汇总库.DB", "项目_工程汇总", "工程造价", "REAL"},
+    {"汇总库.DB", "项目_工程汇总", "安全文明施工费", "REAL"},
+    {"汇总库.DB", "项目_工程汇总", "暂估价", "REAL"},
+    {"汇总库.DB", "项目_工程汇总", "规费、税金计价合计", "REAL"},
+    {"汇总库.DB", "费用_工程总价表", "Mark", "TEXT(4)"},
+    {"汇总库.DB", "费用_工程总价表", "项目输出", "TEXT(100)"},
     {"汇总库.DB", "预算_税前表", "单位", "TEXT(20)"},
     {"<unit>/汇总库.DB", "费用_专业汇总表", "项目输出", "TEXT(100)"},
     {"<unit>/汇总库.DB", "费用_专业汇总表", "清单", "TEXT(10)"},
@@ -57,6 +69,9 @@ const ColumnCase kReadColumns[] = {
     {"<unit>/汇总库.DB", "费用_专业汇总表", "系统计算式", "TEXT"},
     {"<unit>/汇总库.DB", "费用_专业汇总表", "费用", "REAL"},
     {"<unit>/汇总库.DB", "费用_专业汇总表", "费率", "TEXT(20)"},
+    {"<unit>/汇总库.DB", "费用_专业汇总表", "项目", "TEXT(100)"},
+    {"<unit>/汇总库.DB", "预算_系统值", "段名", "TEXT(50)"},
+    {"<unit>/汇总库.DB", "预算_系统值", "系统值", "TEXT"},
     {"<unit>/汇总库.DB", "费用_总价措施表", "编号", "TEXT(20)"},
     {"<unit>/汇总库.DB", "费用_总价措施表", "计算基础", "TEXT(200)"},
     {"<unit>/汇总库.DB", "费用_总价措施表专业", "取费信息", "TEXT(30)"},
@@ -79,6 +94,7 @@ const ColumnCase kReadColumns[] = {
     {"<unit>/工程库.DB", "发包人材料", "交货方式", ""},
     {"<unit>/工程库.DB", "发包人材料", "送达地点", ""},
     {"<unit>/工程库.DB", "专业_建筑装饰装修工程", "系统计算式", "TEXT"},
+    {"<unit>/工程库.DB", "专业_土石方及桩基础工程", "清单计算式", "TEXT"},
 };
 
 TEST(HostRecalculation, EveryTableAndColumnTheReadersTakeExistsWithItsType) {
@@ -267,6 +283,115 @@ TEST(HostRecalculation, PlantedResourcesAndMaterialLists) {
             "钢筋 HPB300 Φ10以内,主材|,材料|合计,合计");
 }
 
+// The fee categories of the mapping file, by line name.
+std::map<std::string, int> FeeCategories() {
+  std::map<std::string, int> categories;
+  for (const auto& section : hostgen::MappingSections())
+    if (section.name == "费用对照及使用要求表")
+      for (const auto& entry : section.entries) categories[entry.key] = std::stoi(entry.value);
+  return categories;
+}
+
+// The lines a fee summary division exports (the groups 安防, 系数, 其他 and 措施 but 安全文明施工费
+// are left out, 规费、税金 too under the general tax method) add up, over the categories of the
+// re-check's set for 清单规范 "2016一般" or any other, to the line of category 21.
+void ExpectCategoriesAddUp(const std::string& file, const std::string& table, bool simple_tax) {
+  SCOPED_TRACE(file + " " + table);
+  const auto categories = FeeCategories();
+  const std::vector<std::pair<const char*, std::vector<int>>> sets = {{"2016一般", {1, 3, 5, 6, 8, 15, 20}},
+                                                                      {"2016简易", {1, 3, 5, 6, 7, 20}}};
+  for (const auto& [standard, set] : sets) {
+    if (!simple_tax && std::string(standard) == "2016简易") continue;  // a general unit exports no 规费、税金
+    double sum = 0, total = 0;
+    for (const auto& row : QueryRows(file, "SELECT 项目输出, 清单, 费用 FROM \"" + table + "\" ORDER BY Sort")) {
+      const std::string& name = row[0];
+      const std::string& group = row[1];
+      if (group == "安防" || group == "系数" || group == "其他") continue;
+      if (group == "措施" && name.find("安全文明施工费") == std::string::npos) continue;
+      if (!simple_tax && name.find("规费、税金") != std::string::npos) continue;
+      const auto found = categories.find(name);
+      const int category = found == categories.end() ? 0 : found->second;
+      if (category == 21) total = Number(row[2]);
+      if (std::find(set.begin(), set.end(), category) != set.end()) sum += Number(row[2]);
+    }
+    EXPECT_GT(total, 0) << standard;
+    EXPECT_NEAR(sum, total, 0.004) << standard;
+  }
+}
+
+TEST(HostRecalculation, FeeCategoriesAddUpToTheTotalAndTheRatesAreThere) {
+  fixtures::RecalculatedProject project;
+  for (const auto& unit : kUnits) {
+    const std::string summary = File(project.unit_dir(unit) / "汇总库.DB");
+    const std::string work = File(project.unit_dir(unit) / "工程库.DB");
+    ExpectCategoriesAddUp(summary, "费用_专业汇总表", false);
+    // Category 1 of the whole unit is its bill items plus its unit-price measure items.
+    const auto categories = FeeCategories();
+    std::string first_category_line;
+    for (const auto& [name, category] : categories)
+      if (category == 1) first_category_line = name;
+    EXPECT_NEAR(Number(dbtest::Sql(summary, "SELECT 费用 FROM 费用_专业汇总表 WHERE 项目输出='" + first_category_line + "'")),
+                Number(dbtest::Sql(summary, "SELECT total(综合合价) FROM 预算_分部和措施表 WHERE Mark='项'")), 0.005);
+    for (const char* table : {"专业_建筑装饰装修工程", "专业_土石方及桩基础工程"}) {
+      ExpectCategoriesAddUp(work, table, false);
+      // What the rate check tests: a 安全文明施工费 row and a 规费 row with "费率:", both with a rate.
+      const std::string quoted = std::string("\"") + table + "\"";
+      EXPECT_NE(dbtest::Sql(work, "SELECT count(*) FROM " + quoted +
+                                      " WHERE instr(项目输出,'安全文明施工费')>0 AND 0+replace(费率,'%','')<>0"),
+                "0") << table;
+      EXPECT_NE(dbtest::Sql(work, "SELECT count(*) FROM " + quoted +
+                                      " WHERE trim(清单)='规费' AND instr(清单计算式,'费率:')>0 AND "
+                                      "0+replace(费率,'%','')<>0"),
+                "0") << table;
+    }
+    // The fee-value check's sections: one per fee table and the unit as a whole, with the values it tests.
+    EXPECT_EQ(dbtest::Sql(summary, "SELECT 段名 FROM 预算_系统值 ORDER BY Sort"),
+              "建筑装饰装修工程|土石方及桩基础工程|工程总价汇总表");
+    EXPECT_NE(dbtest::Sql(summary, "SELECT 系统值 FROM 预算_系统值 WHERE 段名='工程总价汇总表'").find("规费="),
+              std::string::npos);
+  }
+}
+
+TEST(HostRecalculation, ProjectSummaryAndFeeTotalsCarryTheUnits) {
+  fixtures::RecalculatedProject project;
+  const std::string project_summary = File(project.project_dir() / "汇总库.DB");
+  double all = 0;
+  for (const auto& unit : kUnits) {
+    const std::string total =
+        dbtest::Sql(File(project.unit_dir(unit) / "汇总库.DB"), "SELECT 费用 FROM 费用_专业汇总表 WHERE 项目输出='工程总造价'");
+    all += Number(total);
+    EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 工程造价, Mark FROM 项目_工程汇总 WHERE 工程号='" + unit + "'"),
+              total + ",定额");
+  }
+  // A single project's total is the sum of its units'.
+  EXPECT_NEAR(Number(dbtest::Sql(project_summary, "SELECT 工程造价 FROM 项目_工程汇总 WHERE 序号='1.1'")),
+              Number(dbtest::Sql(project_summary, "SELECT total(工程造价) FROM 项目_工程汇总 WHERE 工程号 IN ('51','52')")),
+              0.005);
+  // 费用_工程总价表: a 工程 row per unit and the block 工程项目汇总, whose total is the project's.
+  EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 项目输出 FROM 费用_工程总价表 WHERE Mark='工程' ORDER BY Sort"),
+            "1#教学楼建筑工程|1#教学楼装饰装修工程|2#教学楼建筑工程|2#教学楼装饰装修工程|工程项目汇总");
+  EXPECT_NEAR(Number(dbtest::Sql(project_summary, "SELECT 费用 FROM 费用_工程总价表 WHERE 项目输出='工程总造价' "
+                                                  "ORDER BY Sort DESC LIMIT 1")),
+              all, 0.005);
+}
+
+TEST(HostRecalculation, ATenderImportGetsItsProjectSummary) {
+  fixtures::RecalculatedProject project(hostgen::SampleOptions{});
+  const std::string project_summary = File(project.project_dir() / "汇总库.DB");
+  EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 序号, 工程号, 名称, 备注, Mark FROM 项目_工程汇总 ORDER BY Sort LIMIT 3"),
+            "1,,工程项目,工程项目,1|1.1,,1#教学楼,工程项目,2|1.1.1,41,1#教学楼建筑工程,建筑2013,定额");
+  EXPECT_GT(Number(dbtest::Sql(project_summary, "SELECT 工程造价 FROM 项目_工程汇总 WHERE 工程号='41'")), 0);
+  // The host computes the unit's bills from its work bills: every item once, the pre-tax one apart.
+  const std::string summary = File(project.unit_dir("41") / "汇总库.DB");
+  const std::string work = File(project.unit_dir("41") / "工程库.DB");
+  ExpectFeeLinesAddUp(summary, "费用_专业汇总表");
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='项'") + "+" +
+                dbtest::Sql(summary, "SELECT count(*) FROM 预算_税前表 WHERE Mark='项'"),
+            dbtest::Sql(work, "SELECT (SELECT count(*) FROM 清单表 WHERE Mark='项') + (SELECT count(*) FROM 措施表 "
+                              "WHERE Mark='项') - 1") + "+1");
+  EXPECT_NE(dbtest::Sql(project_summary, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='项'"), "0");
+}
+
 TEST(HostRecalculation, SimpleTaxUnitsCarryATaxRow) {
   hostgen::SampleOptions options = fixtures::ControlPriceSample();
   options.tax_method = hostgen::TaxMethod::kSimple;
@@ -276,6 +401,7 @@ TEST(HostRecalculation, SimpleTaxUnitsCarryATaxRow) {
   EXPECT_EQ(dbtest::Sql(summary, "SELECT 费率 FROM 费用_专业汇总表 WHERE trim(项目输出)='税金'"), "3%");
   EXPECT_EQ(dbtest::Sql(summary, "SELECT count(*) FROM 费用_专业汇总表 WHERE 项目输出='增值税'"), "0");
   ExpectFeeLinesAddUp(summary, "费用_专业汇总表");
+  ExpectCategoriesAddUp(summary, "费用_专业汇总表", true);
 }
 
 // The mapping file read both ways: a section the export reads is the inverse of the one the import

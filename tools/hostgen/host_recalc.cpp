@@ -8,7 +8,10 @@
 #include <string>
 
 #include "common/ini.h"
+#include "hostgen/host_recalc_indicators.h"
 #include "hostgen/host_recalc_project.h"
+#include "hostgen/host_recalc_rows.h"
+#include "hostgen/sample_builder.h"
 #include "hostgen/host_recalc_unit.h"
 #include "platform/paths.h"
 
@@ -88,12 +91,19 @@ class ScratchDatabase {
   Connection db_;
 };
 
-RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name) {
+RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name,
+                    const HostRecalcOptions& options) {
   RecalcUnit unit;
   unit.index = index;
   unit.folder = std::move(folder);
   unit.name = std::move(name);
   const std::string ini = platform::PathText(unit_dir / "000.GC");
+  if (!options.quota_rules.empty()) {
+    const std::string& rule = options.quota_rules[static_cast<std::size_t>(index) % options.quota_rules.size()];
+    if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
+  }
+  unit.quota_rule = IniReadString(ini, "工程档案", "定额规则", "");
+  unit.area_text = IniReadString(ini, "工程概况", "建筑面积", "");
   unit.default_key = IniReadString(ini, "默认取费表", "专业工程取费表", "");
   std::vector<std::string> lines;
   IniReadSection(ini, "专业工程取费表", lines);
@@ -105,7 +115,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   return unit;
 }
 
-double RecalculateUnit(RecalcUnit& unit) {
+FeeFigures RecalculateUnit(RecalcUnit& unit) {
   unit.work->begin();
   unit.summary->begin();
   RecalculateResources(unit);
@@ -114,14 +124,15 @@ double RecalculateUnit(RecalcUnit& unit) {
   WriteFeeSummaryTables(unit, figures);
   WriteMixAndMachineAnalysis(unit);
   WriteFeeTables(unit, figures);
+  WriteIndicatorTables(unit, figures.whole);
   unit.work->commit();
   unit.summary->commit();
-  return figures.whole.total;
+  return figures.whole;
 }
 
 }  // namespace
 
-std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir) {
+std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   const fs::path project_work = project_dir / "工程库.DB";
   if (!fs::exists(project_work)) throw std::runtime_error("no project in " + platform::PathText(project_dir));
 
@@ -143,15 +154,16 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir) {
     if (!platform::IsPlainName(folder)) throw std::runtime_error("unit folder name " + folder + " is not a plain name");
     const fs::path unit_dir = project_dir / folder;
     if (!fs::exists(unit_dir / "工程库.DB")) continue;
-    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name);
+    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
     ScratchDatabase& work = scratch(unit_dir / "工程库.DB");
     ScratchDatabase& summary = scratch(unit_dir / "汇总库.DB");
     unit.work = &work.db();
     unit.summary = &summary.db();
-    const double total = RecalculateUnit(unit);
+    const FeeFigures whole = RecalculateUnit(unit);
     work.Close();
     summary.Close();
-    totals.push_back({folder, name, total, platform::PathText(summary.scratch())});
+    totals.push_back({folder, name, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
+                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
   }
 
   ScratchDatabase& project_summary = scratch(project_dir / "汇总库.DB");

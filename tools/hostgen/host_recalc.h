@@ -26,7 +26,15 @@ namespace hostgen {
 // std::runtime_error naming the file when a database cannot be read or written; the project is then
 // left as it was. Returns the unit folders recalculated, in tree order (a unit listed in the tree
 // without a work database is passed over).
-std::vector<std::string> WriteHostRecalculation(const std::filesystem::path& project_dir);
+//
+// With quota rules given, the units take them in turn ([工程档案] 定额规则 of the unit's 000.GC, the
+// first unit the first rule, and round again), as a host leaves a project whose units follow several
+// quota standards; the indicator tables are then those of each unit's family.
+struct HostRecalcOptions {
+  std::vector<std::string> quota_rules;
+};
+std::vector<std::string> WriteHostRecalculation(const std::filesystem::path& project_dir,
+                                                const HostRecalcOptions& options = {});
 
 // The tables the recalculation writes, with their columns and declared types, per database.
 struct RecalcDatabaseTables {

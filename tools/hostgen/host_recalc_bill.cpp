@@ -6,6 +6,7 @@
 
 #include "common/material_memo.h"
 #include "hostgen/catalog.h"
+#include "hostgen/host_recalc_tables.h"
 #include "hostgen/host_recalc_unit.h"
 #include "hostgen/sample_builder.h"
 #include "platform/text.h"
@@ -19,12 +20,6 @@ using platform::db::QuoteIdentifier;
 using platform::db::Value;
 
 constexpr const char* kBillTables[] = {"预算_分部和措施表", "预算_税前表"};
-
-bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
-  auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
-  info.bind(1, table).bind(2, column);
-  return info.step();
-}
 
 // What the work tables say of a bill item: its specialty fee table and its material unit price.
 struct ItemFacts {
@@ -156,6 +151,12 @@ bool HasTable(Connection& db, const std::string& table) {
   return std::find(names.begin(), names.end(), table) != names.end();
 }
 
+bool HasColumn(Connection& db, const std::string& table, const std::string& column) {
+  auto info = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name=?");
+  info.bind(1, table).bind(2, column);
+  return info.step();
+}
+
 std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price_fee_table) {
   for (const auto& standard : FeeStandards()) {
     if (standard.unit_price_fee_table != unit_price_fee_table) continue;
@@ -165,8 +166,65 @@ std::string SpecialtyKeyOf(const RecalcUnit& unit, const std::string& unit_price
   return unit.default_key;
 }
 
+namespace {
+
+// How a row of 清单表 or 措施表 becomes a row of a summary bill: target column, source column.
+constexpr std::pair<const char*, const char*> kBillColumns[] = {
+    {"序号", "OO"},         {"编号", "编号"},           {"名称", "名称"},           {"单位", "单位"},
+    {"工程量", "工程量"},   {"Mark", "Mark"},           {"附注信息", "附注信息"},   {"材料", "材料"},
+    {"综合单价", "汇总_综合单价"}, {"综合合价", "汇总_综合合价"}, {"人工费", "汇总_人工费"},
+    {"附材费", "材料费"},   {"主材费", "主材费"},       {"设备费", "设备费"},       {"机械费", "汇总_机械费"},
+    {"管理费", "汇总_管理费"}, {"利润", "汇总_利润"},   {"暂估价", "汇总_暂估价"},  {"合价_暂估价", "汇总_暂估价"},
+};
+
+// Copies the rows of a work bill into a summary bill, Sort running on from `sort`: before the pre-tax
+// part (the first row whose name holds 税前) or from it on.
+void CopyBillRows(RecalcUnit& unit, const std::string& source, const std::string& target, bool pre_tax_part,
+                  double& sort) {
+  if (!HasTable(*unit.work, source)) return;
+  std::string columns, targets, placeholders;
+  for (const auto& [to, from] : kBillColumns) {
+    columns += ", " + QuoteIdentifier(from);
+    targets += ", " + QuoteIdentifier(to);
+    placeholders += ", ?";
+  }
+  auto rows = unit.work->prepare("SELECT \"名称\"" + columns + " FROM " + QuoteIdentifier(source) +
+                                 " ORDER BY \"Sort\", rowid");
+  auto insert = unit.summary->prepare("INSERT INTO " + QuoteIdentifier(target) + " (\"Sort\"" + targets +
+                                      ") VALUES (?" + placeholders + ")");
+  bool in_pre_tax = false;
+  while (rows.step()) {
+    if (rows.column(0).as_text().find("税前") != std::string::npos) in_pre_tax = true;
+    if (in_pre_tax != pre_tax_part) continue;
+    insert.bind(1, ++sort);
+    for (int i = 1; i < rows.column_count(); ++i) insert.bind(i + 1, rows.column(i));
+    insert.execute();
+  }
+}
+
+// A unit the import left without summary bills (a tender) gets them from its work bills: the class
+// row 分部分项工程 and the items of 清单表, the class row 单价措施项目 and 措施表; the pre-tax part of
+// 清单表 in 预算_税前表.
+void BuildBillsFromWork(RecalcUnit& unit) {
+  Connection& db = *unit.summary;
+  db.exec(CreateTableSql(BillSummaryLayout(kBillTables[0])));
+  db.exec(CreateTableSql(BillSummaryLayout(kBillTables[1])));
+  auto class_row = db.prepare(std::string("INSERT INTO ") + QuoteIdentifier(kBillTables[0]) +
+                              " (\"Sort\", \"名称\", \"Mark\") VALUES (?, ?, '类')");
+  double sort = 0;
+  class_row.bind(1, ++sort).bind(2, "分部分项工程").execute();
+  CopyBillRows(unit, "清单表", kBillTables[0], false, sort);
+  class_row.bind(1, ++sort).bind(2, "单价措施项目").execute();
+  CopyBillRows(unit, "措施表", kBillTables[0], false, sort);
+  sort = 0;
+  CopyBillRows(unit, "清单表", kBillTables[1], true, sort);
+}
+
+}  // namespace
+
 void RecalculateBills(RecalcUnit& unit) {
   if (!unit.summary) return;
+  if (!HasTable(*unit.summary, kBillTables[0]) && !HasTable(*unit.summary, kBillTables[1])) BuildBillsFromWork(unit);
   const auto facts = ReadItemFacts(unit);
   for (const char* table : kBillTables)
     if (HasTable(*unit.summary, table)) RecalculateBill(unit, table, facts);

@@ -20,44 +20,91 @@ void Recreate(Connection& db, const TableDef& table) {
   db.exec(CreateTableSql(table));
 }
 
-// 项目_工程项目: the rows of the project tree, 金额 the unit's total, a group's the sum of its
-// children.
-void WriteProjectTree(Connection& summary, Connection& work, const std::vector<ProjectUnitTotal>& units) {
-  const TableDef layout = ProjectTreeLayout();
-  Recreate(summary, layout);
-  struct Row {
-    std::vector<platform::db::Value> values;
-    std::int64_t key = 0, parent = 0;
-    std::string folder;
-  };
-  std::vector<Row> rows;
+// A row of the project tree 工程项目, with the columns of 项目_工程项目 in layout order.
+struct TreeRow {
+  std::vector<platform::db::Value> values;
+  std::int64_t key = 0, parent = 0, level = 0;
+  std::string folder, name, seq, kind;
+  double amount = 0;  // the unit's total, a group's the sum of its units
+  const ProjectUnitTotal* unit = nullptr;
+};
+
+std::string ColumnList(const TableDef& layout) {
   std::string columns;
   for (const auto& column : layout.columns) columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(column.name);
-  auto tree = work.prepare("SELECT " + columns + " FROM \"工程项目\" ORDER BY \"Sort\", rowid");
+  return columns;
+}
+
+std::vector<TreeRow> ReadTree(Connection& work, const std::vector<ProjectUnitTotal>& units) {
+  std::vector<TreeRow> rows;
+  auto tree = work.prepare("SELECT " + ColumnList(ProjectTreeLayout()) + " FROM \"工程项目\" ORDER BY \"Sort\", rowid");
   while (tree.step()) {
-    Row row;
+    TreeRow row;
     for (int i = 0; i < tree.column_count(); ++i) row.values.push_back(tree.column(i));
     row.key = tree.column(0).as_int64();
-    row.parent = tree.column(7).as_int64();
     row.folder = tree.column(2).as_text();
+    row.name = tree.column(3).as_text();
+    row.kind = tree.column(4).as_text();
+    row.level = tree.column(6).as_int64();
+    row.parent = tree.column(7).as_int64();
+    row.seq = tree.column(8).as_text();
+    for (const auto& unit : units)
+      if (!row.folder.empty() && row.folder == unit.folder) row.unit = &unit;
     rows.push_back(std::move(row));
   }
-  // Amounts bottom up: a unit's from its figures, every ancestor adds it.
-  std::map<std::int64_t, double> amounts;
-  std::map<std::int64_t, std::int64_t> parents;
-  for (const auto& row : rows) parents[row.key] = row.parent;
-  for (const auto& row : rows)
-    for (const auto& unit : units)
-      if (!row.folder.empty() && row.folder == unit.folder)
-        for (std::int64_t key = row.key; key != 0 && parents.count(key); key = parents[key])
-          amounts[key] += unit.total;
+  // Amounts bottom up: every ancestor of a unit adds its total.
+  std::map<std::int64_t, TreeRow*> by_key;
+  for (auto& row : rows) by_key[row.key] = &row;
+  for (const auto& row : rows) {
+    if (!row.unit) continue;
+    for (TreeRow* at = by_key[row.key]; at; at = at->parent != at->key && by_key.count(at->parent) ? by_key[at->parent] : nullptr)
+      at->amount += row.unit->total;
+  }
+  for (auto& row : rows) row.amount = std::round(row.amount * 100.0) / 100.0;
+  return rows;
+}
 
+// 项目_工程项目: the rows of the project tree, 金额 the unit's total, a group's the sum of its units.
+void WriteProjectTree(Connection& summary, std::vector<TreeRow>& rows) {
+  const TableDef layout = ProjectTreeLayout();
+  Recreate(summary, layout);
   std::string placeholders;
   for (size_t i = 0; i < layout.columns.size(); ++i) placeholders += i ? ", ?" : "?";
-  auto insert = summary.prepare("INSERT INTO \"项目_工程项目\" (" + columns + ") VALUES (" + placeholders + ")");
+  auto insert = summary.prepare("INSERT INTO \"项目_工程项目\" (" + ColumnList(layout) + ") VALUES (" + placeholders + ")");
   for (auto& row : rows) {
-    row.values[5] = std::round(amounts[row.key] * 100.0) / 100.0;  // 金额
+    row.values[5] = row.amount;  // 金额
     insert.bind_all(row.values).execute();
+  }
+}
+
+// 项目_工程汇总: the project row (Mark 1), the single projects (Mark 2, 备注 工程项目) and the units
+// (Mark 定额, 备注 their quota rule) with their totals. A table the import wrote keeps its rows and
+// gets the recalculated amounts.
+void WriteProjectSummary(Connection& summary, const std::vector<TreeRow>& rows) {
+  const std::string table = "项目_工程汇总";
+  const auto names = summary.table_names();
+  if (std::find(names.begin(), names.end(), table) == names.end()) {
+    summary.exec(CreateTableSql(ProjectSummaryLayout()));
+    auto insert = summary.prepare(
+        "INSERT INTO \"项目_工程汇总\" (\"Sort\", \"序号\", \"工程号\", \"名称\", \"备注\", \"Mark\") VALUES (?,?,?,?,?,?)");
+    double sort = 0;
+    for (const auto& row : rows) {
+      insert.bind(1, ++sort).bind(2, row.seq).bind(3, row.folder).bind(4, row.name);
+      insert.bind(5, row.unit ? row.kind : std::string("工程项目"));
+      insert.bind(6, row.unit ? "定额" : row.level <= 1 ? "1" : "2").execute();
+    }
+  }
+  auto unit_update = summary.prepare(
+      "UPDATE \"项目_工程汇总\" SET \"工程造价\"=?2, \"安全文明施工费\"=?3, \"暂估价\"=?4, \"规费、税金计价合计\"=?5 "
+      "WHERE trim(\"工程号\")=?1");
+  auto group_update = summary.prepare(
+      "UPDATE \"项目_工程汇总\" SET \"工程造价\"=?2 WHERE ifnull(\"工程号\",'')='' AND \"序号\"=?1");
+  for (const auto& row : rows) {
+    if (row.unit)
+      unit_update.bind(1, row.folder).bind(2, row.unit->total).bind(3, row.unit->safety)
+          .bind(4, row.unit->provisional).bind(5, row.unit->statutory_and_tax).execute();
+    else if (!row.folder.empty() || !row.seq.empty())
+      group_update.bind(1, row.seq).bind(2, row.amount).execute();
   }
 }
 
@@ -96,12 +143,66 @@ void WriteProjectBill(Connection& summary, const std::string& table, const std::
   }
 }
 
+// 费用_工程总价表: per unit a 工程 row naming it and the lines of its 费用_专业汇总表; then the block
+// 工程项目汇总 with every line summed over the units, in the order of first appearance.
+void WriteProjectFeeTotals(Connection& summary, const std::vector<ProjectUnitTotal>& units) {
+  const TableDef layout = FeeTableLayout("费用_工程总价表");
+  Recreate(summary, layout);
+  auto insert = summary.prepare(
+      "INSERT INTO \"费用_工程总价表\" (\"Sort\", \"顺号\", \"项目输出\", \"项目\", \"计算基础\", \"费率\", \"费用\", "
+      "\"清单\", \"Mark\") VALUES (?,?,?,?,?,?,?,?,?)");
+  struct Line {
+    std::vector<platform::db::Value> values;  // 顺号, 项目输出, 项目, 计算基础, 费率, 费用, 清单
+  };
+  std::vector<Line> block;
+  std::map<std::string, size_t> block_index;
+  double sort = 0;
+  auto header = [&](const std::string& name) {
+    insert.bind(1, ++sort).bind(2, "").bind(3, name).bind(4, name).bind(5, "").bind(6, "").bind(7, 0.0);
+    insert.bind(8, "").bind(9, "工程").execute();
+  };
+  for (const auto& unit : units) {
+    header(unit.name);
+    if (unit.summary_file.empty()) continue;
+    Connection unit_summary;
+    unit_summary.open(unit.summary_file);
+    auto lines = unit_summary.prepare(
+        "SELECT \"顺号\", \"项目输出\", \"项目\", \"计算基础\", \"费率\", \"费用\", \"清单\" FROM \"费用_专业汇总表\" "
+        "ORDER BY \"Sort\", rowid");
+    while (lines.step()) {
+      Line line;
+      for (int i = 0; i < 7; ++i) line.values.push_back(lines.column(i));
+      insert.bind(1, ++sort);
+      for (int i = 0; i < 7; ++i) insert.bind(i + 2, line.values[i]);
+      insert.bind(9, "").execute();
+      const std::string name = line.values[1].as_text();
+      const auto found = block_index.find(name);
+      if (found == block_index.end()) {
+        block_index.emplace(name, block.size());
+        block.push_back(std::move(line));
+      } else {
+        auto& amount = block[found->second].values[5];
+        amount = std::round((amount.as_double() + line.values[5].as_double()) * 100.0) / 100.0;
+      }
+    }
+  }
+  header("工程项目汇总");
+  for (const auto& line : block) {
+    insert.bind(1, ++sort);
+    for (int i = 0; i < 7; ++i) insert.bind(i + 2, line.values[i]);
+    insert.bind(9, "").execute();
+  }
+}
+
 }  // namespace
 
 void WriteProjectTables(Connection& summary, Connection& work, const std::vector<ProjectUnitTotal>& units) {
-  WriteProjectTree(summary, work, units);
+  auto tree = ReadTree(work, units);
+  WriteProjectTree(summary, tree);
+  WriteProjectSummary(summary, tree);
   WriteProjectBill(summary, "预算_分部和措施表", units);
   WriteProjectBill(summary, "预算_税前表", units);
+  WriteProjectFeeTotals(summary, units);
 }
 
 }  // namespace hostgen

@@ -18,6 +18,8 @@ double FigureValue(const FeeFigures& f, Figure figure) {
       return f.lump_sums;
     case Figure::kMeasures:
       return Round2(f.unit_price_measures + f.lump_sums);
+    case Figure::kBoqAndUnitPriceMeasures:
+      return Round2(f.boq + f.unit_price_measures);
     case Figure::kOtherItems:
       return f.other_items;
     case Figure::kProvisionalSums:
@@ -86,6 +88,9 @@ const std::vector<FeeLine>& FeeSummaryLines() {
       {"2", "措施项目费", "打印", "措施项目费", Figure::kMeasures, 0, true, kBoth},
       {"2.1", "单价措施项目费", "打印", "单价措施项目费", Figure::kUnitPriceMeasures, 0, true, kBoth},
       {"2.2", "总价措施项目费", "打印", "总价措施项目费", Figure::kLumpSums, 0, true, kBoth},
+      // Category 1 of the re-check: 分部分项 and the unit-price measures together.
+      {"", "分部分项及单价措施项目费", "打印", "分部分项工程费+单价措施项目费", Figure::kBoqAndUnitPriceMeasures, 0,
+       true, kBoth},
       // Group 措施 named 安全文明施工费: the one 措施 row the fee summary exports; a rate line whose
       // system formula carries "%", so the base is read from it.
       {"2.2.1", "安全文明施工费", "措施", "分部分项工程费", Figure::kBoq, kSafetyRate, true, kBoth},
@@ -107,10 +112,10 @@ const std::vector<FeeLine>& FeeSummaryLines() {
       {"5.1", "规费", "打印", "规费", Figure::kStatutory, 0, true, kBoth},
       // 社会保险费 and two lines with the same 计算基础, all without "%" in their formula: in a fee
       // table the base is derived from amount and rate, and the two later lines carry the
-      // social-insurance line's base.
-      {"5.1.1", "社会保险费", "打印", kSubtotalBasis, Figure::kSubtotal, kSocialInsuranceRate, false, kBoth},
-      {"5.1.2", "住房公积金", "打印", kSubtotalBasis, Figure::kSubtotal, kHousingFundRate, false, kBoth},
-      {"5.1.3", "工程排污费", "打印", kSubtotalBasis, Figure::kSubtotal, kSewageRate, false, kBoth},
+      // social-insurance line's base. Group 规费 with "费率:" in 清单计算式: the rate check tests them.
+      {"5.1.1", "社会保险费", "规费", kSubtotalBasis, Figure::kSubtotal, kSocialInsuranceRate, false, kBoth},
+      {"5.1.2", "住房公积金", "规费", kSubtotalBasis, Figure::kSubtotal, kHousingFundRate, false, kBoth},
+      {"5.1.3", "工程排污费", "规费", kSubtotalBasis, Figure::kSubtotal, kSewageRate, false, kBoth},
       {"5.2", "增值税", "打印", "分部分项工程费+措施项目费+其他项目费+税前项目费+规费", Figure::kTaxBase,
        kGeneralTaxRate, true, TaxScope::kGeneralOnly},
       // A row named 税金: the export reads the unit's tax method as 简易计税法 from it.
@@ -140,6 +145,31 @@ const std::vector<OtherItemLine>& OtherItemLines() {
       {"其他项目费", "打印", "合计", Figure::kOtherItems},
   };
   return lines;
+}
+
+const std::vector<FeeCategory>& FeeCategories() {
+  static const std::vector<FeeCategory> categories = {
+      // Lines outside both sets take the statutory fees' 8 to 19 (what the import lists as 规费) or a
+      // number above 21.
+      {"分部分项及单价措施项目费", 1},  // compared with the items plus the unit-price measure items
+      {"分部分项工程费", 2},
+      {"总价措施项目费", 3},
+      {"措施项目费", 24},
+      {"其他项目费", 5},
+      {"税前项目费", 6},
+      {"规费、税金", 7},  // counted when the unit's 清单规范 is not 2016一般
+      {"规费", 8},        // counted under 2016一般
+      {"单价措施项目费", 4},
+      {"安全文明施工费", 22},
+      {"社会保险费", 9},
+      {"住房公积金", 12},
+      {"工程排污费", 13},
+      {"其中:暂估价", 23},
+      {"增值税", 15},  // counted under 2016一般
+      {"税金", 15},
+      {"工程总造价", 21},  // the total each division is compared with
+  };
+  return categories;
 }
 
 const std::vector<PlantedResource>& PlantedResources() {

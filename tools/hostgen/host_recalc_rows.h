@@ -38,6 +38,7 @@ enum class Figure {
   kUnitPriceMeasures,
   kLumpSums,
   kMeasures,  // unit-price and lump-sum measures
+  kBoqAndUnitPriceMeasures,
   kOtherItems,
   kProvisionalSums,
   kSpecialtyWorks,
@@ -107,6 +108,16 @@ struct ResourceValues {
   bool control_price_zero;
 };
 const std::vector<ResourceValues>& ResourceValueLines();
+
+// The fee category ([费用对照及使用要求表] of the mapping file) of each line the fee summary exports.
+// The re-check of a written file adds up, in every division, the lines of categories 1, 3, 5, 6, 8, 15
+// and 20 (清单规范 "2016一般") or 1, 3, 5, 6, 7 and 20 (otherwise) and compares them with the line of
+// category 21; category 1 is also compared with the bill items plus the unit-price measure items.
+struct FeeCategory {
+  std::string_view name;
+  int category;
+};
+const std::vector<FeeCategory>& FeeCategories();
 
 // Rates shared by the lines and the figures.
 inline constexpr double kSocialInsuranceRate = 2.95;

@@ -25,12 +25,13 @@ bool CarriesLine(const FeeLine& line, bool simple_tax) {
 struct FeeRow {
   std::string code, name, basis, formula, rate, group, fee_key, mark;
   double amount = 0;
+  std::string list_formula;  // 清单计算式: a rate line's basis and "费率:" with its rate
 };
 
 void InsertFeeRows(Connection& db, const std::string& table, const std::vector<FeeRow>& rows) {
   auto insert = db.prepare("INSERT INTO " + QuoteIdentifier(table) +
                            " (\"Sort\", \"顺号\", \"编号\", \"项目输出\", \"项目\", \"计算基础\", \"系统计算式\", "
-                           "\"费率\", \"费用\", \"清单\", \"取费信息\", \"Mark\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+                           "\"费率\", \"费用\", \"清单\", \"取费信息\", \"Mark\", \"清单计算式\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
   double sort = 0;
   for (const auto& row : rows)
     insert.bind(1, ++sort)
@@ -45,6 +46,7 @@ void InsertFeeRows(Connection& db, const std::string& table, const std::vector<F
         .bind(10, row.group)
         .bind(11, row.fee_key)
         .bind(12, row.mark)
+        .bind(13, row.list_formula)
         .execute();
 }
 
@@ -54,11 +56,11 @@ std::vector<FeeRow> LumpSumRows(const FeeFigures& figures, const std::string& fe
     const double amount = RateAmount(figures.boq, line.rate);
     rows.push_back({std::string(line.code), std::string(line.name), std::string(line.basis),
                     platform::FormatFixed(figures.boq, 2) + "*" + RateText(line.rate), std::string(line.rate_text),
-                    std::string(line.group), fee_key, "", amount});
+                    std::string(line.group), fee_key, "", amount, ""});
   }
   // A row with neither name nor code: passed over by the measure writer.
-  if (with_blank_row) rows.push_back({"", "", "", "", "", "措施", fee_key, "", 0});
-  rows.push_back({"", "总价措施项目费", "总价措施项目费", "", "", "合计", fee_key, "合计", figures.lump_sums});
+  if (with_blank_row) rows.push_back({"", "", "", "", "", "措施", fee_key, "", 0, ""});
+  rows.push_back({"", "总价措施项目费", "总价措施项目费", "", "", "合计", fee_key, "合计", figures.lump_sums, ""});
   return rows;
 }
 
@@ -66,13 +68,30 @@ std::vector<FeeRow> OtherItemRows(const FeeFigures& figures, const std::string& 
   std::vector<FeeRow> rows;
   for (const auto& line : OtherItemLines())
     rows.push_back({"", std::string(line.name), std::string(line.name), "", "", std::string(line.group), fee_key,
-                    std::string(line.mark), FigureValue(figures, line.figure)});
+                    std::string(line.mark), FigureValue(figures, line.figure), ""});
   return rows;
 }
 
 void RecreateTable(Connection& db, const TableDef& table) {
   db.exec("DROP TABLE IF EXISTS " + QuoteIdentifier(table.name));
   db.exec(CreateTableSql(table));
+}
+
+// 预算_系统值: per fee table (段名 its key) and for the unit as a whole (工程总价汇总表) the values the
+// export's fee-value check tests, one "name=value" line each.
+void WriteSystemValues(Connection& db, const RecalcUnit& unit, const UnitFigures& figures) {
+  RecreateTable(db, SystemValuesLayout());
+  auto insert = db.prepare("INSERT INTO \"预算_系统值\" (\"Sort\", \"段名\", \"系统值\") VALUES (?,?,?)");
+  auto values = [](const FeeFigures& f) {
+    return "安全文明施工费=" + platform::FormatFixed(RateAmount(f.boq, kSafetyRate), 2) + "\r\n规费=" +
+           platform::FormatFixed(f.statutory, 2) + "\r\n工程总造价=" + platform::FormatFixed(f.total, 2);
+  };
+  double sort = 0;
+  for (const auto& [key, table] : unit.fee_tables) {
+    const auto found = figures.by_key.find(key);
+    if (found != figures.by_key.end()) insert.bind(1, ++sort).bind(2, key).bind(3, values(found->second)).execute();
+  }
+  insert.bind(1, ++sort).bind(2, "工程总价汇总表").bind(3, values(figures.whole)).execute();
 }
 
 }  // namespace
@@ -83,10 +102,11 @@ void InsertFeeLines(Connection& db, const std::string& table, const FeeFigures& 
     if (!CarriesLine(line, figures.simple_tax)) continue;
     const double figure = FigureValue(figures, line.figure);
     FeeRow row{std::string(line.code), std::string(line.name), std::string(line.basis), "", "",
-               std::string(line.group), fee_key, "", figure};
+               std::string(line.group), fee_key, "", figure, ""};
     if (line.rate != 0) {
       row.amount = RateAmount(figure, line.rate);
       row.rate = RateText(line.rate);
+      row.list_formula = "计算基础:" + row.basis + ";费率:" + row.rate;
       row.formula = line.formula_with_rate ? platform::FormatFixed(figure, 2) + "*" + row.rate
                                            : platform::FormatFixed(row.amount, 2);
     } else {
@@ -116,6 +136,7 @@ void WriteFeeSummaryTables(RecalcUnit& unit, const UnitFigures& figures) {
   }
   InsertFeeRows(db, "费用_总价措施表专业", lump_sums);
   InsertFeeRows(db, "费用_其他项目表专业", other_items);
+  WriteSystemValues(db, unit, figures);
 }
 
 void WriteMixAndMachineAnalysis(RecalcUnit& unit) {

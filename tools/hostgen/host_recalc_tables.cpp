@@ -6,6 +6,7 @@
 #include "common/table_defs.h"
 #include "common/text_helpers.h"
 #include "hostgen/host_recalc.h"
+#include "hostgen/host_recalc_indicators.h"
 #include "hostgen/template_work_db.h"
 
 namespace hostgen {
@@ -33,7 +34,13 @@ TableDef FromFieldSpecs(const std::string& name, const std::vector<std::string>&
 
 }  // namespace
 
-TableDef FeeTableLayout(const std::string& name) { return TemplateTable("取费表", name); }
+TableDef FeeTableLayout(const std::string& name) {
+  TableDef table = TemplateTable("取费表", name);
+  table.columns.push_back({"清单计算式", "TEXT"});
+  return table;
+}
+
+TableDef SystemValuesLayout() { return {"预算_系统值", {{"Sort", "REAL"}, {"段名", "TEXT(50)"}, {"系统值", "TEXT"}}}; }
 
 TableDef MixAnalysisLayout() {
   return {"预算_配比机械分析",
@@ -62,15 +69,19 @@ TableDef EmployerMaterialsLayout() {
 
 TableDef ProjectTreeLayout() { return TemplateTable("工程项目", "项目_工程项目"); }
 
+TableDef ProjectSummaryLayout() { return FromFieldSpecs("项目_工程汇总", ProjectSummarySpecs()); }
+
 TableDef BillSummaryLayout(const std::string& name) { return FromFieldSpecs(name, DivisionSummarySpecs()); }
 
 const std::vector<RecalcDatabaseTables>& HostRecalcTables() {
   static const std::vector<RecalcDatabaseTables> databases = {
       {"汇总库.DB",
-       {ProjectTreeLayout(), BillSummaryLayout("预算_分部和措施表"), BillSummaryLayout("预算_税前表")}},
+       {ProjectTreeLayout(), BillSummaryLayout("预算_分部和措施表"), BillSummaryLayout("预算_税前表"),
+        ProjectSummaryLayout(), FeeTableLayout("费用_工程总价表")}},
       {"<unit>/汇总库.DB",
        {FeeTableLayout("费用_专业汇总表"), FeeTableLayout("费用_总价措施表"), FeeTableLayout("费用_总价措施表专业"),
-        FeeTableLayout("费用_其他项目表"), FeeTableLayout("费用_其他项目表专业"), MixAnalysisLayout()}},
+        FeeTableLayout("费用_其他项目表"), FeeTableLayout("费用_其他项目表专业"), MixAnalysisLayout(),
+        SystemValuesLayout(), IndicatorCostLayout(), IndicatorResourceLayout()}},
       {"<unit>/工程库.DB", {EmployerMaterialsLayout(), TemplateTable("工料机", "工料机")}},
   };
   return databases;

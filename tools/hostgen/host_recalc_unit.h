@@ -20,6 +20,8 @@ struct RecalcUnit {
   std::string default_key;    // [默认取费表] 专业工程取费表 of 000.GC
   std::vector<std::pair<std::string, std::string>> fee_tables;  // [专业工程取费表]: key, table
   bool simple_tax = false;    // 计税方式 简易计税法
+  std::string quota_rule;     // [工程档案] 定额规则: chooses the indicator family
+  std::string area_text;      // [工程概况] 建筑面积: the area of the per-area indicators
   platform::db::Connection* work = nullptr;
   platform::db::Connection* summary = nullptr;  // null when the unit has no summary database yet
 };
@@ -38,6 +40,7 @@ struct UnitFigures {
 
 // Whether the database holds the table (name as created).
 bool HasTable(platform::db::Connection& db, const std::string& table);
+bool HasColumn(platform::db::Connection& db, const std::string& table, const std::string& column);
 
 // The specialty fee-table key of a bill row's unit-price fee table (取费信息), the default key when
 // the catalog does not name it.

@@ -15,6 +15,8 @@ void WriteFeeTables(RecalcUnit& unit, const UnitFigures& figures) {
   for (const auto& [key, table] : unit.fee_tables) {
     const auto found = figures.by_key.find(key);
     if (found == figures.by_key.end() || !HasTable(*unit.work, table)) continue;
+    if (!HasColumn(*unit.work, table, "清单计算式"))
+      unit.work->exec("ALTER TABLE " + QuoteIdentifier(table) + " ADD COLUMN \"清单计算式\" TEXT");
     unit.work->exec("DELETE FROM " + QuoteIdentifier(table));
     InsertFeeLines(*unit.work, table, found->second, key);
   }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "hostgen/catalog.h"
+#include "hostgen/host_recalc_indicators.h"
+#include "hostgen/host_recalc_rows.h"
 
 namespace hostgen {
 
@@ -17,7 +19,8 @@ struct QuotaStandard {
 constexpr QuotaStandard kQuotaStandards[] = {
     {"45010113", "建筑2013"},     {"45020113", "安装2013"},     {"45030114", "市政2014"},
     {"45040113", "园林2013"},     {"45050110", "园林养护2010"}, {"45090111", "拆除2011"},
-    {"45090213", "安装拆除2013"},
+    {"45090213", "安装拆除2013"}, {"45020108", "安装2008"},     {"45020115", "安装2015"},
+    {"45030107", "市政2007"},
 };
 
 // Fee standards beyond the catalog's, so that the mapping reads like a full installation.
@@ -115,15 +118,9 @@ std::vector<IniSection> Sections() {
   sections.push_back({"编制说明", {{"编制说明", kNotesCellPosition}}});
   for (auto& section : TaxMethodSections("_一般计税法", true)) sections.push_back(std::move(section));
   for (auto& section : TaxMethodSections("_简易计税法", false)) sections.push_back(std::move(section));
-  sections.push_back({"费用对照及使用要求表",
-                      {{"分部分项工程费", "1"},
-                       {"措施项目费", "2"},
-                       {"其他项目费", "3"},
-                       {"税前项目费", "4"},
-                       {"规费", "8"},
-                       {"建安劳保费", "9"},
-                       {"增值税", "19"},
-                       {"工程总造价", "20"}}});
+  IniSection categories{"费用对照及使用要求表", {}};
+  for (const auto& line : FeeCategories()) categories.entries.push_back({std::string(line.name), std::to_string(line.category)});
+  sections.push_back(std::move(categories));
   sections.push_back({"费用标准名称",
                       {{"分部分项工程费", "分部分项工程费"},
                        {"措施项目费", "措施项目费"},
@@ -169,6 +166,7 @@ std::vector<IniSection> Sections() {
   sections.push_back({"区标准验证文件_全区", {{"文件名", "GxValidate.xsd"}}});
   sections.push_back({"区标准验证文件", {{"文件名", "GxValidate.xsd"}}});
   sections.push_back({"费用检查(预算_系统值)", {{"费用名称", "安全文明施工费|规费"}}});
+  for (auto& section : IndicatorMappingSections()) sections.push_back(std::move(section));
   return sections;
 }
 

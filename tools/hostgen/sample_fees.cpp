@@ -51,64 +51,58 @@ void WriteFeeLine(SampleBuilder& b, const FeeLine& line) {
   b.Close();
 }
 
-// The unit as a whole, nested as the fee table of the host prints it; the group "规费、税金" holds the
-// statutory fees and the tax.
+// The unit as a whole. The top-level lines carry the categories that the re-check of a written file
+// adds up (1, 3, 5, 6, 8, 15 under 清单规范 "2016一般"; 1, 3, 5, 6, 7 otherwise) to the total of
+// category 21, and category 1 is 分部分项 without the pre-tax part plus the unit-price measures; the
+// nested lines and the other top-level lines carry categories outside both sets (the statutory fees
+// within 8 to 19, which the import lists as 规费).
 std::vector<FeeLine> UnitFeeLines(const UnitContext& u) {
-  double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
-  double part = subtotal;
+  const double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
+  const double part = subtotal;
   auto fee = [&](const char* number, int category, const char* code, const char* name, double rate) {
     return FeeLine{number, category, code, name, "", part, rate, std::round(part * rate) / 100.0, name, {}};
   };
-  FeeLine statutory{"5.1", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, u.statutory_fees, "F5", {}};
-  statutory.children = {fee("5.1.1", 9, "E1", "建安劳保费", 3.55), fee("5.1.2", 10, "E2", "生育保险费", 0.10),
-                        fee("5.1.3", 11, "E3", "工伤保险费", 0.10),
-                        fee("5.1.4", 12, "E4", "住房公积金", 1.85),
-                        fee("5.1.5", 13, "E5", "工程排污费", 0.06)};
-  FeeLine taxes{"5", 7, "", "规费、税金", "E+F", 0, 0, u.statutory_fees + u.vat, "F5+F6", {}};
-  taxes.children = {statutory,
-                    {"5.2",
-                     19,
-                     "F",
-                     "增值税",
-                     "A+B+C+D+E",
-                     subtotal + u.statutory_fees,
-                     9.0,
-                     u.vat,
-                     "(F1+F2+F3+F4+F5)*9%",
-                     {}}};
-  FeeLine measures{"2",  2, "B", "措施项目费", "B1+B2", 0, 0, u.measure_items_total + u.lump_sum_total,
-                   "F2", {}};
-  FeeLine lump_sums{"2.2", 4, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, u.lump_sum_total, "F2.2", {}};
-  lump_sums.children = {{"2.2.1",
-                         5,
-                         "B21",
-                         "安全文明施工费",
-                         "FBFXHJ",
-                         u.boq_total,
-                         kSafetyRate,
-                         u.safety_fee,
-                         "F1*7.36%",
-                         {}}};
-  measures.children = {{"2.1", 3, "B1", "单价措施项目费", "DJCSHJ", 0, 0, u.measure_items_total, "F2.1", {}},
-                       lump_sums};
+  const double boq = u.boq_total - u.pre_tax_total;
+  // The group 规费、税金 holds the statutory fees, three levels deep (社会保险费 holds three of them), as
+  // the import keeps their rates; 规费 and 增值税 stand beside it as the lines the 2016一般 set counts.
+  FeeLine insurance{"7.1", 14, "E0", "社会保险费", "E1+E2+E3", 0, 0, 0, "F5.1", {}};
+  insurance.children = {fee("7.1.1", 9, "E1", "建安劳保费", 3.55), fee("7.1.2", 10, "E2", "生育保险费", 0.10),
+                        fee("7.1.3", 11, "E3", "工伤保险费", 0.10)};
+  for (const auto& child : insurance.children) insurance.amount += child.amount;
+  insurance.amount = Round2(insurance.amount);
+  FeeLine taxes{"7", 7, "EF", "规费、税金", "E+F", 0, 0, Round2(u.statutory_fees + u.vat), "F5+F6", {}};
+  taxes.children = {insurance, fee("7.2", 12, "E4", "住房公积金", 1.85), fee("7.3", 13, "E5", "工程排污费", 0.06)};
+  FeeLine lump_sums{"3", 3, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, u.lump_sum_total, "F2.2", {}};
+  lump_sums.children = {
+      {"3.1", 22, "B21", "安全文明施工费", "FBFXHJ", u.boq_total, kSafetyRate, u.safety_fee, "F1*7.36%", {}}};
   return {
-      {"1", 1, "A", "分部分项工程费", "FBFXHJ", 0, 0, u.boq_total - u.pre_tax_total, "F1", {}},
-      measures,
-      {"3", 3, "C", "其他项目费", "QTXMHJ", 0, 0, u.other_items_total, "F3", {}},
-      {"4", 6, "D", "税前项目费", "SQXMHJ", 0, 0, u.pre_tax_total, "F4", {}},
+      {"1", 2, "A", "分部分项工程费", "FBFXHJ", 0, 0, boq, "F1", {}},
+      {"2", 4, "B1", "单价措施项目费", "DJCSHJ", 0, 0, u.measure_items_total, "F2.1", {}},
+      lump_sums,
+      {"4", 1, "AB1", "分部分项及单价措施项目费", "FBFXHJ+DJCSHJ", 0, 0, Round2(boq + u.measure_items_total), "F1+F2.1",
+       {}},
+      {"5", 5, "C", "其他项目费", "QTXMHJ", 0, 0, u.other_items_total, "F3", {}},
+      {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, u.pre_tax_total, "F4", {}},
       taxes,
+      {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, u.statutory_fees, "F5", {}},
+      {"9", 15, "F", "增值税", "A+B+C+D+E", subtotal + u.statutory_fees, 9.0, u.vat, "(F1+F2+F3+F4+F5)*9%", {}},
       // The grand total carries no 计算基础, as older writers leave it out.
-      {"6", 20, "G", "工程总造价", "", 0, 0, u.total, "F1+F2+F3+F4+F5+F6", {}},
+      {"10", 21, "G", "工程总造价", "", 0, 0, u.total, "F1+F2+F3+F4+F5+F6", {}},
   };
 }
 
-// A professional fee standard: flat lines, as the section writers of this system produce them.
+// A professional fee standard: flat lines, as the section writers of this system produce them; the
+// lines of categories 1, 3 and 5 add up to the total of category 21.
 std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share) {
+  const double boq = Round2(u.boq_total * share), measures = Round2(u.measure_items_total * share);
+  const double lump_sums = Round2(u.lump_sum_total * share), other = Round2(u.other_items_total * share);
   return {
-      {"1", 1, "A", "分部分项工程费", "FBFXHJ", 0, 0, Round2(u.boq_total * share), "F1", {}},
-      {"2", 3, "B1", "单价措施项目费", "DJCSHJ", 0, 0, Round2(u.measure_items_total * share), "F2.1", {}},
-      {"3", 4, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, Round2(u.lump_sum_total * share), "F2.2", {}},
-      {"4", 3, "C", "其他项目费", "QTXMHJ", 0, 0, Round2(u.other_items_total * share), "F3", {}},
+      {"1", 2, "A", "分部分项工程费", "FBFXHJ", 0, 0, boq, "F1", {}},
+      {"2", 4, "B1", "单价措施项目费", "DJCSHJ", 0, 0, measures, "F2.1", {}},
+      {"3", 3, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, lump_sums, "F2.2", {}},
+      {"4", 5, "C", "其他项目费", "QTXMHJ", 0, 0, other, "F3", {}},
+      {"5", 1, "AB1", "分部分项及单价措施项目费", "FBFXHJ+DJCSHJ", 0, 0, Round2(boq + measures), "F1+F2.1", {}},
+      {"6", 21, "G", "工程总造价", "", 0, 0, Round2(boq + measures + lump_sums + other), "F1+F2+F3+F4", {}},
   };
 }
 

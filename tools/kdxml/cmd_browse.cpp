@@ -1,14 +1,19 @@
 // kdxml browse: a file opened in the browse window as a user opens it, the window's messages printed,
-// and the staging database named at the end.
+// the staging database named; then the project tree, or one sheet of one node as a table.
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "browse/readztb.h"
 #include "browse/readztb_gb.h"
 #include "browse/staging_folder.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/text_table.h"
+#include "platform/db/data_set.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
 
@@ -16,56 +21,233 @@ namespace kdxml_host {
 
 namespace {
 
+using browse::BrowseWindow;
+using browse::Sheet;
+
 struct BrowseOptions {
   std::string file;
   bool national = false;
   int slot = 0;
+  std::string tab;
+  std::string node;
+  bool json = false;
 };
 
 // The regional window loads through OpenZtbFile (the pre-check window's road, which takes a slot);
 // the national one through its open button, the file given to its open dialog.
-bool LoadInWindow(const BrowseOptions& browse, platform::ui::BatchBackend& batch, std::string& staging_dir) {
-  if (browse.national) {
-    browse::TFormReadZtb_Gb window;
-    window.FormShow();
+void LoadInWindow(BrowseWindow& window, const BrowseOptions& browse, platform::ui::BatchBackend& batch) {
+  if (auto* national = dynamic_cast<browse::TFormReadZtb_Gb*>(&window)) {
+    national->FormShow();
     platform::ui::BatchAnswer open;
     open.kind = platform::ui::PromptKind::kOpenFile;
     open.reply.accepted = true;
     open.reply.value = browse.file;
     batch.Add(open);
-    window.RzBitBtn1Click();
-    staging_dir = window.StagingDir;
-    return window.LoadOk == 1;
+    national->RzBitBtn1Click();
+    return;
   }
-  browse::TFormReadZtb window;
-  window.FormShow();
-  window.ViewerSlot = browse.slot;
-  window.OpenZtbFile(browse.file);
-  staging_dir = window.StagingDir;
-  return window.LoadOk == 1;
+  auto& regional = dynamic_cast<browse::TFormReadZtb&>(window);
+  regional.FormShow();
+  regional.ViewerSlot = browse.slot;
+  regional.OpenZtbFile(browse.file);
+}
+
+// The 序号 of every node, from the tree table by the node's 工程ID ("" where there is none).
+std::vector<std::string> NodeSerials(BrowseWindow& window) {
+  std::vector<std::string> serials;
+  const std::string table(window.TreeTable());
+  for (const std::string& id : window.NodeProjectIds) {
+    platform::db::DataSet row;
+    row.open(window.SqConXm, "select 序号 from \"" + table + "\" where 工程ID=?", {platform::db::Value(id)});
+    row.first();
+    serials.push_back(row.eof() || id == "0" ? std::string() : row.field("序号").as_text());
+  }
+  return serials;
+}
+
+// The caption path of a node: the captions from its root down, joined by "/".
+std::string CaptionPath(const platform::forms::TreeNode& node) {
+  return node.parent() == nullptr ? node.text : CaptionPath(*node.parent()) + "/" + node.text;
+}
+
+// The node a --node text names: a caption path or a 序号; null when none does.
+platform::forms::TreeNode* FindNode(BrowseWindow& window, const std::string& path) {
+  const std::vector<platform::forms::TreeNode*> nodes = window.TreeViewXm.Nodes();
+  const std::vector<std::string> serials = NodeSerials(window);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (CaptionPath(*nodes[i]) == path || (i < serials.size() && !serials[i].empty() && serials[i] == path)) {
+      return nodes[i];
+    }
+  }
+  return nullptr;
+}
+
+// Chooses a node as a click on it does; true when the sheet's tab shows afterwards.
+bool Choose(BrowseWindow& window, platform::forms::TreeNode& node, Sheet sheet) {
+  window.TreeViewXm.Select(&node);
+  window.TreeViewXmClick();
+  return window.SheetPage(sheet).tab_visible;
+}
+
+void PrintTreeText(const BrowseWindow& window, std::ostream& out) {
+  const auto nodes = window.TreeViewXm.Nodes();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    out << std::string(2 * static_cast<std::size_t>(nodes[i]->Level()), ' ') << nodes[i]->text;
+    if (i < window.NodeProjectIds.size()) out << "  [工程ID " << window.NodeProjectIds[i] << "]";
+    out << '\n';
+  }
+}
+
+void PrintTreeJson(const BrowseWindow& window, const platform::forms::TreeNode& node, std::ostream& out) {
+  const int index = window.TreeViewXm.AbsoluteIndex(&node);
+  out << "{\"caption\":" << JsonText(node.text) << ",\"id\":"
+      << JsonText(index >= 0 && static_cast<std::size_t>(index) < window.NodeProjectIds.size()
+                        ? window.NodeProjectIds[static_cast<std::size_t>(index)]
+                        : std::string())
+      << ",\"children\":";
+  JsonArray(out, node.children(), [&](const auto& child) { PrintTreeJson(window, *child, out); });
+  out << '}';
+}
+
+// The cells of a sheet's grid as the window draws them, the current cell left unmarked.
+std::vector<std::vector<TextCell>> GridCells(platform::forms::Grid& grid) {
+  std::vector<std::vector<TextCell>> rows;
+  if (grid.source == nullptr || !grid.source->Active()) return rows;
+  const std::size_t current_column = grid.selected_index;
+  grid.selected_index = grid.columns.size();
+  for (std::size_t r = 0; r < grid.source->RecordCount(); ++r) {
+    std::vector<TextCell> cells;
+    for (std::size_t c = 0; c < grid.columns.size(); ++c) {
+      const platform::forms::CellCanvas canvas = grid.DrawCell(r, c);
+      TextCell cell{canvas.text, canvas.alignment, canvas.font.bold, {}, {}};
+      if (canvas.font.color != grid.font.color) cell.color = canvas.font.color;
+      if (canvas.brush != grid.color) cell.background = canvas.brush;
+      cells.push_back(std::move(cell));
+    }
+    rows.push_back(std::move(cells));
+  }
+  grid.selected_index = current_column;
+  return rows;
+}
+
+std::vector<std::string> Titles(const platform::forms::Grid& grid) {
+  std::vector<std::string> titles;
+  for (const auto& column : grid.columns) titles.push_back(column.title.empty() ? column.field : column.title);
+  return titles;
+}
+
+void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNode& node, bool json,
+                std::ostream& out) {
+  platform::forms::Grid* grid = window.SheetGrid(sheet);
+  if (json) {
+    out << "{\"sheet\":" << JsonText(browse::SheetCaption(sheet)) << ",\"node\":" << JsonText(CaptionPath(node));
+    if (grid == nullptr) {
+      out << ",\"text\":" << JsonText(window.RzMemo1.Text()) << "}\n";
+      return;
+    }
+    out << ",\"columns\":";
+    JsonArray(out, grid->columns, [&](const auto& column) { out << JsonText(column.field); });
+    out << ",\"rows\":";
+    const auto rows = GridCells(*grid);
+    JsonArray(out, rows, [&](const std::vector<TextCell>& cells) {
+      out << '{';
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        out << (c ? "," : "") << JsonText(grid->columns[c].field) << ':' << JsonText(cells[c].text);
+      }
+      out << '}';
+    });
+    out << "}\n";
+    return;
+  }
+  out << browse::SheetCaption(sheet) << " - " << CaptionPath(node) << '\n';
+  if (grid == nullptr) {
+    out << window.RzMemo1.Text() << '\n';
+    return;
+  }
+  PrintTextTable(out, Titles(*grid), GridCells(*grid), StdoutShowsStyles());
+}
+
+// The sheet of --tab (its caption), chosen for the node of --node or, without one, for the first node
+// that shows it. False after a message on stderr when either is unknown.
+bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, std::ostream& out) {
+  const Sheet sheet = browse::SheetByCaption(browse.tab);
+  if (sheet == Sheet::kNone) {
+    std::cerr << "browse: no sheet " << browse.tab << "\n";
+    return false;
+  }
+  platform::forms::TreeNode* node = nullptr;
+  if (!browse.node.empty()) {
+    node = FindNode(window, browse.node);
+    if (node == nullptr || !Choose(window, *node, sheet)) {
+      std::cerr << "browse: " << (node == nullptr ? "no node " : "the node does not show the sheet: ")
+                << browse.node << "\n";
+      return false;
+    }
+  } else {
+    for (platform::forms::TreeNode* candidate : window.TreeViewXm.Nodes()) {
+      if (Choose(window, *candidate, sheet)) {
+        node = candidate;
+        break;
+      }
+    }
+    if (node == nullptr) {
+      std::cerr << "browse: no node shows the sheet " << browse.tab << "\n";
+      return false;
+    }
+  }
+  window.RzPageControl1.SetActivePage(window.SheetPage(sheet));
+  window.RzPageControl1Change();
+  PrintSheet(window, sheet, *node, browse.json, out);
+  return true;
 }
 
 }  // namespace
 
 void AddBrowseCommand(CLI::App& app, HostOptions& options) {
-  auto* command = app.add_subcommand("browse", "load an exchange file into the browse window's staging database");
+  auto* command = app.add_subcommand("browse", "load an exchange file into the browse window and show it");
   auto browse = std::make_shared<BrowseOptions>();
   command->add_option("FILE", browse->file, "the exchange file (regional by default)")->required();
   command->add_flag("--national", browse->national, "a filing file of the national standard");
   command->add_option("--slot", browse->slot, "the viewer slot that ends the staging folder's name (regional)")
       ->check(CLI::Range(0, 1));
+  command->add_option("--tab", browse->tab, "print this sheet (its tab caption, e.g. 分部分项)");
+  command->add_option("--node", browse->node, "the tree node for --tab: captions joined by / or its 序号");
+  command->add_flag("--json", browse->json, "print the tree or the sheet as JSON (messages go to stderr)");
   command->callback([&options, browse] {
     const std::string root = RequireRoot(options);
-    platform::ui::BatchBackend batch;
+    // With --json standard output carries the JSON only.
+    platform::ui::BatchBackend batch({}, browse->json ? std::cerr : std::cout);
     HostUi ui(batch);
     LoadHostSettings(root);
-    std::string staging_dir;
-    const bool loaded = LoadInWindow(*browse, batch, staging_dir);
-    if (!staging_dir.empty()) {
-      std::cout << "staging: " << platform::PathText(platform::ResolvePath(browse::StagingDbPath(staging_dir)))
-                << "\n";
+    std::unique_ptr<BrowseWindow> window;
+    if (browse->national) {
+      window = std::make_unique<browse::TFormReadZtb_Gb>();
+    } else {
+      window = std::make_unique<browse::TFormReadZtb>();
     }
-    options.exit_code = loaded ? 0 : 1;
+    LoadInWindow(*window, *browse, batch);
+    const std::string staging = window->StagingDir.empty()
+                                    ? std::string()
+                                    : platform::PathText(platform::ResolvePath(browse::StagingDbPath(window->StagingDir)));
+    if (window->LoadOk != 1) {
+      if (!staging.empty()) (browse->json ? std::cerr : std::cout) << "staging: " << staging << "\n";
+      options.exit_code = 1;
+      return;
+    }
+    if (!browse->tab.empty()) {
+      if (!browse->json) std::cout << "staging: " << staging << "\n";
+      options.exit_code = ShowSheet(*window, *browse, std::cout) ? 0 : 1;
+      return;
+    }
+    if (browse->json) {
+      std::cout << "{\"staging\":" << JsonText(staging) << ",\"tree\":";
+      JsonArray(std::cout, window->TreeViewXm.roots(), [&](const auto& node) { PrintTreeJson(*window, *node, std::cout); });
+      std::cout << "}\n";
+    } else {
+      PrintTreeText(*window, std::cout);
+      std::cout << "staging: " << staging << "\n";
+    }
+    options.exit_code = 0;
   });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/text_helpers.h"
 #include "hostgen/host_recalc.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
@@ -13,8 +14,9 @@ namespace kdxml_host {
 
 namespace {
 
-struct HostRecalcOptions {
+struct HostRecalcCommandOptions {
   std::string number;
+  std::string rules;
   bool json = false;
 };
 
@@ -23,9 +25,11 @@ struct HostRecalcOptions {
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand(
       "host-recalc", "compute the summary tables the host computes after an import (the host's recalculation)");
-  auto recalc_options = std::make_shared<HostRecalcOptions>();
+  auto recalc_options = std::make_shared<HostRecalcCommandOptions>();
   command->add_option("NUMBER", recalc_options->number, "the project number (folder name)")->required();
   command->add_flag("--json", recalc_options->json, "write the recalculated units as JSON");
+  command->add_option("--rules", recalc_options->rules,
+                      "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...)");
   command->callback([&options, recalc_options] {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(recalc_options->number))
@@ -38,7 +42,10 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
       return;
     }
     try {
-      const auto units = hostgen::WriteHostRecalculation(project);
+      hostgen::HostRecalcOptions recalc;
+      for (const std::string& rule : SplitText(recalc_options->rules, ","))
+        if (!rule.empty()) recalc.quota_rules.push_back(rule);
+      const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {
         std::cout << "{\"project\":\"" << recalc_options->number << "\",\"units\":[";
         for (size_t i = 0; i < units.size(); ++i) std::cout << (i ? ",\"" : "\"") << units[i] << '"';

@@ -29,6 +29,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options);
 void AddBrowseCommand(CLI::App& app, HostOptions& options);
 void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 void AddExportUnitCommand(CLI::App& app, HostOptions& options);
+void AddIndicatorsCommand(CLI::App& app, HostOptions& options);
 void AddPrecheckCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

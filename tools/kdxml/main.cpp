@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddBrowseCommand(app, options);
   kdxml_host::AddHostRecalcCommand(app, options);
   kdxml_host::AddExportUnitCommand(app, options);
+  kdxml_host::AddIndicatorsCommand(app, options);
   kdxml_host::AddPrecheckCommand(app, options);
 
   try {

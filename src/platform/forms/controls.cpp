@@ -1,5 +1,8 @@
 #include "platform/forms/controls.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "platform/text.h"
 
 namespace platform::forms {
@@ -109,6 +112,13 @@ void PageControl::SetActivePage(TabSheet& page) {
 
 void PageControl::SetActivePage(std::string_view page_name) {
   SetActivePage(form().Get<TabSheet>(page_name));
+}
+
+void PageControl::MovePage(TabSheet& page, std::size_t index) {
+  const auto found = std::find(pages_.begin(), pages_.end(), &page);
+  if (found == pages_.end()) throw std::logic_error("page " + page.name() + " is not on " + name());
+  pages_.erase(found);
+  pages_.insert(pages_.begin() + static_cast<std::ptrdiff_t>(std::min(index, pages_.size())), &page);
 }
 
 bool PageControl::SetUserValue(std::string_view value) {

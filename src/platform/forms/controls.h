@@ -124,6 +124,9 @@ class PageControl : public Component {
   // shown, as for a click on its tab; making the active page active again raises nothing.
   void SetActivePage(TabSheet& page);
   void SetActivePage(std::string_view page_name);
+  // Moves a page of this control to a position among all its pages (its page index): it is taken out
+  // and put back before the page that then stands at `index` (at the end past the last).
+  void MovePage(TabSheet& page, std::size_t index);
   // The user clicks the tab of a page (by name or caption); false when there is no shown tab of it.
   bool SetUserValue(std::string_view value) override;
   std::optional<std::string> ViewText() const override;

@@ -1,0 +1,203 @@
+#include "export/bill_items.h"
+
+#include <algorithm>
+
+#include "common/db_helpers.h"
+#include "common/material_memo.h"
+#include "common/number_forms.h"
+#include "common/text_helpers.h"
+#include "export/quota_helpers.h"
+#include "export/xml_elements.h"
+#include "platform/text.h"
+
+namespace xml_export {
+
+namespace {
+
+std::string Rounded(const UnitRows& row, std::string_view column) { return FormatRounded(row.Number(column), 2); }
+
+std::string OrZero(std::string text) { return text.empty() ? "0" : text; }
+
+// The price split of a row, in the attribute order of items and quotas.
+constexpr std::pair<std::string_view, std::string_view> kPriceSplit[] = {
+    {"人工单价", "人工费"}, {"材料单价", "附材费"}, {"机械单价", "机械费"}, {"主材单价", "主材费"},
+    {"设备单价", "设备费"}, {"管理费", "管理费"},   {"利润", "利润"},       {"暂估材料单价", "暂估价"},
+};
+
+void SetBaseSums(platform::xml::Node element, const BaseSums& sums) {
+  element.SetAttribute("人工基价", sums.labour);
+  element.SetAttribute("材料基价", sums.material);
+  element.SetAttribute("机械基价", sums.machinery);
+  element.SetAttribute("主材基价", sums.main_material);
+  element.SetAttribute("设备基价", sums.equipment);
+}
+
+// A quota's fee rate: the table's own rate column when it has one, else the rate in its formula memo.
+std::string QuotaRate(const UnitRows& row, std::string_view column, std::string_view fee_name) {
+  if (row.Has(column)) return OrZero(Rounded(row, column));
+  return OrZero(FormatRateText(row.Text("公式"), fee_name));
+}
+
+}  // namespace
+
+std::string ExchangeUnit(const ExportContext& job, const std::string& stored) {
+  if (platform::Trim(stored).empty()) return {};
+  const std::string mapped = job.mapping.Read("单位", stored);
+  return mapped.empty() ? stored : mapped;
+}
+
+BillItemWriter::BillItemWriter(const ExportContext& job, UnitContext& unit) : job_(job), unit_(unit) {}
+
+bool BillItemWriter::Open() {
+  constexpr std::string_view kResources = "工料机";
+  platform::db::DataSet rows;
+  if (!DbOpenTable(unit_.work_db, rows, kResources, "Sort")) return false;
+  const UnitRows row(unit_, rows, std::string(kResources));
+  for (rows.first(); !rows.eof(); rows.next())
+    supplier_of_code_.emplace(platform::Trim(row.Text("编号")), row.Text("供应方"));
+
+  const std::string filter = job_.mapping.Read("工料机分析明细过滤项目", "费用名称");
+  analysis_filter_ = ContainsText(filter, "|") ? SplitText(filter, "|") : std::vector<std::string>{filter};
+  return true;
+}
+
+bool BillItemWriter::LeavesOut(const UnitRows& row) const {
+  return !job_.IsBid() && LeadingNumber(row.Text("工程量")) == 0.0;
+}
+
+bool BillItemWriter::IsMainItem(const UnitRows& row) const {
+  const std::string code = platform::Trim(row.Text("编号"));
+  return ContainsText(platform::Trim(row.Text("附注信息")), "主要项目") || ContainsText(code, "*") || ContainsText(code, "★") ||
+         ContainsText(code, "◆");
+}
+
+std::string BillItemWriter::ItemName(const UnitRows& row) const {
+  platform::db::DataSet& rows = row.rows();
+  const int item = rows.position();
+  std::string name = row.Text("名称");
+  for (rows.next(); !rows.eof() && row.Text("Mark") == "描述"; rows.next()) {
+    const std::string feature = row.Text("名称");
+    if (!platform::Trim(feature).empty()) name += "\r\n" + feature;
+  }
+  rows.move_to(item);
+  return name;
+}
+
+bool BillItemWriter::WritesAnalysis() const {
+  return job_.IsBid() || (job_.IsControlPrice() && !job_.skip_analysis_tables);
+}
+
+void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, std::int32_t fee_standard_id) {
+  const bool priced = !job_.IsTender();
+  const bool main_item = IsMainItem(row);
+  const bool split_shown = priced && !(job_.IsControlPrice() && job_.skip_analysis_tables && !main_item);
+
+  platform::xml::Node item = parent.AddChild("清单项目");
+  item.SetAttribute("编码", row.Text("编号"));
+  item.SetAttribute("名称", ItemName(row));
+  item.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
+  item.SetAttribute("工程量", OrZero(row.Rendered("工程量")));
+  item.SetAttribute("综合单价", priced ? Rounded(row, "综合单价") : "0");
+  for (const auto& [attribute, column] : kPriceSplit)
+    item.SetAttribute(attribute, split_shown ? Rounded(row, column) : "0");
+  item.SetAttribute("综合合价", priced ? Rounded(row, "综合合价") : "0");
+  if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(row.Text("材料")) : BaseSums{});
+  item.SetAttribute("备注", "");
+  SetInteger(item, "取费标准ID", fee_standard_id);
+  SetBoolean(item, "主要清单", main_item);
+  item.SetAttribute("最低限价", "0");
+  item.SetAttribute("最高限价", "0");
+
+  quotas_ = item.AddChild("定额");
+  item.AddChild("项目特征");
+  analysis_ = item.AddChild("工料机分析表");
+  fee_standard_id_ = fee_standard_id;
+  item_written_ = true;
+  if (WritesAnalysis()) WriteAnalysis(row.Text("材料"));
+}
+
+void BillItemWriter::WriteAnalysis(std::string_view memo) {
+  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+    platform::xml::Node detail;
+    if (line.kind == "费用") {
+      const std::string name = platform::Trim(line.name);
+      if (std::find(analysis_filter_.begin(), analysis_filter_.end(), name) != analysis_filter_.end()) continue;
+      const std::string price = OrZero(line.price);
+      detail = analysis_.AddChild("工料机分析明细");
+      detail.SetAttribute("工料机编码", "");
+      detail.SetAttribute("工料机名称", name == "综合单价" ? line.name : line.code + "、" + line.name);
+      detail.SetAttribute("单位", "元");
+      detail.SetAttribute("数量", "1");
+      detail.SetAttribute("单价", price);
+      detail.SetAttribute("金额", price);
+      continue;
+    }
+    detail = analysis_.AddChild("工料机分析明细");
+    detail.SetAttribute("工料机编码", line.code);
+    detail.SetAttribute("工料机名称", line.name);
+    detail.SetAttribute("单位", line.unit);
+    detail.SetAttribute("数量", OrZero(line.quantity));
+    detail.SetAttribute("单价", OrZero(line.price));
+    detail.SetAttribute("金额", FormatRounded(LeadingNumber(line.quantity) * LeadingNumber(line.price), 2));
+  }
+}
+
+void BillItemWriter::WriteQuota(const UnitRows& row) {
+  if (!item_written_ || !WritesAnalysis()) return;
+  platform::xml::Node quota = quotas_.AddChild("定额项目");
+  const std::string code = row.Text("编号");
+  quota.SetAttribute("编码", code);
+  quota.SetAttribute("名称", row.Text("名称"));
+  quota.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
+  quota.SetAttribute("工程量", OrZero(row.Rendered("工程量")));
+  for (const auto& [attribute, column] : kPriceSplit) quota.SetAttribute(attribute, Rounded(row, column));
+  quota.SetAttribute("综合单价", Rounded(row, "综合单价"));
+  quota.SetAttribute("综合合价", Rounded(row, "综合合价"));
+  quota.SetAttribute("备注", "");
+  std::string standard_code = code;
+  ReplaceAll(standard_code, "换", "");
+  quota.SetAttribute("标准编码", standard_code);
+  const std::string library = unit_.QuotaLibraryOf(fee_standard_id_);
+  quota.SetAttribute("定额库编号", library.empty() ? unit_.quota_library_no : library);
+  SetInteger(quota, "取费标准ID", fee_standard_id_);
+  if (job_.new_standard) WriteNewStandardQuota(quota, row);
+  WriteConsumption(quota, row.Text("材料"));
+}
+
+void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row) {
+  SetBaseSums(quota, SumAnalysisByType(row.Text("材料")));
+  quota.SetAttribute("管理费费率", QuotaRate(row, "管理费率", "管理费"));
+  quota.SetAttribute("利润费率", QuotaRate(row, "利润率", "利润"));
+  quota.SetAttribute("措施取费标记", ReadMeasureFeeFlags(job_, platform::Trim(row.Text("附注信息"))));
+
+  // Only installation quotas carry the height, scaffolding and high-rise coefficients.
+  constexpr std::pair<std::string_view, std::string_view> kCoefficientFees[] = {
+      {"超高增加费", "施工超高取费"}, {"脚手架工程费", "脚手架搭拆取费"}, {"高层建筑增加费", "高层建筑取费"}};
+  FeeCoefficient coefficients[3];
+  if (ContainsText(unit_.quota_rule_name, "安装")) {
+    for (std::size_t i = 0; i < 3; ++i)
+      coefficients[i] = MeasureFeeCoefficient(unit_, kCoefficientFees[i].first, row.Text("编号"));
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!coefficients[i].base.empty())
+        quota.SetAttribute(std::string(kCoefficientFees[i].second) + "基础", coefficients[i].base);
+    }
+  }
+  for (std::size_t i = 0; i < 3; ++i)
+    quota.SetAttribute(std::string(kCoefficientFees[i].second) + "系数", FloatToStr(coefficients[i].coefficient));
+}
+
+void BillItemWriter::WriteConsumption(platform::xml::Node quota, std::string_view memo) {
+  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+    if (line.kind == "费用") continue;
+    const std::string code = platform::Trim(line.code);
+    const auto resource = supplier_of_code_.find(code);
+    if (resource == supplier_of_code_.end()) continue;
+    const std::string supplier = platform::Trim(resource->second);
+    platform::xml::Node detail = quota.AddChild("定额消耗量明细");
+    detail.SetAttribute("工料机编码", code);
+    SetInteger(detail, "供应方", ContainsText(supplier, "甲供") ? 1 : 0);
+    detail.SetAttribute("消耗量", OrZero(line.quantity));
+  }
+}
+
+}  // namespace xml_export

@@ -1,0 +1,119 @@
+// `kdxml indicators`: the economic-indicator block of every unit project of a project, as an export
+// writes it (for developers, the tests and the demo).
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/date_forms.h"
+#include "export/export_context.h"
+#include "export/unit_sections.h"
+#include "indicators/indicator_driver.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "platform/db/connection.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+#include "platform/xml.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct IndicatorsOptions {
+  std::string number;
+  bool filing = false;
+  bool json = false;
+};
+
+// The unit folders of the project tree that hold a unit, in tree order.
+std::vector<std::string> UnitFolders(const std::filesystem::path& project) {
+  platform::db::Connection tree;
+  tree.open(platform::PathText(project / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+  auto rows = tree.prepare(
+      "SELECT \"工程号\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
+  std::vector<std::string> folders;
+  while (rows.step()) {
+    std::string folder = rows.column(0).as_text();
+    if (platform::IsPlainName(folder) && std::filesystem::exists(project / folder / "汇总库.DB"))
+      folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+struct UnitBlock {
+  std::string folder;
+  std::string quota_rule;
+  indicators::UnitIndicators used;
+  std::string xml;
+};
+
+void PrintJson(const std::vector<UnitBlock>& blocks) {
+  std::cout << "[";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const UnitBlock& block = blocks[i];
+    std::cout << (i ? "," : "") << "{\"工程号\":" << JsonText(block.folder)
+              << ",\"定额规则\":" << JsonText(block.quota_rule) << ",\"family\":"
+              << (block.used.family ? JsonText(block.used.family->element) : std::string("null")) << ",\"values\":{";
+    bool first = true;
+    for (const auto& [key, value] : block.used.values.entries()) {
+      std::cout << (first ? "" : ",") << JsonText(key) << ':' << JsonText(value);
+      first = false;
+    }
+    std::cout << "},\"xml\":" << JsonText(block.xml) << '}';
+  }
+  std::cout << "]\n";
+}
+
+}  // namespace
+
+void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("indicators", "print the economic-indicator block of every unit project");
+  auto indicator_options = std::make_shared<IndicatorsOptions>();
+  command->add_option("NUMBER", indicator_options->number, "the project number (folder name)")->required();
+  command->add_flag("--filing", indicator_options->filing, "the container of a filing export (指标分析)");
+  command->add_flag("--json", indicator_options->json, "per unit: 工程号, 定额规则, family, values, xml");
+  command->callback([&options, indicator_options] {
+    const std::string root = RequireRoot(options);
+    if (!platform::IsPlainName(indicator_options->number))
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + indicator_options->number);
+    const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + indicator_options->number);
+    if (!std::filesystem::exists(project / "工程库.DB")) {
+      std::cerr << "no project " << indicator_options->number << '\n';
+      options.exit_code = 1;
+      return;
+    }
+    platform::ui::BatchBackend batch;
+    HostUi ui(batch);
+    LoadHostSettings(root);
+    const xml_export::ExportContext job = xml_export::MakeExportContext(root + "/", BidFormMode::Bid);
+    const std::string today = TodayText();
+    std::vector<UnitBlock> blocks;
+    try {
+      for (const std::string& folder : UnitFolders(project)) {
+        auto unit = xml_export::PrepareExportUnit(job, root + "/用户文件/" + indicator_options->number + "\\" + folder);
+        if (!xml_export::OpenExportUnit(job, *unit)) continue;
+        auto document = platform::xml::Document::New();
+        auto element = document.SetRoot("单位工程");
+        element.SetAttribute("工程号", folder);
+        auto container = element.AddChild(indicator_options->filing ? "指标分析" : "指标分析2013");
+        UnitBlock block{folder, unit->quota_rule_name, indicators::WriteIndicators(job, *unit, container, today), ""};
+        block.xml = document.SaveToString();
+        blocks.push_back(std::move(block));
+      }
+    } catch (const xml_export::ExportDataError& error) {
+      platform::ui::ShowMessage(error.what());
+    }
+    if (indicator_options->json) {
+      PrintJson(blocks);
+    } else {
+      for (const UnitBlock& block : blocks) std::cout << block.xml;
+    }
+    options.exit_code = ui.ExitCode();
+  });
+}
+
+}  // namespace kdxml_host
