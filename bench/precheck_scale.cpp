@@ -36,30 +36,46 @@ using bench::Seconds;
 
 using Options = bench::ScaleOptions;
 
-// The rows one comparison matches: the table and the key besides the unit's name.
+// The rows one comparison matches: the table and the key columns besides the unit's name.
 struct JoinedTable {
   const char* table;
-  const char* key;
+  std::vector<const char*> key;
 };
 
-constexpr JoinedTable kComparisons[] = {
-    {"清单表", "x.编号=y.编号"},
-    {"措施表", "x.编号=y.编号"},
-    {"其他项目", "x.名称=y.名称"},
-    {"甲方指定暂估价材料", "x.名称=y.名称"},
-    {"计日工", "x.编码=y.编码"},
-    {"取费标准", "x.取费标准ID=y.取费标准ID"},
-    {"费用汇总", "x.取费标准ID=y.取费标准ID and x.序号=y.序号"},
-    {"其他措施", "x.取费标准ID=y.取费标准ID and x.序号=y.序号"},
-};
+const std::vector<JoinedTable>& Comparisons() {
+  static const std::vector<JoinedTable> comparisons = {
+      {"清单表", {"编号"}},         {"措施表", {"编号"}},       {"其他项目", {"名称"}},
+      {"甲方指定暂估价材料", {"名称"}}, {"计日工", {"编码"}},     {"取费标准", {"取费标准ID"}},
+      {"费用汇总", {"取费标准ID", "序号"}}, {"其他措施", {"取费标准ID", "序号"}},
+  };
+  return comparisons;
+}
+
+// One comparison's join: every bid row with the first tender row (lowest rowid) of the same unit name
+// and key, as the comparison takes only the first match.
+std::string JoinText(const JoinedTable& comparison) {
+  const std::string table = platform::db::QuoteIdentifier(comparison.table);
+  std::string columns = "工程ID";
+  std::string match = "f.工程ID=tu.工程ID";
+  for (const char* column : comparison.key) {
+    const std::string name = platform::db::QuoteIdentifier(column);
+    columns += "," + name;
+    match += " and f." + name + "=x." + name;
+  }
+  return "select x.*, y.* from bid." + table +
+         " x join bid.工程项目 bu on bu.工程ID=x.工程ID join tender.工程项目 tu on tu.工程名称=bu.工程名称 "
+         "join (select min(rowid) as first_row," +
+         columns + " from tender." + table + " group by " + columns + ") f on " + match + " join tender." +
+         table + " y on y.rowid=f.first_row order by x.Sort";
+}
 
 struct FloorRun {
   double seconds = 0;
   long rows = 0;
 };
 
-// The joins on one connection with both staging databases attached; SQLite indexes the tender side
-// on the join key for each of them.
+// The joins on one connection with both staging databases attached; SQLite indexes the grouped
+// tender side on the join key for each of them.
 FloorRun RunFloor(const fs::path& bid, const fs::path& tender) {
   FloorRun run;
   sqlite3* db = nullptr;
@@ -72,12 +88,8 @@ FloorRun RunFloor(const fs::path& bid, const fs::path& tender) {
     sqlite3_finalize(attach);
   }
   const auto start = Clock::now();
-  for (const JoinedTable& comparison : kComparisons) {
-    const std::string table = platform::db::QuoteIdentifier(comparison.table);
-    const std::string sql = "select x.*, y.* from bid." + table +
-                            " x join bid.工程项目 bu on bu.工程ID=x.工程ID join tender.工程项目 tu on "
-                            "tu.工程名称=bu.工程名称 join tender." +
-                            table + " y on y.工程ID=tu.工程ID and " + comparison.key + " order by x.Sort";
+  for (const JoinedTable& comparison : Comparisons()) {
+    const std::string sql = JoinText(comparison);
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
