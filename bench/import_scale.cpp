@@ -10,7 +10,6 @@
 //
 //   import_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "exports/exports.h"
+#include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
 #include "platform/text.h"
 #include "row_copy_floor.h"
@@ -35,34 +36,15 @@ using bench::Seconds;
 
 using Options = bench::ScaleOptions;
 
-struct ImportRun {
-  double seconds = 0;
-  long peak_kib = 0;
-  bool ok = false;
-};
-
 // Runs Zj_XmlTb in a child process, so that its peak resident memory is the import's alone.
-ImportRun RunImport(const fs::path& root, const fs::path& file, const fs::path& project) {
-  ImportRun run;
-  std::fflush(nullptr);  // the child must not print the parent's buffered lines again
-  auto start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
+bench::ChildRun RunImport(const fs::path& root, const fs::path& file, const fs::path& project) {
+  return bench::RunInChild([&] {
     std::string root_text = platform::Utf8ToCp936(root.string() + "/");
     std::string file_text = platform::Utf8ToCp936(file.string());
     std::string project_text = platform::Utf8ToCp936(project.string());
     Zj_XmlTb(0, root_text.c_str(), file_text.c_str(), project_text.c_str());
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peak_kib = usage.ru_maxrss;
-  }
-  run.seconds = Seconds(start);
-  return run;
+    return true;
+  });
 }
 
 struct FloorRun {
@@ -132,13 +114,13 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
   double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
   fs::path project = options.work / "用户文件" / label;
   fs::remove_all(project);
-  ImportRun run = RunImport(options.work, file, project);
+  bench::ChildRun run = RunImport(options.work, file, project);
   FloorRun floor_run = RunFloorInChild(file, project, options.work / "floor");
   double floor = floor_run.seconds;
   double limit_mib = 3 * mib + 64;
   double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;
   std::printf(
-      "%-22s file %8.1f MiB  import %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)  peak %8.1f MiB "
+      "%-22s file %8.1f MiB  import %8.2f s  floor %8.2f s  ratio %5.2f (limit 1.50)  peak %8.1f MiB "
       "(limit %8.1f)%s\n",
       label, mib, run.seconds, floor, run.seconds / floor, peak_mib, limit_mib,
       run.ok ? "" : "  [import process failed]");
@@ -153,14 +135,16 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
 int main(int argc, char** argv) {
   Options options;
   if (!bench::ParseScaleOptions(argc, argv, "import_scale", options)) return 2;
-  const bench::WorkFolder work(options);
+  hostgen::WriteHostInstallation(options.work);
+
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   MeasureOne(options, hostgen::SampleKind::kTender, options.units, "tender");
   Measure full = MeasureOne(options, hostgen::SampleKind::kControlPrice, options.units, "control-price");
   int quarter = std::max(1, options.units / 4);
   Measure small = MeasureOne(options, hostgen::SampleKind::kControlPrice, quarter, "control-price 1/4");
   double growth = full.import_seconds / small.import_seconds;
-  std::printf("growth of the import from 1x to %.0fx the size: %.2f (limit 4.60)\n",
+  std::printf("growth of the import from 1x to %.0fx the size: %.2f (limit 4.30)\n",
               static_cast<double>(options.units) / quarter, growth);
+  if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

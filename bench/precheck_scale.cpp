@@ -21,6 +21,7 @@
 
 #include "browse/staging_folder.h"
 #include "common/settings.h"
+#include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
@@ -171,7 +172,7 @@ double MeasureOne(const Options& options, int units, const char* label) {
 int main(int argc, char** argv) {
   Options options;
   if (!bench::ParseScaleOptions(argc, argv, "precheck_scale", options)) return 2;
-  const bench::WorkFolder work(options);
+  hostgen::WriteHostInstallation(options.work);
   SetHostExeFolder(options.work.string());
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
@@ -180,5 +181,6 @@ int main(int argc, char** argv) {
   const double small = MeasureOne(options, quarter, "pair 1/4");
   std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60)\n",
               static_cast<double>(options.units) / quarter, full / small);
+  if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "browse/readztb_gb.h"
 #include "browse/staging_folder.h"
 #include "common/settings.h"
+#include "hostgen/host_install.h"
 #include "hostgen/sample_national.h"
 #include "hostgen/sample_xml.h"
 #include "platform/paths.h"
@@ -122,7 +123,7 @@ double MeasureOne(const Options& options, Standard standard, int units, const st
 int main(int argc, char** argv) {
   Options options;
   if (!bench::ParseScaleOptions(argc, argv, "staging_scale", options)) return 2;
-  const bench::WorkFolder work(options);
+  hostgen::WriteHostInstallation(options.work);
   SetHostExeFolder(options.work.string());
   QuietBackend quiet;
   platform::ui::BackendScope scope(quiet);
@@ -136,5 +137,6 @@ int main(int argc, char** argv) {
     std::printf("growth of the %s load from 1x to %.0fx the size: %.2f (limit 4.60)\n", name.c_str(),
                 static_cast<double>(options.units) / quarter, full / small);
   }
+  if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

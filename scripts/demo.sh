@@ -38,11 +38,11 @@ echo "== the control-price project packed as a priced archive, then a tender imp
 build/kdxml --root "$demo_root" pack-project 演示控制价 "$demo_root/演示控制价.V17"
 build/kdxml --root "$demo_root" import-pricing "$demo_root/演示控制价.V17" --tender "$demo_root/演示工程_招标.gxzb" --project-no 演示组价
 build/kdxml --root "$demo_root" project-summary 演示组价
-echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
-build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"
-echo "== its 单项工程汇总 sheet, and the 费用汇总 sheet of its first unit"
+echo "== the bid file's 单项工程汇总 sheet, and the 费用汇总 sheet of its first unit, in the browse window"
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 单项工程汇总
 build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb" --tab 费用汇总
+echo "== the bid file in the browse window (staged into tmp/ of the program folder)"
+build/kdxml --root "$demo_root" browse "$demo_root/演示工程_投标.gxtb"
 echo "== the bid file pre-checked and compared with its tender (exit status 1: it has findings)"
 build/kdxml --root "$demo_root" precheck "$demo_root/演示工程_投标.gxtb" --tender "$demo_root/演示工程_招标.gxzb" \
   > "$demo_root/precheck.txt" || [ $? -eq 1 ]
@@ -51,3 +51,9 @@ echo "== the sections of the control-price project's first unit, as a bid export
 first_unit=$(cd "$demo_root/用户文件/演示控制价" && ls -d -- */ | head -n 1 | tr -d /)
 build/kdxml --root "$demo_root" export-unit 演示控制价 "$first_unit" --kind bid > "$demo_root/export-unit.txt"
 head -n 40 "$demo_root/export-unit.txt"
+echo "== the economic-indicator block of each unit of the control-price project (first lines)"
+build/kdxml --root "$demo_root" indicators 演示控制价 > "$demo_root/indicators.xml"
+head -n 30 "$demo_root/indicators.xml"
+echo "== the recalculated control-price project exported as a control-price file (the export button of the window)"
+build/kdxml --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_导出.gxtb" --kind control-price --continue --overwrite --json
+head -n 12 "$demo_root/演示控制价_导出.gxtb"

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs them on seed corpora made by `kdxml make-sample`,
-# sharing one bounded time (FUZZ_SECONDS, default 60): the headless import, then the browse windows'
-# loads of both standards.
+# Builds the libFuzzer targets with clang and runs each on its seed corpus: the import fuzzer, the
+# browse windows' loads of both standards and the five-point pre-check fuzzer on files made by
+# `kdxml make-sample`, the conversion fuzzer on archive listings and material memos. The time
+# (FUZZ_SECONDS, default 60) is shared: two fifths for the import, a fifth each for the browse loads,
+# the five-point pre-check and the conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 seconds=${FUZZ_SECONDS:-60}
+convert_seconds=$((seconds / 5))
+precheck_seconds=$((seconds / 5))
+staging_seconds=$((seconds / 5))
+import_seconds=$((seconds - convert_seconds - precheck_seconds - staging_seconds))
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKDXML_FUZZ=ON -DKDXML_TESTS=OFF
 cmake --build build-fuzz -j "$(nproc)"
@@ -23,7 +29,7 @@ for i in "${!sections[@]}"; do
 done
 sed '1s/encoding="UTF-8"/encoding="GBK"/' "$corpus/control.gxtb" | iconv -f UTF-8 -t GB18030 > "$corpus/gbk.gxtb"
 printf '<?xml version="1.0" encoding="GBK"?><\xbd\xa8\xc9\xe8\xcf\xee\xc4\xbf/>' > "$corpus/gbk-root.gxtb"
-# Small national filing files for the browse loads.
+# Small national filing files for the browse loads, whose new inputs go to a folder of their own.
 national=build-fuzz/corpus-national
 staging=build-fuzz/corpus-staging
 rm -rf "$national" "$staging" && mkdir -p "$national" "$staging"
@@ -31,15 +37,34 @@ sample "$national/national.xml" --national --units 1 --items 2 --quotas 1
 sample "$national/national-2.xml" --national --units 2 --items 1 --quotas 0
 # Every run writes a project with SQLite, which syncs to disk: a memory file system keeps the runs fast.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# Conversion seeds: listings as the archiver prints them (a plain entry, a link, an entry leaving the
+# folder) and the material memos of an old project's quota rows.
+convert_corpus=build-fuzz/corpus-convert
+rm -rf "$convert_corpus" && mkdir -p "$convert_corpus"
+printf 'Path = 000.GC\nSize = 120\nAttributes = A -rw-r--r--\n\nPath = 单位1/工程库.DB\nSize = 8192\n' \
+  > "$convert_corpus/listing-plain"
+printf 'Path = up\nSize = 0\nMode = lrwxrwxrwx\nSymbolic Link = ../etc\n' > "$convert_corpus/listing-link"
+printf 'Path = a/../../x\r\nSize = 1\r\n' > "$convert_corpus/listing-escape"
+printf 'm3\n12.3456789' > "$convert_corpus/quantity"
+project=build-fuzz/seed-project
+rm -rf "$project"
+build-fuzz/kdxml make-project "$project" --version V2010 --units 1 --items 3 --quotas 2 > /dev/null
+for db in "$project"/*/工程库.DB; do
+  unit=$(basename "$(dirname "$db")")
+  sqlite3 "$db" "SELECT writefile('$convert_corpus/memo-$unit-' || rowid, 材料) FROM 清单表 WHERE length(材料) > 0 LIMIT 3" \
+    > /dev/null
+done
 # Any crash, sanitizer report, leak, run over 30 s or memory over 2 GB ends the run with an error.
-# The time is split between the targets; new inputs of the browse loads go to their own folder.
-import_seconds=$(( (seconds + 1) / 2 ))
-staging_seconds=$(( seconds - import_seconds ))
-run_fuzzer() {
-  local target=$1 time=$2
-  shift 2
-  ASAN_OPTIONS=detect_leaks=1 "build-fuzz/tests/fuzz/$target" -max_total_time="$time" -max_len=65536 \
-    -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$@"
-}
-run_fuzzer import_fuzz "$import_seconds" "$corpus"
-run_fuzzer staging_load_fuzz "$staging_seconds" "$staging" "$corpus" "$national"
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/import_fuzz -max_total_time="$import_seconds" -max_len=65536 \
+  -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/staging_load_fuzz -max_total_time="$staging_seconds" \
+  -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$staging" "$corpus" "$national"
+# The five-point pre-check takes the bytes as the tender and then as the bid; seeds: a tender, a bid.
+precheck_corpus=build-fuzz/corpus-five-point
+rm -rf "$precheck_corpus" && mkdir -p "$precheck_corpus"
+sample "$precheck_corpus/tender.gxzb" --units 1 --items 2 --quotas 1
+sample "$precheck_corpus/bid.gxtb" --bid --units 1 --items 2 --quotas 1
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/five_point_fuzz -max_total_time="$precheck_seconds" \
+  -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$precheck_corpus"
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/convert_fuzz -max_total_time="$convert_seconds" -max_len=16384 \
+  -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$convert_corpus"

@@ -8,6 +8,7 @@
 #include "browse/browse_command.h"
 #include "conversion/mainfrm.h"
 #include "conversion/pricing.h"
+#include "export/export_job.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "precheck/ztbwty.h"
@@ -56,6 +57,23 @@ constexpr std::array<CommandSetting, 4> kFilingCommands{{
     {"BitBtn7", BidFormMode::Tender, 0},
     {"BitBtn8", BidFormMode::Bid, 0},  // 结算 XML: a bid file
 }};
+
+bool IsExportMode(BidFormMode mode) {
+  return mode == BidFormMode::Tender || mode == BidFormMode::Bid || mode == BidFormMode::ControlPrice;
+}
+
+// The export job on the window's fields.
+void ExportCurrentProject(const TFormPbLz& window) {
+  xml_export::ExportRequest request;
+  request.mode = window.BidFormMode;
+  request.filing = window.FilingMode == 1;
+  request.new_standard = window.NewStandard == 1;
+  request.host_is_v17 = window.HostIsV17 == 1;
+  request.root_folder = window.RootFolder;
+  request.user_files_dir = window.UserFilesDir;
+  request.project_no = window.ProjectNo;
+  xml_export::ExportBidFile(request);
+}
 
 template <std::size_t N>
 const CommandSetting* FindCommand(const std::array<CommandSetting, N>& table, std::string_view button) {
@@ -179,6 +197,8 @@ void TFormPbLz::BitBtn1Click(const Component& sender) {
   }
   if (BidFormMode == BidFormMode::ImportTender || BidFormMode == BidFormMode::ImportControlPrice) {
     ImportTenderToProject();
+  } else if (command != nullptr && IsExportMode(BidFormMode)) {
+    ExportCurrentProject(*this);
   }
   if (!XmlDoc.Empty()) XmlDoc.Clear();
   Close();
@@ -189,8 +209,9 @@ void TFormPbLz::BitBtn5Click(const Component& sender) {
   NewStandard = 0;
   if (const CommandSetting* command = FindCommand(kFilingCommands, sender.name())) {
     BidFormMode = command->mode;
+    // The window stays open for the next filing export.
+    ExportCurrentProject(*this);
   }
-  Close();
 }
 
 void TFormPbLz::SpeedButton1Click() {

@@ -244,6 +244,19 @@ class BrowseWindow : public platform::forms::Form {
   void DBGridEhZyXmMouseDown() { RzPageControl5Change(); }
   void DBGridEhClMouseDown() { RzPageControl4Change(); }
 
+  // ---- Bringing a row into view (browse_locate.cpp; the pre-check window's findings) ----
+  // The absolute index of the first node of TreeViewXm whose id in NodeProjectIds is `project_id`.
+  std::optional<std::size_t> NodeIndexOf(std::string_view project_id) const;
+  // Selects the node of that absolute index and runs the tree's click; nothing when there is none.
+  void ChooseNodeAt(std::size_t index);
+  // Selects in the sheet's fee-standard tree the first node, in absolute order, whose text is `text`
+  // as it stands (the selection stays when none is), then runs the tree's click.
+  void ChooseFeeStandard(Sheet sheet, std::string_view text);
+  // Makes the first row of the sheet's query, in its order, whose `column` is `text` (the whole value,
+  // letter case significant) the current row. False, the current row kept, when none is or the query
+  // is closed.
+  bool LocateRow(Sheet sheet, std::string_view column, std::string_view text);
+
  protected:
   BrowseWindow(std::string class_name, const ExchangeStandard& standard);
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
 
 std::string_view TrimBlanksAndControls(std::string_view text) {
   while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
@@ -13,37 +13,42 @@ std::string_view TrimBlanksAndControls(std::string_view text) {
   return text;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 std::string NormalizeDate(std::string_view text, std::string_view today) {
   text = TrimBlanksAndControls(text);
   if (text.empty()) text = TrimBlanksAndControls(today);
-  std::string year, month, day;
-  bool month_taken = false;
+
+  std::string year;
+  std::string month;
+  std::string day;
+  bool have_month = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!IsDigit(text[i])) {
+    if (!IsAsciiDigit(text[i])) {
       ++i;
       continue;
     }
     const std::size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i;
     const std::string_view run = text.substr(start, i - start);
-    // A run longer than nine digits is above 100 whatever its value: it is a year.
-    long long value = 0;
-    for (char c : run) value = value > 1000000000LL ? value : value * 10 + (c - '0');
-    if (value == 0) continue;
+    // The value decides the role; leading zeros do not count, so only runs with at most three
+    // significant digits need their value read (a longer run is far above 100).
+    const std::size_t first_significant = run.find_first_not_of('0');
+    if (first_significant == std::string_view::npos) continue;  // 0, 00: ignored
+    const std::string_view significant = run.substr(first_significant);
+    const int value = significant.size() <= 3 ? std::stoi(std::string(significant)) : 1000;
     if (value > 100) {
       year = std::string(run);
       continue;
     }
-    char two_digits[4];
-    std::snprintf(two_digits, sizeof two_digits, "%02d", static_cast<int>(value));
-    if (!month_taken) {
+    char two_digits[16];
+    std::snprintf(two_digits, sizeof two_digits, "%02d", value);
+    if (!have_month) {
       month = two_digits;
-      month_taken = true;
+      have_month = true;
     } else {
       day = two_digits;
     }
@@ -56,6 +61,6 @@ std::string TodayText() {
   std::tm local{};
   localtime_r(&now, &local);
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
 }

@@ -1,17 +1,18 @@
-// Dates as the exchange file writes them: year-MM-DD made from whatever a user typed.
+// Dates as the exchange files carry them: year, month and day joined by "-", made from the free texts
+// of the project descriptors (2018年5月6日, 2018.5.6, 5/6/2018).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// The text trimmed of blanks and control characters, cut into runs of the digits 0-9 (any other
-// character, a double-byte one included, ends a run). Each run read as a number: 0 is passed over, 1 to
-// 100 becomes two digits at least, the first such run the month and every later one the day (the last
-// wins); a number above 100 is the year, written as the run's own digits (the last wins). The result is
-// year "-" month "-" day, a part that no run gave staying empty ("--" for a text without digits).
-// An empty text stands for `today` (a year-MM-DD text), which goes through the same steps.
-// 2016年5月3日, 2016-5-3, 2016.05.03 and 5/3/2016 give 2016-05-03; 16年5月3日 gives -16-03.
+// The text, trimmed of blanks and control characters, cut into runs of ASCII digits (every other byte,
+// both bytes of a double-byte character included, ends a run). A run of value 0 is ignored; a value
+// from 1 to 100 is written at least two digits wide, the first becomes the month and every later one
+// the day (the last wins); a larger value is the year exactly as written (the last wins). The result
+// is year + "-" + month + "-" + day, missing parts empty: "abc" gives "--", 18-5-6 gives "-18-06".
+// An empty text takes `today` (a year-MM-DD text) in its place. Runs of ten digits and more are years
+// unless they are all zeros.
 std::string NormalizeDate(std::string_view text, std::string_view today);
 
-// The system clock's local date as year-MM-DD.
+// Today's local date as year-MM-DD ("2026-12-14"), the short date an empty date takes.
 std::string TodayText();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,44 +120,40 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 }
 
 void ReplaceEvery(std::string& text, std::string_view search, std::string_view replacement) {
-  for (size_t at = 0; (at = text.find(search, at)) != npos; at += replacement.size()) {
-    text.replace(at, search.size(), replacement);
+  std::string replaced;
+  size_t start = 0;
+  for (size_t at; (at = text.find(search, start)) != npos; start = at + search.size()) {
+    replaced.append(text, start, at - start);
+    replaced += replacement;
   }
-}
-
-bool ReplaceFirst(std::string& text, std::string_view search, std::string_view replacement) {
-  size_t at = text.find(search);
-  if (at == npos) return false;
-  text.replace(at, search.size(), replacement);
-  return true;
+  if (start == 0) return;
+  replaced.append(text, start);
+  text = std::move(replaced);
 }
 
 // ---- Functions pass -------------------------------------------------------------------------------
 
 // "2^3" -> "8.00000000". The base runs back to the nearest operator, so a minus before it stays outside
 // (-2^2 gives -4); a "^" inside the exponent is swallowed with it (2^3^2 gives 8).
+//
+// Each step leaves the text before the rewritten stretch as it was, so the next search starts there
+// (here and in the passes below), which keeps a pass linear in the length of the text.
 bool ReducePowers(std::string& text) {
-  for (size_t caret; (caret = text.find('^')) != npos;) {
+  for (size_t caret, from = 0; (caret = text.find('^', from)) != npos;) {
     size_t base = LeftOperandStart(text, caret, "*+-/");
     std::optional<Operand> exponent = RightOperand(text, caret + 1, "*+-/");
     if (!exponent) return false;
     double value = std::pow(ReadNumber(text, base), ReadNumber(text, exponent->begin));
     text.replace(base, exponent->end - base, Fixed8(value));
+    from = base;
   }
   return true;
 }
 
-// "MAX1,5,3#" -> "5.00000000". The list runs to the "#" the bracket step put behind it, or to the end.
-bool ReduceMaxMin(std::string& text) {
-  for (;;) {
-    bool is_max = true;
-    size_t at = text.find("MAX");
-    if (at == npos) {
-      is_max = false;
-      at = text.find("MIN");
-    }
-    if (at == npos) return true;
-    size_t list_begin = at + 3;
+// One of MAX and MIN, left to right.
+bool ReduceListFunction(std::string& text, std::string_view name, bool is_max) {
+  for (size_t at = 0; (at = text.find(name, at)) != npos;) {
+    size_t list_begin = at + name.size();
     size_t hash = text.find('#', list_begin);
     size_t list_end = hash == npos ? text.size() : hash;
     std::vector<std::string> arguments =
@@ -170,6 +167,13 @@ bool ReduceMaxMin(std::string& text) {
     size_t stretch_end = hash == npos ? text.size() : hash + 1;
     text.replace(at, stretch_end - at, Fixed8(value));
   }
+  return true;
+}
+
+// "MAX1,5,3#" -> "5.00000000". The list runs to the "#" the bracket step put behind it, or to the end.
+// Every MAX is worked before the first MIN.
+bool ReduceMaxMin(std::string& text) {
+  return ReduceListFunction(text, "MAX", true) && ReduceListFunction(text, "MIN", false);
 }
 
 std::optional<std::string_view> FunctionNameAt(std::string_view text, size_t pos) {
@@ -200,8 +204,8 @@ double FunctionValue(std::string_view name, std::string_view text, size_t argume
   return x * kPiValue / 180;  // DTOR: degrees to radians
 }
 
-// "SIN0" -> "0.00000000". The argument runs to the next operator; after each replacement the scan
-// starts again at the first character.
+// "SIN0" -> "0.00000000". The argument runs to the next operator. A value holds no letters, so no
+// name can begin before the one just worked: the scan goes on from there.
 bool ReduceNamedFunctions(std::string& text) {
   for (size_t pos = 0; pos < text.size();) {
     std::optional<std::string_view> name = FunctionNameAt(text, pos);
@@ -213,7 +217,6 @@ bool ReduceNamedFunctions(std::string& text) {
     if (!argument) return false;
     double value = FunctionValue(*name, text, argument->begin);
     text.replace(pos, argument->end - pos, Fixed8(value));
-    pos = 0;
   }
   return true;
 }
@@ -224,17 +227,78 @@ bool ReduceFunctionsBytes(std::string& text) {
 
 // ---- Arithmetic pass ------------------------------------------------------------------------------
 
+// The sign pairs and what each becomes: "+-" and "-+" give "-", "--" gives "+". None is -1.
+constexpr std::array<std::string_view, 3> kSignPairs = {"+-", "-+", "--"};
+
+int SignPairKind(char first, char second) {
+  for (int kind = 0; kind < 3; ++kind)
+    if (kSignPairs[kind][0] == first && kSignPairs[kind][1] == second) return kind;
+  return -1;
+}
+
+char SignPairValue(int kind) { return kind == 2 ? '+' : '-'; }
+
+// Rewrites sign pairs until none is left: in each round the first "+-", then the first "-+", then the
+// first "--" of the text. The order decides the result ("--+" gives "+", not "++"), so it is kept; the
+// characters are held as a linked list with the pairs of each kind in order, so a round costs a few
+// set operations instead of three scans of the text.
 void ReduceSignPairs(std::string& text) {
-  while (text.find("+-") != npos || text.find("-+") != npos || text.find("--") != npos) {
-    ReplaceFirst(text, "+-", "-");
-    ReplaceFirst(text, "-+", "-");
-    ReplaceFirst(text, "--", "+");
+  bool any = false;
+  for (size_t i = 1; i < text.size() && !any; ++i) any = SignPairKind(text[i - 1], text[i]) >= 0;
+  if (!any) return;
+  const size_t end = text.size();
+  std::vector<size_t> next(end), previous(end);
+  for (size_t i = 0; i < end; ++i) {
+    next[i] = i + 1;
+    previous[i] = i == 0 ? end : i - 1;
   }
+  std::array<std::set<size_t>, 3> pairs;
+  auto kind_at = [&](size_t i) { return i == end || next[i] == end ? -1 : SignPairKind(text[i], text[next[i]]); };
+  auto forget = [&](size_t i) {
+    if (int kind = kind_at(i); kind >= 0) pairs[kind].erase(i);
+  };
+  auto note = [&](size_t i) {
+    if (int kind = kind_at(i); kind >= 0) pairs[kind].insert(i);
+  };
+  for (size_t i = 0; i < end; ++i) note(i);
+  // The second character of a pair goes; the first becomes the pair's value. The first character of
+  // the text is never a second one, so the list always starts at 0.
+  auto rewrite_first = [&](int kind) {
+    if (pairs[kind].empty()) return;
+    size_t first = *pairs[kind].begin();
+    size_t second = next[first];
+    size_t before = previous[first];
+    forget(before);
+    forget(first);
+    forget(second);
+    text[first] = SignPairValue(kind);
+    next[first] = next[second];
+    if (next[second] != end) previous[next[second]] = first;
+    note(before);
+    note(first);
+  };
+  while (!pairs[0].empty() || !pairs[1].empty() || !pairs[2].empty()) {
+    for (int kind = 0; kind < 3; ++kind) rewrite_first(kind);
+  }
+  std::string reduced;
+  for (size_t i = 0; i != end; i = next[i]) reduced += text[i];
+  text = std::move(reduced);
+}
+
+// After a value was written at `at` into a text without sign pairs, the only pair can stand where the
+// value begins; rewriting it can make one more just before, and so on. Gives where the value (or the
+// sign it merged into) begins now: everything before that is unchanged.
+size_t ReduceSignPairsBefore(std::string& text, size_t at) {
+  for (int kind; at > 0 && at < text.size() && (kind = SignPairKind(text[at - 1], text[at])) >= 0; --at) {
+    text[at - 1] = SignPairValue(kind);
+    text.erase(at, 1);
+  }
+  return at;
 }
 
 // "2*3+4/8" -> "6.00000000+0.50000000", first operator first. A divisor of 0 gives 0.
 bool ReduceProducts(std::string& text) {
-  for (size_t op; (op = text.find_first_of("*/")) != npos;) {
+  for (size_t op, from = 0; (op = text.find_first_of("*/", from)) != npos;) {
     size_t left = LeftOperandStart(text, op, "+-,");
     std::optional<Operand> right = RightOperand(text, op + 1, "*+-/,");
     if (!right) return false;
@@ -242,26 +306,60 @@ bool ReduceProducts(std::string& text) {
     double b = ReadNumber(text, right->begin);
     double value = text[op] == '*' ? a * b : (b == 0 ? 0 : a / b);
     text.replace(left, right->end - left, Fixed8(value));
-    ReduceSignPairs(text);
+    from = ReduceSignPairsBefore(text, left);
   }
   return true;
 }
 
-// The "+" or "-" to work next: the first "+" after the first character, else the first "-". A sign
-// right after a comma belongs to the number behind it, not to a subtraction.
-size_t NextSumOperator(std::string_view text) {
-  for (char op : {'+', '-'}) {
-    for (size_t at = text.find(op, 1); at != npos; at = text.find(op, at + 1)) {
-      if (text[at - 1] != ',') return at;
-    }
+// The first `op` at or after `from` (and after the first character) that is not right after a comma:
+// a sign right after a comma belongs to the number behind it, not to a sum.
+size_t FindSumOperator(std::string_view text, char op, size_t from) {
+  for (size_t at = text.find(op, std::max<size_t>(from, 1)); at != npos; at = text.find(op, at + 1)) {
+    if (text[at - 1] != ',') return at;
   }
   return npos;
 }
 
+// The "+" or "-" to work next: the first "+", else the first "-". Remembers how far each search got,
+// so that a pass does not search the same text again: a step changes the text only from the sign
+// before its left operand on, and writes no "+" but in the signs before its value.
+class SumOperators {
+ public:
+  size_t Next(std::string_view text) {
+    if (!no_plus_) {
+      size_t at = FindSumOperator(text, '+', plus_from_);
+      if (at != npos) return plus_from_ = at;
+      no_plus_ = true;
+    }
+    size_t at = FindSumOperator(text, '-', minus_from_);
+    minus_from_ = at == npos ? text.size() : at;
+    return at;
+  }
+
+  // The text changed from `changed` on; the value written begins at `value`.
+  void Rewritten(std::string_view text, size_t changed, size_t value) {
+    plus_from_ = std::min(plus_from_, changed);
+    minus_from_ = std::min(minus_from_, changed);
+    if (no_plus_) {
+      size_t at = FindSumOperator(text.substr(0, value + 1), '+', changed);
+      if (at != npos) {
+        no_plus_ = false;
+        plus_from_ = at;
+      }
+    }
+  }
+
+ private:
+  size_t plus_from_ = 1;
+  size_t minus_from_ = 1;
+  bool no_plus_ = false;
+};
+
 // "10-2-3+1" -> "6.00000000". Taking "+" first is the same as working left to right because a "-"
 // in front of the left operand is moved into its value.
 bool ReduceSums(std::string& text) {
-  for (size_t op; (op = NextSumOperator(text)) != npos;) {
+  SumOperators operators;
+  for (size_t op; (op = operators.Next(text)) != npos;) {
     if (text[op - 1] == 'E') return true;  // the sign of an exponent ("1E-5"): nothing more to add
     size_t left = LeftOperandStart(text, op, "+-,");
     double a = ReadNumber(text, left);
@@ -274,14 +372,15 @@ bool ReduceSums(std::string& text) {
     double b = ReadNumber(text, right->begin);
     double value = text[op] == '+' ? a + b : a - b;
     text.replace(left, right->end - left, Fixed8(value));
-    ReduceSignPairs(text);
+    size_t value_begin = ReduceSignPairsBefore(text, left);
+    operators.Rewritten(text, left > 0 ? std::min(value_begin, left - 1) : 0, value_begin);
   }
   return true;
 }
 
 // "1&0" -> "0", "1|0" -> "1".
 bool ReduceLogicals(std::string& text) {
-  for (size_t op; (op = text.find_first_of("&|")) != npos;) {
+  for (size_t op, from = 0; (op = text.find_first_of("&|", from)) != npos;) {
     size_t left = LeftOperandStart(text, op, "&|");
     std::optional<Operand> right = RightOperand(text, op + 1, "&|");
     if (!right) return false;
@@ -289,6 +388,7 @@ bool ReduceLogicals(std::string& text) {
     bool b = ReadNumber(text, right->begin) != 0;
     bool value = text[op] == '&' ? a && b : a || b;
     text.replace(left, right->end - left, value ? "1" : "0");
+    from = left;
   }
   return true;
 }
@@ -324,7 +424,8 @@ std::string_view FunctionNameBefore(std::string_view text, size_t open) {
 // - before a "^" it is the base of that power and is raised at once, so a negative value keeps its
 //   sign inside the power ((-2)^2 gives 4).
 bool ReduceBrackets(std::string& text) {
-  for (size_t open; (open = text.rfind('(')) != npos;) {
+  // Nothing after the bracket worked last holds a "(", so the search goes back from where it began.
+  for (size_t open, from = npos; (open = text.rfind('(', from)) != npos;) {
     size_t close = text.find(')', open + 1);
     if (close == npos) return false;
     std::vector<std::string> parts = SplitAtCommas(std::string_view(text).substr(open + 1, close - open - 1));
@@ -348,6 +449,8 @@ bool ReduceBrackets(std::string& text) {
       end = exponent->end;
     }
     text.replace(begin, end - begin, value);
+    if (begin == 0) break;
+    from = begin - 1;
   }
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -58,15 +57,4 @@ std::string LeadingNumberText(std::string_view text) {
     ++end;
   }
   return end == 0 ? "0" : std::string(text.substr(0, end));
-}
-
-std::int32_t LeadingDigitsValue(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return 0;
-  std::int64_t value = 0;
-  for (std::size_t i = start; i < text.size() && IsDigit(text[i]); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(value);
 }

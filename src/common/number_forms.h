@@ -3,7 +3,6 @@
 // one way everywhere.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,3 @@ std::string FloatToStr(double value);
 // "1-2" gives "1-2", "3.5.1" gives "3.5.1"; a text that does not start that way ("m2", ".5", "约12", the
 // empty text) gives "0". The result need not be a valid number.
 std::string LeadingNumberText(std::string_view text);
-
-// A text taken as a whole number by its leading decimal digits ("12abc" gives 12); 0 when it does not
-// begin with a digit. Blanks before the digits are skipped; values beyond 32 bits are clamped.
-std::int32_t LeadingDigitsValue(std::string_view text);

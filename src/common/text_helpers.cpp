@@ -1,5 +1,6 @@
 #include "common/text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,6 +31,10 @@ std::int64_t LeadingInteger(std::string_view text) {
     value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
   }
   return negative ? -value : value;
+}
+
+std::int32_t LeadingInteger32(std::string_view text) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(LeadingInteger(text), INT32_MIN, INT32_MAX));
 }
 
 namespace {

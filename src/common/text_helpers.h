@@ -21,6 +21,8 @@ std::string FormatRounded(double value, int decimals);
 // optional sign, then the decimal digits up to the first other character ("03" and "3.5" give 3,
 // " -2x" gives -2); 0 when no digit follows. Values beyond 64 bits are held at the range's ends.
 std::int64_t LeadingInteger(std::string_view text);
+// The same, held to the range of 32 bits, for the fields kept as 32-bit integers.
+std::int32_t LeadingInteger32(std::string_view text);
 
 // True when the part occurs in the text (an empty part occurs everywhere).
 inline bool ContainsText(std::string_view text, std::string_view part) {

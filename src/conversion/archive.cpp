@@ -253,6 +253,19 @@ ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) 
   return settings;
 }
 
+std::string ListingProblem(std::string_view listing, const ArchiveSettings& settings) {
+  std::vector<ListedEntry> entries = ParseListing(listing);
+  if (entries.size() > settings.max_entries) return "压缩包的条目数超过限制";
+  std::uint64_t total = 0;
+  for (const ListedEntry& entry : entries) {
+    if (UnsafeEntryName(entry.path)) return "压缩包内有不安全的路径：" + entry.path;
+    if (IsLinkOrSpecial(entry)) return "压缩包内有链接或特殊文件：" + entry.path;
+    total += entry.size;
+    if (entry.size > settings.max_bytes || total > settings.max_bytes) return "压缩包解压后的大小超过限制";
+  }
+  return {};
+}
+
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
@@ -272,16 +285,7 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
   platform::RunResult listing =
       RunArchiver(*program, {"l", "-slt", "-ba", "--", archive_text}, request, settings);
   if (!listing.succeeded()) return refuse(RunFailure(listing, settings, request.with_password));
-  std::vector<ListedEntry> entries = ParseListing(listing.output);
-  if (entries.size() > settings.max_entries) return refuse("压缩包的条目数超过限制");
-  std::uint64_t total = 0;
-  for (const ListedEntry& entry : entries) {
-    if (UnsafeEntryName(entry.path)) return refuse("压缩包内有不安全的路径：" + entry.path);
-    if (IsLinkOrSpecial(entry)) return refuse("压缩包内有链接或特殊文件：" + entry.path);
-    total += entry.size;
-    if (entry.size > settings.max_bytes || total > settings.max_bytes)
-      return refuse("压缩包解压后的大小超过限制");
-  }
+  if (std::string problem = ListingProblem(listing.output, settings); !problem.empty()) return refuse(problem);
 
   fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
   if (ec || target_path.empty()) return refuse("目标文件夹无效");

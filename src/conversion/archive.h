@@ -57,6 +57,11 @@ struct UnpackRequest {
   std::vector<std::string> required_entries;
 };
 
+// Why an archive is refused whole by its listing (the output of "7z l -slt -ba"): too many entries, a
+// name that could land outside the target, a link or special file, or sizes beyond the limits; the
+// empty text when nothing in it is refused.
+std::string ListingProblem(std::string_view listing, const ArchiveSettings& settings);
+
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -74,8 +75,7 @@ QuantityDecimals::QuantityDecimals(std::string_view program_folder) {
 int QuantityDecimals::For(std::string_view key) const {
   for (const auto& [name, value] : keys_) {
     if (!platform::EqualsIgnoreAsciiCase(name, key)) continue;
-    std::string_view text = platform::TrimView(value);
-    long decimals = std::strtol(std::string(text).c_str(), nullptr, 10);
+    const std::int64_t decimals = LeadingInteger(value);
     return decimals < 0 ? 0 : decimals > 15 ? 15 : static_cast<int>(decimals);
   }
   return 0;

@@ -36,7 +36,7 @@ ExportContext MakeExportContext(std::string root_folder, ::BidFormMode mode) {
 FeeStandardLine ParseFeeStandardLine(std::string line) {
   FeeStandardLine parsed;
   const auto equals = line.find('=');
-  parsed.id = LeadingDigitsValue(std::string_view(line).substr(0, equals));
+  parsed.id = LeadingInteger32(std::string_view(line).substr(0, equals));
   if (equals != std::string::npos) {
     const auto bar = line.find('|', equals + 1);
     if (bar != std::string::npos) parsed.name = line.substr(equals + 1, bar - equals - 1);
@@ -170,6 +170,12 @@ bool NamesFeeStandard(const ExportContext& job, const FeeStandardLine& fee_stand
   const std::string section =
       SectionNameOfFeeTable(job.mapping, UnitPriceFeeTableOfFeeStandard(job.mapping, fee_standard.name));
   return !section.empty() && platform::Trim(section) == wanted;
+}
+
+bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view name) {
+  const std::string& rule = unit.quota_rule_name;
+  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") &&
+         name.find("安全文明施工费") != std::string_view::npos;
 }
 
 std::string TranslateFeeVariable(const ExportContext& job, const UnitContext& unit, std::string_view text) {

@@ -183,6 +183,10 @@ std::string SystemFormulaBase(const UnitRows& where, std::string_view formula);
 // 取费标准对应岚拓单价取费 gives for its name). Both sides are compared trimmed.
 bool NamesFeeStandard(const ExportContext& job, const FeeStandardLine& fee_standard, std::string_view name);
 
+// Under the quota rules 市政2007, 安装2008 and 安装拆除2013 a line or measure whose name contains
+// 安全文明施工费 is written with its amount as base and a rate of 100.
+bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view name);
+
 // TranslateFeeVariable: the trimmed text looked up in section "费用变量表" + TaxMethodSuffix of the
 // mapping file; a text that the section does not list gives the empty text.
 std::string TranslateFeeVariable(const ExportContext& job, const UnitContext& unit, std::string_view text);

@@ -16,12 +16,6 @@ constexpr std::string_view kTenderTable = "招标_费用汇总";
 constexpr std::string_view kSafetyFee = "安全文明施工费";
 constexpr std::string_view kSocialInsurance = "社会保险费";
 
-// Under these quota rules the safety fee is written with its amount as base and a rate of 100.
-bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view line_name) {
-  const std::string& rule = unit.quota_rule_name;
-  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") && ContainsText(line_name, kSafetyFee);
-}
-
 // The host's summary rows of a pass: the whole unit's 费用_专业汇总表, or the fee table of the pass's
 // key. None when SpecialtyFeeTables has no line for that key.
 struct HostTable {
@@ -177,7 +171,7 @@ class TenderDivision {
     const std::string name = tender.Text("费用名称");
     FeeLine line;
     line.seq = platform::Trim(tender.Rendered("序号"));
-    line.category = LeadingDigitsValue(tender.Rendered("费用类别"));
+    line.category = LeadingInteger32(tender.Rendered("费用类别"));
     line.code = platform::Trim(tender.Rendered("费用代码"));
     line.name = platform::Trim(name);
     if (job_.new_standard) {
@@ -238,7 +232,7 @@ class TenderDivision {
 
 FeeLineStandard FeeCodeStandardName(const ExportContext& job, const UnitContext& unit, std::string_view name) {
   FeeLineStandard standard;
-  standard.category = LeadingDigitsValue(job.mapping.Read("费用对照及使用要求表", name));
+  standard.category = LeadingInteger32(job.mapping.Read("费用对照及使用要求表", name));
   standard.code = job.mapping.Read("费用代号" + unit.tax_method_suffix, name);
   standard.name = job.mapping.Read("费用标准名称", name);
   if (platform::Trim(standard.name).empty()) standard.name = std::string(name);

@@ -87,11 +87,6 @@ class UnitPriceWalk {
 
 // ---- Total-price measures -----------------------------------------------------------------------------
 
-bool SafetyFeeAtItsAmount(const UnitContext& unit, std::string_view name) {
-  const std::string& rule = unit.quota_rule_name;
-  return (rule == "市政2007" || rule == "安装2008" || rule == "安装拆除2013") &&
-         ContainsText(platform::Trim(name), "安全文明施工费");
-}
 
 // The base of a host row: 费用, or for a rate formula the part before its first "*" evaluated.
 std::string FormulaBase(const UnitRows& row) {
@@ -167,7 +162,7 @@ class HostMeasures {
     } else {
       FeeTableBaseAndRate(row, name, measure);
     }
-    measure.category = std::to_string(LeadingDigitsValue(job_.mapping.Read("措施项目费用类别", name)));
+    measure.category = std::to_string(LeadingInteger32(job_.mapping.Read("措施项目费用类别", name)));
     measure.remark = basis;
     return measure;
   }

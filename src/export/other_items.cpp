@@ -240,7 +240,7 @@ class TenderPass {
     double amount = 0.0;
     std::string rate = "0";
     const std::string category_text = row.Rendered("费用类别");
-    const int category = LeadingDigitsValue(category_text);
+    const int category = LeadingInteger32(category_text);
     const bool tender_category = category == 1 || category == 2 || category == 3 || category == 5 || category == 6;
     if (tender_category) {
       keeps_tender_values_ = true;

@@ -210,24 +210,30 @@ class ResourceSummary {
 
 }  // namespace
 
-int ResourceKindCode(std::string_view mark, std::string_view name) {
-  for (std::string_view part : {"折旧费", "大修理费", "经常修理费", "安拆及场外运输费", "停滞费"}) {
-    if (ContainsText(name, part)) return 3;
-  }
+int MarkKindCode(std::string_view mark, bool mixes_are_materials) {
   struct Kind {
     std::vector<std::string_view> marks;
     int code;
   };
   static const Kind kKinds[] = {
-      {{"人工"}, 1}, {{"材料", "商品砼", "泵商砼", "配比", "普通砼", "泵送砼"}, 2}, {{"机械"}, 3}, {{"物料"}, 4},
-      {{"主材"}, 5}, {{"设备"}, 6}, {{"费用"}, 7},
+      {{"人工"}, 1}, {{"材料", "商品砼", "泵商砼"}, 2}, {{"机械"}, 3}, {{"物料"}, 4}, {{"主材"}, 5}, {{"设备"}, 6}, {{"费用"}, 7},
   };
   for (const Kind& kind : kKinds) {
     for (std::string_view part : kind.marks) {
       if (ContainsText(mark, part)) return kind.code;
     }
+    if (kind.code == 2 && mixes_are_materials && (ContainsText(mark, "配比") || ContainsText(mark, "普通砼") ||
+                                                  ContainsText(mark, "泵送砼")))
+      return 2;
   }
   return 0;
+}
+
+int ResourceKindCode(std::string_view mark, std::string_view name) {
+  for (std::string_view part : {"折旧费", "大修理费", "经常修理费", "安拆及场外运输费", "停滞费"}) {
+    if (ContainsText(name, part)) return 3;
+  }
+  return MarkKindCode(mark, true);
 }
 
 void WriteResourceSummary(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {

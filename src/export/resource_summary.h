@@ -10,6 +10,10 @@ namespace xml_export {
 
 void WriteResourceSummary(const ExportContext& job, UnitContext& unit, platform::xml::Node section);
 
+// 工料类型 of a Mark: 1 人工; 2 材料, 商品砼, 泵商砼 (and the mixes 配比, 普通砼, 泵送砼 when
+// `mixes_are_materials`); 3 机械; 4 物料; 5 主材; 6 设备; 7 费用; the first the Mark contains wins; else 0.
+int MarkKindCode(std::string_view mark, bool mixes_are_materials);
+
 // 工料类型 of a resource: its kind by the first of 人工 / 材料 and the concretes / 机械 / 物料 / 主材 /
 // 设备 / 费用 its Mark contains (0 for none); the cost parts of a machine shift are machines whatever
 // their Mark.

@@ -7,6 +7,7 @@
 #include "export/day_work.h"
 #include "export/fee_standards.h"
 #include "export/fee_summary.h"
+#include "export/material_lists.h"
 #include "export/measures.h"
 #include "export/other_items.h"
 #include "export/resource_summary.h"
@@ -36,10 +37,10 @@ const std::vector<UnitSection>& UnitSections() {
       {"其他项目", WriteOtherSection},
       {"计日工", WriteDayWorkSection},
       {"工料机汇总", WriteResourceSummary},
-      {"甲方指定评标材料", nullptr},
-      {"甲方指定暂估价材料", nullptr},
-      {"发包人提供材料和工程设备一览表", nullptr},
-      {"承包人提供主要材料和工程设备", nullptr},
+      {"甲方指定评标材料", WriteEvaluationMaterials},
+      {"甲方指定暂估价材料", WriteProvisionalMaterials},
+      {"发包人提供材料和工程设备一览表", WriteEmployerMaterials},
+      {"承包人提供主要材料和工程设备", WriteContractorMaterials},
   };
   return sections;
 }

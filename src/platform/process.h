@@ -49,4 +49,11 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
+// Starts `program` (a path) with `arguments` and does not wait for it: it runs in a session of its own
+// with its standard streams on /dev/null and no other descriptor of this process, and is reaped when it
+// ends. True when it was started (the program exists and could be executed); false with the reason in
+// `error` otherwise. Never throws.
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::string* error = nullptr);
+
 }  // namespace platform

@@ -152,7 +152,15 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   const std::string key(name);
   pugi::xml_attribute attribute = node_.attribute(key.c_str());
   if (!attribute) attribute = node_.append_attribute(key.c_str());
-  attribute.set_value(std::string(value).c_str());
+  // XML 1.0 has no way to carry control characters other than tab, line feed and carriage return
+  // (even as references): they are dropped, so the file written stays well-formed.
+  std::string text;
+  text.reserve(value.size());
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r') text.push_back(c);
+  }
+  attribute.set_value(text.c_str());
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> Node::Attributes() const {

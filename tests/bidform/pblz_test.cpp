@@ -54,6 +54,14 @@ constexpr CommandCase kCommands[] = {
 TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
   for (const CommandCase& c : kCommands) {
     SCOPED_TRACE(c.button);
+    // The export commands run the export job: a control price first shows its options, then every
+    // export asks for the target file; cancelling it ends the job without a word.
+    std::optional<fixtures::ScriptedUi> ui;
+    if (c.mode >= 0 && c.mode != kUnchanged) {
+      ui.emplace();
+      if (c.mode == 2) ui->ExpectForm("TFormLoad", {"SpeedButton1"});
+      ui->ExpectSaveFile("", std::nullopt);
+    }
     TFormPbLz form;
     form.BidFormMode = static_cast<BidFormMode>(kUnchanged);
     form.NewStandard = kUnchanged;
@@ -73,6 +81,9 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     const bool import_or_export = std::string_view(c.panel) != "Panel2" && c.mode != kUnchanged;
     EXPECT_EQ(form.HeadlessImport, import_or_export ? 0 : 1);
     EXPECT_EQ(form.XmlDoc.Empty(), import_or_export) << "the import and export buttons release the document";
+    if (ui) {
+      EXPECT_TRUE(ui->Messages().empty());
+    }
   }
 }
 
@@ -81,13 +92,13 @@ TEST(ElectronicBidWindowTest, EachVisibleCommandClosesTheWindow) {
     SCOPED_TRACE(button);
     fixtures::ScriptedUi ui;
     ui.ExpectForm("电子标", {button});
-    // The import commands start with the file dialog; cancelling it ends the import.
-    if (std::string_view(button).starts_with("BitBtn")) ui.ExpectOpenFile("", std::nullopt);
     // The browse command asks for the standard and shows that browse window until the user closes it.
     if (std::string_view(button) == "SpeedButton5") {
       ui.ExpectQuestion("区标准", platform::ui::Answer::kYes);
       ui.ExpectForm("TFormReadZtb", {});
     }
+    // The import commands start with the file dialog; cancelling it ends the import.
+    if (std::string_view(button).starts_with("BitBtn")) ui.ExpectOpenFile("", std::nullopt);
     // The pre-check command shows its window first; closing it closes this one too.
     if (std::string_view(button) == "SpeedButton3") ui.ExpectForm("投标文件预检以及五统一检查", {});
     TFormPbLz form;

@@ -9,6 +9,7 @@
 #include "browse/staging_load.h"
 #include "browse/staging_schema.h"
 #include "common/material_memo.h"
+#include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/db/connection.h"
@@ -37,20 +38,7 @@ class SectionFixture {
   }
 
   // The columns of the rows that the SQL selects, each as its text; no value reads "<null>".
-  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
-    platform::db::DataSet rows;
-    rows.open(staging, sql);
-    std::vector<std::vector<std::string>> result;
-    for (rows.first(); !rows.eof(); rows.next()) {
-      std::vector<std::string> row;
-      for (int i = 0; i < rows.field_count(); ++i) {
-        auto field = rows.field(i);
-        row.push_back(field.is_null() ? "<null>" : field.as_text());
-      }
-      result.push_back(std::move(row));
-    }
-    return result;
-  }
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) { return fixtures::QueryRows(staging, sql); }
 
   // The one column of the rows, in rowid order.
   std::vector<std::string> Column(const std::string& table, const std::string& column) {

@@ -223,6 +223,32 @@ TEST_F(ViewerTest, MaterialDetailsShowTheSupplierOfEachPart) {
   EXPECT_EQ(DetailRows(window.MemTableEhCld, {"编号", "数量", "供应方"}), (Texts{"0101|0.8|", "0102|1.2|甲供"}));
 }
 
+// How the pre-check window steers a viewer to a finding: a unit's node by its id, a fee standard in a
+// sheet's tree by its text, a row by the whole value of a column.
+TEST_F(ViewerTest, AFindingIsBroughtIntoView) {
+  Insert("insert into 费用汇总 (工程ID, 取费标准ID, 费用类别, 费用名称, Sort) values"
+         " (3, '1', 'A', '甲', 1), (3, '1', 'B', '乙', 2), (3, '0', 'B', '全', 3)");
+  EXPECT_EQ(window.NodeIndexOf("3"), 2u);
+  EXPECT_EQ(window.NodeIndexOf("9"), std::nullopt);
+  window.ChooseNodeAt(2);
+  EXPECT_EQ(window.SelectedProjectId, "3");
+  window.RzPageControl1.SetActivePage(window.TabSheetQf);
+
+  window.ChooseFeeStandard(Sheet::kQf, "1");
+  EXPECT_EQ(Column(window.FDQueryQf, "费用名称"), (Texts{"甲", "乙"}));
+  EXPECT_TRUE(window.LocateRow(Sheet::kQf, "费用类别", "B"));
+  EXPECT_EQ(window.FDQueryQf.FieldText("费用名称"), "乙");
+  // Letter case counts; a miss keeps the current row.
+  EXPECT_FALSE(window.LocateRow(Sheet::kQf, "费用类别", "a"));
+  EXPECT_EQ(window.FDQueryQf.FieldText("费用名称"), "乙");
+
+  // "0" is the unit as a whole, never the top node; an unknown fee standard keeps the selection.
+  window.ChooseFeeStandard(Sheet::kQf, "0");
+  EXPECT_EQ(window.TreeViewQf.AbsoluteIndex(window.TreeViewQf.selected()), 1);
+  window.ChooseFeeStandard(Sheet::kQf, "7");
+  EXPECT_EQ(Column(window.FDQueryQf, "费用名称"), Texts{"全"});
+}
+
 TEST(ViewerBeforeLoad, NothingHappensBeforeAFileIsLoaded) {
   fixtures::ScriptedUi ui;
   browse::TFormReadZtb window;

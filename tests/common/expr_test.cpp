@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,21 @@ TEST(ExprReduce, ReducesInPlaceAndLeavesTheTextOnFailure) {
   EXPECT_EQ(text, "5.00000000+9.00000000-8.00000000");
   ASSERT_TRUE(ExprReduceArithmetic(text));
   EXPECT_EQ(text, "6.00000000");
+
+  // Runs of signs, sums and lists are worked in the evaluation's own order, each partial result
+  // rounded to 8 places: "--+" gives "+", "+" before "-", every MAX before the first MIN.
+  const std::pair<std::string, std::string> arithmetic[] = {
+      {"1--+2", "3.00000000"},        {"1++-2*3", "-5.00000000"},    {"10-2-3+1", "6.00000000"},
+      {"1/3*3-1/3", "0.66666666"},    {"1,-2+3", "1,+1.00000000"},   {"2*-3-4", "-10.00000000"},
+  };
+  for (const auto& [formula, value] : arithmetic) {
+    text = formula;
+    EXPECT_TRUE(ExprReduceArithmetic(text));
+    EXPECT_EQ(text, value) << formula;
+  }
+  text = "MIN1,MAX2,9#";
+  ASSERT_TRUE(ExprReduceFunctions(text));
+  EXPECT_EQ(text, "1.00000000");
 
   text = "2+ABS";
   EXPECT_FALSE(ExprReduceFunctions(text));

@@ -33,13 +33,4 @@ TEST(LeadingNumberText, KeepsTheLeadingNumber) {
   for (const Case& c : cases) EXPECT_EQ(LeadingNumberText(c.text), c.expected) << c.text;
 }
 
-TEST(LeadingDigitsValue, TakesTheLeadingDigitsAsAWholeNumber) {
-  struct Case {
-    const char* text;
-    int expected;
-  };
-  const Case cases[] = {{"12", 12}, {"3abc", 3}, {" 7", 7}, {"", 0}, {"x1", 0}, {"-4", 0}, {"99999999999", 2147483647}};
-  for (const Case& c : cases) EXPECT_EQ(LeadingDigitsValue(c.text), c.expected) << c.text;
-}
-
 }  // namespace

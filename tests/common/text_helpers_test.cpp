@@ -48,6 +48,10 @@ TEST(LeadingInteger, ReadsTheWholeNumberAtTheStart) {
       {"", 0},     {"x1", 0},  {"- 1", 0},
       {"甲供", 0}, {"13", 13}, {"99999999999999999999", std::numeric_limits<std::int64_t>::max()}};
   for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << "'" << c.text << "'";
+  // The 32-bit form reads the same way and holds the value at the ends of its range.
+  EXPECT_EQ(LeadingInteger32(" -4x"), -4);
+  EXPECT_EQ(LeadingInteger32("99999999999"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(LeadingInteger32("-99999999999"), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {

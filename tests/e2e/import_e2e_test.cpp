@@ -17,6 +17,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
+#include "platform/db/connection.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -43,7 +44,7 @@ TEST(ImportEndToEnd, ControlPriceFileThroughTheHeadlessRoad) {
     fixtures::ScriptedUi ui;
     ImportHeadless(root.path(), file, project);
   }
-  EXPECT_EQ(fixtures::CompareWithGolden("control_price_project.txt", fixtures::ProjectDigest(project)), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("control_price_project.txt", project), "");
 }
 
 TEST(ImportEndToEnd, TenderFileThroughTheWindowRoad) {
@@ -59,9 +60,26 @@ TEST(ImportEndToEnd, TenderFileThroughTheWindowRoad) {
     EXPECT_EQ(Zj_Xml(0, root_text.c_str(), 17, 0, 0), 1);
     EXPECT_EQ(ui.Messages().back(), "转换完毕!");
   }
-  EXPECT_EQ(fixtures::CompareWithGolden("tender_project.txt",
-                                        fixtures::ProjectDigest(root.path() / "用户文件" / "T1")),
-            "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("tender_project.txt", root.path() / "用户文件" / "T1"), "");
+}
+
+// A changed golden digest names the table, its first differing row and the columns that changed.
+TEST(GoldenDigest, RowDigestsNameTheFirstDifferingRowAndTheChangedColumns) {
+  fixtures::ScratchFolder project;
+  platform::db::Connection db;
+  db.open((project.path() / "单位.db").string());
+  db.exec("CREATE TABLE 清单表 (编号 TEXT, 名称 TEXT, 单价 REAL); CREATE TABLE 其他 (a TEXT);"
+          "INSERT INTO 清单表 VALUES ('1', 'a', 1.5), ('2', 'b', 2.5), ('3', 'c', 3.5);");
+  const std::string before = fixtures::ProjectRowDigest(project.path());
+  EXPECT_EQ(fixtures::DescribeRowDifference(before, before), "");
+
+  db.exec("UPDATE 清单表 SET 单价 = 9 WHERE 编号 = '2'");
+  EXPECT_EQ(fixtures::DescribeRowDifference(before, fixtures::ProjectRowDigest(project.path())),
+            "table 单位.db 清单表: first differing row 2 (of 3, expected 3), columns that differ: 单价");
+
+  db.exec("UPDATE 清单表 SET 单价 = 2.5 WHERE 编号 = '2'; INSERT INTO 清单表 VALUES ('4', 'd', 4.5)");
+  EXPECT_EQ(fixtures::DescribeRowDifference(before, fixtures::ProjectRowDigest(project.path())),
+            "table 单位.db 清单表: first differing row 4 (of 4, expected 3), columns that differ: 编号 名称 单价");
 }
 
 // Every (element, attribute) pair that a small control-price sample carries.

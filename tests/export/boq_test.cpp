@@ -13,10 +13,7 @@
 
 namespace {
 
-constexpr const char* kBillColumns =
-    "(Sort REAL, Mark TEXT, 编号 TEXT, 名称 TEXT, 单位 TEXT, 工程量 TEXT, 附注信息 TEXT, 综合单价 REAL,"
-    " 人工费 REAL, 附材费 REAL, 机械费 REAL, 主材费 REAL, 设备费 REAL, 管理费 REAL, 利润 REAL, 暂估价 REAL,"
-    " 综合合价 REAL, 材料 TEXT, 公式 TEXT, 汇总_专业取费 TEXT)";
+using export_test::kBillColumns;
 
 std::string MemoLine(std::string_view code, std::string_view name, std::string_view kind, std::string_view base_price,
                      std::string_view price, std::string_view quantity, MemoLayout layout = MemoLayout::kLong) {

@@ -12,17 +12,14 @@
 
 namespace {
 
-constexpr const char* kBillColumns =
-    "(Sort REAL, Mark TEXT, 编号 TEXT, 名称 TEXT, 单位 TEXT, 工程量 TEXT, 附注信息 TEXT, 综合单价 REAL,"
-    " 人工费 REAL, 附材费 REAL, 机械费 REAL, 主材费 REAL, 设备费 REAL, 管理费 REAL, 利润 REAL, 暂估价 REAL,"
-    " 综合合价 REAL, 材料 TEXT, 公式 TEXT)";
+using export_test::kBillColumns;
 
 // A bill row with a code, name, quantity and total; the price split is left at 1.
 std::string BillRow(int sort, std::string_view mark, std::string_view code, std::string_view name,
                     std::string_view quantity, double total) {
   return "(" + std::to_string(sort) + ", '" + std::string(mark) + "', '" + std::string(code) + "', '" +
          std::string(name) + "', 'm2', '" + std::string(quantity) + "', '', 1, 1, 1, 1, 1, 1, 1, 1, 1, " +
-         std::to_string(total) + ", '', '')";
+         std::to_string(total) + ", '', '', '')";
 }
 
 class MeasuresTest : public ::testing::Test {

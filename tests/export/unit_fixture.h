@@ -12,6 +12,12 @@
 
 namespace export_test {
 
+// The columns of the host's bill tables (预算_分部和措施表, 预算_税前表) that the writers read.
+inline constexpr const char* kBillColumns =
+    "(Sort REAL, Mark TEXT, 编号 TEXT, 名称 TEXT, 单位 TEXT, 工程量 TEXT, 附注信息 TEXT, 综合单价 REAL,"
+    " 人工费 REAL, 附材费 REAL, 机械费 REAL, 主材费 REAL, 设备费 REAL, 管理费 REAL, 利润 REAL, 暂估价 REAL,"
+    " 综合合价 REAL, 材料 TEXT, 公式 TEXT, 汇总_专业取费 TEXT)";
+
 class UnitFixture {
  public:
   UnitFixture();

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -75,13 +76,14 @@ TEST(ProcessRun, ChildInheritsNoOtherDescriptorAndGetsTheEnvironment) {
   ASSERT_GE(open_here, 0);
   RunOptions options;
   options.environment = {{"KDXML_PROCESS_TEST", "v 1"}};
-  platform::RunResult result =
-      RunProgram(kShell, {"-c", "ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo \"$KDXML_PROCESS_TEST\""},
-                 options);
+  // The shell asks what its descriptor of that number is; no pipeline, so the shell holds none of
+  // its own beyond 0-2 while it asks (a pipe of a pipeline could take the number by chance).
+  const std::string descriptor = "/proc/$$/fd/" + std::to_string(open_here);
+  platform::RunResult result = RunProgram(
+      kShell, {"-c", "readlink " + descriptor + " || echo none; echo \"$KDXML_PROCESS_TEST\""}, options);
   close(open_here);
-  // Only the shell's own descriptors: the one opened above without close-on-exec is not passed on.
-  EXPECT_EQ(result.output.find(" " + std::to_string(open_here) + " "), std::string::npos)
-      << result.output;
+  // The descriptor opened above without close-on-exec is not passed on.
+  EXPECT_EQ(result.output.find("/dev/null"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("v 1"), std::string::npos);
 }
 
@@ -93,6 +95,40 @@ TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
   std::string on_path = platform::FindProgram("sh", "/nonexistent").value_or("");
   EXPECT_TRUE(on_path.ends_with("/sh")) << on_path;
   EXPECT_EQ(platform::FindProgram("sh", "/bin").value_or(""), "/bin/sh");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessStartDetached, TheProgramRunsOnItsOwnWithItsArgumentsAndAMissingOneIsReported) {
+  char folder_template[] = "/tmp/kdxml-detached-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::string folder = folder_template;
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  // The program writes into the fifo; opening it for reading waits for the writer, so no sleep.
+  std::string error;
+  ASSERT_TRUE(platform::StartDetached(kShell, {"-c", "printf '%s|' \"$@\" > \"$0\"", fifo, "a b", "$(x)"}, &error))
+      << error;
+  const int fd = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string output;
+  char buffer[256];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  EXPECT_EQ(output, "a b|$(x)|");
+
+  error.clear();
+  EXPECT_FALSE(platform::StartDetached(folder + "/missing.exe", {}, &error));
+  EXPECT_NE(error.find("missing.exe"), std::string::npos);
+  const std::string not_executable = folder + "/plain.exe";
+  close(open(not_executable.c_str(), O_CREAT | O_WRONLY, 0600));
+  EXPECT_FALSE(platform::StartDetached(not_executable, {}));
+  unlink(not_executable.c_str());
+  unlink(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

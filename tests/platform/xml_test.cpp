@@ -82,6 +82,14 @@ TEST(XmlTest, MultiLineAttributeValuesSurviveSaveAndLoad) {
   EXPECT_EQ(reloaded.Root().AttributeValue("新"), "甲\r\n乙\t\"丙\" <&>");
 }
 
+TEST(XmlTest, OtherControlCharactersOfAnAttributeAreDroppedSoTheFileStaysWellFormed) {
+  xml::Document document = xml::Document::New();
+  document.SetRoot("a").SetAttribute("v", std::string("x\x01y\x1F\x00z", 6) + "\tw\r\n");
+  xml::Document reloaded;
+  ASSERT_TRUE(reloaded.LoadBytes(document.SaveToString()));
+  EXPECT_EQ(reloaded.Root().AttributeValue("v"), "xyz\tw\r\n");
+}
+
 TEST(XmlTest, DoctypeIsSkippedAndEntitiesAreNotResolved) {
   const std::string text =
       "<?xml version=\"1.0\"?>\n"

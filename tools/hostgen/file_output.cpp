@@ -1,6 +1,7 @@
 #include "hostgen/file_output.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/paths.h"
@@ -25,6 +26,12 @@ void WriteStreamedFile(const std::filesystem::path& file, const std::function<vo
   write(out);
   out.close();
   if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+}
+
+std::string StreamedText(const std::function<void(std::ostream&)>& write) {
+  std::ostringstream out;
+  write(out);
+  return out.str();
 }
 
 }  // namespace hostgen

@@ -1,5 +1,6 @@
 #include "hostgen/host_install.h"
 
+#include "hostgen/converter_stand_in.h"
 #include "hostgen/file_output.h"
 #include "hostgen/mapping_file.h"
 #include "hostgen/quota_library.h"
@@ -31,6 +32,7 @@ void WriteHostInstallation(const std::filesystem::path& root) {
   WriteQuotaLibrary(root);
   WriteSolutionsIni(root);
   WriteStagingTemplate(root / kStagingTemplateFile);
+  WriteConverterStandIn(root);
 }
 
 }  // namespace hostgen

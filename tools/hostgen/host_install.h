@@ -2,6 +2,7 @@
 //
 //   INIT.INI                      settings ([软件设置])
 //   集成工具/GxZb.QnSys            the mapping file
+//   集成工具/PXmlC.exe             the stand-in of the external converter (converter_stand_in.h)
 //   工作库/工程库.DB               the template work database
 //   定额_建筑2013/建筑2013.DB      the quota library of the catalog's quota standard
 //   Zjk.INI                       the reference solutions of the pre-check

@@ -4,7 +4,6 @@
 #include "hostgen/sample_national.h"
 
 #include <algorithm>
-#include <sstream>
 #include <vector>
 
 #include "common/base64.h"
@@ -135,9 +134,7 @@ void WriteNationalSample(std::ostream& out, const NationalSampleOptions& options
 }
 
 std::string NationalSampleText(const NationalSampleOptions& options) {
-  std::ostringstream out;
-  WriteNationalSample(out, options);
-  return out.str();
+  return StreamedText([&](std::ostream& out) { WriteNationalSample(out, options); });
 }
 
 void WriteNationalSampleFile(const std::filesystem::path& file, const NationalSampleOptions& options) {

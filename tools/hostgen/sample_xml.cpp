@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "hostgen/file_output.h"
@@ -187,9 +186,7 @@ void WriteSample(std::ostream& out, const SampleOptions& options) {
 }
 
 std::string SampleText(const SampleOptions& options) {
-  std::ostringstream out;
-  WriteSample(out, options);
-  return out.str();
+  return StreamedText([&](std::ostream& out) { WriteSample(out, options); });
 }
 
 void WriteSampleFile(const std::filesystem::path& file, const SampleOptions& options) {

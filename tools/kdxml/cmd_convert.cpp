@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/settings.h"
@@ -60,13 +61,22 @@ void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& 
   form.FormShow();
 }
 
-// Runs a handler as a click on the shown window does: an error of it is shown and ends the command.
-void Click(const std::function<void()>& handler) {
+// Runs `steps` on the window as the host opens it, under the batch UI answering `answers`, as a click
+// on the shown window does: an error is shown and ends the command. The exit status is the UI's.
+void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vector<platform::ui::BatchAnswer> answers,
+                 const std::function<void(TMainForm&)>& steps) {
+  const std::string root = RequireRoot(options);
+  platform::ui::BatchBackend batch(std::move(answers));
+  HostUi ui(batch);
+  LoadHostSettings(root);
+  TMainForm form;
   try {
-    handler();
+    Prepare(form, convert, root);
+    steps(form);
   } catch (const std::exception& e) {
     platform::ui::ShowMessage(e.what());
   }
+  options.exit_code = ui.ExitCode();
 }
 
 void PrintList(TMainForm& form, bool json) {
@@ -111,16 +121,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->add_flag("--json", convert->json, "print the rows as JSON");
   AddCommon(*list, *convert);
   list->callback([&options, convert] {
-    const std::string root = RequireRoot(options);
-    platform::ui::BatchBackend batch;
-    HostUi ui(batch);
-    LoadHostSettings(root);
-    TMainForm form;
-    Click([&] {
-      Prepare(form, *convert, root);
-      PrintList(form, convert->json);
-    });
-    options.exit_code = ui.ExitCode();
+    RunOnWindow(options, *convert, {}, [&](TMainForm& form) { PrintList(form, convert->json); });
   });
 
   auto* upgrade = command->add_subcommand("upgrade", "upgrade the named (or all) projects of a folder in place");
@@ -132,13 +133,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   upgrade->callback([&options, convert] {
     if (!convert->all && convert->names.empty())
       throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
-    const std::string root = RequireRoot(options);
-    platform::ui::BatchBackend batch(RuleAnswers(convert->rule));
-    HostUi ui(batch);
-    LoadHostSettings(root);
-    TMainForm form;
-    Click([&] {
-      Prepare(form, *convert, root);
+    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form) {
       form.RzCheckBox1.checked = convert->all;
       form.RzCheckBox1Click();
       for (form.MemTableEh1.First(); !form.MemTableEh1.Eof(); form.MemTableEh1.Next()) {
@@ -150,7 +145,6 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
       }
       form.RzBitBtn5Click();
     });
-    options.exit_code = ui.ExitCode();
   });
 
   auto* import = command->add_subcommand("import", "import a project archive of the other host version");
@@ -159,17 +153,10 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   AddCommon(*import, *convert);
   AddRule(*import, *convert);
   import->callback([&options, convert] {
-    const std::string root = RequireRoot(options);
-    platform::ui::BatchBackend batch(RuleAnswers(convert->rule));
-    HostUi ui(batch);
-    LoadHostSettings(root);
-    TMainForm form;
-    Click([&] {
-      Prepare(form, *convert, root);
+    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form) {
       form.RzEdit1.text = convert->archive;
       form.RzBitBtn3Click();
     });
-    options.exit_code = ui.ExitCode();
   });
 }
 

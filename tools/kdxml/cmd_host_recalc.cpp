@@ -47,8 +47,8 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
         if (!rule.empty()) recalc.quota_rules.push_back(rule);
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {
-        std::cout << "{\"project\":\"" << recalc_options->number << "\",\"units\":[";
-        for (size_t i = 0; i < units.size(); ++i) std::cout << (i ? ",\"" : "\"") << units[i] << '"';
+        std::cout << "{\"project\":" << JsonText(recalc_options->number) << ",\"units\":[";
+        for (size_t i = 0; i < units.size(); ++i) std::cout << (i ? "," : "") << JsonText(units[i]);
         std::cout << "]}\n";
       } else {
         std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';

@@ -31,5 +31,6 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options);
 void AddExportUnitCommand(CLI::App& app, HostOptions& options);
 void AddIndicatorsCommand(CLI::App& app, HostOptions& options);
 void AddPrecheckCommand(CLI::App& app, HostOptions& options);
+void AddExportCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

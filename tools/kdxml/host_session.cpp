@@ -14,8 +14,8 @@ namespace kdxml_host {
 namespace {
 
 // The messages with which the system reports that a command ran to its end.
-constexpr std::array<std::string_view, 5> kCompletionMessages{
-    "转换完毕!", "导入完成！", "升级完成！", "组价完成!",
+constexpr std::array<std::string_view, 6> kCompletionMessages{
+    "转换完毕!", "导入完成！", "升级完成！", "组价完成!", "检测完成，未发现五统一问题!",
     "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。"};
 
 bool IsErrorMessage(const platform::ui::Prompt& prompt) {

@@ -53,15 +53,13 @@ std::string HostRootArgument(const std::string& root);
 // text as a JSON string: quoted, with quotes, backslashes and control characters escaped.
 std::string JsonText(std::string_view text);
 
-// Writes "[a,b,...]", each item by write(item).
-template <class Items, class Write>
-void JsonArray(std::ostream& out, const Items& items, Write write) {
+// The items as a JSON array, each written by `write`.
+template <class T, class Write>
+void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
   out << '[';
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out << ',';
-    first = false;
-    write(item);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out << ',';
+    write(items[i]);
   }
   out << ']';
 }

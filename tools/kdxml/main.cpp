@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddExportUnitCommand(app, options);
   kdxml_host::AddIndicatorsCommand(app, options);
   kdxml_host::AddPrecheckCommand(app, options);
+  kdxml_host::AddExportCommand(app, options);
 
   try {
     app.parse(argc, argv);

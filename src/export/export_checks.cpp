@@ -1,0 +1,97 @@
+#include "export/export_checks.h"
+
+#include "checks/check_report.h"
+#include "checks/frm_check.h"
+#include "checks/project_checks.h"
+
+namespace xml_export {
+
+namespace {
+
+// The system's checks: the three project checks and the five-point pre-check of the compliance
+// checks, and the result window. The export's own checks whose code is not yet in the system pass.
+class SystemChecks final : public ExportChecks {
+ public:
+  CheckResult CheckPreparationNotes(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxMethod(ProjectExport&) override { return {}; }
+  CheckResult RefreshProjectFeatures(ProjectExport&) override { return {}; }
+  CheckResult CheckUnitPriceMeasures(ProjectExport&) override { return {}; }
+  CheckResult CheckListFeeFormat(ProjectExport&) override { return {}; }
+  CheckResult CheckItemCodes(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
+    return result;
+  }
+  CheckResult CheckMaterialDuplicates(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckMaterialDuplicates(project.project_db, project.project_dir, result.report);
+    return result;
+  }
+  CheckResult CheckProvisionalMaterials(ProjectExport& project) override {
+    CheckResult result;
+    result.ran = ::CheckProvisionalMaterials(project.project_db, project.project_dir, result.report);
+    return result;
+  }
+  CheckResult CheckTenderMaterialsAndFeeValues(ProjectExport&) override { return {}; }
+  CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
+  // Until the main-item check is in the system there is no notice to show.
+  CheckResult CheckMainItems(ProjectExport&) override { return {}; }
+  CheckResult PrecheckBidFile(const ProjectExport&, std::string_view) override { return {}; }
+  std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
+    TFormCheck window;
+    FormCheck = &window;
+    std::string report;
+    const bool ran = window.RunTenderBidPrecheck(tender_file, bid_file, report);
+    FormCheck = nullptr;
+    if (!ran) return std::nullopt;
+    return report;
+  }
+  void ShowCheckReport(std::string_view report, bool bold_red) override {
+    if (report.empty()) return;  // the pending main-item check gives nothing to show
+    ::ShowCheckReport(report, {}, bold_red ? ReportStyle::kBoldRed : ReportStyle::kNormal);
+  }
+  void ShowFivePointResult(std::string_view report) override { ::ShowFivePointResult(report); }
+};
+
+}  // namespace
+
+ExportChecks& SystemExportChecks() {
+  static SystemChecks checks;
+  return checks;
+}
+
+const std::vector<CheckStep>& ExportCheckSteps() {
+  using E = ExportChecks;
+  constexpr OnFinding n = OnFinding::kNothing;
+  constexpr OnFinding stop = OnFinding::kStop;
+  constexpr OnFinding ask = OnFinding::kAsk;
+  constexpr OnFinding own = OnFinding::kStopSilently;
+  static const std::vector<CheckStep> steps = {
+      {8, &E::CheckPreparationNotes, false, "", false, FindingRule::kNotEmpty, ShowAs::kMessage,
+       "编制说明不能为空，请检查工程！", false, stop, stop, stop, ""},
+      {9, &E::CheckTaxMethod, false, "", false, FindingRule::kNotEmpty, ShowAs::kResultWindow,
+       "请检查以下工程取费！ \n\r\n\r", true, stop, stop, stop, ""},
+      {10, &E::RefreshProjectFeatures, false, "", false, FindingRule::kFeatures, ShowAs::kResultWindow,
+       "以下工程特征不能为空，请检查工程！ \n\r\n\r", true, stop, stop, stop, ""},
+      {11, &E::CheckUnitPriceMeasures, true, "", false, FindingRule::kNotEmpty, ShowAs::kOwnWindow, "", false,
+       own, own, own, ""},
+      {12, &E::CheckListFeeFormat, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow, "", false,
+       stop, n, n, ""},
+      {12, &E::CheckItemCodes, false, "", true, FindingRule::kNotBlank, ShowAs::kResultWindow,
+       "分部和措施清单：\r\n", false, stop, n, n, ""},
+      {12, &E::CheckMaterialDuplicates, false, "主要材料", true, FindingRule::kNotBlank, ShowAs::kResultWindow,
+       "\r\n", false, stop, n, n, ""},
+      {12, &E::CheckProvisionalMaterials, false, "甲方指定暂估价材料", true, FindingRule::kNotBlank,
+       ShowAs::kResultWindow, "\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n", false, ask, n, n,
+       "是否继续导出招标文件？"},
+      {13, &E::CheckTenderMaterialsAndFeeValues, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow,
+       "", false, n, ask, ask, "是否继续导出投标文件？"},
+      {14, &E::CheckTaxRates, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow, "", false, stop,
+       ask, stop, "是否继续导出投标文件？"},
+      {15, &E::CheckMainItems, false, "", false, FindingRule::kAlways, ShowAs::kResultWindow, "", false, n, n, ask,
+       "是否继续导出招标控制价文件？"},
+  };
+  return steps;
+}
+
+}  // namespace xml_export

@@ -1,0 +1,57 @@
+// The export job: writes the host's current project as a tender, bid or control-price file (or a
+// filing file of one of these kinds). It asks for the target file, checks the project in a fixed order
+// and stops or asks on the findings, writes the file, re-checks a bid or control-price file, hands the
+// file to the external converter and, for a bid, offers the five-point pre-check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/bid_form_mode.h"
+#include "export/export_checks.h"
+#include "export/project_export.h"
+
+namespace xml_export {
+
+// What the electronic-bid window gives the job.
+struct ExportRequest {
+  BidFormMode mode = BidFormMode::Bid;  // Tender, Bid or ControlPrice
+  bool filing = false;                  // FilingMode
+  bool new_standard = false;            // NewStandard
+  bool host_is_v17 = true;              // HostIsV17
+  std::string root_folder;              // RootFolder, ending with a separator
+  std::string user_files_dir;           // UserFilesDir
+  std::string project_no;               // ProjectNo
+};
+
+// What one run did, for the command line and the tests.
+struct ExportOutcome {
+  bool written = false;                   // the file was saved
+  std::string file;                       // the chosen file name
+  std::optional<std::string> recheck;     // the re-check's report (bid and control price)
+  bool handoff = false;                   // ztb.ini names the file
+  std::string converter;                  // the converter's path when a start was tried
+  bool converter_started = false;
+  std::string error;                      // the failure that ended the job, when one did
+};
+
+// Runs the export. Every stop is orderly: its message or report has been shown. A failure raised
+// inside (a database, document or file error, data the writers cannot use) is shown as an error and
+// ends the job; a file is then not written, or left as the earlier one.
+ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks = SystemExportChecks(),
+                            const ExportSeams& seams = DefaultExportSeams(), std::string_view today = {});
+
+// The outcome of the latest ExportBidFile of this process (empty before the first), for the host
+// command that presses an export button and reports what the job did.
+const ExportOutcome& LastExportOutcome();
+
+// The project-tree test of a tender or control-price export on 项目_工程项目 (names not empty, no name
+// twice ignoring ASCII case, the last row of level 3 or more of level 3): the message of the first
+// fault, or nullopt when it passes or when the table cannot be opened (after the database message).
+std::optional<std::string> ProjectTreeFault(platform::db::Connection& project_db);
+
+// The messages of the empty archive keys of the project's 000.GC for the kind, in order.
+std::vector<std::string> ArchiveFindings(const std::string& project_ini, BidFormMode mode);
+
+}  // namespace xml_export

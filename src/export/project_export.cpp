@@ -1,0 +1,161 @@
+#include "export/project_export.h"
+
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "common/db_helpers.h"
+#include "common/ini_snapshot.h"
+#include "common/number_forms.h"
+#include "common/scoped_window.h"
+#include "export/party_headers.h"
+#include "export/unit_project.h"
+#include "indicators/indicator_driver.h"
+#include "export/xml_elements.h"
+#include "platform/db/data_set.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace xml_export {
+
+namespace {
+
+std::string TextOf(platform::db::DataSet& rows, std::string_view column) {
+  return rows.has_field(column) ? rows.field(column).as_text() : std::string();
+}
+
+// A number column of the host's table: a text that is no number reads as 0.
+double NumberOf(platform::db::DataSet& rows, std::string_view column) {
+  if (!rows.has_field(column)) return 0;
+  const platform::db::Value& value = rows.field(column).value();
+  if (value.is_number()) return value.as_double();
+  double number = 0;
+  return platform::ParseDouble(platform::Trim(value.as_text()), number) ? number : 0;
+}
+
+// A group row opens a 单项工程: no 工程号, 备注 holding 工程项目 anywhere, Mark other than "1".
+bool IsGroupRow(const ProjectSummaryRow& row) {
+  return row.unit_no.empty() && row.remark.find("工程项目") != std::string::npos && row.mark != "1";
+}
+
+}  // namespace
+
+ExportSeams DefaultExportSeams() {
+  return ExportSeams{
+      .write_indicators =
+          [](const ExportContext& job, UnitContext& unit, platform::xml::Node container, std::string_view today) {
+            indicators::WriteIndicators(job, unit, container, today);
+          },
+      .write_project_other_info = [](ProjectExport&, platform::xml::Node) {},
+  };
+}
+
+std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::Connection& project_db) {
+  platform::db::DataSet rows;
+  if (!DbOpenTable(project_db, rows, "项目_工程汇总", "Sort")) return std::nullopt;
+  std::vector<ProjectSummaryRow> summary;
+  for (rows.first(); !rows.eof(); rows.next()) {
+    ProjectSummaryRow row;
+    row.unit_no = TextOf(rows, "工程号");
+    row.remark = TextOf(rows, "备注");
+    row.mark = TextOf(rows, "Mark");
+    row.name = TextOf(rows, "名称");
+    if (rows.has_field("工程造价")) {
+      const platform::db::Value& cost = rows.field("工程造价").value();
+      row.cost_text = cost.is_double() ? FloatToStr(cost.as_double()) : cost.as_text();
+    }
+    row.cost = NumberOf(rows, "工程造价");
+    row.safety_fee = NumberOf(rows, "安全文明施工费");
+    row.provisional = NumberOf(rows, "暂估价");
+    row.fees_and_taxes = NumberOf(rows, "规费、税金计价合计");
+    summary.push_back(std::move(row));
+  }
+  return summary;
+}
+
+const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& rows) {
+  for (const ProjectSummaryRow& row : rows) {
+    if (platform::Trim(row.remark) == "工程项目" && platform::Trim(row.mark) == "1") return &row;
+  }
+  return nullptr;
+}
+
+void WriteProjectXml(ProjectExport& project, platform::xml::Document& document, std::string_view target) {
+  const ExportContext& job = project.job;
+  const IniSnapshot archive(project.ProjectIniFile());
+  platform::xml::Node root = AddElementWithAttributes(document, {}, "建设项目", true,
+                                                      {"数据标准", "文件类型", "项目编号", "项目名称"});
+  root.SetAttribute("项目编号", archive.Read("工程档案", "工程编号"));
+  root.SetAttribute("项目名称", archive.Read("工程档案", "工程名称"));
+  root.SetAttribute("数据标准", "广西造价软件数据交换标准");
+  SetInteger(root, "文件类型", static_cast<int>(job.mode));
+  if (job.new_standard) {
+    root.SetAttribute("计税方式", archive.Read("工程档案", "计税方式", job.host_is_v17 ? "一般计税" : "简易计税"));
+    root.SetAttribute("版本号", "V20160720");
+  }
+
+  WriteTenderInfo(project, AddElementWithAttributes(document, root, "招标信息", false, kTenderInfoAttributes));
+  if (job.IsControlPrice()) {
+    WriteControlPriceInfo(
+        project, AddElementWithAttributes(document, root, "招标控制价信息", false, kControlPriceInfoAttributes));
+  }
+  if (job.IsBid()) {
+    WriteBidInfo(project, AddElementWithAttributes(document, root, "投标信息", false, kBidInfoAttributes));
+  }
+  project.seams.write_project_other_info(project, root.AddChild("项目其他信息"));
+  WriteProjectOtherFees(project, root.AddChild("项目其他费用"));
+  WriteProjectTree(project, root);
+
+  if (!SaveDocumentReplacing(document, target)) throw ExportSaveError(target);
+}
+
+void WriteProjectTree(ProjectExport& project, platform::xml::Node root) {
+  const std::optional<std::vector<ProjectSummaryRow>> summary = ReadProjectSummary(project.project_db);
+  if (!summary) return;
+  const ScopedWindow progress = ScopedWindow::Progress("正在转换,请稍候...", static_cast<int>(summary->size()));
+  platform::xml::Node parent = root;
+  bool new_group = true;
+  int row_number = 0;
+  for (const ProjectSummaryRow& row : *summary) {
+    ++row_number;
+    if (IsGroupRow(row)) {
+      // A group right after a group (no unit between) nests inside it.
+      if (new_group) parent = root;
+      parent = parent.AddChild("单项工程");
+      parent.SetAttribute("工程名称", row.name);
+      parent.SetAttribute("总造价",
+                          project.job.IsTender() || row.cost_text.empty() ? std::string("0") : row.cost_text);
+      new_group = false;
+    } else if (!row.unit_no.empty()) {
+      progress.Step(row_number, row.unit_no);
+      WriteUnitProject(project, *summary, row.unit_no, parent.AddChild("单位工程"));
+      new_group = true;
+    }
+  }
+}
+
+void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
+
+ExportSaveError::ExportSaveError(std::string_view target)
+    : std::runtime_error("文件保存失败：" + std::string(target)) {}
+
+std::string TemporarySaveFile(std::string_view target) {
+  const std::filesystem::path target_path = platform::ResolvePath(target);
+  return platform::PathText(target_path.parent_path() /
+                            (target_path.filename().string() + ".part" + std::to_string(::getpid())));
+}
+
+bool SaveDocumentReplacing(const platform::xml::Document& document, std::string_view target) {
+  namespace fs = std::filesystem;
+  const fs::path target_path = platform::ResolvePath(target);
+  const fs::path temporary = platform::ResolvePath(TemporarySaveFile(target));
+  std::error_code error;
+  if (document.SaveFile(platform::PathText(temporary))) {
+    fs::rename(temporary, target_path, error);
+    if (!error) return true;
+  }
+  fs::remove(temporary, error);
+  return false;
+}
+
+}  // namespace xml_export

@@ -1,0 +1,91 @@
+// The document and project level of an exported file: the root 建设项目, the party headers, the
+// project's other information and other fees, the tree of single projects and unit projects, and the
+// save. One ProjectExport holds what the export job has set up for these writers.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/date_forms.h"
+#include "export/export_context.h"
+#include "platform/db/connection.h"
+#include "platform/xml.h"
+
+namespace xml_export {
+
+struct ProjectExport;
+
+// The indicator block of a unit: called with the unit's databases open and its values set, the
+// container (指标分析 or 指标分析2013) just appended as the last child of 单位工程, and the date an empty
+// descriptor date stands for.
+using IndicatorWriter = std::function<void(const ExportContext& job, UnitContext& unit,
+                                           platform::xml::Node container, std::string_view today)>;
+// The children of 项目其他信息.
+using ProjectOtherInfoWriter = std::function<void(ProjectExport& project, platform::xml::Node element)>;
+
+// The writers of other subsystems that the project level calls; replaceable for the tests.
+struct ExportSeams {
+  IndicatorWriter write_indicators;
+  ProjectOtherInfoWriter write_project_other_info;
+};
+// The writers the system uses.
+ExportSeams DefaultExportSeams();
+
+struct ProjectExport {
+  ExportContext job;
+  bool filing = false;                  // FilingMode: a filing export (造价成果备案)
+  std::string project_dir;              // ProjectDir: the project folder, no trailing separator
+  platform::db::Connection project_db;  // SqConXm: the project's 汇总库.DB, opened by the export job
+  std::string today = TodayText();      // the date an empty descriptor date stands for (year-MM-DD)
+  ExportSeams seams = DefaultExportSeams();
+
+  std::string ProjectIniFile() const { return project_dir + "\\000.GC"; }
+};
+
+// One row of the project summary 项目_工程汇总 as the export reads it.
+struct ProjectSummaryRow {
+  std::string unit_no;      // 工程号 (empty on group and project rows)
+  std::string remark;       // 备注
+  std::string mark;         // Mark
+  std::string name;         // 名称
+  std::string cost_text;    // 工程造价 as the database layer renders it ("" for no value)
+  double cost = 0;          // 工程造价
+  double safety_fee = 0;    // 安全文明施工费
+  double provisional = 0;   // 暂估价
+  double fees_and_taxes = 0;  // 规费、税金计价合计
+};
+
+// The rows of 项目_工程汇总 in Sort order; nullopt, after the message "打开库出错", when the table cannot
+// be opened. A column the table lacks reads as empty; a text that is no number reads as 0.
+std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::Connection& project_db);
+
+// The project row: the first row whose trimmed 备注 is "工程项目" and whose trimmed Mark is "1".
+const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& rows);
+
+// Builds the whole file in `document` (a new document made by the caller) and saves it to `target`
+// through a temporary file beside it that replaces the target only once it is complete. A failed save
+// raises ExportSaveError and leaves an earlier target as it was.
+void WriteProjectXml(ProjectExport& project, platform::xml::Document& document, std::string_view target);
+
+// The 单项工程 and 单位工程 elements under the root, one unit element per unit row, each written by
+// WriteUnitProject. Nothing is added when the summary cannot be opened.
+void WriteProjectTree(ProjectExport& project, platform::xml::Node root);
+
+// The other project fees are written as an empty element.
+void WriteProjectOtherFees(const ProjectExport& project, platform::xml::Node element);
+
+// A document that could not be saved; the message names the file.
+class ExportSaveError : public std::runtime_error {
+ public:
+  explicit ExportSaveError(std::string_view target);
+};
+
+// Saves the document to a temporary file in the target's folder (TemporarySaveFile), then renames it
+// over the target. False (the temporary file removed, the target untouched) when either step fails.
+std::string TemporarySaveFile(std::string_view target);
+bool SaveDocumentReplacing(const platform::xml::Document& document, std::string_view target);
+
+}  // namespace xml_export

@@ -1,0 +1,104 @@
+// The conversion and pricing road through the kdxml program, as a user runs it: a demo installation,
+// old projects of three kinds listed and upgraded in place for a V16 host, a project archive of the
+// other version imported, then a tender imported and priced from the packed control-price project.
+// Every step's exit status and messages are kept in a golden transcript (the program folder written
+// as <root>, file dates as <date>), and the upgraded, imported and priced projects are compared with golden digests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/project_digest.h"
+#include "fixtures/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Every "yyyy-mm-dd" written as <date>, with the packed date that the listing puts before it.
+std::string WithoutDates(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (rest.size() >= 10 && IsDigits(rest.substr(0, 4)) && rest[4] == '-' && IsDigits(rest.substr(5, 2)) &&
+        rest[7] == '-' && IsDigits(rest.substr(8, 2))) {
+      if (out.ends_with(' ')) {
+        const size_t digits = out.find_last_not_of("0123456789", out.size() - 2) + 1;
+        if (digits < out.size() - 1) out.resize(digits);
+      }
+      out += "<date>";
+      i += 10;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+class ConvertRoad {
+ public:
+  ConvertRoad() { Run({"init-host"}, 0); }
+
+  const fs::path& root() const { return root_.path(); }
+  fs::path Projects() const { return root() / "用户文件"; }
+  std::string InRoot(const std::string& name) const { return (root() / name).string(); }
+  const std::string& transcript() const { return transcript_; }
+
+  // Runs kdxml --root <root> with the arguments, expects the exit status and notes the step.
+  std::string Run(const std::vector<std::string>& arguments, int expected_status) {
+    std::vector<std::string> command = {"--root", root().string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string output;
+    const int status = fixtures::RunKdxml(command, output);
+    EXPECT_EQ(status, expected_status) << JoinText(arguments, " ") << "\n" << output;
+    std::string step = "$ kdxml " + JoinText(arguments, " ") + "\n" + output + "exit " + std::to_string(status) + "\n";
+    ReplaceAll(step, root().string(), "<root>");
+    // The listing shows each file's date (and its packed form): the day the test runs.
+    transcript_ += WithoutDates(step);
+    return output;
+  }
+
+ private:
+  fixtures::ScratchFolder root_;
+  std::string transcript_;
+};
+
+TEST(ConvertEndToEnd, UpgradeImportAndPricingThroughTheProgram) {
+  ConvertRoad road;
+  const std::string projects = road.Projects().string();
+  road.Run({"make-project", projects + "/旧版工程", "--version", "V2010", "--units", "2", "--items", "4"}, 0);
+  road.Run({"make-project", projects + "/旧版归档.V16", "--version", "V16", "--single-unit", "--items", "4"}, 0);
+  road.Run({"make-project", projects + "/新版归档.V17", "--version", "V17", "--single-unit", "--items", "4"}, 0);
+  road.Run({"make-project", road.InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "4"}, 0);
+
+  // A V16 host lists the project folder and its own version's archives, not the newer archive.
+  const std::string listed = road.Run({"convert", "list", "--json", "--host-version", "16"}, 0);
+  for (const char* name : {"\"旧版工程\"", "\"旧版归档.V16\""})
+    EXPECT_NE(listed.find(name), std::string::npos) << name << " not listed: " << listed;
+  EXPECT_EQ(listed.find("新版归档.V17"), std::string::npos) << listed;
+
+  road.Run({"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"}, 0);
+  road.Run({"convert", "import", road.InRoot("别处.V17"), "--host-version", "16", "--rule", "国标"}, 0);
+
+  road.Run({"make-sample", road.InRoot("招标.gxzb"), "--units", "2", "--items", "4"}, 0);
+  road.Run({"make-sample", road.InRoot("控制价.gxtb"), "--control-price", "--units", "2", "--items", "4"}, 0);
+  road.Run({"import-headless", road.InRoot("控制价.gxtb"), projects + "/控制价"}, 0);
+  road.Run({"pack-project", "控制价", road.InRoot("控制价.V17")}, 0);
+  road.Run({"import-pricing", road.InRoot("控制价.V17"), "--tender", road.InRoot("招标.gxzb"), "--project-no", "组价"}, 0);
+
+  EXPECT_EQ(fixtures::CompareWithGolden("convert_road_transcript.txt", road.transcript()), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_upgraded_folder.txt", road.Projects() / "旧版工程"), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_upgraded_archive.txt", road.Projects() / "旧版归档"), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_imported_project.txt", road.Projects() / "别处"), "");
+  EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_priced_project.txt", road.Projects() / "组价"), "");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// `kdxml export`: presses an export button of the electronic-bid window for a project of the host and
+// answers the job's dialogs and questions by the options.
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bidform/pblz.h"
+#include "common/bid_form_mode.h"
+#include "export/export_job.h"
+#include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
+#include "kdxml/report_window.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+namespace {
+
+struct ExportOptions {
+  std::string number;
+  std::string out;
+  BidFormMode kind = BidFormMode::Bid;
+  bool filing = false;
+  bool old_standard = false;
+  bool skip_analysis = false;
+  bool keep_zero_measures = false;
+  bool go_on = false;
+  bool overwrite = false;
+  std::string tender;
+  bool json = false;
+};
+
+// The button a user presses for the export asked for.
+std::string ExportButton(const ExportOptions& options) {
+  const int kind = static_cast<int>(options.kind);
+  if (options.filing) return kind == 0 ? "BitBtn7" : kind == 1 ? "BitBtn6" : "BitBtn5";
+  if (options.old_standard) return kind == 0 ? "BitBtn11" : kind == 1 ? "BitBtn10" : "BitBtn12";
+  return kind == 0 ? "BitBtn2" : kind == 1 ? "BitBtn1" : "BitBtn3";
+}
+
+platform::ui::BatchAnswer Reply(platform::ui::PromptKind kind, std::string match, bool yes, std::string value = {},
+                                std::vector<std::string> actions = {}) {
+  platform::ui::BatchAnswer answer;
+  answer.kind = kind;
+  answer.match = std::move(match);
+  answer.repeat = true;
+  answer.reply.accepted = true;
+  answer.reply.answer = yes ? platform::ui::Answer::kYes : platform::ui::Answer::kNo;
+  answer.reply.value = std::move(value);
+  answer.reply.actions = std::move(actions);
+  return answer;
+}
+
+// The user's part of the export: the options dialogs, the target file and the questions.
+std::vector<platform::ui::BatchAnswer> ExportAnswers(const ExportOptions& options) {
+  using platform::ui::PromptKind;
+  std::vector<platform::ui::BatchAnswer> answers;
+  answers.push_back(Reply(PromptKind::kForm, "选择导出费用方式", true, {},
+                          {options.keep_zero_measures ? "CheckBox1=0" : "CheckBox1=1", "SpeedButton1"}));
+  answers.push_back(Reply(PromptKind::kForm, "TFormLoad", true, {},
+                          {options.skip_analysis ? "CheckBox1=1" : "CheckBox1=0", "SpeedButton1"}));
+  answers.push_back(Reply(PromptKind::kSaveFile, "", true, options.out));
+  answers.push_back(Reply(PromptKind::kQuestion, "是否覆盖原有文件？", options.overwrite));
+  answers.push_back(Reply(PromptKind::kQuestion, "是否继续导出", options.go_on));
+  answers.push_back(Reply(PromptKind::kQuestion, "五统一预检", !options.tender.empty()));
+  answers.push_back(Reply(PromptKind::kOpenFile, "", true, options.tender));
+  return answers;
+}
+
+// Passes everything on to the user's backend and keeps the texts of the messages shown.
+class MessageRecorder : public platform::ui::Backend {
+ public:
+  explicit MessageRecorder(platform::ui::Backend& user) : user_(&user) {}
+  void Show(const platform::ui::Prompt& prompt) override {
+    messages.push_back(prompt.text);
+    user_->Show(prompt);
+  }
+  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override { return user_->Ask(prompt); }
+  void ShowStatus(const platform::ui::StatusView& view) override { user_->ShowStatus(view); }
+  void CloseStatus(std::string_view window) override { user_->CloseStatus(window); }
+  std::vector<std::string> TakeClicks(std::string_view window) override { return user_->TakeClicks(window); }
+
+  std::vector<std::string> messages;
+
+ private:
+  platform::ui::Backend* user_;
+};
+
+void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
+               const std::vector<std::string>& reports) {
+  std::cout << "{\"written\":" << (outcome.written ? "true" : "false") << ",\"file\":" << JsonText(outcome.file)
+            << ",\"messages\":[";
+  for (std::size_t i = 0; i < messages.size(); ++i) std::cout << (i ? "," : "") << JsonText(messages[i]);
+  std::cout << "],\"reports\":[";
+  for (std::size_t i = 0; i < reports.size(); ++i) std::cout << (i ? "," : "") << JsonText(reports[i]);
+  std::cout << "],\"recheck\":" << (outcome.recheck ? JsonText(*outcome.recheck) : std::string("null"))
+            << ",\"handoff\":" << (outcome.handoff ? "true" : "false")
+            << ",\"converter\":" << (outcome.converter.empty() ? std::string("null") : JsonText(outcome.converter))
+            << ",\"converter_started\":" << (outcome.converter_started ? "true" : "false") << "}\n";
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app, HostOptions& options) {
+  auto* command = app.add_subcommand("export", "export a project as a tender, bid or control-price file");
+  auto export_options = std::make_shared<ExportOptions>();
+  command->add_option("NUMBER", export_options->number, "the project number (folder name)")->required();
+  command->add_option("OUT", export_options->out, "the file to write")->required();
+  const std::map<std::string, BidFormMode> kinds = {
+      {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
+  command->add_option("--kind", export_options->kind, "tender, bid (default) or control-price")
+      ->transform(CLI::CheckedTransformer(kinds));
+  command->add_flag("--filing", export_options->filing, "write a filing file (造价成果备案)");
+  command->add_flag("--old-standard", export_options->old_standard, "press the button of the old standard");
+  command->add_flag("--skip-analysis", export_options->skip_analysis, "control price: leave the analysis tables out");
+  command->add_flag("--keep-zero-measures", export_options->keep_zero_measures,
+                    "bid: keep measure items whose cost is 0");
+  command->add_flag("--continue", export_options->go_on, "answer Yes to the questions whether to go on exporting");
+  command->add_flag("--overwrite", export_options->overwrite, "replace an existing OUT");
+  command->add_option("--tender", export_options->tender, "bid: the tender file of the five-point pre-check");
+  command->add_flag("--json", export_options->json, "write the outcome as JSON");
+  command->callback([&options, export_options] {
+    const std::string root = RequireRoot(options);
+    if (!platform::IsPlainName(export_options->number))
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
+    const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
+    if (platform::PathExists(out) && !export_options->overwrite) {
+      std::cerr << "export: " << out << " exists; --overwrite replaces it\n";
+      options.exit_code = 1;
+      return;
+    }
+    export_options->out = out;
+
+    // The result windows' reports are printed (or kept for the JSON) and the windows closed.
+    std::ostringstream quiet;
+    ReportPrinter batch(export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
+    for (platform::ui::BatchAnswer& answer : ExportAnswers(*export_options)) batch.Add(std::move(answer));
+    MessageRecorder recorder(batch);
+    HostUi ui(recorder);
+    LoadHostSettings(root, export_options->number);
+    TFormPbLz window;
+    window.RootFolder = root + "/";
+    window.HostIsV17 = 1;
+    window.FormShow();
+    window.Find(ExportButton(*export_options)).Click();
+
+    const xml_export::ExportOutcome& outcome = xml_export::LastExportOutcome();
+    if (export_options->json) PrintJson(outcome, recorder.messages, batch.reports());
+    options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
+  });
+}
+
+}  // namespace kdxml_host
