@@ -10,8 +10,6 @@
 //
 //   import_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,20 +79,7 @@ FloorRun RunFloor(const fs::path& file, const fs::path& project, const fs::path&
 // every import forked after it starts from the same resident memory.
 FloorRun RunFloorInChild(const fs::path& file, const fs::path& project, const fs::path& floor_dir) {
   FloorRun run{-1, 0, 0};
-  int channel[2];
-  if (pipe(channel) != 0) return run;
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    FloorRun measured = RunFloor(file, project, floor_dir);
-    ssize_t written = write(channel[1], &measured, sizeof measured);
-    _exit(written == sizeof measured ? 0 : 1);
-  }
-  close(channel[1]);
-  if (child > 0 && read(channel[0], &run, sizeof run) != sizeof run) run = FloorRun{-1, 0, 0};
-  close(channel[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+  if (!bench::MeasureInChild<FloorRun>([&] { return RunFloor(file, project, floor_dir); }, run)) run = FloorRun{-1, 0, 0};
   return run;
 }
 

@@ -32,8 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::Clock;
-using bench::Seconds;
 
 using Options = bench::ScaleOptions;
 
@@ -63,15 +61,19 @@ std::string JoinText(const JoinedTable& comparison) {
     columns += "," + name;
     match += " and f." + name + "=x." + name;
   }
+  // CROSS JOIN keeps the bid's rows as the outer loop, so that the grouped tender side is searched by
+  // an automatic index on the whole key; left to itself SQLite walks the tender keys and scans a
+  // unit's bid rows for each, which grows with the square of a unit's rows.
   return "select x.*, y.* from bid." + table +
-         " x join bid.工程项目 bu on bu.工程ID=x.工程ID join tender.工程项目 tu on tu.工程名称=bu.工程名称 "
-         "join (select min(rowid) as first_row," +
-         columns + " from tender." + table + " group by " + columns + ") f on " + match + " join tender." +
+         " x cross join bid.工程项目 bu on bu.工程ID=x.工程ID cross join tender.工程项目 tu on "
+         "tu.工程名称=bu.工程名称 cross join (select min(rowid) as first_row," +
+         columns + " from tender." + table + " group by " + columns + ") f on " + match + " cross join tender." +
          table + " y on y.rowid=f.first_row order by x.Sort";
 }
 
 struct FloorRun {
   double seconds = 0;
+  double cpu_seconds = 0;
   long rows = 0;
 };
 
@@ -88,7 +90,7 @@ FloorRun RunFloor(const fs::path& bid, const fs::path& tender) {
     sqlite3_step(attach);
     sqlite3_finalize(attach);
   }
-  const auto start = Clock::now();
+  const bench::Stopwatch watch;
   for (const JoinedTable& comparison : Comparisons()) {
     const std::string sql = JoinText(comparison);
     sqlite3_stmt* select = nullptr;
@@ -103,7 +105,8 @@ FloorRun RunFloor(const fs::path& bid, const fs::path& tender) {
     }
     sqlite3_finalize(select);
   }
-  run.seconds = Seconds(start);
+  run.seconds = watch.wall();
+  run.cpu_seconds = watch.cpu();
   sqlite3_close(db);
   return run;
 }
@@ -135,7 +138,12 @@ std::size_t Findings(precheck::ResultTables& tables) {
   return findings;
 }
 
-double MeasureOne(const Options& options, int units, const char* label) {
+struct Measure {
+  double seconds;
+  double cpu_seconds;
+};
+
+Measure MeasureOne(const Options& options, int units, const char* label) {
   const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
   const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
   const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
@@ -149,9 +157,10 @@ double MeasureOne(const Options& options, int units, const char* label) {
   window.RzBitBtn1Click();
   AnswerOpenDialog(batch, tender);
   window.RzBitBtn2Click();
-  const auto start = Clock::now();
+  const bench::Stopwatch watch;
   window.RzBitBtn3Click();
-  const double run = Seconds(start);
+  const double run = watch.wall();
+  const double run_cpu = watch.cpu();
   const bool ran = window.RzLabel5.visible;
   const std::size_t findings = Findings(window.Tables);
   const fs::path bid_db = platform::ResolvePath(browse::StagingDbPath(window.BidViewer->StagingDir));
@@ -161,10 +170,12 @@ double MeasureOne(const Options& options, int units, const char* label) {
   const FloorRun floor = RunFloor(bid_db, tender_db);
   std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, run,
               floor.seconds, run / floor.seconds, ran ? "" : "  [the run did not finish]");
+  std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", run_cpu,
+              floor.cpu_seconds, run_cpu / floor.cpu_seconds);
   std::printf("%-14s findings %zu, joined rows %ld\n", "", findings, floor.rows);
   fs::remove(bid);
   fs::remove(tender);
-  return run;
+  return {run, run_cpu};
 }
 
 }  // namespace
@@ -176,11 +187,12 @@ int main(int argc, char** argv) {
   SetHostExeFolder(options.work.string());
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
-  const double full = MeasureOne(options, options.units, "pair");
+  const Measure full = MeasureOne(options, options.units, "pair");
   const int quarter = std::max(1, options.units / 4);
-  const double small = MeasureOne(options, quarter, "pair 1/4");
-  std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60)\n",
-              static_cast<double>(options.units) / quarter, full / small);
+  const Measure small = MeasureOne(options, quarter, "pair 1/4");
+  std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
+              static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
+              full.cpu_seconds / small.cpu_seconds);
   if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,25 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
+
+// The processor time this process has used, in seconds. On a shared machine the wall time of a run
+// grows with the other programs' load; its processor time much less.
+inline double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and processor time since it was made.
+class Stopwatch {
+ public:
+  double wall() const { return Seconds(wall_start_); }
+  double cpu() const { return CpuSeconds() - cpu_start_; }
+
+ private:
+  Clock::time_point wall_start_ = Clock::now();
+  double cpu_start_ = CpuSeconds();
+};
 
 // A stored value as SQLite gives it back: its type and its bytes (a number in its binary form).
 struct StoredValue {
@@ -110,6 +130,7 @@ inline void WriteTable(sqlite3* db, const StoredTable& table) {
 
 struct CopyRun {
   double seconds = 0;  // writing only: the reading of the source rows is left out
+  double cpu_seconds = 0;
   long rows = 0;
   long cells = 0;
 };
@@ -127,9 +148,10 @@ inline CopyRun CopyRowsTimed(const std::filesystem::path& source_file, const std
     StoredTable table = ReadTable(source, name);
     run.rows += static_cast<long>(table.rows.size());
     run.cells += static_cast<long>(table.rows.size()) * table.columns;
-    const auto start = Clock::now();
+    const Stopwatch write;
     WriteTable(target, table);
-    run.seconds += Seconds(start);
+    run.seconds += write.wall();
+    run.cpu_seconds += write.cpu();
   }
   sqlite3_close(target);
   sqlite3_close(source);
