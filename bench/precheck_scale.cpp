@@ -5,7 +5,8 @@
 //   materials, day work, fee standards, fee-summary lines, lump-sum measures) of the bid's rows with
 //   the tender's rows of the same unit name and key, every column of every joined row read.
 // It prints both times and their ratio, and the growth of the run from a pair of 1x to one of 4x the
-// size (a run that scanned whole tables per row would grow with the square of the size).
+// size (a run that scanned whole tables per row would grow with the square of the size); each pair
+// in a child process of its own, with the processor time beside the wall time.
 //
 //   precheck_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "browse/staging_folder.h"
+#include "child_run.h"
 #include "common/settings.h"
 #include "hostgen/host_install.h"
 #include "hostgen/sample_xml.h"
@@ -138,19 +140,23 @@ std::size_t Findings(precheck::ResultTables& tables) {
   return findings;
 }
 
-struct Measure {
-  double seconds;
-  double cpu_seconds;
+// What one child process measured: the run of "开始预检" and its floor.
+struct PairRun {
+  double seconds = -1;
+  double cpu_seconds = -1;
+  bool ran = false;
+  std::size_t findings = 0;
+  FloorRun floor{-1, -1, 0};
 };
 
-Measure MeasureOne(const Options& options, int units, const char* label) {
-  const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
-  const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
-  const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
+// Loads both files through the window's buttons, times one run, then the floor on the staging
+// databases the run read.
+PairRun RunPair(const fs::path& bid, const fs::path& tender) {
   std::ostringstream shown;
   platform::ui::BatchBackend batch({}, shown);
   platform::ui::BackendScope scope(batch);
 
+  PairRun pair;
   precheck::TFormZtbWty window;
   window.FormShow();
   AnswerOpenDialog(batch, bid);
@@ -159,23 +165,39 @@ Measure MeasureOne(const Options& options, int units, const char* label) {
   window.RzBitBtn2Click();
   const bench::Stopwatch watch;
   window.RzBitBtn3Click();
-  const double run = watch.wall();
-  const double run_cpu = watch.cpu();
-  const bool ran = window.RzLabel5.visible;
-  const std::size_t findings = Findings(window.Tables);
+  pair.seconds = watch.wall();
+  pair.cpu_seconds = watch.cpu();
+  pair.ran = window.RzLabel5.visible;
+  pair.findings = Findings(window.Tables);
   const fs::path bid_db = platform::ResolvePath(browse::StagingDbPath(window.BidViewer->StagingDir));
   const fs::path tender_db = platform::ResolvePath(browse::StagingDbPath(window.TenderViewer->StagingDir));
   window.FormClose();
+  pair.floor = RunFloor(bid_db, tender_db);
+  return pair;
+}
 
-  const FloorRun floor = RunFloor(bid_db, tender_db);
-  std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, run,
-              floor.seconds, run / floor.seconds, ran ? "" : "  [the run did not finish]");
-  std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", run_cpu,
-              floor.cpu_seconds, run_cpu / floor.cpu_seconds);
-  std::printf("%-14s findings %zu, joined rows %ld\n", "", findings, floor.rows);
+struct Measure {
+  double seconds;
+  double cpu_seconds;
+};
+
+// Each pair in a child process of its own, so that the 1x and the 4x run start from the same resident
+// memory (a run after another in one process finds its heap already grown).
+Measure MeasureOne(const Options& options, int units, const char* label) {
+  const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
+  const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
+  const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
+  PairRun pair;
+  bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
+  const FloorRun& floor = pair.floor;
+  std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, pair.seconds,
+              floor.seconds, pair.seconds / floor.seconds, pair.ran ? "" : "  [the run did not finish]");
+  std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", pair.cpu_seconds,
+              floor.cpu_seconds, pair.cpu_seconds / floor.cpu_seconds);
+  std::printf("%-14s findings %zu, joined rows %ld\n", "", pair.findings, floor.rows);
   fs::remove(bid);
   fs::remove(tender);
-  return {run, run_cpu};
+  return {pair.seconds, pair.cpu_seconds};
 }
 
 }  // namespace
