@@ -3,6 +3,7 @@
 #include "checks/check_report.h"
 #include "checks/frm_check.h"
 #include "checks/project_checks.h"
+#include "export/recheck/precheck_bid_file.h"
 
 namespace xml_export {
 
@@ -36,7 +37,11 @@ class SystemChecks final : public ExportChecks {
   CheckResult CheckTaxRates(ProjectExport&) override { return {}; }
   // Until the main-item check is in the system there is no notice to show.
   CheckResult CheckMainItems(ProjectExport&) override { return {}; }
-  CheckResult PrecheckBidFile(const ProjectExport&, std::string_view) override { return {}; }
+  CheckResult PrecheckBidFile(const ProjectExport&, std::string_view file) override {
+    std::string error;
+    if (std::optional<std::string> report = xml_export::PrecheckBidFile(file, &error)) return {std::move(*report)};
+    return {"清标预检未能读取文件：" + error + "\r\n", false};
+  }
   std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
     TFormCheck window;
     FormCheck = &window;

@@ -201,6 +201,17 @@ TFormZtbWty::TFormZtbWty()
   DBGridEhFbW.on_mouse_down = [this] { DBGridEhFbWMouseDown(); };
   DBGridEhCsW.on_mouse_down = [this] { DBGridEhCsWMouseDown(); };
   DBGridEhQtW.on_mouse_down = [this] { DBGridEhQtWMouseDown(); };
+  DBGridEhDj.on_double_click = [this] { DBGridEhDjDblClick(); };
+  DBGridEhJs.on_double_click = [this] { DBGridEhJsDblClick(); };
+  DBGridEhZh.on_double_click = [this] { DBGridEhZhDblClick(); };
+  DBGridEhQfW.on_double_click = [this] { DBGridEhQfWDblClick(); };
+  DBGridEhQfzW.on_double_click = [this] { DBGridEhQfzWDblClick(); };
+  DBGridEhFbW.on_double_click = [this] { DBGridEhFbWDblClick(); };
+  DBGridEhFbzW.on_double_click = [this] { DBGridEhFbzWDblClick(); };
+  DBGridEhCsW.on_double_click = [this] { DBGridEhCsWDblClick(); };
+  DBGridEhCszW.on_double_click = [this] { DBGridEhCszWDblClick(); };
+  DBGridEhQtW.on_double_click = [this] { DBGridEhQtWDblClick(); };
+  DBGridEhQtzW.on_double_click = [this] { DBGridEhQtzWDblClick(); };
 }
 
 TFormZtbWty::~TFormZtbWty() = default;
@@ -322,6 +333,18 @@ void TFormZtbWty::DBGridEhQfWMouseDown() { ShowTenderDataOf(Tables.QfW, Tables.Q
 void TFormZtbWty::DBGridEhFbWMouseDown() { ShowTenderDataOf(Tables.FbW, Tables.FbzW, TenderDataKind::kItems, RzMemo5); }
 void TFormZtbWty::DBGridEhCsWMouseDown() { ShowTenderDataOf(Tables.CsW, Tables.CszW, TenderDataKind::kItems, RzMemo6); }
 void TFormZtbWty::DBGridEhQtWMouseDown() { ShowTenderDataOf(Tables.QtW, Tables.QtzW, TenderDataKind::kOther, RzMemo7); }
+
+void TFormZtbWty::DBGridEhDjDblClick() { LocateFinding(FindingGrid::kZeroPrices, Tables.Dj, BidTarget()); }
+void TFormZtbWty::DBGridEhJsDblClick() { LocateFinding(FindingGrid::kCalculation, Tables.Js, BidTarget()); }
+void TFormZtbWty::DBGridEhZhDblClick() { LocateFinding(FindingGrid::kGeneralInfo, Tables.Zh, BidTarget()); }
+void TFormZtbWty::DBGridEhQfWDblClick() { LocateFinding(FindingGrid::kFees, Tables.QfW, BidTarget()); }
+void TFormZtbWty::DBGridEhQfzWDblClick() { LocateFinding(FindingGrid::kFees, Tables.QfzW, TenderTarget()); }
+void TFormZtbWty::DBGridEhFbWDblClick() { LocateFinding(FindingGrid::kBillItems, Tables.FbW, BidTarget()); }
+void TFormZtbWty::DBGridEhFbzWDblClick() { LocateFinding(FindingGrid::kBillItems, Tables.FbzW, TenderTarget()); }
+void TFormZtbWty::DBGridEhCsWDblClick() { LocateFinding(FindingGrid::kMeasures, Tables.CsW, BidTarget()); }
+void TFormZtbWty::DBGridEhCszWDblClick() { LocateFinding(FindingGrid::kMeasures, Tables.CszW, TenderTarget()); }
+void TFormZtbWty::DBGridEhQtWDblClick() { LocateFinding(FindingGrid::kOtherItems, Tables.QtW, BidTarget()); }
+void TFormZtbWty::DBGridEhQtzWDblClick() { LocateFinding(FindingGrid::kOtherItems, Tables.QtzW, TenderTarget()); }
 
 void ShowPrecheckWindow() {
   TFormZtbWty window;

@@ -12,6 +12,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
+#include "precheck/locate_finding.h"
 #include "precheck/result_tables.h"
 
 namespace precheck {
@@ -109,6 +110,19 @@ class TFormZtbWty : public platform::forms::Form {
   void DBGridEhFbWMouseDown();
   void DBGridEhCsWMouseDown();
   void DBGridEhQtWMouseDown();
+  // The double clicks of the eleven grids: the current row's place in BidViewer (result grids) or
+  // TenderViewer (tender-data grids).
+  void DBGridEhDjDblClick();
+  void DBGridEhJsDblClick();
+  void DBGridEhZhDblClick();
+  void DBGridEhQfWDblClick();
+  void DBGridEhQfzWDblClick();
+  void DBGridEhFbWDblClick();
+  void DBGridEhFbzWDblClick();
+  void DBGridEhCsWDblClick();
+  void DBGridEhCszWDblClick();
+  void DBGridEhQtWDblClick();
+  void DBGridEhQtzWDblClick();
 
   // ---- Operations of the run ----
   void DefineResultTables();
@@ -124,6 +138,9 @@ class TFormZtbWty : public platform::forms::Form {
   void ShowSolutionOf(platform::forms::MemTable& result, platform::forms::Memo& memo);
   void ShowTenderDataOf(platform::forms::MemTable& result, platform::forms::MemTable& data, TenderDataKind kind,
                         platform::forms::Memo& memo);
+  // Where a double click shows its finding: the bid or the tender side.
+  LocateTarget BidTarget() { return {RzPageControl1, TabSheetTb, BidViewer.get()}; }
+  LocateTarget TenderTarget() { return {RzPageControl1, TabSheetZb, TenderViewer.get()}; }
   bool running_ = false;
 };
 

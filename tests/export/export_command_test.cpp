@@ -40,7 +40,7 @@ TEST(ExportCommand, EachKindIsWrittenAndHandedToTheConverter) {
     EXPECT_NE(output.find("{\"written\":true,\"file\":\"" + out + "\""), std::string::npos) << output;
     EXPECT_NE(output.find("\"handoff\":true"), std::string::npos) << output;
     EXPECT_NE(output.find("\"converter_started\":true"), std::string::npos) << output;
-    EXPECT_NE(output.find("\"recheck\":\"\""), std::string::npos) << output;  // the re-check ran
+    EXPECT_NE(output.find("\"recheck\":\""), std::string::npos) << output;  // the re-check ran
     platform::xml::Document document;
     ASSERT_TRUE(document.LoadFile(out));
     EXPECT_EQ(document.Root().AttributeValue("文件类型"), c.file_type);

@@ -1,4 +1,5 @@
 #include "platform/db/db.h"
+#include "platform/db/read_counts.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -469,3 +470,26 @@ TEST(Value, TextAndNumberForms) {
 }
 
 }  // namespace
+
+// The benchmarks' floor reads each table as often as the measured job read it: a run of a statement
+// counts once per table it reads, however many rows it steps over, and writes are not reads.
+TEST_F(DbTest, TableReadCountsCountEachRunOfAReadingStatement) {
+  connection_.exec("CREATE TABLE 定额表 (编号 TEXT)");
+  platform::db::CountTableReads(true);
+  auto& select = connection_.cached("SELECT 编号 FROM 清单表 ORDER BY Sort");
+  while (select.step()) {
+  }
+  connection_.cached("SELECT 编号 FROM 清单表 ORDER BY Sort").step();  // a second run, stopped early
+  connection_.cached("SELECT 编号 FROM 清单表 ORDER BY Sort").reset();
+  connection_.execute("INSERT INTO 定额表 (编号) VALUES ('x')");
+  auto join = connection_.prepare("SELECT q.编号 FROM 清单表 q JOIN 定额表 d ON d.编号 = q.编号");
+  join.step();
+  platform::db::CountTableReads(false);
+  connection_.cached("SELECT 编号 FROM 清单表 ORDER BY Sort").step();  // not counted once off
+
+  const auto counts = platform::db::CountedTableReads();
+  const std::string file = fs::absolute(file_).string();
+  EXPECT_EQ(counts.at({file, "清单表"}), 3);
+  EXPECT_EQ(counts.at({file, "定额表"}), 1);
+  EXPECT_EQ(counts.size(), 2u);
+}

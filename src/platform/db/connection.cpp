@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/db/data_set.h"
+#include "platform/db/read_counts.h"
 #include "platform/paths.h"
 
 namespace platform::db {
@@ -35,13 +36,22 @@ std::string QuoteIdentifier(std::string_view name) {
 
 // ---- Statement ----
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+namespace {
+
+void Finalize(sqlite3_stmt* stmt) {
+  if (stmt && detail::CountingTableReads()) detail::ForgetStatement(stmt);
+  sqlite3_finalize(stmt);
+}
+
+}  // namespace
+
+Statement::~Statement() { Finalize(stmt_); }
 
 Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    Finalize(stmt_);
     stmt_ = other.stmt_;
     other.stmt_ = nullptr;
   }
@@ -107,6 +117,7 @@ Statement& Statement::bind_all(std::span<const Value> values) {
 
 bool Statement::step() {
   if (!stmt_) throw DbError("step on a statement that is not prepared");
+  if (detail::CountingTableReads()) detail::NoteStatementStep(stmt_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -324,7 +335,9 @@ Statement Connection::prepare(std::string_view sql) {
   require_open();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  const int bytes = static_cast<int>(sql.size());
+  int rc = detail::CountingTableReads() ? detail::PrepareCounted(db_, sql.data(), bytes, &stmt, &tail)
+                                        : sqlite3_prepare_v2(db_, sql.data(), bytes, &stmt, &tail);
   if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)) + " [" + Excerpt(sql) + "]", rc);
   if (!stmt) throw DbError("no statement in [" + Excerpt(sql) + "]");
   return Statement(stmt);

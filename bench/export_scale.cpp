@@ -1,0 +1,223 @@
+// The export at scale: a recalculated control-price project exported through the electronic-bid
+// window as a bid and as a control-price file (the checks, the writing and the re-check of the written
+// file), each in a child process with its peak resident memory, against the floor of what the job had
+// to read and write:
+//  - every table the job read, read as often as it read it (the data layer counts the reads while the
+//    job runs), each read one prepared SELECT of every column stepped to its end;
+//  - one pugixml parse of the written file and one save of that document.
+// It prints both times, their ratio, the peak memory against 3 x the written file + 64 MiB, and the
+// growth of the job's time from a project of 1x to one of 4x the units.
+//
+//   export_scale [--units N] [--items N] [--quotas N] [--work DIR]
+// Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bidform/pblz.h"
+#include "child_run.h"
+#include "common/ini.h"
+#include "common/settings.h"
+#include "exports/exports.h"
+#include "export/export_job.h"
+#include "hostgen/host_install.h"
+#include "hostgen/host_recalc.h"
+#include "hostgen/sample_xml.h"
+#include "platform/db/read_counts.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/ui_batch.h"
+#include "scale_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::BatchAnswer;
+using platform::ui::PromptKind;
+
+using Options = bench::ScaleOptions;
+
+struct ExportKind {
+  const char* label;
+  const char* button;  // of the electronic-bid window, new standard
+};
+constexpr ExportKind kBid{"bid", "BitBtn1"};
+constexpr ExportKind kControlPrice{"control-price", "BitBtn3"};
+
+BatchAnswer Reply(PromptKind kind, std::string match, bool yes, std::string value = {},
+                  std::vector<std::string> actions = {}) {
+  BatchAnswer answer;
+  answer.kind = kind;
+  answer.match = std::move(match);
+  answer.repeat = true;
+  answer.reply.accepted = true;
+  answer.reply.answer = yes ? platform::ui::Answer::kYes : platform::ui::Answer::kNo;
+  answer.reply.value = std::move(value);
+  answer.reply.actions = std::move(actions);
+  return answer;
+}
+
+// The user of the export: default options, the target file, go on past questions, no five-point run.
+std::vector<BatchAnswer> ExportAnswers(const fs::path& out) {
+  return {Reply(PromptKind::kForm, "选择导出费用方式", true, {}, {"CheckBox1=1", "SpeedButton1"}),
+          Reply(PromptKind::kForm, "TFormLoad", true, {}, {"CheckBox1=0", "SpeedButton1"}),
+          Reply(PromptKind::kSaveFile, "", true, out.string()),
+          Reply(PromptKind::kQuestion, "是否覆盖原有文件？", true),
+          Reply(PromptKind::kQuestion, "是否继续导出", true),
+          Reply(PromptKind::kQuestion, "五统一预检", false)};
+}
+
+// The control-price project as the host leaves it: imported, recalculated, and the bidder's archive
+// keys a bid export asks for filled in as a user fills them.
+fs::path MakeProject(const Options& options, int units, const std::string& number) {
+  hostgen::SampleOptions sample;
+  sample.kind = hostgen::SampleKind::kControlPrice;
+  sample.units = units;
+  sample.items_per_unit = options.items;
+  sample.quotas_per_item = options.quotas;
+  const fs::path file = options.work / (number + ".xml");
+  hostgen::WriteSampleFile(file, sample);
+  const fs::path project = options.work / "用户文件" / number;
+  fs::remove_all(project);
+  const bench::ChildRun import = bench::RunInChild([&] {
+    if (!std::freopen("/dev/null", "w", stdout)) return false;  // the import's status lines
+    platform::ui::BatchBackend batch;
+    platform::ui::BackendScope scope(batch);
+    return Zj_XmlTb(0, platform::Utf8ToCp936(options.work.string() + "/").c_str(),
+                    platform::Utf8ToCp936(file.string()).c_str(), platform::Utf8ToCp936(project.string()).c_str()) == 1;
+  });
+  fs::remove(file);
+  if (!import.ok) return {};
+  hostgen::WriteHostRecalculation(project, {});
+  const std::string archive = (project / "000.GC").string();
+  IniWriteString(archive, "工程档案", "施工单位", "广西某建设有限公司");
+  IniWriteString(archive, "工程档案", "工期要求", "365天");
+  IniWriteString(archive, "工程档案", "项目经理", "张三");
+  return project;
+}
+
+void SaveCounts(const fs::path& file, const platform::db::TableReadCounts& counts) {
+  std::ofstream out(file);
+  for (const auto& [key, reads] : counts) out << reads << '\t' << key.first << '\t' << key.second << '\n';
+}
+
+platform::db::TableReadCounts LoadCounts(const fs::path& file) {
+  platform::db::TableReadCounts counts;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto tab1 = line.find('\t');
+    const auto tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+    counts[{line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)}] = std::stol(line.substr(0, tab1));
+  }
+  return counts;
+}
+
+// The job through the window, its reads counted; the child's printing goes nowhere.
+bool RunExport(const fs::path& root, const std::string& number, const ExportKind& kind, const fs::path& out,
+               const fs::path& counts_file) {
+  if (!std::freopen("/dev/null", "w", stdout)) return false;
+  platform::ui::BatchBackend batch(ExportAnswers(out));
+  platform::ui::BackendScope scope(batch);
+  SetHostExeFolder(root.string());
+  KdXml_InitVar(0, platform::Utf8ToCp936(root.string()).c_str());
+  KdXml_RefreshVar("", "", platform::Utf8ToCp936(UserFilesDir).c_str(), platform::Utf8ToCp936(number).c_str(), "",
+                   0);
+  platform::db::CountTableReads(true);
+  TFormPbLz window;
+  window.RootFolder = root.string() + "/";
+  window.HostIsV17 = 1;
+  window.FormShow();
+  window.Find(kind.button).Click();
+  platform::db::CountTableReads(false);
+  SaveCounts(counts_file, platform::db::CountedTableReads());
+  return xml_export::LastExportOutcome().written;
+}
+
+// Every counted table read as often as the job read it, then the written file parsed and saved.
+bool RunFloor(const platform::db::TableReadCounts& counts, const fs::path& written, const fs::path& copy) {
+  std::map<std::string, sqlite3*> databases;
+  bool ok = true;
+  for (const auto& [key, reads] : counts) {
+    sqlite3*& db = databases[key.first];
+    if (!db && sqlite3_open_v2(key.first.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) ok = false;
+    for (long i = 0; i < reads && db; ++i) {
+      sqlite3_stmt* select = nullptr;
+      const std::string sql = "SELECT * FROM \"" + key.second + "\"";
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) {
+        ok = false;
+        break;
+      }
+      const int columns = sqlite3_column_count(select);
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) sqlite3_column_text(select, c);
+      }
+      sqlite3_finalize(select);
+    }
+  }
+  for (auto& entry : databases) sqlite3_close(entry.second);
+  pugi::xml_document document;
+  ok = ok && document.load_file(written.c_str()) && document.save_file(copy.c_str());
+  return ok;
+}
+
+struct Measure {
+  double seconds = 0;
+  double floor = 0;
+};
+
+Measure MeasureExport(const Options& options, const std::string& number, const ExportKind& kind, const char* size) {
+  const fs::path out = options.work / (number + "-" + kind.label + ".xml");
+  const fs::path counts_file = options.work / "reads.tsv";
+  fs::remove(out);
+  const bench::ChildRun run =
+      bench::RunInChild([&] { return RunExport(options.work, number, kind, out, counts_file); });
+  const platform::db::TableReadCounts counts = LoadCounts(counts_file);
+  const bench::ChildRun floor =
+      bench::RunInChild([&] { return RunFloor(counts, out, options.work / "floor-copy.xml"); });
+  long reads = 0;
+  for (const auto& entry : counts) reads += entry.second;
+  const double mib = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / (1024.0 * 1024.0) : 0;
+  std::printf(
+      "%-14s %-4s file %7.1f MiB  export %8.2f s  floor %7.2f s  ratio %5.2f (limit 2.00)  peak %7.1f MiB "
+      "(limit %7.1f)%s\n",
+      kind.label, size, mib, run.seconds, floor.seconds, run.seconds / floor.seconds,
+      static_cast<double>(run.peak_kib) / 1024.0, 3 * mib + 64, run.ok && floor.ok ? "" : "  [a run failed]");
+  std::printf("%-19s tables read %zu, reads %ld\n", "", counts.size(), reads);
+  fs::remove(out);
+  fs::remove(options.work / "floor-copy.xml");
+  fs::remove(counts_file);
+  return {run.seconds, floor.seconds};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!bench::ParseScaleOptions(argc, argv, "export_scale", options)) return 2;
+  hostgen::WriteHostInstallation(options.work);
+
+  std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
+  const int quarter = std::max(1, options.units / 4);
+  if (MakeProject(options, options.units, "full").empty() || MakeProject(options, quarter, "quarter").empty()) {
+    std::fprintf(stderr, "export_scale: the control-price import of the sample failed\n");
+    return 1;
+  }
+  for (const ExportKind& kind : {kBid, kControlPrice}) {
+    const Measure full = MeasureExport(options, "full", kind, "1x");
+    const Measure small = MeasureExport(options, "quarter", kind, "1/4");
+    std::printf("%-14s growth from 1x to %.0fx the units: %.2f (limit 4.60)\n", kind.label,
+                static_cast<double>(options.units) / quarter, full.seconds / small.seconds);
+  }
+  if (options.own_work) fs::remove_all(options.work);
+  return 0;
+}
