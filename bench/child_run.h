@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 namespace bench {
 
@@ -44,6 +45,32 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return run;
+}
+
+// Runs `work` in a forked child and hands back what it measured there (a plain struct, copied through
+// a pipe), so that each measured piece starts from the same resident memory: a piece run after
+// another in one process finds its heap already grown, and a fresh page costs much on a loaded machine.
+// False when the child gave no whole result. `cpu_seconds`, when given, receives the child's CPU time.
+template <class Result>
+bool MeasureInChild(const std::function<Result()>& work, Result& result, double* cpu_seconds = nullptr) {
+  static_assert(std::is_trivially_copyable_v<Result>);
+  int channel[2];
+  if (pipe(channel) != 0) return false;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const Result measured = work();
+    const bool whole = write(channel[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+    std::fflush(nullptr);
+    _exit(whole ? 0 : 1);
+  }
+  close(channel[1]);
+  const bool got = child > 0 && read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  close(channel[0]);
+  struct rusage usage {};
+  if (child > 0 && wait4(child, nullptr, 0, &usage) == child && cpu_seconds) *cpu_seconds = CpuSeconds(usage);
+  return got;
 }
 
 }  // namespace bench

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each on its seed corpus: the import fuzzer and the
-# five-point pre-check fuzzer on files made by `kdxml make-sample`, the conversion fuzzer on archive
-# listings and material memos. The time (FUZZ_SECONDS, default 60) is shared: half for the import, a
-# quarter each for the five-point pre-check and the conversion.
+# Builds the libFuzzer targets with clang and runs each on its seed corpus: the import fuzzer, the
+# browse windows' loads of both standards and the five-point pre-check fuzzer on files made by
+# `kdxml make-sample`, the conversion fuzzer on archive listings and material memos. The time
+# (FUZZ_SECONDS, default 60) is shared: two fifths for the import, a fifth each for the browse loads,
+# the five-point pre-check and the conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 seconds=${FUZZ_SECONDS:-60}
-convert_seconds=$((seconds / 4))
-precheck_seconds=$((seconds / 4))
-import_seconds=$((seconds - convert_seconds - precheck_seconds))
+convert_seconds=$((seconds / 5))
+precheck_seconds=$((seconds / 5))
+staging_seconds=$((seconds / 5))
+import_seconds=$((seconds - convert_seconds - precheck_seconds - staging_seconds))
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKDXML_FUZZ=ON -DKDXML_TESTS=OFF
 cmake --build build-fuzz -j "$(nproc)"
@@ -27,6 +29,12 @@ for i in "${!sections[@]}"; do
 done
 sed '1s/encoding="UTF-8"/encoding="GBK"/' "$corpus/control.gxtb" | iconv -f UTF-8 -t GB18030 > "$corpus/gbk.gxtb"
 printf '<?xml version="1.0" encoding="GBK"?><\xbd\xa8\xc9\xe8\xcf\xee\xc4\xbf/>' > "$corpus/gbk-root.gxtb"
+# Small national filing files for the browse loads, whose new inputs go to a folder of their own.
+national=build-fuzz/corpus-national
+staging=build-fuzz/corpus-staging
+rm -rf "$national" "$staging" && mkdir -p "$national" "$staging"
+sample "$national/national.xml" --national --units 1 --items 2 --quotas 1
+sample "$national/national-2.xml" --national --units 2 --items 1 --quotas 0
 # Every run writes a project with SQLite, which syncs to disk: a memory file system keeps the runs fast.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Conversion seeds: listings as the archiver prints them (a plain entry, a link, an entry leaving the
@@ -49,6 +57,8 @@ done
 # Any crash, sanitizer report, leak, run over 30 s or memory over 2 GB ends the run with an error.
 ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/import_fuzz -max_total_time="$import_seconds" -max_len=65536 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/staging_load_fuzz -max_total_time="$staging_seconds" \
+  -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$staging" "$corpus" "$national"
 # The five-point pre-check takes the bytes as the tender and then as the bid; seeds: a tender, a bid.
 precheck_corpus=build-fuzz/corpus-five-point
 rm -rf "$precheck_corpus" && mkdir -p "$precheck_corpus"

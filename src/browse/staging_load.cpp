@@ -28,7 +28,7 @@ bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name
 
 bool StagingRows::Open(platform::db::Connection& connection, std::string_view table) {
   try {
-    rows_.open_table(connection, table, "Sort", platform::db::RowMemory::kCurrentRow);
+    rows_.open_table(connection, table, {}, platform::db::RowMemory::kAppendOnly);
     return true;
   } catch (const platform::db::DbError& error) {
     if (error.disk_full()) throw;

@@ -34,9 +34,10 @@ bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name
 // The text of the user's message for a missing attribute.
 std::string MissingAttributeText(std::string_view element, std::string_view attribute);
 
-// A staging table opened for appending rows, as every loader writes them: in Sort order, keeping only
-// the current row in memory (a unit appends thousands of rows and reads none back). Values are given
-// as texts and stored by the column's declared type (staging_schema.h).
+// A staging table opened for appending rows, as every loader writes them: the rows already in the
+// table are not read and only the current row is held in memory (a unit appends thousands of rows and
+// reads none back; each section opens its tables again, so reading them would cost the whole table
+// per section). Values are given as texts and stored by the column's declared type (staging_schema.h).
 class StagingRows {
  public:
   // Opens the table on the connection. False after "打开库出错" when it cannot be opened (the caller

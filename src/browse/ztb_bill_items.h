@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "browse/staging_load.h"
 #include "platform/db/connection.h"
 #include "platform/xml.h"
 
@@ -18,5 +19,7 @@ namespace browse {
 // table that cannot be opened.
 void ImportZtbBillItems(platform::db::Connection& staging, std::int64_t project_id, std::string_view table,
                         bool tax_exempt, platform::xml::Node node);
+// The same rows through a table the caller holds open.
+void WriteZtbBillItems(StagingRows& rows, std::int64_t project_id, bool tax_exempt, platform::xml::Node node);
 
 }  // namespace browse

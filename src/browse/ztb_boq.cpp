@@ -56,12 +56,14 @@ std::string DetailLines(platform::xml::Node parent, std::string_view child_name,
   return lines.text();
 }
 
+// Writes every row of one walk through one open data set: opening the table again for each nested
+// division or item would read the rowids of the whole table each time.
 class BillItemWriter {
  public:
-  BillItemWriter(platform::db::Connection& staging, std::int64_t project_id, std::string_view table)
-      : staging_(staging), project_id_(project_id), table_(table) {}
+  BillItemWriter(StagingRows& rows, std::int64_t project_id) : rows_(rows), project_id_(project_id) {}
 
-  void Walk(StagingRows& rows, bool tax_exempt, platform::xml::Node node) {
+  void Walk(bool tax_exempt, platform::xml::Node node) {
+    if (!node) return;
     const std::vector<platform::xml::Node> children = node.Children();
     const int count = static_cast<int>(children.size());
     const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, count);
@@ -70,63 +72,63 @@ class BillItemWriter {
       const platform::xml::Node child = children[static_cast<size_t>(i)];
       const std::string_view name = child.Name();
       if (name == "分部") {
-        tax_exempt = Division(rows, child);
-        ImportZtbBillItems(staging_, project_id_, table_, tax_exempt, child);
+        tax_exempt = Division(child);
+        Walk(tax_exempt, child);
       } else if (name == "清单项目") {
-        Item(rows, tax_exempt, child);
-        ImportZtbBillItems(staging_, project_id_, table_, tax_exempt, child.Child("定额"));
+        Item(tax_exempt, child);
+        Walk(tax_exempt, child.Child("定额"));
       } else if (name == "定额项目") {
-        Quota(rows, tax_exempt, child);
+        Quota(tax_exempt, child);
       }
     }
   }
 
  private:
   // The 部 row stores 是否税前项目 as the file wrote it; the flag it gives its children is its Boolean.
-  bool Division(StagingRows& rows, platform::xml::Node division) {
-    rows.Append();
-    rows.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows, division, kDivisionColumns);
-    rows.Set("Mark", "部");
+  bool Division(platform::xml::Node division) {
+    rows_.Append();
+    rows_.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows_, division, kDivisionColumns);
+    rows_.Set("Mark", "部");
     const bool flag = RequiredBooleanAttribute(division, "是否税前项目");
-    rows.Post();
+    rows_.Post();
     return flag;
   }
 
   // The 项 row takes the first line of 名称; every further line that is not blank becomes a 描述 row.
-  void Item(StagingRows& rows, bool tax_exempt, platform::xml::Node item) {
-    rows.Append();
-    rows.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows, item, kItemColumns);
+  void Item(bool tax_exempt, platform::xml::Node item) {
+    rows_.Append();
+    rows_.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows_, item, kItemColumns);
     const std::vector<std::string> lines = SplitLines(item.AttributeValue("名称"));
-    if (!lines.empty()) rows.Set("名称", lines.front());
-    rows.rows().field("是否税前项目").set_bool(tax_exempt);
-    rows.Set("Mark", "项");
-    rows.Set("项目特征", DetailLines(item, "项目特征", {"特征名称", "特征描述"}));
-    rows.Set("工料机分析表", DetailLines(item, "工料机分析表", {"工料机编码", "工料机名称", "单位", "数量", "单价", "金额"}));
-    rows.Post();
+    if (!lines.empty()) rows_.Set("名称", lines.front());
+    rows_.rows().field("是否税前项目").set_bool(tax_exempt);
+    rows_.Set("Mark", "项");
+    rows_.Set("项目特征", DetailLines(item, "项目特征", {"特征名称", "特征描述"}));
+    rows_.Set("工料机分析表", DetailLines(item, "工料机分析表", {"工料机编码", "工料机名称", "单位", "数量", "单价", "金额"}));
+    rows_.Post();
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
-      rows.Append();
-      rows.SetInteger("工程ID", project_id_);
-      rows.SetRequired("取费标准ID", item, "取费标准ID");
-      rows.Set("名称", lines[j]);
-      rows.rows().field("是否税前项目").set_bool(tax_exempt);
-      rows.Set("Mark", "描述");
-      rows.Post();
+      rows_.Append();
+      rows_.SetInteger("工程ID", project_id_);
+      rows_.SetRequired("取费标准ID", item, "取费标准ID");
+      rows_.Set("名称", lines[j]);
+      rows_.rows().field("是否税前项目").set_bool(tax_exempt);
+      rows_.Set("Mark", "描述");
+      rows_.Post();
     }
   }
 
-  void Quota(StagingRows& rows, bool tax_exempt, platform::xml::Node quota) {
-    rows.Append();
-    rows.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows, quota, kQuotaColumns);
-    rows.rows().field("是否税前项目").set_bool(tax_exempt);
+  void Quota(bool tax_exempt, platform::xml::Node quota) {
+    rows_.Append();
+    rows_.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows_, quota, kQuotaColumns);
+    rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     StagingMemo information;
     for (std::string_view attribute : kQuotaInformation)
       if (quota.HasAttribute(attribute)) information.AddFields({attribute, quota.AttributeValue(attribute)});
-    rows.Set("定额信息", information.text());
-    rows.Set("Mark", "定额");
+    rows_.Set("定额信息", information.text());
+    rows_.Set("Mark", "定额");
     // Once one child is a consumption line, every child element gives a line.
     if (!quota.Child("定额消耗量明细").IsNull()) {
       StagingMemo consumption;
@@ -134,14 +136,13 @@ class BillItemWriter {
         const std::string_view supplier = RegionalSupplierWord(RequiredAttribute(line, "供应方"));
         consumption.AddFields({RequiredAttribute(line, "工料机编码"), supplier, RequiredAttribute(line, "消耗量")});
       }
-      rows.Set("定额消耗量明细", consumption.text());
+      rows_.Set("定额消耗量明细", consumption.text());
     }
-    rows.Post();
+    rows_.Post();
   }
 
-  platform::db::Connection& staging_;
+  StagingRows& rows_;
   std::int64_t project_id_;
-  std::string_view table_;
 };
 
 }  // namespace
@@ -151,7 +152,11 @@ void ImportZtbBillItems(platform::db::Connection& staging, std::int64_t project_
   if (!node) return;
   StagingRows rows;
   if (!rows.Open(staging, table)) return;
-  BillItemWriter(staging, project_id, table).Walk(rows, tax_exempt, node);
+  WriteZtbBillItems(rows, project_id, tax_exempt, node);
+}
+
+void WriteZtbBillItems(StagingRows& rows, std::int64_t project_id, bool tax_exempt, platform::xml::Node node) {
+  BillItemWriter(rows, project_id).Walk(tax_exempt, node);
 }
 
 void ImportZtbBoqSection(platform::db::Connection& staging, std::int64_t project_id, platform::xml::Node section) {

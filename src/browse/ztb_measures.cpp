@@ -25,11 +25,8 @@ constexpr std::array<AttributeColumn, 10> kOtherMeasureColumns = {{
 
 // The group rows below the node (each group before its own groups, then its items), then the
 // bill rows of the node's own items, which start without the tax-exempt flag.
-void ImportTechnicalMeasures(platform::db::Connection& staging, std::int64_t project_id,
-                             const std::string& fee_standard_id, platform::xml::Node node) {
-  if (!node) return;
-  StagingRows rows;
-  if (!rows.Open(staging, "措施表")) return;
+void WriteTechnicalMeasures(StagingRows& rows, std::int64_t project_id, const std::string& fee_standard_id,
+                            platform::xml::Node node) {
   for (const platform::xml::Node group : node.Children("技术措施费用")) {
     rows.Append();
     rows.SetInteger("工程ID", project_id);
@@ -37,9 +34,19 @@ void ImportTechnicalMeasures(platform::db::Connection& staging, std::int64_t pro
     SetAttributeColumns(rows, group, kGroupColumns);
     rows.Set("Mark", "部");
     rows.Post();
-    ImportTechnicalMeasures(staging, project_id, fee_standard_id, group);
+    WriteTechnicalMeasures(rows, project_id, fee_standard_id, group);
   }
-  ImportZtbBillItems(staging, project_id, "措施表", false, node);
+  WriteZtbBillItems(rows, project_id, false, node);
+}
+
+// 措施表 is opened once for the whole part: opening it again per group would read the rowids of the
+// whole table each time.
+void ImportTechnicalMeasures(platform::db::Connection& staging, std::int64_t project_id,
+                             const std::string& fee_standard_id, platform::xml::Node node) {
+  if (!node) return;
+  StagingRows rows;
+  if (!rows.Open(staging, "措施表")) return;
+  WriteTechnicalMeasures(rows, project_id, fee_standard_id, node);
 }
 
 }  // namespace

@@ -250,6 +250,32 @@ TEST_F(DbTest, ACurrentRowTableReadsOtherRowsWhenVisited) {
   EXPECT_EQ(current.record_count(), 3);
 }
 
+// A table opened to append reads none of the rows it holds: it shows only its own rows, which are
+// written to the file like any other data set's, its rowid and defaults included.
+TEST_F(DbTest, AnAppendOnlyTableHoldsOnlyTheRowsAppendedThroughIt) {
+  connection_.exec("CREATE TABLE 取费 (id INTEGER PRIMARY KEY, 名称 TEXT, 费率 REAL DEFAULT 1.5)");
+  connection_.exec("INSERT INTO 取费 (名称) VALUES ('旧')");
+  DataSet rows;
+  rows.open_table(connection_, "取费", "名称", RowMemory::kAppendOnly);
+  EXPECT_TRUE(rows.eof());
+  EXPECT_EQ(rows.record_count(), 0);
+  EXPECT_EQ(rows.field_count(), 3);
+  for (const char* name : {"甲", "乙"}) {
+    rows.append();
+    rows.field("名称").set_text(name);
+    rows.post();
+  }
+  EXPECT_EQ(rows.field("id").as_int64(), 3);
+  EXPECT_EQ(rows.field("费率").as_double(), 1.5);
+  rows.first();
+  EXPECT_EQ(rows.field("名称").as_text(), "甲");
+  EXPECT_FALSE(rows.locate("名称", Value("旧")));
+  rows.edit();
+  rows.field("费率").set_double(2);
+  rows.post();
+  EXPECT_EQ(ReadRaw(file_, "SELECT id, 名称, 费率 FROM 取费 ORDER BY id"), "1,旧,1.5|2,甲,2.0|3,乙,1.5");
+}
+
 TEST_F(DbTest, AssignedTextIsConvertedByTheDeclaredType) {
   struct Case {
     const char* field;

@@ -153,8 +153,9 @@ void DataSet::open() {
     kind.bind(1, Value(table_));
     writable_ = kind.step() && kind.column(0).as_text() == "table" && kind.column(1).as_int64() == 0;
     kind.reset();
-    Statement statement =
-        connection_->prepare(writable_ ? TableSelect("_rowid_, *", table_, order_column_) : sql_);
+    std::string select = writable_ ? TableSelect("_rowid_, *", table_, order_column_) : sql_;
+    if (writable_ && memory_ == RowMemory::kAppendOnly) select += " LIMIT 0";  // the columns, no rows
+    Statement statement = connection_->prepare(select);
     read_rows(statement, writable_ ? 1 : 0, !keeps_current_row_only());
     if (writable_) read_table_info();
   }

@@ -48,6 +48,9 @@ enum class RowMemory {
   kAllRows,     // every row's values, read when the table is opened (a snapshot)
   kCurrentRow,  // the rowids, and the values of the current row only; another row is read from the
                 // file again when it becomes current, so it shows what the file holds then
+  kAppendOnly,  // as kCurrentRow, but only the rows appended through this data set: the table's
+                // rows are not read when it opens, so a loader that appends to a large table and reads
+                // none back opens it in constant time
 };
 
 // A field of a data set, always read and written at the data set's current row. Cheap to copy; valid
@@ -173,7 +176,7 @@ class DataSet {
   void require_writable() const;
   void set_field(int index, Value value);
   const Value& current_value(int index);
-  bool keeps_current_row_only() const { return memory_ == RowMemory::kCurrentRow && writable_; }
+  bool keeps_current_row_only() const { return memory_ != RowMemory::kAllRows && writable_; }
   void set_current(int position);
   Statement& row_by_rowid();
   void read_row(std::int64_t rowid, std::vector<Value>& values);

@@ -1,0 +1,160 @@
+// The browse windows' load at scale: a large regional file (the sample builder's) and a national
+// filing file of as many units, items and quota rows (the national sample builder's), each loaded by
+// its browse window into a fresh staging database, in a child process, measured in one run against
+//   the floor: parsing the same file with pugixml and writing the rows the load wrote (every table of
+//   the staging database, as many rows of as many columns with the same values) into a fresh database
+//   with one reused prepared statement and one transaction per table, in a child process as well.
+// It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
+// 4x the size; each also in processor time, which a shared machine's load disturbs less.
+//
+//   staging_scale [--units N] [--items N] [--quotas N] [--work DIR]
+// Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <string>
+#include <utility>
+
+#include "browse/readztb.h"
+#include "browse/readztb_gb.h"
+#include "browse/staging_folder.h"
+#include "child_run.h"
+#include "common/settings.h"
+#include "hostgen/host_install.h"
+#include "hostgen/sample_national.h"
+#include "hostgen/sample_xml.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "row_copy_floor.h"
+#include "scale_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Options = bench::ScaleOptions;
+
+// The windows' messages and progress windows are not printed.
+class QuietBackend : public platform::ui::DefaultBackend {
+ public:
+  void Show(const platform::ui::Prompt&) override {}
+  void ShowStatus(const platform::ui::StatusView&) override {}
+};
+
+enum class Standard { kRegional, kNational };
+
+struct LoadRun {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  bool ok = false;
+};
+
+// Loads the file through the window and copies the staging database it wrote to `staged` (untimed).
+template <class Window>
+LoadRun LoadIn(Window& window, void (Window::*load)(const std::string&), const fs::path& file,
+               const fs::path& staged) {
+  window.FormShow();
+  LoadRun run;
+  const bench::Stopwatch watch;
+  (window.*load)(file.string());
+  run.seconds = watch.wall();
+  run.cpu_seconds = watch.cpu();
+  run.ok = window.LoadOk == 1;
+  fs::copy_file(platform::ResolvePath(browse::StagingDbPath(window.StagingDir)), staged,
+                fs::copy_options::overwrite_existing);
+  return run;
+}
+
+LoadRun Load(Standard standard, const fs::path& file, const fs::path& staged) {
+  if (standard == Standard::kNational) {
+    browse::TFormReadZtb_Gb window;
+    return LoadIn(window, &browse::TFormReadZtb_Gb::LoadGbXml, file, staged);
+  }
+  browse::TFormReadZtb window;
+  return LoadIn(window, &browse::TFormReadZtb::OpenZtbFile, file, staged);
+}
+
+// Parses the file and writes the staging database's rows into a fresh database, timing the parse and
+// the writes.
+bench::CopyRun RunFloor(const fs::path& file, const fs::path& database, const fs::path& floor_file) {
+  const bench::Stopwatch watch;
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str(), pugi::parse_default)) return {-1, -1, 0, 0};
+  const double parse = watch.wall();
+  const double parse_cpu = watch.cpu();
+  fs::remove(floor_file);
+  bench::CopyRun run = bench::CopyRowsTimed(database, floor_file);
+  run.seconds += parse;
+  run.cpu_seconds += parse_cpu;
+  fs::remove(floor_file);
+  return run;
+}
+
+fs::path WriteSample(const Options& options, Standard standard, int units, const std::string& label) {
+  const fs::path file = options.work / (label + ".xml");
+  if (standard == Standard::kNational) {
+    hostgen::NationalSampleOptions sample;
+    sample.units = units;
+    sample.items_per_unit = options.items;
+    sample.quotas_per_item = options.quotas;
+    hostgen::WriteNationalSampleFile(file, sample);
+  } else {
+    hostgen::SampleOptions sample;
+    sample.kind = hostgen::SampleKind::kBid;
+    sample.units = units;
+    sample.items_per_unit = options.items;
+    sample.quotas_per_item = options.quotas;
+    hostgen::WriteSampleFile(file, sample);
+  }
+  return file;
+}
+
+struct Measure {
+  double seconds;
+  double cpu_seconds;
+};
+
+Measure MeasureOne(const Options& options, Standard standard, int units, const std::string& label) {
+  const fs::path file = WriteSample(options, standard, units, label);
+  const double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+  // Each in a child process of its own, so that both start from the same resident memory.
+  const fs::path staged = options.work / "staged.db";
+  LoadRun load;
+  bench::CopyRun floor{-1, -1, 0, 0};
+  bench::MeasureInChild<LoadRun>([&] { return Load(standard, file, staged); }, load);
+  bench::MeasureInChild<bench::CopyRun>([&] { return RunFloor(file, staged, options.work / "floor.db"); }, floor);
+  fs::remove(staged);
+  std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)%s\n", label.c_str(), mib,
+              load.seconds, floor.seconds, load.seconds / floor.seconds, load.ok ? "" : "  [load failed]");
+  std::printf("%-20s processor time: load %8.2f s  floor %8.2f s  ratio %5.2f\n", "", load.cpu_seconds,
+              floor.cpu_seconds, load.cpu_seconds / floor.cpu_seconds);
+  std::printf("%-20s rows written %ld, cells %ld\n", "", floor.rows, floor.cells);
+  fs::remove(file);
+  return {load.seconds, load.cpu_seconds};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!bench::ParseScaleOptions(argc, argv, "staging_scale", options)) return 2;
+  hostgen::WriteHostInstallation(options.work);
+  SetHostExeFolder(options.work.string());
+  QuietBackend quiet;
+  platform::ui::BackendScope scope(quiet);
+
+  std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
+  const int quarter = std::max(1, options.units / 4);
+  for (const auto& [standard, name] : {std::pair{Standard::kRegional, std::string("regional")},
+                                       std::pair{Standard::kNational, std::string("national")}}) {
+    const Measure full = MeasureOne(options, standard, options.units, name);
+    const Measure small = MeasureOne(options, standard, quarter, name + " 1/4");
+    std::printf("growth of the %s load from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
+                name.c_str(), static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
+                full.cpu_seconds / small.cpu_seconds);
+  }
+  if (options.own_work) fs::remove_all(options.work);
+  return 0;
+}
