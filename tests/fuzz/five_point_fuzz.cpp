@@ -13,23 +13,17 @@
 #include "checks/frm_check.h"
 #include "hostgen/sample_xml.h"
 #include "platform/ui.h"
+#include "quiet_backend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Messages of the pre-check are expected for bad input; they are not printed while fuzzing.
-class QuietBackend : public platform::ui::DefaultBackend {
- public:
-  void Show(const platform::ui::Prompt&) override {}
-  void ShowStatus(const platform::ui::StatusView&) override {}
-};
-
 struct Scratch {
   fs::path root;
   fs::path tender;
   fs::path bid;
-  QuietBackend backend;
+  fuzz::QuietBackend backend;
   platform::ui::BackendScope scope{backend};
   Scratch() {
     root = fs::temp_directory_path() / ("kdxml-fuzz-five-point-" + std::to_string(getpid()));

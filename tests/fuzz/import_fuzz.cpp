@@ -13,21 +13,15 @@
 #include "hostgen/host_install.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "quiet_backend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Messages of the import are expected for bad input; they are not printed while fuzzing.
-class QuietBackend : public platform::ui::DefaultBackend {
- public:
-  void Show(const platform::ui::Prompt&) override {}
-  void ShowStatus(const platform::ui::StatusView&) override {}
-};
-
 struct Scratch {
   fs::path root;
-  QuietBackend backend;
+  fuzz::QuietBackend backend;
   platform::ui::BackendScope scope{backend};
   Scratch() {
     root = fs::temp_directory_path() / ("kdxml-fuzz-" + std::to_string(getpid()));

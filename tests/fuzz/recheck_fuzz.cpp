@@ -33,18 +33,12 @@
 #include "hostgen/unit_sheets.h"
 #include "platform/db/connection.h"
 #include "platform/ui.h"
+#include "quiet_backend.h"
 #include "platform/xml.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Messages of the checks are expected for bad input; they are not printed while fuzzing.
-class QuietBackend : public platform::ui::DefaultBackend {
- public:
-  void Show(const platform::ui::Prompt&) override {}
-  void ShowStatus(const platform::ui::StatusView&) override {}
-};
 
 // The units of the tiny project: a building unit and a 2014 road unit, whose sheet is read under two
 // row names.
@@ -71,7 +65,7 @@ struct Scratch {
   fs::path written;
   std::vector<fs::path> work_dbs;
   std::set<fs::path> files;  // every file of the program folder after setting up
-  QuietBackend backend;
+  fuzz::QuietBackend backend;
   platform::ui::BackendScope scope{backend};
 
   Scratch() {
