@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each on its seed corpus: the import fuzzer, the
 # browse windows' loads of both standards and the five-point pre-check fuzzer on files made by
-# `kdxml make-sample`, the conversion fuzzer on archive listings and material memos. The time
-# (FUZZ_SECONDS, default 60) is shared: two fifths for the import, a fifth each for the browse loads,
-# the five-point pre-check and the conversion.
+# `kdxml make-sample`, the conversion fuzzer on archive listings and material memos, the re-check fuzzer
+# on exported files and the host's sheet blobs. The time (FUZZ_SECONDS, default 60) is shared: a third
+# for the import, a sixth each for the browse loads, the five-point pre-check, the conversion and the
+# re-check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 seconds=${FUZZ_SECONDS:-60}
-convert_seconds=$((seconds / 5))
-precheck_seconds=$((seconds / 5))
-staging_seconds=$((seconds / 5))
-import_seconds=$((seconds - convert_seconds - precheck_seconds - staging_seconds))
+convert_seconds=$((seconds / 6))
+precheck_seconds=$((seconds / 6))
+staging_seconds=$((seconds / 6))
+recheck_seconds=$((seconds / 6))
+import_seconds=$((seconds - convert_seconds - precheck_seconds - staging_seconds - recheck_seconds))
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKDXML_FUZZ=ON -DKDXML_TESTS=OFF
 cmake --build build-fuzz -j "$(nproc)"
@@ -68,3 +70,31 @@ ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/five_point_fuzz -max_total_tim
   -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$precheck_corpus"
 ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/convert_fuzz -max_total_time="$convert_seconds" -max_len=16384 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$convert_corpus"
+# The re-check takes the bytes after the first as a written file (first byte even) or as the blob of
+# every sheet of a tiny project (odd). Seeds: a control-price file exported from a recalculated sample
+# project, a sample bid file, and the notes and overview-and-features sheets the host keeps in it.
+recheck_corpus=build-fuzz/corpus-recheck
+seed_host=build-fuzz/seed-host
+rm -rf "$recheck_corpus" "$seed_host" && mkdir -p "$recheck_corpus"
+host() { build-fuzz/kdxml --root "$seed_host" "$@" > /dev/null; }
+host init-host
+sample "$seed_host/control.gxtb" --control-price --units 1 --items 2 --quotas 1
+host import-headless "$seed_host/control.gxtb" "$seed_host/用户文件/R"
+host host-recalc R
+# The export may stop on a finding of its checks: the seed is then the sample file alone.
+host export R "$seed_host/exported.gxtb" --kind control-price --continue --overwrite || true
+sample "$seed_host/bid.gxtb" --bid --units 1 --items 2 --quotas 1
+for file in exported bid; do
+  [ -f "$seed_host/$file.gxtb" ] || continue
+  { printf '\000'; cat "$seed_host/$file.gxtb"; } > "$recheck_corpus/$file"
+done
+for db in "$seed_host"/用户文件/R/工程库.DB "$seed_host"/用户文件/R/*/工程库.DB; do
+  sqlite3 "$db" "SELECT writefile('$seed_host/blob-' || rowid, 文件) FROM 编制表 WHERE length(文件) > 0" > /dev/null
+  for blob in "$seed_host"/blob-*; do
+    [ -f "$blob" ] || continue
+    { printf '\001'; cat "$blob"; } > "$recheck_corpus/sheet-$(basename "$(dirname "$db")")-$(basename "$blob")"
+    rm "$blob"
+  done
+done
+ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/recheck_fuzz -max_total_time="$recheck_seconds" -max_len=65536 \
+  -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$recheck_corpus"

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace platform::cell {
 
@@ -95,6 +96,8 @@ bool SheetDocument::OpenFile(std::string_view path, std::string* reason) {
 
 bool SheetDocument::OpenBlob(std::string_view bytes, std::string* reason) {
   Close();
+  // Texts that are not UTF-8 would reach the exported files and INI files as broken bytes.
+  if (!IsValidUtf8(bytes)) return Fail(reason, "not a sheet of this system: not UTF-8 text");
   std::vector<Sheet> sheets;
   std::size_t start = 0;
   int line_number = 0;

@@ -44,7 +44,9 @@ TEST(SheetTest, ForeignBlobIsRefusedAndNeverOverwritten) {
   fixtures::ScratchFolder folder;
   const std::string foreign("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 binary sheet\n", 22);
   const std::string broken = std::string(cell::kMagicLine) + "\nsheet a\ncell x:1 t\n";
-  for (const std::string& bytes : {foreign, broken, std::string(), std::string(cell::kMagicLine) + "\n"}) {
+  const std::string not_utf8 = std::string(cell::kMagicLine) + "\nsheet a\ncell 1:1 \xB1\xE0\xD6\xC6\n";
+  for (const std::string& bytes :
+       {foreign, broken, not_utf8, std::string(), std::string(cell::kMagicLine) + "\n"}) {
     fixtures::WriteFile(folder.path() / "sw.cll", bytes);
     cell::SheetDocument document = cell::SheetDocument::New();
     std::string reason;
