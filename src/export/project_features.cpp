@@ -78,9 +78,6 @@ class UnitRefresh {
       : job_(job), ini_(std::move(unit_dir) + "\\000.GC"), unit_(unit), report_(report) {}
 
   void Run(const std::string& work_db, const FeatureSheetKind& kind) {
-    // A unit without its archive file has no sections to refresh, and none is made for it: the
-    // export names the missing file when it comes to the unit.
-    if (!platform::FileExists(ini_)) return;
     std::vector<SheetRow> rows;
     switch (ReadSheetTable(work_db, rows)) {
       case SheetTableRead::kAbsent:
@@ -132,13 +129,16 @@ class UnitRefresh {
       return;
     }
     EraseSections();
+    // A unit without its archive file gets none made for it here: the export names the missing file
+    // when it comes to the unit. The sheet is still read and its empty features reported.
+    const bool has_archive = platform::FileExists(ini_);
     for (const MappedCell& cell : overview) {
       const std::string text = sheet.GetCellString(cell.column, cell.row, 0);
-      if (!cell.key.empty()) IniWriteString(ini_, kOverviewSection, cell.key, text);
+      if (has_archive && !cell.key.empty()) IniWriteString(ini_, kOverviewSection, cell.key, text);
     }
     for (const MappedCell& cell : features) {
       const std::string text = sheet.GetCellString(cell.column, cell.row, 0);
-      if (!cell.key.empty()) IniWriteString(ini_, kFeaturesSection, cell.key, text);
+      if (has_archive && !cell.key.empty()) IniWriteString(ini_, kFeaturesSection, cell.key, text);
       if (text.empty()) report_.features.push_back(unit_.name + " : " + cell.key);
     }
   }

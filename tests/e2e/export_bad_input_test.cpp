@@ -30,6 +30,16 @@ e2e::Listing ProgramFolderBefore(const fixtures::RecalculatedProject& project) {
   return e2e::ListingOf(project.root());
 }
 
+// The program folder after an export, but for the units' overview and feature sections, which are
+// refreshed in their archive files before any stop.
+e2e::Listing ProgramFolderAfter(const e2e::Listing& before, const fixtures::RecalculatedProject& project) {
+  e2e::Listing after = e2e::ListingOf(project.root());
+  for (const auto& [entry, digest] : before)
+    if (entry.ends_with("/000.GC") && entry.find("/CP1/") != std::string::npos && after.contains(entry))
+      after[entry] = digest;
+  return after;
+}
+
 void Sql(const fs::path& database, const std::string& sql) {
   platform::db::Connection connection;
   connection.open(database.string());
@@ -62,11 +72,7 @@ void ExpectExportEnds(const BadExport& c) {
       << output;
   EXPECT_NE(output.find(c.message), std::string::npos) << output;
   EXPECT_EQ(fs::exists(out), c.written) << output;
-  e2e::Listing after = e2e::ListingOf(project.root());
-  // The units' overview and feature sections are refreshed in their archive files before any stop.
-  for (const auto& [entry, digest] : before)
-    if (entry.ends_with("/000.GC") && entry.find("/CP1/") != std::string::npos && after.contains(entry))
-      after[entry] = digest;
+  e2e::Listing after = ProgramFolderAfter(before, project);
   if (c.written) {
     for (const char* updated : kUpdatedByAWrittenFile) {
       if (before.contains(updated))
@@ -82,9 +88,9 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
   const BadExport cases[] = {
       {"no project summary", [](const auto& p) { fs::remove(p.project_dir() / "汇总库.DB"); },
        "汇总库打开失败，请尝试重新计算！", false},
-      // The unit keeps its attributes only; the other units are written.
+      // The fee-format check finds none of the unit's fee tables and stops the export.
       {"a unit without its database", [](const auto& p) { fs::remove(p.unit_dir("51") / "工程库.DB"); },
-       "单位工程库打开失败，请尝试重新计算！", true},
+       "建筑装饰装修工程 ...没有取费 ，请检查！", false},
       {"a unit without its archive", [](const auto& p) { fs::remove(p.unit_dir("51") / "000.GC"); },
        "单位工程档案文件不存在：", false},
       {"a project summary lacking a column",
@@ -99,13 +105,14 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
          Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程号='..\\外面' WHERE 工程号='51'");
        },
        "单位工程库打开失败，请尝试重新计算！", true},
-      // A fee table's name is an identifier, never SQL: every table stays (the listing is unchanged).
+      // A fee table's name is an identifier, never SQL: a name the unit's database lacks is a fee table
+      // that is missing, and every table stays (the listing is unchanged).
       {"a fee-table name made of SQL",
        [](const auto& p) {
          IniWriteString((p.unit_dir("51") / "000.GC").string(), "专业工程取费表", "建筑装饰装修工程",
                         "\"; DROP TABLE 工料机; --");
        },
-       "\"written\":true", true, 0},
+       "建筑装饰装修工程 ...没有取费 ，请检查！", false},
       {"a project number leaving the projects folder", [](const auto&) {},
        "a project number is one folder name", false, 2, ".."},
   };
@@ -143,7 +150,7 @@ TEST(ExportBadInput, ATargetThatCannotBeWrittenLeavesTheEarlierFile) {
     EXPECT_NE(output.find("文件保存失败：" + out), std::string::npos) << output;
     EXPECT_EQ(fixtures::ReadFile(out), "earlier");
     EXPECT_EQ(e2e::ListingOf(folder), (e2e::Listing{{"out.xml", "earlier"}}));
-    EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project.root())), std::vector<std::string>{});
+    EXPECT_EQ(e2e::ChangedEntries(before, ProgramFolderAfter(before, project)), std::vector<std::string>{});
   }
 }
 

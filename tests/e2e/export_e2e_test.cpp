@@ -118,8 +118,10 @@ class ProjectDifferences {
         for (const auto& [key, value] : document->Entries(section)) keys.emplace(section, key);
     for (const auto& [section, key] : keys) {
       const auto value_a = a.Value(section, key), value_b = b.Value(section, key);
+      // The overview and features are whole sections refreshed from a sheet: one place each.
+      const bool sheet_section = section == "工程概况" || section == "工程特征";
       if (value_a != value_b)
-        Note(place + " [" + section + "] " + key, unit, "'" + value_a.value_or("(none)") + "' -> '" +
+        Note(place + " [" + section + "] " + (sheet_section ? "*" : key), unit, key + ": " + "'" + value_a.value_or("(none)") + "' -> '" +
                                                          value_b.value_or("(none)") + "'");
     }
   }
@@ -254,6 +256,12 @@ constexpr const char* kFeeLineName =
 
 const Difference kExpectedDifferences[] = {
     {"tender control-price bid", "000.GC [工程档案] 工程号", "the second project has the number it was imported under"},
+    {"tender control-price bid", "<unit>/000.GC [工程概况] *",
+     "the export refreshes the first project's unit overview from the unit's sheet (the host's placeholders); "
+     "the second project's comes from the file's unit attributes", true},
+    {"tender control-price bid", "<unit>/000.GC [工程特征] *",
+     "the export refreshes the first project's unit features from the unit's sheet; the second project's "
+     "come from the import", true},
     {"tender control-price bid", "工程库.DB 编制表.文件",
      "the notes sheet: the export does not write the project's notes into the file yet", true},
     {"bid", "000.GC [工程档案] 编制人", "a bid's header carries 编制人, empty here; the bid sample has none"},
@@ -568,11 +576,13 @@ std::map<std::string, std::string> IndicatorBlocks(const std::string& printed) {
 TEST_F(ExportRoad, AFilingControlPriceCarriesEachUnitsIndicatorFamilyWithTheHostsValues) {
   const fs::path file = Sample("cp.xml", SampleOf(hostgen::SampleKind::kControlPrice));
   ImportAndRecalculate(file, "CP", false, "建筑2013,安装2015,安装2008");
+  const fs::path out = Path("filing.xml");
+  ASSERT_EQ(Export("CP", out, "control-price", {"--filing"}), 0) << output();
+  // After the export: it refreshed each unit's overview and features from the unit's sheet, and the
+  // indicators read them from there.
   ASSERT_EQ(Run({"indicators", "CP", "--filing"}), 0) << output();
   const std::map<std::string, std::string> expected = IndicatorBlocks(output());
 
-  const fs::path out = Path("filing.xml");
-  ASSERT_EQ(Export("CP", out, "control-price", {"--filing"}), 0) << output();
   platform::xml::Document document;
   ASSERT_TRUE(document.LoadFile(out.string()));
   // Units in tree order take the rules in turn: 51 建筑2013, 52 安装2015, 61 安装2008, 62 建筑2013.

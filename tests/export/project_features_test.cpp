@@ -44,8 +44,10 @@ class FeaturesProject {
   }
 
   std::string WorkDb(const std::string& unit) const { return fixture.UnitDir(unit) + "/工程库.DB"; }
+  // A unit with a sheet has its archive file too, as every unit the host makes.
   void Sheet(const std::string& unit, const std::string& row_name, const std::vector<SheetCell>& cells) {
     AddSheetRow(WorkDb(unit), row_name, SheetBlob({"Sheet1"}, cells));
+    fixture.UnitIni("工程档案", "工程名称", unit, unit);
   }
   // Leaves a section in the unit's 000.GC that a refresh must replace or keep.
   void OldSections(const std::string& unit) {
