@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::BatchAnswer;
 using platform::ui::PromptKind;
+using platform::ui::StandingAnswer;
 
 using Options = bench::ScaleOptions;
 
@@ -52,27 +53,15 @@ struct ExportKind {
 constexpr ExportKind kBid{"bid", "BitBtn1"};
 constexpr ExportKind kControlPrice{"control-price", "BitBtn3"};
 
-BatchAnswer Reply(PromptKind kind, std::string match, bool yes, std::string value = {},
-                  std::vector<std::string> actions = {}) {
-  BatchAnswer answer;
-  answer.kind = kind;
-  answer.match = std::move(match);
-  answer.repeat = true;
-  answer.reply.accepted = true;
-  answer.reply.answer = yes ? platform::ui::Answer::kYes : platform::ui::Answer::kNo;
-  answer.reply.value = std::move(value);
-  answer.reply.actions = std::move(actions);
-  return answer;
-}
 
 // The user of the export: default options, the target file, go on past questions, no five-point run.
 std::vector<BatchAnswer> ExportAnswers(const fs::path& out) {
-  return {Reply(PromptKind::kForm, "选择导出费用方式", true, {}, {"CheckBox1=1", "SpeedButton1"}),
-          Reply(PromptKind::kForm, "TFormLoad", true, {}, {"CheckBox1=0", "SpeedButton1"}),
-          Reply(PromptKind::kSaveFile, "", true, out.string()),
-          Reply(PromptKind::kQuestion, "是否覆盖原有文件？", true),
-          Reply(PromptKind::kQuestion, "是否继续导出", true),
-          Reply(PromptKind::kQuestion, "五统一预检", false)};
+  return {StandingAnswer(PromptKind::kForm, "选择导出费用方式", true, {}, {"CheckBox1=1", "SpeedButton1"}),
+          StandingAnswer(PromptKind::kForm, "TFormLoad", true, {}, {"CheckBox1=0", "SpeedButton1"}),
+          StandingAnswer(PromptKind::kSaveFile, "", true, out.string()),
+          StandingAnswer(PromptKind::kQuestion, "是否覆盖原有文件？", true),
+          StandingAnswer(PromptKind::kQuestion, "是否继续导出", true),
+          StandingAnswer(PromptKind::kQuestion, "五统一预检", false)};
 }
 
 // The control-price project as the host leaves it: imported, recalculated, and the bidder's archive

@@ -40,6 +40,19 @@ std::vector<std::string> SplitActions(std::string_view text) {
 
 }  // namespace
 
+BatchAnswer StandingAnswer(PromptKind kind, std::string match, bool yes, std::string value,
+                           std::vector<std::string> actions) {
+  BatchAnswer answer;
+  answer.kind = kind;
+  answer.match = std::move(match);
+  answer.repeat = true;
+  answer.reply.accepted = true;
+  answer.reply.answer = yes ? Answer::kYes : Answer::kNo;
+  answer.reply.value = std::move(value);
+  answer.reply.actions = std::move(actions);
+  return answer;
+}
+
 std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string& error) {
   BatchAnswer answer;
   const std::size_t equals = option.find('=');

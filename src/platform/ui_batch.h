@@ -36,6 +36,11 @@ struct BatchAnswer {
   bool repeat = false;
 };
 
+// An answer that serves every question of its kind and match: Yes or No, the value (an input's text,
+// a file) and the actions of a form.
+BatchAnswer StandingAnswer(PromptKind kind, std::string match, bool yes, std::string value = {},
+                           std::vector<std::string> actions = {});
+
 // Parses one answer option; nullopt (with `error` set) when it does not read as described above.
 std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string& error);
 

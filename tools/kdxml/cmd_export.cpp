@@ -44,32 +44,20 @@ std::string ExportButton(const ExportOptions& options) {
   return kind == 0 ? "BitBtn2" : kind == 1 ? "BitBtn1" : "BitBtn3";
 }
 
-platform::ui::BatchAnswer Reply(platform::ui::PromptKind kind, std::string match, bool yes, std::string value = {},
-                                std::vector<std::string> actions = {}) {
-  platform::ui::BatchAnswer answer;
-  answer.kind = kind;
-  answer.match = std::move(match);
-  answer.repeat = true;
-  answer.reply.accepted = true;
-  answer.reply.answer = yes ? platform::ui::Answer::kYes : platform::ui::Answer::kNo;
-  answer.reply.value = std::move(value);
-  answer.reply.actions = std::move(actions);
-  return answer;
-}
-
 // The user's part of the export: the options dialogs, the target file and the questions.
 std::vector<platform::ui::BatchAnswer> ExportAnswers(const ExportOptions& options) {
   using platform::ui::PromptKind;
+  using platform::ui::StandingAnswer;
   std::vector<platform::ui::BatchAnswer> answers;
-  answers.push_back(Reply(PromptKind::kForm, "选择导出费用方式", true, {},
+  answers.push_back(StandingAnswer(PromptKind::kForm, "选择导出费用方式", true, {},
                           {options.keep_zero_measures ? "CheckBox1=0" : "CheckBox1=1", "SpeedButton1"}));
-  answers.push_back(Reply(PromptKind::kForm, "TFormLoad", true, {},
+  answers.push_back(StandingAnswer(PromptKind::kForm, "TFormLoad", true, {},
                           {options.skip_analysis ? "CheckBox1=1" : "CheckBox1=0", "SpeedButton1"}));
-  answers.push_back(Reply(PromptKind::kSaveFile, "", true, options.out));
-  answers.push_back(Reply(PromptKind::kQuestion, "是否覆盖原有文件？", options.overwrite));
-  answers.push_back(Reply(PromptKind::kQuestion, "是否继续导出", options.go_on));
-  answers.push_back(Reply(PromptKind::kQuestion, "五统一预检", !options.tender.empty()));
-  answers.push_back(Reply(PromptKind::kOpenFile, "", true, options.tender));
+  answers.push_back(StandingAnswer(PromptKind::kSaveFile, "", true, options.out));
+  answers.push_back(StandingAnswer(PromptKind::kQuestion, "是否覆盖原有文件？", options.overwrite));
+  answers.push_back(StandingAnswer(PromptKind::kQuestion, "是否继续导出", options.go_on));
+  answers.push_back(StandingAnswer(PromptKind::kQuestion, "五统一预检", !options.tender.empty()));
+  answers.push_back(StandingAnswer(PromptKind::kOpenFile, "", true, options.tender));
   return answers;
 }
 
