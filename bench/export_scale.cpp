@@ -54,14 +54,16 @@ constexpr ExportKind kBid{"bid", "BitBtn1"};
 constexpr ExportKind kControlPrice{"control-price", "BitBtn3"};
 
 
-// The user of the export: default options, the target file, go on past questions, no five-point run.
+// The user of the export: default options, the target file, go on past questions, close the result
+// windows, no five-point run.
 std::vector<BatchAnswer> ExportAnswers(const fs::path& out) {
   return {StandingAnswer(PromptKind::kForm, "选择导出费用方式", true, {}, {"CheckBox1=1", "SpeedButton1"}),
           StandingAnswer(PromptKind::kForm, "TFormLoad", true, {}, {"CheckBox1=0", "SpeedButton1"}),
           StandingAnswer(PromptKind::kSaveFile, "", true, out.string()),
           StandingAnswer(PromptKind::kQuestion, "是否覆盖原有文件？", true),
           StandingAnswer(PromptKind::kQuestion, "是否继续导出", true),
-          StandingAnswer(PromptKind::kQuestion, "五统一预检", false)};
+          StandingAnswer(PromptKind::kQuestion, "五统一预检", false),
+          StandingAnswer(PromptKind::kForm, "TFormChRe", true, {}, {"SpeedButton1"})};  // a report read, closed
 }
 
 // The control-price project as the host leaves it: imported, recalculated, and the bidder's archive
