@@ -87,6 +87,13 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
   return list;
 }
 
+bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> values) {
+  for (const std::string_view value : values) {
+    if (text == value) return true;
+  }
+  return false;
+}
+
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter) {
   std::string out;
   for (size_t i = 0; i < list.size(); ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
 // an empty list; an empty delimiter gives the whole text as one item.
 void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list);
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter);
+
+// True when the text equals one of the values exactly.
+bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> values);
 
 // The items with the delimiter between neighbours; an empty list gives the empty text.
 std::string JoinText(const std::vector<std::string>& list, std::string_view delimiter);

@@ -47,13 +47,6 @@ double NumberOf(const platform::db::Field& field) {
   return LeadingNumber(value.as_text());
 }
 
-bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> values) {
-  for (const std::string_view candidate : values) {
-    if (value == candidate) return true;
-  }
-  return false;
-}
-
 std::string ReportText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

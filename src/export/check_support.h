@@ -47,9 +47,6 @@ void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, s
 // (blanks skipped, "3.41%" reads 3.41, a text without one reads 0).
 double NumberOf(const platform::db::Field& field);
 
-// True when the value equals one of the values exactly.
-bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> values);
-
 // The text of a list of finding lines: each line followed by CR LF.
 std::string ReportText(const std::vector<std::string>& lines);
 

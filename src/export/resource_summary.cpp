@@ -15,13 +15,6 @@ namespace xml_export {
 
 namespace {
 
-bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> values) {
-  for (std::string_view value : values) {
-    if (text == value) return true;
-  }
-  return false;
-}
-
 bool IsMix(std::string_view mark) { return IsOneOf(mark, {"配比", "普通砼", "泵送砼"}); }
 
 // The kinds that neither a tender lists nor count as main materials.

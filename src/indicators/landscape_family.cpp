@@ -10,10 +10,9 @@ namespace {
 using S = Source;
 using R = ValueRule;
 
-// The attributes, keys and rules of the 2014 municipal overview, in an order of its own.
 using namespace overview_rows;  // the rows several families share, by name
 
-// The rows of the 2014 municipal overview, in an order of its own.
+// The rows of the landscaping overview, in an order of its own.
 constexpr OverviewRow kOverview[] = {
     kClient, kScope, kDuration, kPricingKind, kQuotaStandard, kBillCode, kPreparer, kPreparerPhone, kPreparedBy,
     kPreparerCertificate, kPreparedOn, kProjectName, kSite, kMaterialSource, kPricingMethod, kTaxMethod,
