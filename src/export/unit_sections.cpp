@@ -70,13 +70,15 @@ const std::vector<std::string_view>& UnitSectionNames() {
 
 std::string GetTaxMethodSuffix(UnitContext& unit) {
   constexpr std::string_view kTable = "费用_专业汇总表";
-  if (DbTableExists(unit.SummaryDbFile(), kTable)) {
-    platform::db::DataSet rows;
-    rows.open(unit.summary_db, "SELECT * FROM " + platform::db::QuoteIdentifier(kTable));
-    const UnitRows summary(unit, rows, std::string(kTable));
-    for (rows.first(); !rows.eof(); rows.next()) {
-      if (platform::Trim(summary.Text("项目输出")) == "税金") return "_简易计税法";
-    }
+  // Without its fee summary the unit's tax method is unknown, and every fee the writers translate
+  // depends on it: the export ends rather than guess.
+  if (!DbTableExists(unit.SummaryDbFile(), kTable))
+    throw ExportDataError(unit, "汇总库.DB 缺少表“" + std::string(kTable) + "”，请尝试重新计算！");
+  platform::db::DataSet rows;
+  rows.open(unit.summary_db, "SELECT * FROM " + platform::db::QuoteIdentifier(kTable));
+  const UnitRows summary(unit, rows, std::string(kTable));
+  for (rows.first(); !rows.eof(); rows.next()) {
+    if (platform::Trim(summary.Text("项目输出")) == "税金") return "_简易计税法";
   }
   return "_一般计税法";
 }

@@ -13,12 +13,14 @@
 namespace xml_export {
 
 // "_简易计税法" when 费用_专业汇总表 of the unit's summary database has a row whose trimmed 项目输出 is
-// "税金", else "_一般计税法" (also when the table is missing).
+// "税金", else "_一般计税法". A summary database without that table raises ExportDataError, which ends
+// the export.
 std::string GetTaxMethodSuffix(UnitContext& unit);
 
 // Steps 3 to 6 of a unit: UnitHasGf set, the unit's 工程库.DB and 汇总库.DB opened for reading, the
 // tax-method suffix read. A database that is missing or cannot be opened shows
-// "单位工程库打开失败，请尝试重新计算！" or "单位工程汇总库打开失败，请尝试重新计算！" and gives false.
+// "单位工程库打开失败，请尝试重新计算！" or "单位工程汇总库打开失败，请尝试重新计算！" and gives false; a
+// summary database without 费用_专业汇总表 raises ExportDataError (GetTaxMethodSuffix).
 bool OpenExportUnit(const ExportContext& job, UnitContext& unit);
 
 // OpenExportUnit, then step 7: the eleven section elements appended to the unit element in their

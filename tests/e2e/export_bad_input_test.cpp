@@ -13,6 +13,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
+#include "indicators/indicator_driver.h"
 #include "platform/db/connection.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct BadExport {
   bool written;         // the Parts write the file all the same (the unit is left without sections)
   int status = 1;
   std::string number = "CP1";
+  bool filing = false;
 };
 
 // Runs the export of a damaged copy of the recalculated control-price project; the file goes to a
@@ -64,11 +66,11 @@ void ExpectExportEnds(const BadExport& c) {
   const fixtures::ScratchFolder target;
   const std::string out = target / "out.xml";
   const e2e::Listing before = ProgramFolderBefore(project);
+  std::vector<std::string> arguments = {"--root", project.root().string(), "export", c.number, out, "--kind",
+                                       "control-price", "--continue", "--json"};
+  if (c.filing) arguments.push_back("--filing");
   std::string output;
-  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "export", c.number, out, "--kind",
-                                "control-price", "--continue", "--json"},
-                               output),
-            c.status)
+  EXPECT_EQ(fixtures::RunKdxml(arguments, output), c.status)
       << output;
   EXPECT_NE(output.find(c.message), std::string::npos) << output;
   EXPECT_EQ(fs::exists(out), c.written) << output;
@@ -115,6 +117,31 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        "建筑装饰装修工程 ...没有取费 ，请检查！", false},
       {"a project number leaving the projects folder", [](const auto&) {},
        "a project number is one folder name", false, 2, ".."},
+      {"a unit summary without its fee summary",
+       [](const auto& p) { Sql(p.unit_dir("51") / "汇总库.DB", "DROP TABLE 费用_专业汇总表"); },
+       "单位工程 51：汇总库.DB 缺少表“费用_专业汇总表”", false},
+      // An unreadable features sheet is a finding of the features refresh: a filing export stops on it;
+      // any other export passes it over and writes the unit's overview and features as they were.
+      {"a unit's features sheet in a foreign format, filing",
+       [](const auto& p) { Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'"); },
+       "工程特征表无法读取", false, 1, "CP1", true},
+      {"a unit's features sheet in a foreign format",
+       [](const auto& p) { Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'"); },
+       "转换完毕!", true, 0},
+      {"the notes sheet in a foreign format",
+       [](const auto& p) {
+         Sql(p.project_dir() / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1' WHERE 名称 = '编制说明'");
+       },
+       "编制说明无法读取！", false},
+      {"an indicator mapping line naming a missing column",
+       [](const auto& p) {
+         const std::string rule = IniReadString((p.unit_dir("51") / "000.GC").string(), "工程档案", "定额规则", "");
+         const indicators::IndicatorFamily* family = indicators::FamilyOfQuotaRule(rule);
+         ASSERT_NE(family, nullptr) << rule;
+         IniWriteString((p.root() / "集成工具" / "GxZb.QnSys").string(), family->cost_section, "外来指标",
+                        "工程总造价:不存在的列");
+       },
+       "没有列“不存在的列”", false},
   };
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }

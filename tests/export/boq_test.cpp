@@ -38,6 +38,7 @@ std::string Joined(std::size_t count) {
 class BoqTest : public ::testing::Test {
  protected:
   BoqTest() {
+    fixture.FeeSummary();
     fixture.FeeTable("建筑", "专业_建筑", 100);
     fixture.FeeTable("装饰", "专业_装饰", 50);
     fixture.DefaultFeeTable("建筑");

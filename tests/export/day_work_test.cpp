@@ -14,7 +14,7 @@ namespace {
 class DayWorkTest : public ::testing::Test {
  protected:
   DayWorkTest() {
-    fixture.Summary("CREATE TABLE 费用_专业汇总表(Sort REAL, 项目输出 TEXT)");
+    fixture.FeeSummary();
     fixture.Work(
         "CREATE TABLE 其他_计日工(Sort REAL, 编号 TEXT, 名称 TEXT, 单位 TEXT, 数量 REAL, 费率 REAL,"
         " 综合单价 REAL, 综合合价 REAL, Mark TEXT, 取费信息 TEXT)");

@@ -38,7 +38,7 @@ class FeeStandardsTest : public ::testing::Test {
     double total;
   };
   void MakeUnit(const std::vector<FeeTable>& tables, std::string_view default_key, std::string_view unit = "11") {
-    fixture.Summary("CREATE TABLE IF NOT EXISTS 费用_专业汇总表(Sort REAL, 项目输出 TEXT)", unit);
+    fixture.FeeSummary(unit);
     fixture.UnitIni("工程档案", "定额规则", "安装2015", unit);
     if (!default_key.empty()) fixture.UnitIni("默认取费表", "专业工程取费表", default_key, unit);
     platform::db::Connection work;

@@ -48,7 +48,7 @@ class FrameTest : public ::testing::Test {
   // A unit with both databases and nothing else.
   void MakeUnit(std::string_view unit = "11") {
     fixture.Work("CREATE TABLE 清单表(Sort REAL)", unit);
-    fixture.Summary("CREATE TABLE 费用_专业汇总表(Sort REAL, 项目输出 TEXT)", unit);
+    fixture.FeeSummary(unit);
   }
   export_test::UnitFixture fixture;
 };
@@ -100,7 +100,7 @@ TEST_F(FrameTest, AMissingDatabaseShowsItsMessageWritesNoSectionAndCreatesNoFile
   for (const Case& c : cases) {
     const std::string unit = "2" + std::to_string(++n);
     if (c.work_db) fixture.Work("CREATE TABLE 清单表(Sort REAL)", unit);
-    if (c.summary_db) fixture.Summary("CREATE TABLE 费用_专业汇总表(Sort REAL, 项目输出 TEXT)", unit);
+    if (c.summary_db) fixture.FeeSummary(unit);
     fixtures::ScriptedUi ui;
     const auto job = fixture.Job(BidFormMode::Bid);
     auto unit_context = xml_export::PrepareExportUnit(job, fixture.UnitDir(unit));

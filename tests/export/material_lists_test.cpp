@@ -17,7 +17,7 @@ class MaterialListsTest : public ::testing::Test {
  protected:
   MaterialListsTest() {
     fixture.Mapping("单位", "m3", "立方米");
-    fixture.Summary("CREATE TABLE 费用_专业汇总表(Sort REAL, 项目输出 TEXT)");
+    fixture.FeeSummary();
     fixture.Work(
         "CREATE TABLE 工料机(Sort REAL, 编号 TEXT, 名称 TEXT, 单位 TEXT, Mark TEXT, 供应方 TEXT, 甲评 BOOLEAN,"
         " 输出 BOOLEAN, 预算单价 REAL, 控制价 REAL, 数量 REAL, 风险系数 TEXT);"

@@ -25,6 +25,7 @@ std::string BillRow(int sort, std::string_view mark, std::string_view code, std:
 class MeasuresTest : public ::testing::Test {
  protected:
   MeasuresTest() {
+    fixture.FeeSummary();
     fixture.FeeTable("建筑", "专业_建筑", 100);
     fixture.FeeTable("装饰", "专业_装饰", 50);
     fixture.DefaultFeeTable("建筑");

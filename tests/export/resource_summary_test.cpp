@@ -27,6 +27,7 @@ TEST(ResourceKindCode, TakesTheFirstKindTheMarkContains) {
 class ResourceSummaryTest : public ::testing::Test {
  protected:
   ResourceSummaryTest() {
+    fixture.FeeSummary();
     fixture.Work(
         "CREATE TABLE 工料机(Sort REAL, 输出 BOOLEAN, 编号 TEXT, 名称 TEXT, 单位 TEXT, 基价 REAL, 含税价 REAL,"
         " 预算单价 REAL, 增值税率 REAL, 数量 REAL, 合价 REAL, 供应方 TEXT, Mark TEXT, 甲评 BOOLEAN);"
@@ -84,7 +85,7 @@ TEST_F(ResourceSummaryTest, EachKindOfFileListsItsResourcesAsItsGoldenHoldsThem)
 }
 
 TEST_F(ResourceSummaryTest, TheSimpleTaxMethodOnAHostBeforeV17TakesTheTaxedBasePrice) {
-  fixture.Summary("CREATE TABLE 费用_专业汇总表(Sort REAL, 项目输出 TEXT); INSERT INTO 费用_专业汇总表 VALUES (1, '税金')");
+  fixture.Summary("INSERT INTO 费用_专业汇总表 VALUES (1, '税金')");
   fixture.Work("DELETE FROM 工料机 WHERE Sort <> 3");
   auto job = fixture.Job(BidFormMode::Bid);
   job.new_standard = true;

@@ -59,6 +59,10 @@ void UnitFixture::Summary(std::string_view sql, std::string_view unit) {
   connection.exec(sql);
 }
 
+void UnitFixture::FeeSummary(std::string_view unit) {
+  Summary("CREATE TABLE IF NOT EXISTS 费用_专业汇总表(Sort REAL, 项目输出 TEXT)", unit);
+}
+
 xml_export::ExportContext UnitFixture::Job(BidFormMode mode) const {
   return xml_export::MakeExportContext(root_folder_, mode);
 }

@@ -39,6 +39,9 @@ class UnitFixture {
   // Runs SQL on the unit's 工程库.DB or 汇总库.DB (created when missing).
   void Work(std::string_view sql, std::string_view unit = "11");
   void Summary(std::string_view sql, std::string_view unit = "11");
+  // The unit's fee summary 费用_专业汇总表 (Sort, 项目输出), empty, unless the unit has one: every
+  // unit's summary database holds it, and the export reads the unit's tax method from it.
+  void FeeSummary(std::string_view unit = "11");
 
   xml_export::ExportContext Job(BidFormMode mode) const;
   // One section of the unit written on its own, after the fee-standard section has built the unit's

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ini.h"
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
 #include "fixtures/db_test_support.h"
@@ -137,6 +138,20 @@ TEST(HostRecalculation, TheCommandRunAgainChangesNoByte) {
   EXPECT_TRUE(FileBytes(project.project_dir()) == before);
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "无此工程"}), 1);
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "../CP1"}), 2);
+}
+
+// A unit database that cannot be read stops the recalculation before anything is replaced: the quota
+// rules given to the units reach no 000.GC either.
+TEST(HostRecalculation, AFailedRunWithRulesLeavesEveryFileAsItWas) {
+  fixtures::RecalculatedProject project;
+  const std::string rule = "安装2015";
+  ASSERT_NE(IniReadString(File(project.unit_dir("51") / "000.GC"), "工程档案", "定额规则", ""), rule);
+  fixtures::WriteFile(project.unit_dir(kUnits.back()) / "汇总库.DB", "not a database");
+  const auto before = FileBytes(project.project_dir());
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1", "--rules", rule}, output), 1);
+  EXPECT_NE(output.find("host-recalc:"), std::string::npos) << output;
+  EXPECT_TRUE(FileBytes(project.project_dir()) == before);
 }
 
 // The rows of a fee table by 项目输出: 系统计算式, 费率, 费用.

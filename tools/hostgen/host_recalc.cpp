@@ -100,11 +100,10 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   unit.name = std::move(name);
   const std::string ini = platform::PathText(unit_dir / "000.GC");
   unit.unit_ini = ini;
-  if (!options.quota_rules.empty()) {
-    const std::string& rule = options.quota_rules[static_cast<std::size_t>(index) % options.quota_rules.size()];
-    if (IniReadString(ini, "工程档案", "定额规则", "") != rule) IniWriteString(ini, "工程档案", "定额规则", rule);
-  }
-  unit.quota_rule = IniReadString(ini, "工程档案", "定额规则", "");
+  // A rule given is written to 000.GC only once every database has been replaced (WriteQuotaRule).
+  unit.quota_rule = options.quota_rules.empty()
+                        ? IniReadString(ini, "工程档案", "定额规则", "")
+                        : options.quota_rules[static_cast<std::size_t>(index) % options.quota_rules.size()];
   unit.demolition = unit.quota_rule.find("拆除") != std::string::npos;
   unit.area_text = IniReadString(ini, "工程概况", "建筑面积", "");
   unit.default_key = IniReadString(ini, "默认取费表", "专业工程取费表", "");
@@ -116,6 +115,11 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   }
   unit.simple_tax = IniReadString(ini, "工程档案", "计税方式", "") == "简易计税法";
   return unit;
+}
+
+// The unit's rule into its 000.GC, when the file holds another.
+void WriteQuotaRule(const std::string& unit_ini, const std::string& rule) {
+  if (IniReadString(unit_ini, "工程档案", "定额规则", "") != rule) IniWriteString(unit_ini, "工程档案", "定额规则", rule);
 }
 
 FeeFigures RecalculateUnit(RecalcUnit& unit) {
@@ -155,11 +159,13 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   while (tree.step()) listed.emplace_back(tree.column(0).as_text(), tree.column(1).as_text());
 
   std::vector<ProjectUnitTotal> totals;
+  std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
   for (const auto& [folder, name] : listed) {
     if (!platform::IsPlainName(folder)) throw std::runtime_error("unit folder name " + folder + " is not a plain name");
     const fs::path unit_dir = project_dir / folder;
     if (!fs::exists(unit_dir / "工程库.DB")) continue;
     RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
+    if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
     ScratchDatabase& work = scratch(unit_dir / "工程库.DB");
     ScratchDatabase& summary = scratch(unit_dir / "汇总库.DB");
     unit.work = &work.db();
@@ -176,6 +182,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   project_summary.Close();
   tree_db.close();
   for (auto& database : scratches) database->Replace();
+  for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
   std::vector<std::string> folders;
   for (const auto& unit : totals) folders.push_back(unit.folder);
   return folders;
