@@ -62,8 +62,8 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
   command->add_flag("--bid", arguments->bid, "a bid file (文件类型 1 with 投标信息) instead of a tender")
       ->excludes(control_price);
-  command->add_flag("--national", arguments->national,
-                    "a filing file of the national standard (root ConstructionProject) instead");
+  auto* national = command->add_flag("--national", arguments->national,
+                                     "a filing file of the national standard (root ConstructionProject) instead");
   command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
       ->check(CLI::Range(1, 100000));
   command->add_option("--items", arguments->sample.items_per_unit, "bill items per unit")
@@ -74,7 +74,8 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--units-per-group", arguments->sample.units_per_single_item, "单位工程 per 单项工程 (default 2)")
       ->check(CLI::Range(1, 100000));
   command->add_option("--rules", arguments->rules,
-                      "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...; default 建筑2013)");
+                      "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...; default 建筑2013)")
+      ->excludes(national);
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, command, &options] {
