@@ -233,7 +233,7 @@ TEST_F(UnitUpgradeTest, ClearingEmptiesResourcesAndTheNamedFeeTables) {
 
 TEST_F(UnitUpgradeTest, AFailureLeavesTheUnitAsItWas) {
   const std::string before = Dump();
-  EXPECT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "安装2015", 0),
+  EXPECT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "安装2013", 0),
             conversion::UnitUpgrade::kNoQuotaFolder);
   EXPECT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "..\\定额_建筑2013", 0),
             conversion::UnitUpgrade::kNoQuotaFolder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <pugixml.hpp>
 #include <set>
@@ -223,30 +224,42 @@ TEST_F(HostInstallation, TemplateRowsCoverTheNotesSheetAndTheFilter) {
   EXPECT_EQ(sqlite3_last_insert_rowid(db.get()), 2);
 }
 
-// Every quota of the default sample is in the library's 定额库, and every resource that a quota
-// consumes is in the sample's 工料机汇总; the machines' operator code is deliberately in neither.
+// Every quota of a sample is in the library of the quota standard its 定额库编号 names (the default
+// sample's all in the catalog's own, a sample whose units take the other standards with a library in
+// turn in each of those), and every resource that a quota consumes is in the sample's 工料机汇总; the
+// machines' operator code is deliberately in neither.
 TEST_F(HostInstallation, SampleCodesHitTheQuotaLibrary) {
-  const std::string text = hostgen::SampleText({});
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(text.c_str()));
-  Db library = OpenDb(root_.path() / "定额_建筑2013" / "建筑2013.DB");
-
-  std::set<std::string> resources;
-  for (auto node : doc.select_nodes("//工料机汇总/工料机子目"))
-    resources.insert(node.node().attribute("编码").value());
-  std::set<std::string> quotas;
-  std::set<std::string> consumed;
-  for (auto node : doc.select_nodes("//定额项目")) {
-    quotas.insert(node.node().attribute("标准编码").value());
-    for (auto detail : node.node().children("定额消耗量明细"))
-      consumed.insert(detail.attribute("工料机编码").value());
+  hostgen::SampleOptions rules;
+  rules.units = 5;
+  rules.quota_rules = {"建筑2013", "安装2008", "安装2015", "市政2007", "拆除2011"};
+  const std::string mapping = MappingText();
+  for (const auto& options : {hostgen::SampleOptions{}, rules}) {
+    const std::string text = hostgen::SampleText(options);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    std::set<std::string> resources;
+    for (auto node : doc.select_nodes("//工料机汇总/工料机子目"))
+      resources.insert(node.node().attribute("编码").value());
+    std::set<std::pair<std::string, std::string>> quotas;  // quota standard, code
+    std::set<std::string> consumed;
+    for (auto node : doc.select_nodes("//定额项目")) {
+      const std::string rule = IniValue(mapping, "编号与消耗量标准名称对照表", node.node().attribute("定额库编号").value());
+      quotas.emplace(rule, node.node().attribute("标准编码").value());
+      for (auto detail : node.node().children("定额消耗量明细"))
+        consumed.insert(detail.attribute("工料机编码").value());
+    }
+    std::set<std::string> rules_met;
+    for (const auto& [rule, code] : quotas) {
+      rules_met.insert(rule);
+      Db library = OpenDb(root_.path() / ("定额_" + rule) / (rule + ".DB"));
+      EXPECT_EQ(CountRows(library.get(), "SELECT 1 FROM 定额库 WHERE 编号=?", code), 1) << rule << " " << code;
+    }
+    EXPECT_EQ(rules_met.size(), std::max<std::size_t>(1, options.quota_rules.size()));
+    for (const auto& code : consumed) EXPECT_TRUE(resources.count(code)) << code;
+    EXPECT_EQ(resources.count("000301001"), 0u);
   }
-  ASSERT_FALSE(quotas.empty());
-  for (const auto& code : quotas)
-    EXPECT_EQ(CountRows(library.get(), "SELECT 1 FROM 定额库 WHERE 编号=?", code), 1) << code;
-  for (const auto& code : consumed) EXPECT_TRUE(resources.count(code)) << code;
+  Db library = OpenDb(root_.path() / "定额_建筑2013" / "建筑2013.DB");
   EXPECT_EQ(CountRows(library.get(), "SELECT 1 FROM 资源库 WHERE 编号=?", "000301001"), 0);
-  EXPECT_EQ(resources.count("000301001"), 0u);
   EXPECT_EQ(CountRows(library.get(), "SELECT 1 FROM 资源库 WHERE 名称 LIKE '%机械台班人工费%'"), 1);
   // A mix that the file lists without components has them in the library.
   EXPECT_EQ(CountRows(library.get(), "SELECT 1 FROM 资源库 WHERE 编号=? AND 材料 LIKE '%=%'", "800101002"),

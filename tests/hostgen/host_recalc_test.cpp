@@ -1,17 +1,20 @@
-// The host stand-in's recalculation of an imported control-price project: the tables and columns the
-// exports and checks read, amounts that add up, the units' bills in the project tables, the planted
-// variants, a second run that changes nothing, and a mapping file whose two directions agree.
+// The host stand-in's recalculation of an imported project: the tables and columns the exports and
+// checks read (control price and tender, one quota standard or several), amounts that add up, the
+// units' bills in the project tables, the planted variants, a second run that changes nothing, and a
+// mapping file whose two directions agree.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/ini.h"
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
+#include "export/project_features.h"
 #include "fixtures/db_test_support.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/query_rows.h"
@@ -100,13 +103,55 @@ const ColumnCase kReadColumns[] = {
     {"<unit>/工程库.DB", "专业_土石方及桩基础工程", "清单计算式", "TEXT"},
 };
 
-TEST(HostRecalculation, EveryTableAndColumnTheReadersTakeExistsWithItsType) {
-  fixtures::RecalculatedProject project;
+// The recalculated projects the readers meet: the control-price sample of the catalog's own quota
+// standard, and samples whose units follow three quota standards in turn, imported as a tender
+// (through the window) and as a control price (headless).
+struct RecalculatedCase {
+  const char* label;
+  hostgen::SampleKind kind;
+  std::vector<std::string> quota_rules;
+  std::vector<std::string> units;  // the unit folders as the import numbers them
+};
+
+const RecalculatedCase kRecalculatedCases[] = {
+    {"control_price", hostgen::SampleKind::kControlPrice, {}, kUnits},
+    {"tender_three_rules", hostgen::SampleKind::kTender, {"建筑2013", "安装2015", "市政2007"}, {"41", "42", "51", "52"}},
+    {"control_price_three_rules", hostgen::SampleKind::kControlPrice, {"安装2008", "拆除2011", "建筑2013"}, kUnits},
+};
+
+class RecalculatedProjects : public testing::TestWithParam<RecalculatedCase> {
+ protected:
+  static hostgen::SampleOptions Options() {
+    hostgen::SampleOptions options;
+    options.kind = GetParam().kind;
+    options.quota_rules = GetParam().quota_rules;
+    return options;
+  }
+};
+
+void PrintTo(const RecalculatedCase& c, std::ostream* out) { *out << c.label; }
+
+INSTANTIATE_TEST_SUITE_P(Samples, RecalculatedProjects, testing::ValuesIn(kRecalculatedCases),
+                         [](const testing::TestParamInfo<RecalculatedCase>& info) { return info.param.label; });
+
+TEST_P(RecalculatedProjects, EveryTableAndColumnTheReadersTakeExistsWithItsType) {
+  fixtures::RecalculatedProject project(Options());
+  const auto& rules = GetParam().quota_rules;
+  std::vector<std::string> units_with_sheet;  // 编制表 is read of the units of a kind with a sheet only
+  for (std::size_t i = 0; i < GetParam().units.size(); ++i) {
+    const std::string rule = rules.empty() ? "建筑2013" : rules[i % rules.size()];
+    const std::string& unit = GetParam().units[i];
+    EXPECT_EQ(dbtest::Sql(File(project.project_dir() / "汇总库.DB"),
+                          "SELECT 工程类型 FROM 项目_工程项目 WHERE 工程号='" + unit + "'"),
+              rule);
+    if (xml_export::FeatureSheetKindOf(rule)) units_with_sheet.push_back(unit);
+  }
   for (const auto& c : kReadColumns) {
     std::vector<std::string> files;
     const std::string database = c.database;
     if (database.rfind("<unit>/", 0) == 0) {
-      for (const auto& unit : kUnits) files.push_back(File(project.unit_dir(unit) / database.substr(7)));
+      for (const auto& unit : std::string(c.table) == "编制表" ? units_with_sheet : GetParam().units)
+        files.push_back(File(project.unit_dir(unit) / database.substr(7)));
     } else {
       files.push_back(File(project.project_dir() / database));
     }
@@ -131,13 +176,18 @@ std::vector<std::string> FileBytes(const fs::path& folder) {
   return files;
 }
 
-TEST(HostRecalculation, TheCommandRunAgainChangesNoByte) {
-  fixtures::RecalculatedProject project;
+TEST_P(RecalculatedProjects, TheCommandRunAgainChangesNoByte) {
+  fixtures::RecalculatedProject project(Options());
   const auto before = FileBytes(project.project_dir());
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}), 0);
   EXPECT_TRUE(FileBytes(project.project_dir()) == before);
-  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "无此工程"}), 1);
-  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "../CP1"}), 2);
+}
+
+TEST(HostRecalculation, TheCommandRefusesAMissingOrBadProject) {
+  fixtures::ScratchFolder root;
+  fixtures::MakeHostInstallation(root.path());
+  EXPECT_EQ(fixtures::RunKdxml({"--root", root.path().string(), "host-recalc", "无此工程"}), 1);
+  EXPECT_EQ(fixtures::RunKdxml({"--root", root.path().string(), "host-recalc", "../CP1"}), 2);
 }
 
 // A unit database that cannot be read stops the recalculation before anything is replaced: the quota

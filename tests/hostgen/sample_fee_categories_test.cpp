@@ -1,7 +1,7 @@
 // The fee summaries of the sample files add up as the re-check of a written file tests them: in every
 // 费用汇总分部 the top-level lines of the category set add up to the line of category 21, and in the
 // part "0" the line of category 1 is the bill items outside the pre-tax part plus the unit-price
-// measure items.
+// measure items (default, simple-tax, large and three-quota-rule samples).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,7 +45,10 @@ std::vector<Sample> Samples() {
   large.kind = hostgen::SampleKind::kControlPrice;
   large.units = 3;
   large.items_per_unit = 150;
-  return {{"default", {}}, {"simple tax", simple_tax}, {"large", large}};
+  hostgen::SampleOptions rules;
+  rules.kind = hostgen::SampleKind::kControlPrice;
+  rules.quota_rules = {"安装2015", "拆除2011", "市政2007"};
+  return {{"default", {}}, {"simple tax", simple_tax}, {"large", large}, {"three quota rules", rules}};
 }
 
 TEST(SampleFeeSummary, CategoriesAddUpAsTheRecheckTestsThem) {

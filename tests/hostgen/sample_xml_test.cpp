@@ -269,4 +269,32 @@ TEST(MakeSampleCommand, WritesAControlPriceFileOfTheRequestedSize) {
   EXPECT_NE(fixtures::RunKdxml({"make-sample", file.string(), "--units-per-group", "0"}), 0);
 }
 
+// The units take the rules in turn: each unit, its fee standards, quotas and resources carry its
+// standard's number; a demolition unit is of the simple tax method's bill standard.
+TEST(MakeSampleCommand, UnitsTakeTheQuotaRulesInTurn) {
+  fixtures::ScratchFolder dir;
+  const auto file = dir.path() / "rules.gxtb";
+  ASSERT_EQ(fixtures::RunKdxml({"make-sample", file.string(), "--units", "4", "--rules", "安装2015,拆除2011,市政2014"}),
+            0);
+  auto doc = Parse(fixtures::ReadFile(file));
+  const char* numbers[] = {"45020115", "45090111", "45030114", "45020115"};
+  for (int unit = 1; unit <= 4; ++unit) {
+    SCOPED_TRACE(unit);
+    const std::string path = "(//单位工程)[" + std::to_string(unit) + "]";
+    const std::string number = numbers[unit - 1];
+    EXPECT_EQ(doc.select_node(path.c_str()).node().attribute("定额库编号").value(), number);
+    for (const char* below : {"//取费标准明细/@定额库号", "//定额项目/@定额库编号", "//工料机子目/@定额库编号"}) {
+      const auto values = doc.select_nodes((path + below).c_str());
+      EXPECT_FALSE(values.empty()) << below;
+      for (const auto& value : values) EXPECT_EQ(value.attribute().value(), number) << below;
+    }
+    EXPECT_STREQ(doc.select_node(path.c_str()).node().attribute("清单规范").value(),
+                 unit == 2 ? "广西2016简易计税法清单计价规范" : "广西2016一般计税法清单计价规范");
+  }
+  // A rule the installation does not know is refused, and no file is written.
+  const auto refused = dir.path() / "refused.gxtb";
+  EXPECT_EQ(fixtures::RunKdxml({"make-sample", refused.string(), "--rules", "建筑2013,无此规则"}), 2);
+  EXPECT_FALSE(std::filesystem::exists(refused));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The units' overview-and-features sheets of the host stand-in: one sheet per unit of a kind that has
-// one, every cell the mapping names filled, the unit's kind in the project tree, and a change of kind.
+// one, every cell the mapping names filled, the unit's kind in the project tree, a change of kind, and
+// the typed values of the municipal road and landscaping sheets in the indicator block.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include "common/ini_snapshot.h"
+#include "export/export_context.h"
+#include "export/project_export.h"
 #include "export/project_features.h"
 #include "export/sheet_table.h"
 #include "fixtures/db_test_support.h"
+#include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
 #include "hostgen/host_recalc.h"
@@ -76,6 +80,54 @@ TEST(HostUnitSheets, AUnitWhoseKindChangesShowsOnlyTheSheetOfItsNewKind) {
   hostgen::WriteHostRecalculation(project.project_dir(), {{"安装2008", "拆除2011"}});
   EXPECT_EQ(SheetNames(project, "51"), "安装工程概况和特征表");
   EXPECT_EQ(SheetNames(project, "52"), "土建工程概况和特征表");  // a kind without a sheet: left as it was
+}
+
+// The value of an attribute of the first element of that name in XML text; "(missing)" without one.
+std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {
+  const auto start = xml.find("<" + element + " ");
+  if (start == std::string::npos) return "(missing)";
+  const std::string opening = " " + attribute + "=\"";
+  const auto at = xml.find(opening, start);
+  if (at == std::string::npos || at > xml.find('>', start)) return "(missing)";
+  const auto value = at + opening.size();
+  return xml.substr(value, xml.find('"', value) - value);
+}
+
+// What a user typed into a municipal road or landscaping sheet reaches the unit's indicator block: the
+// refresh before an export reads the sheet into 000.GC, the family writers read the keys with their
+// units ("总长(公里)", "享、廊建筑面积(m2)") and the texts no archive key stands for.
+TEST(HostUnitSheets, MunicipalAndLandscapingSheetsReachTheIndicatorBlock) {
+  fixtures::RecalculatedProject project;
+  hostgen::WriteHostRecalculation(project.project_dir(), {{"市政2007", "市政2014", "园林2013"}});
+  {
+    xml_export::ProjectExport export_project;
+    export_project.job = xml_export::MakeExportContext(platform::PathText(project.root()) + "/", BidFormMode::ControlPrice);
+    export_project.project_dir = platform::PathText(project.project_dir());
+    export_project.project_db.open(export_project.project_dir + "/汇总库.DB");
+    fixtures::ScriptedUi ui;
+    EXPECT_EQ(xml_export::RefreshProjectFeatures(export_project).report, "");
+  }
+  fixtures::KdxmlIo io;
+  io.output = project.root() / "indicators.xml";
+  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "indicators", "CP1", "--filing"}, io), 0);
+  const std::string xml = fixtures::ReadFile(io.output);
+  struct Case {
+    const char* element;
+    const char* attribute;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"市政工程特征", "总长", "1.25"},
+      {"市政工程特征", "道路结构层", "4cm细粒式沥青砼+6cm中粒式沥青砼+36cm水泥稳定碎石"},
+      {"市政工程概况", "联系人", "李建国"},
+      {"市政工程概况", "材料价格来源", "《广西建设工程造价信息》南宁市2024年第2期"},
+      {"市政工程特征_2014", "路幅宽度", "24"},
+      {"市政工程特征_2014", "排水管道", "HDPE双壁波纹管DN400～DN800"},
+      {"园林工程特征", "种植面积", "12500"},
+      {"园林工程特征", "亭廊建筑面积", "120"},
+      {"园林工程特征", "主要乔木品种", "小叶榕、香樟、桂花"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AttributeOf(xml, c.element, c.attribute), c.value) << c.element << " " << c.attribute;
 }
 
 }  // namespace

@@ -71,6 +71,22 @@ struct CatalogQuota {
 const std::vector<CatalogQuota>& Quotas();
 const CatalogQuota* FindQuota(std::string_view standard_code);
 
+// A quota standard known to the installation: the quota rule's name, the number an exchange file
+// carries for it (定额库编号), and the quotas of its library (null: the installation has no library
+// for it). The first is the catalog's own standard, whose library holds Quotas().
+struct CatalogQuotaStandard {
+  std::string_view name;
+  std::string_view number;
+  const std::vector<CatalogQuota>* library;
+};
+const std::vector<CatalogQuotaStandard>& QuotaStandards();
+const CatalogQuotaStandard* FindQuotaStandard(std::string_view name);
+
+// The quota of a standard with a library that prices the work of one of Quotas(): the catalog's own
+// quota under its own standard; under another, one of that library's quotas charged under the same
+// fee table (the sample's fee standards are the catalog's for every standard), taken in turn.
+const CatalogQuota& QuotaUnder(const CatalogQuotaStandard& standard, const CatalogQuota& quota);
+
 // A bill item (清单项目) pattern; the sample numbers copies of it.
 struct CatalogItem {
   std::string_view code_prefix;  // nine digits; the sample adds a three-digit sequence

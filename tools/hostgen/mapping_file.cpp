@@ -11,19 +11,6 @@ namespace hostgen {
 
 namespace {
 
-struct QuotaStandard {
-  const char* number;
-  const char* name;
-};
-
-// Quota standards known to the installation; only 建筑2013 has a library folder.
-constexpr QuotaStandard kQuotaStandards[] = {
-    {"45010113", "建筑2013"},     {"45020113", "安装2013"},     {"45030114", "市政2014"},
-    {"45040113", "园林2013"},     {"45050110", "园林养护2010"}, {"45090111", "拆除2011"},
-    {"45090213", "安装拆除2013"}, {"45020108", "安装2008"},     {"45020115", "安装2015"},
-    {"45030107", "市政2007"},
-};
-
 // Fee standards beyond the catalog's, so that the mapping reads like a full installation.
 struct ExtraFeeStandard {
   const char* name;
@@ -40,13 +27,15 @@ constexpr ExtraFeeStandard kExtraFeeStandards[] = {
 
 IniSection QuotaNumberToName() {
   IniSection section{"编号与消耗量标准名称对照表", {}};
-  for (const auto& standard : kQuotaStandards) section.entries.push_back({standard.number, standard.name});
+  for (const auto& standard : QuotaStandards())
+    section.entries.push_back({std::string(standard.number), std::string(standard.name)});
   return section;
 }
 
 IniSection QuotaNameToNumber() {
   IniSection section{"消耗量标准名称与编号对照表", {}};
-  for (const auto& standard : kQuotaStandards) section.entries.push_back({standard.name, standard.number});
+  for (const auto& standard : QuotaStandards())
+    section.entries.push_back({std::string(standard.name), std::string(standard.number)});
   return section;
 }
 

@@ -46,26 +46,13 @@ std::string ConsumptionText(const CatalogQuota& quota) {
   return text;
 }
 
-}  // namespace
-
-std::filesystem::path QuotaLibraryPath(const std::filesystem::path& root) {
-  const std::string name(kQuotaRuleName);
-  return root / ("定额_" + name) / (name + ".DB");
-}
-
-const std::vector<TableDef>& QuotaLibraryTables() {
-  static const std::vector<TableDef> tables = Tables();
-  return tables;
-}
-
-void WriteQuotaLibrary(const std::filesystem::path& root) {
-  const auto file = QuotaLibraryPath(root);
+void WriteLibrary(const std::filesystem::path& file, const std::vector<CatalogQuota>& quotas) {
   std::filesystem::create_directories(file.parent_path());
   SqliteFile db(file);
   db.Execute("BEGIN");
   for (const auto& table : QuotaLibraryTables()) db.CreateTable(table);
   double sort = 0;
-  for (const auto& quota : Quotas()) {
+  for (const auto& quota : quotas) {
     double base = quota.labour + quota.material + quota.machine;
     db.Insert("定额库", {{"Sort", ++sort},
                          {"编号", std::string(quota.standard_code)},
@@ -102,6 +89,27 @@ void WriteQuotaLibrary(const std::filesystem::path& root) {
                        {"三材", std::string()},
                        {"材料", std::string()}});
   db.Execute("COMMIT");
+}
+
+}  // namespace
+
+std::filesystem::path QuotaLibraryPath(const std::filesystem::path& root) {
+  return QuotaLibraryPath(root, kQuotaRuleName);
+}
+
+std::filesystem::path QuotaLibraryPath(const std::filesystem::path& root, std::string_view rule) {
+  const std::string name(rule);
+  return root / ("定额_" + name) / (name + ".DB");
+}
+
+const std::vector<TableDef>& QuotaLibraryTables() {
+  static const std::vector<TableDef> tables = Tables();
+  return tables;
+}
+
+void WriteQuotaLibrary(const std::filesystem::path& root) {
+  for (const auto& standard : QuotaStandards())
+    if (standard.library) WriteLibrary(QuotaLibraryPath(root, standard.name), *standard.library);
 }
 
 }  // namespace hostgen

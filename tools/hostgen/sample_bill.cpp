@@ -28,12 +28,14 @@ bool ConsumesProvisional(const CatalogQuota& quota) {
   });
 }
 
-const CatalogQuota& QuotaOfItem(const BillItem& item, int quota_index) {
+// The item's quota at quota_index, of the unit's quota standard.
+const CatalogQuota& QuotaOfItem(const BillItem& item, int quota_index, const CatalogQuotaStandard& standard) {
   const auto& codes = item.pattern->quotas;
-  return *FindQuota(codes[quota_index % codes.size()]);
+  return QuotaUnder(standard, *FindQuota(codes[quota_index % codes.size()]));
 }
 
-void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quota) {
+void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quota,
+                const CatalogQuotaStandard& standard) {
   double quantity = item.quantity / quota.unit_factor;
   double main_material = ConsumedPrice(quota, "5");
   double equipment = ConsumedPrice(quota, "6");
@@ -41,7 +43,7 @@ void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quot
                              quota.overhead + quota.profit);
   b.Open("定额项目");
   b.Attr("取费标准ID", item.pattern->fee_standard_id);
-  b.Attr("定额库编号", kQuotaLibraryNo);
+  b.Attr("定额库编号", standard.number);
   b.Attr("标准编码", quota.standard_code);
   b.Attr("编码", quota.code);
   b.Attr("名称", quota.name);
@@ -70,10 +72,10 @@ void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quot
 
 // The item's resources summed over its quotas, per unit of the item, in order of first use; then
 // one fee line without a code.
-void WriteAnalysis(SampleBuilder& b, const BillItem& item, int quotas) {
+void WriteAnalysis(SampleBuilder& b, const BillItem& item, int quotas, const CatalogQuotaStandard& standard) {
   std::vector<std::pair<const CatalogResource*, double>> used;
   for (int q = 0; q < quotas; ++q) {
-    const CatalogQuota& quota = QuotaOfItem(item, q);
+    const CatalogQuota& quota = QuotaOfItem(item, q, standard);
     double quota_quantity = item.quantity / quota.unit_factor;
     for (const auto& line : quota.consumption) {
       const CatalogResource* resource = FindResource(line.code);
@@ -108,7 +110,8 @@ void WriteAnalysis(SampleBuilder& b, const BillItem& item, int quotas) {
   b.Close();
 }
 
-void WriteBillItem(SampleBuilder& b, const BillItem& item, bool main_item) {
+void WriteBillItem(SampleBuilder& b, const UnitContext& unit, const BillItem& item, bool main_item) {
+  const CatalogQuotaStandard& standard = *unit.quota_standard;
   const CatalogItem& p = *item.pattern;
   const int quotas = b.options().quotas_per_item;
   b.Open("清单项目");
@@ -138,12 +141,12 @@ void WriteBillItem(SampleBuilder& b, const BillItem& item, bool main_item) {
   b.Attr("最高限价", "");
   if (quotas > 0) {
     b.Open("定额");
-    for (int q = 0; q < quotas; ++q) WriteQuota(b, item, QuotaOfItem(item, q));
+    for (int q = 0; q < quotas; ++q) WriteQuota(b, item, QuotaOfItem(item, q, standard), standard);
     b.Close();
   }
   b.Open("项目特征");
   b.Close();
-  if (quotas > 0) WriteAnalysis(b, item, quotas);
+  if (quotas > 0) WriteAnalysis(b, item, quotas, standard);
   b.Close();
 }
 
@@ -161,7 +164,7 @@ struct BoqWriter {
   SampleBuilder& b;
   const UnitContext& unit;
 
-  void Item(int index) { WriteBillItem(b, MakeBoqItem(unit.index, index), index % 3 == 0); }
+  void Item(int index) { WriteBillItem(b, unit, MakeBoqItem(unit.index, index), index % 3 == 0); }
   void Items(int from, int to) {
     for (int i = from; i < to; ++i) Item(i);
   }
@@ -279,13 +282,13 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
       // Two groups of one item each, then an item placed directly under the part.
       BillItem scaffolding = MakeMeasureItem(unit.index, 0);
       OpenMeasureGroup(b, "1", "脚手架工程", scaffolding.total);
-      WriteBillItem(b, scaffolding, true);
+      WriteBillItem(b, unit, scaffolding, true);
       b.Close();
       BillItem formwork = MakeMeasureItem(unit.index, 1);
       OpenMeasureGroup(b, "2", "混凝土模板及支架", formwork.total);
-      WriteBillItem(b, formwork, false);
+      WriteBillItem(b, unit, formwork, false);
       b.Close();
-      WriteBillItem(b, MakeMeasureItem(unit.index, 2), true);
+      WriteBillItem(b, unit, MakeMeasureItem(unit.index, 2), true);
     }
     b.Close();
     b.Open("其他措施部分");

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "hostgen/mapping_file.h"
 
@@ -63,6 +64,12 @@ BillItem MakeMeasureItem(int unit_index, int item_index) {
   return MakeItem(MeasureItems(), unit_index, item_index);
 }
 
+std::string UnknownQuotaRule(const SampleOptions& options) {
+  for (const auto& rule : options.quota_rules)
+    if (!FindQuotaStandard(rule)) return rule;
+  return {};
+}
+
 UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   static constexpr const char* kUnitKinds[] = {"建筑工程", "装饰装修工程"};
   UnitContext unit;
@@ -72,6 +79,12 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   unit.position = unit_index % per_single + 1;
   unit.name = std::to_string(unit.single_item) + "#教学楼" + kUnitKinds[(unit.position - 1) % 2];
   if (unit.position > 2) unit.name += std::to_string(unit.position);
+  const std::string_view rule =
+      options.quota_rules.empty() ? kQuotaRuleName
+                                  : std::string_view(options.quota_rules[unit_index % options.quota_rules.size()]);
+  unit.quota_standard = FindQuotaStandard(rule);
+  if (unit.quota_standard == nullptr) throw std::runtime_error("no quota standard " + std::string(rule));
+  unit.simple_tax = options.tax_method == TaxMethod::kSimple || rule.find("拆除") != std::string_view::npos;
 
   // 暂估合价: the provisional materials (supplier 1) of the unit's resource summary, as priced there.
   for (const auto& resource : Resources())

@@ -7,13 +7,13 @@
 
 namespace hostgen {
 
-void WriteFeeStandardsSection(SampleBuilder& b, const UnitContext&) {
+void WriteFeeStandardsSection(SampleBuilder& b, const UnitContext& unit) {
   b.Open("取费标准");
   for (const auto& standard : FeeStandards()) {
     b.Open("取费标准明细");
     b.Attr("取费标准ID", standard.id);
     b.Attr("取费标准名称", standard.name);
-    b.Attr("定额库号", kQuotaLibraryNo);
+    b.Attr("定额库号", unit.quota_standard->number);
     b.Attr("是否默认取费", standard.is_default ? "true" : "false");
     b.Close();
   }

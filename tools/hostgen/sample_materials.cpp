@@ -28,7 +28,7 @@ void WriteComponents(SampleBuilder& b, std::string_view element, std::string_vie
 
 }  // namespace
 
-void WriteResourcesSection(SampleBuilder& b, const UnitContext&) {
+void WriteResourcesSection(SampleBuilder& b, const UnitContext& unit) {
   b.Open("工料机汇总");
   for (const auto& r : Resources()) {
     b.Open("工料机子目");
@@ -49,7 +49,7 @@ void WriteResourcesSection(SampleBuilder& b, const UnitContext&) {
     b.Attr("主要材料", r.main_material ? "true" : "false");
     b.Attr("暂估价材料", r.supplier == "1" ? "true" : "false");
     b.Attr("标准编码", r.code);
-    b.Attr("定额库编号", kQuotaLibraryNo);
+    b.Attr("定额库编号", unit.quota_standard->number);
     if (r.components_in_file) {
       WriteComponents(b, r.component_kind == ComponentKind::kMachine ? "机械组成明细" : "配比明细",
                       r.components);

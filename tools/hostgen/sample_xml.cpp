@@ -127,11 +127,10 @@ void WriteProjectInformation(SampleBuilder& b) {
 }
 
 void WriteUnit(SampleBuilder& b, const UnitContext& unit) {
-  const bool general = b.options().tax_method == TaxMethod::kGeneral;
   b.Open("单位工程");
   b.Attr("工程名称", unit.name);
-  b.Attr("定额库编号", kQuotaLibraryNo);
-  b.Attr("清单规范", general ? "广西2016一般计税法清单计价规范" : "广西2016简易计税法清单计价规范");
+  b.Attr("定额库编号", unit.quota_standard->number);
+  b.Attr("清单规范", unit.simple_tax ? "广西2016简易计税法清单计价规范" : "广西2016一般计税法清单计价规范");
   b.Attr("建筑面积", 3260.5 + unit.index * 120, 2);
   b.Attr("总造价", unit.total, 2);
   b.Attr("暂估合价", unit.provisional_total, 2);

@@ -60,9 +60,19 @@ struct SampleOptions {
   std::vector<UnitSection> sections = AllUnitSections();
   OtherItemsLayout other_items_layout = OtherItemsLayout::kNested;
   std::vector<AttributeRule> attribute_rules;
+  // Quota rules (names of the installation's quota standards) the units take in turn, the first unit
+  // the first rule: the unit's quotas are those of its standard's library and carry its 定额库编号, and
+  // a demolition rule's unit is of the 简易计税法 清单规范 whatever the tax method. Empty: every unit
+  // of the catalog's own standard.
+  std::vector<std::string> quota_rules;
 };
 
-// Writes the file (UTF-8, declaration encoding UTF-8) to the stream.
+// The rule among the options' quota rules that no quota standard of the installation has; empty
+// when there is none.
+std::string UnknownQuotaRule(const SampleOptions& options);
+
+// Writes the file (UTF-8, declaration encoding UTF-8) to the stream; throws std::runtime_error for an
+// unknown quota rule.
 void WriteSample(std::ostream& out, const SampleOptions& options);
 
 // The whole file as text; for small files.

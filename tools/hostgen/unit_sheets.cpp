@@ -6,6 +6,7 @@
 #include "export/project_features.h"
 #include "hostgen/host_recalc_tables.h"
 #include "hostgen/host_recalc_unit.h"
+#include "hostgen/unit_sheet_values.h"
 #include "indicators/indicator_driver.h"
 #include "platform/cell.h"
 
@@ -36,10 +37,12 @@ std::vector<OverviewRow> SheetRows(std::string_view unit_kind) {
 
 std::string CellPosition(int row) { return std::to_string(kValueColumn) + ":" + std::to_string(row); }
 
-// What a sheet shows where the unit's 000.GC holds nothing: the archive's placeholder, else a text
-// (a number where the indicator reads one).
-std::string PlantedValue(const OverviewRow& row, int sheet_row) {
+// What a sheet shows where the unit's 000.GC holds nothing: the archive's placeholder, else what a
+// user typed into a sheet of that kind, else a text (a number where the indicator reads one).
+std::string PlantedValue(const xml_export::FeatureSheetKind& kind, const OverviewRow& row, int sheet_row) {
   if (row.source == Source::kOverview && !row.archive_key.empty()) return "%" + std::string(row.archive_key) + "%";
+  if (const std::string_view typed = TypedSheetValue(kind.sheet_name, row.key); !typed.empty())
+    return std::string(typed);
   if (row.rule == indicators::ValueRule::kLeadingNumber) return std::to_string(sheet_row);
   return row.source == Source::kOverview ? "详见招标文件" : "详见设计图纸";
 }
@@ -72,7 +75,7 @@ std::string UnitSheetBlob(const std::string& unit_kind, const std::string& unit_
   int sheet_row = kFirstRow;
   for (const OverviewRow& row : SheetRows(unit_kind)) {
     std::string value = ini.Read(row.source == Source::kOverview ? "工程概况" : "工程特征", row.key);
-    if (value.empty()) value = PlantedValue(row, sheet_row);
+    if (value.empty()) value = PlantedValue(*kind, row, sheet_row);
     sheet.SetCellString(kLabelColumn, sheet_row, 0, row.key);
     sheet.SetCellString(kValueColumn, sheet_row, 0, value);
     ++sheet_row;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_helpers.h"
 #include "hostgen/sample_national.h"
 #include "hostgen/sample_xml.h"
 #include "kdxml/host_commands.h"
@@ -20,6 +21,7 @@ struct MakeSampleArguments {
   bool bid = false;
   bool national = false;
   bool simple_tax = false;
+  std::string rules;                  // comma-separated quota rules; empty: the catalog's own
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
 };
@@ -60,8 +62,8 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       command->add_flag("--control-price", arguments->control_price, "a control-price file instead of a tender");
   command->add_flag("--bid", arguments->bid, "a bid file (文件类型 1 with 投标信息) instead of a tender")
       ->excludes(control_price);
-  command->add_flag("--national", arguments->national,
-                    "a filing file of the national standard (root ConstructionProject) instead");
+  auto* national = command->add_flag("--national", arguments->national,
+                                     "a filing file of the national standard (root ConstructionProject) instead");
   command->add_option("--units", arguments->sample.units, "单位工程 in the file, two per 单项工程")
       ->check(CLI::Range(1, 100000));
   command->add_option("--items", arguments->sample.items_per_unit, "bill items per unit")
@@ -71,12 +73,19 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--simple-tax", arguments->simple_tax, "units of the 简易计税法 (default 一般计税法)");
   command->add_option("--units-per-group", arguments->sample.units_per_single_item, "单位工程 per 单项工程 (default 2)")
       ->check(CLI::Range(1, 100000));
+  command->add_option("--rules", arguments->rules,
+                      "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...; default 建筑2013)")
+      ->excludes(national);
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
   command->callback([arguments, command, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
     if (arguments->bid) arguments->sample.kind = hostgen::SampleKind::kBid;
     if (arguments->simple_tax) arguments->sample.tax_method = hostgen::TaxMethod::kSimple;
+    for (const std::string& rule : SplitText(arguments->rules, ","))
+      if (!rule.empty()) arguments->sample.quota_rules.push_back(rule);
+    if (const std::string unknown = hostgen::UnknownQuotaRule(arguments->sample); !unknown.empty())
+      throw CLI::ValidationError("--rules", "no quota standard " + unknown + " in the installation");
     if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
       options.exit_code = 1;
       return;
