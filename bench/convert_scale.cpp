@@ -8,8 +8,8 @@
 //      control-price import of the same sample; floor: the same archive unpacked with 7z, then per unit
 //      in one transaction the same quota rows inserted into 清单表 and 措施表 and 工料机 and every
 //      专业_/单价_ table copied from the archive unit.
-// It prints both times, their ratio, the peak memory against 64 MiB + 3 x the largest unit work
-// database, and the growth of each time from 1x to 4x the units.
+// It prints both times, their ratio, the peak memory (the archiver's included) against 64 MiB + 3 x the
+// largest unit work database the job read or wrote, and the growth of each time from 1x to 4x the units.
 //
 //   convert_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
@@ -26,6 +26,7 @@
 #include "child_run.h"
 #include "scale_options.h"
 #include "common/settings.h"
+#include "conversion/archive.h"
 #include "conversion/layouts.h"
 #include "conversion/mainfrm.h"
 #include "conversion/pricing.h"
@@ -194,10 +195,12 @@ Measure MeasureUpgrade(const Options& options, int units, const char* label) {
   const fs::path floor_copy = options.work / "升级-floor";
   fs::remove_all(floor_copy);
   fs::copy(folder / "旧版工程", floor_copy, fs::copy_options::recursive);
-  const double limit = 64 + 3 * LargestMiB(UnitDatabases(floor_copy));
+  const double old_largest = LargestMiB(UnitDatabases(floor_copy));
 
   bench::ChildRun run = bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, folder); });
   bench::ChildRun floor = bench::RunInChild([&] { return UpgradeFloor(floor_copy); });
+  // The largest unit work database the upgrade read or wrote.
+  const double limit = 64 + 3 * std::max(old_largest, LargestMiB(UnitDatabases(folder)));
   Report(label, run, floor, limit);
   fs::remove_all(folder);
   fs::remove_all(floor_copy);
@@ -251,7 +254,7 @@ bool PricingFloor(const fs::path& archive, const fs::path& project, const fs::pa
   const std::optional<std::string> archiver = platform::FindProgram("7z");
   if (!archiver) return false;
   platform::RunResult unpack =
-      platform::RunProgram(*archiver, {"x", "-y", "-o" + staging.string(), "--", archive.string()});
+      platform::RunProgram(*archiver, conversion::UnpackArguments(archive.string(), staging.string()));
   if (!unpack.succeeded()) return false;
   // The archive's units by name, from its unit list, as the pricing pairs them.
   std::map<std::string, std::string> archive_units;
@@ -315,11 +318,14 @@ Measure MeasurePricing(const Options& options, int units, const char* label) {
   hostgen::PackInstalledProject(projects / "控制价", archive, std::nullopt);
   bench::RunInChild([&] { return ImportTender(options.work, tender, "组价"); });
   fs::copy(projects / "组价", projects / "组价-floor", fs::copy_options::recursive);
-  const double limit = 64 + 3 * LargestMiB(UnitDatabases(projects / "组价"));
 
   bench::ChildRun run = bench::RunInChild([&] { return Price(options.work, archive, projects / "组价"); });
   bench::ChildRun floor =
       bench::RunInChild([&] { return PricingFloor(archive, projects / "组价-floor", options.work / "floor-staging"); });
+  // The largest unit work database the pricing read or wrote: a priced tender unit, or an archive unit
+  // (the packed control-price project's).
+  const double limit =
+      64 + 3 * std::max(LargestMiB(UnitDatabases(projects / "组价")), LargestMiB(UnitDatabases(projects / "控制价")));
   Report(label, run, floor, limit);
   for (const char* number : {"控制价", "组价", "组价-floor"}) fs::remove_all(projects / number);
   fs::remove(archive);

@@ -266,6 +266,11 @@ std::string ListingProblem(std::string_view listing, const ArchiveSettings& sett
   return {};
 }
 
+std::vector<std::string> UnpackArguments(std::string_view archive, std::string_view target) {
+  // The archive path is the last argument, behind "--": a name starting with "-" is no switch.
+  return {"x", "-y", "-mmt=1", "-o" + std::string(target), "--", std::string(archive)};
+}
+
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
@@ -295,9 +300,8 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
   PrivateFolder staging(".kdxml-unpack-", target_path.parent_path());
   if (staging.path().empty()) return refuse("无法建立临时文件夹");
 
-  platform::RunResult unpack = RunArchiver(
-      *program, {"x", "-y", "-o" + platform::PathText(staging.path()), "--", archive_text}, request,
-      settings);
+  platform::RunResult unpack =
+      RunArchiver(*program, UnpackArguments(archive_text, platform::PathText(staging.path())), request, settings);
   if (!unpack.succeeded()) return refuse(RunFailure(unpack, settings, request.with_password));
   if (std::string problem = CheckUnpacked(staging.path(), settings); !problem.empty())
     return refuse(problem);

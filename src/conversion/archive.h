@@ -62,6 +62,11 @@ struct UnpackRequest {
 // empty text when nothing in it is refused.
 std::string ListingProblem(std::string_view listing, const ArchiveSettings& settings);
 
+// The archiver's arguments that unpack archive (a path text) into the folder target as it stands. One
+// decoding thread: with more, 7z holds the decoded data in memory ahead of its writer, so its memory
+// grows with the unpacked size (200 MiB for a 20-unit project) instead of staying at the dictionary's.
+std::vector<std::string> UnpackArguments(std::string_view archive, std::string_view target);
+
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings);

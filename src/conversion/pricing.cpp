@@ -1,5 +1,7 @@
 #include "conversion/pricing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
@@ -61,6 +63,52 @@ struct InsertedRow {
   std::size_t source;
 };
 
+// k quota rows inserted behind `point`: every row above the point moves down by k, the new rows take
+// point+1 ... point+k.
+struct Insertion {
+  double point;
+  std::vector<std::size_t> quotas;
+};
+
+bool IsWhole(double value) { return std::floor(value) == value && std::fabs(value) < 0x1p50; }
+
+// The insertions applied one after the other, in walk order, to the target rows (their `current`)
+// and to the rows inserted before; gives the inserted rows in walk order.
+std::vector<InsertedRow> ApplyInsertions(std::vector<TargetRow>& rows, const std::vector<Insertion>& insertions) {
+  std::vector<InsertedRow> inserted;
+  // The usual case, whole Sort values whose insertion points only fall along the walk: a row is moved
+  // by exactly the insertions whose point lies below its own Sort (a tail of the walk), and a new row
+  // by every insertion after its own. Sums of whole numbers are exact, so this equals the step by step
+  // shifts below without walking every row for every item.
+  bool falling = std::all_of(rows.begin(), rows.end(), [](const TargetRow& row) { return IsWhole(row.sort); });
+  for (std::size_t j = 1; falling && j < insertions.size(); ++j)
+    falling = insertions[j].point <= insertions[j - 1].point;
+  if (falling) {
+    std::vector<double> from(insertions.size() + 1, 0);  // from[j]: rows inserted by insertions j, j+1, ...
+    for (std::size_t j = insertions.size(); j-- > 0;)
+      from[j] = from[j + 1] + static_cast<double>(insertions[j].quotas.size());
+    for (TargetRow& row : rows) {
+      const auto first_below = std::partition_point(insertions.begin(), insertions.end(),
+                                                    [&](const Insertion& insertion) { return insertion.point >= row.sort; });
+      row.current = row.sort + from[static_cast<std::size_t>(first_below - insertions.begin())];
+    }
+    for (std::size_t j = 0; j < insertions.size(); ++j)
+      for (std::size_t m = 0; m < insertions[j].quotas.size(); ++m)
+        inserted.push_back({insertions[j].point + static_cast<double>(m) + 1 + from[j + 1], insertions[j].quotas[m]});
+    return inserted;
+  }
+  for (const Insertion& insertion : insertions) {
+    const double k = static_cast<double>(insertion.quotas.size());
+    for (TargetRow& other : rows)
+      if (other.current > insertion.point) other.current += k;
+    for (InsertedRow& other : inserted)
+      if (other.sort > insertion.point) other.sort += k;
+    for (std::size_t m = 0; m < insertion.quotas.size(); ++m)
+      inserted.push_back({insertion.point + static_cast<double>(m) + 1, insertion.quotas[m]});
+  }
+  return inserted;
+}
+
 // The source rows that stand under the item at `item`: walked forward past description rows, up to
 // the first row that is no quota; the last row ends the walk (a final quota is taken once).
 std::vector<std::size_t> QuotasUnder(const std::vector<SourceRow>& source, std::size_t item) {
@@ -96,6 +144,7 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
     platform::db::Statement rows = target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
     while (rows.step()) {
       SourceRow row{rows.column(0).as_text(), {}};
+      row.values.reserve(kQuotaColumns.size());
       for (std::size_t i = 0; i < kQuotaColumns.size(); ++i) row.values.push_back(rows.column(static_cast<int>(i) + 1));
       source_by_code.try_emplace(row.values[0].as_text(), source.size());
       source.push_back(std::move(row));
@@ -113,9 +162,8 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
     }
   }
 
-  // Walk the items from the last to the first. Inserting k rows behind point I moves every row above
-  // I down by k (as k single shifts would) and puts the new rows at I+1 ... I+k.
-  std::vector<InsertedRow> inserted;
+  // Walk the items from the last to the first, noting where each one's quota rows go.
+  std::vector<Insertion> insertions;
   int descriptions = 0;
   for (std::ptrdiff_t index = static_cast<std::ptrdiff_t>(rows.size()) - 1; index >= 0;) {
     const TargetRow& row = rows[static_cast<std::size_t>(index)];
@@ -124,23 +172,15 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
       --index;
       continue;
     }
-    const double point = row.sort + descriptions;
     if (auto found = source_by_code.find(row.code); found != source_by_code.end() && !source.empty()) {
-      const std::vector<std::size_t> quotas = QuotasUnder(source, found->second);
-      if (!quotas.empty()) {
-        const double k = static_cast<double>(quotas.size());
-        for (TargetRow& other : rows)
-          if (other.current > point) other.current += k;
-        for (InsertedRow& other : inserted)
-          if (other.sort > point) other.sort += k;
-        for (std::size_t m = 0; m < quotas.size(); ++m)
-          inserted.push_back({point + static_cast<double>(m) + 1, quotas[m]});
-      }
+      std::vector<std::size_t> quotas = QuotasUnder(source, found->second);
+      if (!quotas.empty()) insertions.push_back({row.sort + descriptions, std::move(quotas)});
     }
     // The walk goes on above the first row of this code.
     index = static_cast<std::ptrdiff_t>(target_by_code[row.code]) - 1;
     descriptions = 0;
   }
+  const std::vector<InsertedRow> inserted = ApplyInsertions(rows, insertions);
 
   platform::db::Statement move = target.prepare("UPDATE main." + name + " SET Sort = ? WHERE rowid = ?");
   for (const TargetRow& row : rows)

@@ -145,6 +145,10 @@ TEST(CopyQuotaRows, GivesWhatTheRowByRowStatementsGive) {
        {{1, "项", "C1"}, {2, "定额", "Q1"}, {3, "定额", "Q2"}, {4, "项", "C2"}, {5, "定额", "Q3"}, {6, "项", "C3"},
         {7, "定额", "Q4"}},
        {}},
+      {"descriptions sharing the item's sort: a point above the later item's",
+       {{1, "项", "C1"}, {1, "描述", ""}, {1, "描述", ""}, {2, "项", "C2"}},
+       {{1, "项", "C1"}, {2, "定额", "Q1"}, {3, "项", "C2"}, {4, "定额", "Q2"}, {5, "定额", "Q3"}},
+       {}},
   };
   for (const WalkCase& test : cases) {
     fixtures::ScratchFolder dir;
