@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -254,6 +253,10 @@ constexpr const char* kFeeLineName =
     "a fee line of an item's analysis is written as code、name; the import's fee lines have no code, so the "
     "name comes back as 、name";
 
+constexpr const char* kFirstItemsFeeTable =
+    "the host keeps each item's fee table in 汇总_专业取费 of a unit's bill without 段 rows (the first unit): "
+    "the bill writer takes the first item's and keeps it until a 段 row, so every item of that unit goes out "
+    "under one fee standard and the second project charges them all to it";
 constexpr const char* kDayWorkSummary =
     "the day work of the unit as a whole is written merged by name, unit, price and rate, numbered 1, 2 ... "
     "in the order the grouping gives, all of 费用类型 1; the file's own codes, order and kinds of that group "
@@ -388,27 +391,17 @@ const Difference kExpectedDifferences[] = {
     {"tender", "汇总库.DB 项目_工程汇总.工程造价", kTenderSums},
     {"tender", "汇总库.DB 项目_工程汇总.规费、税金计价合计", kTenderSums},
     {"tender", "汇总库.DB 项目_工程项目.金额", kTenderSums},
-};
-
-// Differences that are faults of a writer, the import or the host stand-in, not yet mended. Each must
-// still occur: a mend shows here and moves the entry out (or into the table above when the exchange
-// standard makes it).
-constexpr const char* kFeeTableOfItems =
-    "items come back under another fee table: the export writes the pass's fee standard on every item "
-    "and the second import charges them by it, so the fee tables' shares move";
-const Difference kOpenFaults[] = {
     {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费用",
-     "the sample's lump-sum measures are not the host's, so its 总价措施项目费 is not the host's"},
-    {"control-price bid", "<unit>/工程库.DB 措施表: rows", kFeeTableOfItems},
-    {"control-price bid", "<unit>/工程库.DB 措施表.取费信息", kFeeTableOfItems},
-    {"tender control-price bid", "<unit>/汇总库.DB 预算_分部和措施表.汇总_专业取费", kFeeTableOfItems},
-    {"control-price bid", "<unit>/工程库.DB 专业_土石方及桩基础工程.系统计算式", kFeeTableOfItems},
-    {"control-price bid", "<unit>/工程库.DB 专业_土石方及桩基础工程.费用", kFeeTableOfItems},
-    {"control-price bid", "<unit>/工程库.DB 专业_建筑装饰装修工程.系统计算式", kFeeTableOfItems},
-    {"control-price bid", "<unit>/工程库.DB 专业_建筑装饰装修工程.费用", kFeeTableOfItems},
-    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.系统计算式", kFeeTableOfItems},
-    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.费用", kFeeTableOfItems},
-    {"control-price bid", "<unit>/汇总库.DB 预算_系统值.系统值", kFeeTableOfItems},
+     "the import keeps the file's fee-summary amounts: the sample's own, then the host's recalculated ones "
+     "that a bid writes on the tender's lines"},
+    {"tender control-price bid", "<unit>/汇总库.DB 预算_分部和措施表.汇总_专业取费", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/工程库.DB 专业_土石方及桩基础工程.系统计算式", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/工程库.DB 专业_土石方及桩基础工程.费用", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/工程库.DB 专业_建筑装饰装修工程.系统计算式", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/工程库.DB 专业_建筑装饰装修工程.费用", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.系统计算式", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.费用", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/汇总库.DB 预算_系统值.系统值", kFirstItemsFeeTable},
 };
 
 bool OnRoad(const Difference& difference, const std::string& road) {
@@ -431,13 +424,11 @@ TEST_P(ExportRoundTrip, TheSecondProjectDiffersOnlyWhereTheExchangeStandardMakes
   const ProjectDifferences differences(ProjectDir("P1"), ProjectDir("P2"));
   const std::map<std::string, std::string>& found = differences.places();
   std::set<std::string> known;
-  for (const std::span<const Difference> table : {std::span<const Difference>(kExpectedDifferences), std::span<const Difference>(kOpenFaults)}) {
-    for (const Difference& difference : table) {
-      if (!OnRoad(difference, road.name)) continue;
-      known.insert(difference.place);
-      if (!difference.may_vanish && !found.contains(difference.place))
-        ADD_FAILURE() << "no longer differs: " << difference.place << " (" << difference.why << ")";
-    }
+  for (const Difference& difference : kExpectedDifferences) {
+    if (!OnRoad(difference, road.name)) continue;
+    known.insert(difference.place);
+    if (!difference.may_vanish && !found.contains(difference.place))
+      ADD_FAILURE() << "no longer differs: " << difference.place << " (" << difference.why << ")";
   }
   for (const auto& [place, example] : found)
     if (!known.contains(place)) ADD_FAILURE() << "unexpected difference: " << place << "    " << example;
@@ -473,20 +464,6 @@ hostgen::SampleOptions OptionsOf(const RecheckSample& sample, hostgen::SampleKin
   return options;
 }
 
-// Findings the re-check makes today, each a fault left open (see kOpenFaults): a line holding the text
-// is passed over; every other line of a report fails the test.
-struct RecheckFault {
-  const char* kinds;  // the kinds of export it shows in
-  const char* text;
-  const char* why;
-};
-const RecheckFault kRecheckOpenFaults[] = {
-    {"bid", "清标条件相差值=", "a bid's fee totals per fee standard: items come back under the pass's fee standard "
-                              "and the provisional sums are written as 0"},
-    {"bid", ":总价措施项目清单计价合计(",
-     "a bid answers the lump-sum measures with the tender rows, the fee total is the host's lines"},
-};
-
 // The re-check report of `kdxml export --json`, one line each, line breaks undone; blank lines and the
 // block titles ("[unit]工程：…") left out.
 std::vector<std::string> RecheckFindings(const std::string& json) {
@@ -509,7 +486,7 @@ class ExportRecheck : public ExportRoad,
 
 // A bid comes from a bid file (its bidder, duration and project manager are what a bid export needs),
 // a control price from a control-price file; each is exported as a plain file and as a filing.
-TEST_P(ExportRecheck, TheRecheckFindsNothingButTheFaultsLeftOpen) {
+TEST_P(ExportRecheck, TheRecheckFindsNothing) {
   const auto& [sample, kind] = GetParam();
   const bool bid = std::string(kind) == "bid";
   const fs::path file =
@@ -522,14 +499,7 @@ TEST_P(ExportRecheck, TheRecheckFindsNothingButTheFaultsLeftOpen) {
         << output();
     EXPECT_NE(output().find("\"written\":true"), std::string::npos) << output();
     ASSERT_NE(output().find("\"recheck\":\""), std::string::npos) << output();  // the re-check ran
-    for (const std::string& finding : RecheckFindings(output())) {
-      const bool open_fault = std::any_of(std::begin(kRecheckOpenFaults), std::end(kRecheckOpenFaults),
-                                          [&](const RecheckFault& fault) {
-                                            return std::string(fault.kinds).find(kind) != std::string::npos &&
-                                                   finding.find(fault.text) != std::string::npos;
-                                          });
-      EXPECT_TRUE(open_fault) << finding;
-    }
+    for (const std::string& finding : RecheckFindings(output())) ADD_FAILURE() << finding;
   }
 }
 
@@ -627,8 +597,9 @@ std::vector<std::string> FivePointLines(const std::string& json) {
 
 // A control-price project, the bidder's keys entered as in the host's project properties, exported as a
 // tender and then as a bid checked against that tender. The five points agree but for the total-price
-// measures: the tender carries the host's lump-sum lines (the stand-in's, with lines of its own), the
-// bid answers with the lump-sum rows the control-price file brought, which the import stored.
+// measures: the tender writes the host's lump-sum rows, numbering those without 编号 from its own counter
+// (1, 2) and 脚手架工程费 as 脚手架搭拆费; the bid answers with the rows the control-price file brought,
+// numbered 1 to 6.
 TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNamedAsymmetries) {
   ImportAndRecalculate(Sample("cp.xml", SampleOf(hostgen::SampleKind::kControlPrice)), "CP", false);
   ASSERT_EQ(Run({"project-archive", "CP", "--set", "施工单位=广西某建筑工程有限公司", "--set", "工期要求=365天",

@@ -301,8 +301,13 @@ TEST(HostRecalculation, BillVariantsOfTheUnits) {
   fixtures::RecalculatedProject project;
   const std::string first = File(project.unit_dir("51") / "汇总库.DB");
   const std::string second = File(project.unit_dir("52") / "汇总库.DB");
-  // The first unit names each item's fee table in 汇总_专业取费 and has no 段 rows.
-  EXPECT_EQ(dbtest::Sql(first, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='段'"), "0");
+  // The first unit names each item's fee table in 汇总_专业取费 and has 段 rows only among the unit-price
+  // measures, whose fee table the export reads from 段 rows alone.
+  EXPECT_EQ(dbtest::Sql(first, "SELECT 名称 FROM 预算_分部和措施表 WHERE Mark='段' AND Sort < (SELECT Sort FROM "
+                               "预算_分部和措施表 WHERE 名称='单价措施项目')"),
+            "");
+  EXPECT_EQ(dbtest::Sql(first, "SELECT 名称 FROM 预算_分部和措施表 WHERE Mark='段' ORDER BY Sort"),
+            "建筑装饰装修工程|土石方及桩基础工程");
   EXPECT_EQ(dbtest::Sql(first, "SELECT DISTINCT 汇总_专业取费 FROM 预算_分部和措施表 WHERE Mark='项' ORDER BY 1"),
             "土石方及桩基础工程|建筑装饰装修工程");
   // The second has no rate columns, and a 段 row naming a fee table opens each part of its bill.

@@ -29,16 +29,26 @@ struct ItemFacts {
   double equipment = 0;  // 设备费 per unit of the item
 };
 
-// The items of 清单表 and 措施表 by 编号 (the first row of a code wins).
+// The items of 清单表 and 措施表 by 编号 (the first row of a code wins). An item without a fee table of
+// its own (a tender import leaves the measure items without one) is charged under the fee table of
+// the 段 row above it.
 std::unordered_map<std::string, ItemFacts> ReadItemFacts(const RecalcUnit& unit) {
   std::unordered_map<std::string, ItemFacts> facts;
   for (const char* table : {"清单表", "措施表"}) {
     if (!HasTable(*unit.work, table)) continue;
-    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\", \"设备费\" FROM " + QuoteIdentifier(table) +
-                                   " WHERE \"Mark\"='项' ORDER BY \"Sort\", rowid");
-    while (rows.step())
-      facts.emplace(rows.column(0).as_text(), ItemFacts{SpecialtyKeyOf(unit, rows.column(1).as_text()),
-                                                        rows.column(2).as_double(), rows.column(3).as_double()});
+    auto rows = unit.work->prepare("SELECT \"编号\", \"取费信息\", \"汇总_材料费\", \"设备费\", \"Mark\" FROM " +
+                                   QuoteIdentifier(table) + " WHERE \"Mark\" IN ('项','段') ORDER BY \"Sort\", rowid");
+    std::string section_fee_table;
+    while (rows.step()) {
+      const std::string fee_table = rows.column(1).as_text();
+      if (rows.column(4).as_text() == "段") {
+        section_fee_table = fee_table;
+        continue;
+      }
+      facts.emplace(rows.column(0).as_text(),
+                    ItemFacts{SpecialtyKeyOf(unit, fee_table.empty() ? section_fee_table : fee_table),
+                              rows.column(2).as_double(), rows.column(3).as_double()});
+    }
   }
   return facts;
 }
@@ -123,8 +133,8 @@ void TotalMeasureGroups(Connection& db, const std::string& table) {
 
 // One bill table: the host's own 段 rows replace the import's (a division row the import marked 段
 // is a 部 here), and each run of items of one fee table starts with a 段 row naming it, placed above
-// the divisions that open the run; or, in the unit that keeps 汇总_专业取费, no 段 rows and the fee
-// table on every item.
+// the divisions that open the run; or, in the unit that keeps 汇总_专业取费, the fee table on every item
+// and 段 rows only among the unit-price measures, whose fee table a reader takes from 段 rows alone.
 void RecalculateBill(RecalcUnit& unit, const std::string& table,
                      const std::unordered_map<std::string, ItemFacts>& facts) {
   Connection& db = *unit.summary;
@@ -145,11 +155,13 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
     std::string key;
   };
   std::vector<Block> blocks;
-  auto rows = db.prepare("SELECT rowid, \"Sort\", \"Mark\", \"编号\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
+  auto rows =
+      db.prepare("SELECT rowid, \"Sort\", \"Mark\", \"编号\", \"名称\" FROM " + quoted + " ORDER BY \"Sort\", rowid");
   // The import's summary bills carry no 设备费; the host's have it.
   auto item_update = db.prepare(std::string("UPDATE ") + quoted + " SET \"附材费\"=?2, \"设备费\"=?4" +
                                 (fee_table_column ? ", \"汇总_专业取费\"=?3" : "") + " WHERE rowid=?1");
   std::string current_key;
+  bool measures_part = false;
   double opening_division = -1;  // Sort of the first 部 row since the last item or class row
   while (rows.step()) {
     const std::string mark = rows.column(2).as_text();
@@ -161,6 +173,7 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
     if (mark == "类") {
       opening_division = -1;
       current_key.clear();  // each part of the bill opens with its own 段 row
+      measures_part = rows.column(4).as_text() == "单价措施项目";
     }
     if (mark != "项") continue;
     const auto found = facts.find(rows.column(3).as_text());
@@ -169,7 +182,7 @@ void RecalculateBill(RecalcUnit& unit, const std::string& table,
     item_update.bind(4, found != facts.end() ? found->second.equipment : 0.0);
     if (fee_table_column) item_update.bind(3, key);
     item_update.execute();
-    if (!fee_table_column && key != current_key) {
+    if ((!fee_table_column || measures_part) && key != current_key) {
       blocks.push_back({(opening_division >= 0 ? opening_division : sort) - 0.5, key});
       current_key = key;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hostgen/host_recalc_rows.h"
 #include "hostgen/sample_builder.h"
 
 namespace hostgen {
@@ -223,14 +224,28 @@ void WriteBoqSection(SampleBuilder& b, const UnitContext& unit) {
 namespace {
 
 struct LumpSum {
-  const char* number;
-  const char* name;
-  const char* code;
+  std::string number;
+  std::string name;
+  std::string code;
   double base;
-  const char* base_text;  // 计算基础; nullptr: the attribute is left out
+  std::string base_text;  // 计算基础; empty: the attribute is left out
   double rate;
   int category;
 };
+
+// The lump-sum measures of a fee standard are the demo installation's, whose names the host prices
+// (a bid answers each by name), on the given base; 安全文明施工费 of category 5, the others 6.
+std::vector<LumpSum> StandardLumpSums(double base) {
+  std::vector<LumpSum> rows;
+  for (const LumpSumLine& line : LumpSumLines()) {
+    const std::string number = std::to_string(rows.size() + 1);
+    const bool safety = line.name == "安全文明施工费";
+    // An older writer's row: no 计算基础.
+    const std::string basis = line.name == "工程定位复测费" ? "" : line.basis == "人工费" ? "RGF" : "FBFXHJ";
+    rows.push_back({number, std::string(line.name), "QTCS" + number, base, basis, line.rate, safety ? 5 : 6});
+  }
+  return rows;
+}
 
 void WriteLumpSum(SampleBuilder& b, const LumpSum& measure) {
   b.Open("措施费用");
@@ -239,7 +254,7 @@ void WriteLumpSum(SampleBuilder& b, const LumpSum& measure) {
   b.Attr("单位", "项");
   b.Attr("费用代号", measure.code);
   b.Attr("计算基数", measure.base, 2);
-  if (measure.base_text) b.Attr("计算基础", measure.base_text);
+  if (!measure.base_text.empty()) b.Attr("计算基础", measure.base_text);
   b.Attr("费率", measure.rate, 2);
   b.Attr("合价", Round2(measure.base * measure.rate / 100.0), 2);
   b.Attr("费用类别", std::to_string(measure.category));
@@ -279,7 +294,7 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
     b.Attr("取费标准ID", standard.id);
     b.Open("技术措施部分");
     if (first) {
-      // Two groups of one item each, then an item placed directly under the part.
+      // Two groups of one item each.
       BillItem scaffolding = MakeMeasureItem(unit.index, 0);
       OpenMeasureGroup(b, "1", "脚手架工程", scaffolding.total);
       WriteBillItem(b, unit, scaffolding, true);
@@ -288,23 +303,23 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
       OpenMeasureGroup(b, "2", "混凝土模板及支架", formwork.total);
       WriteBillItem(b, unit, formwork, false);
       b.Close();
-      WriteBillItem(b, unit, MakeMeasureItem(unit.index, 2), true);
     }
+    // An item placed directly under the part of its own fee standard.
+    const BillItem machinery = MakeMeasureItem(unit.index, 2);
+    if (machinery.pattern->fee_standard_id == standard.id) WriteBillItem(b, unit, machinery, true);
     b.Close();
     b.Open("其他措施部分");
-    if (first) {
-      WriteLumpSum(b, {"1", "安全文明施工费", "QTCS1", boq, "FBFXHJ", kSafetyRate, 5});
-      WriteLumpSum(b, {"2", "检验试验配合费", "QTCS2", boq, "FBFXHJ", 0.11, 6});
-      WriteLumpSum(b, {"3", "雨季施工增加费", "QTCS3", boq, "FBFXHJ", 0.53, 6});
-      // An older writer's row: no 计算基础.
-      WriteLumpSum(b, {"4", "工程定位复测费", "QTCS4", boq, nullptr, 0.05, 6});
-    } else {
-      WriteLumpSum(b, {"1", "暗室施工增加费", "QTCS1", 0.0, "RGF", 25.0, 6});
-    }
+    for (const LumpSum& measure : StandardLumpSums(first ? boq : 0.0)) WriteLumpSum(b, measure);
     b.Close();
     b.Close();
   }
   b.Close();
+}
+
+double LumpSumsOfStandard(double base) {
+  double total = 0;
+  for (const LumpSum& measure : StandardLumpSums(base)) total += Round2(measure.base * measure.rate / 100.0);
+  return total;
 }
 
 }  // namespace hostgen

@@ -87,6 +87,8 @@ void WriteProvisionalMaterialsSection(SampleBuilder& b, const UnitContext& unit)
 void WriteEmployerMaterialsSection(SampleBuilder& b, const UnitContext& unit);
 void WriteContractorMaterialsSection(SampleBuilder& b, const UnitContext& unit);
 
+// The lump-sum measures of the fee standard that carries them, on the given base.
+double LumpSumsOfStandard(double base);
 // The amount of the day work the sample lists.
 double DayWorkTotal();
 

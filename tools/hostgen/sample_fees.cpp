@@ -56,7 +56,7 @@ void WriteFeeLine(SampleBuilder& b, const FeeLine& line) {
 // category 21, and category 1 is 分部分项 without the pre-tax part plus the unit-price measures; the
 // nested lines and the other top-level lines carry categories outside both sets (the statutory fees
 // within 8 to 19, which the import lists as 规费).
-std::vector<FeeLine> UnitFeeLines(const UnitContext& u) {
+std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
   const double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
   const double part = subtotal;
   auto fee = [&](const char* number, int category, const char* code, const char* name, double rate) {
@@ -85,24 +85,32 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u) {
       {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, u.pre_tax_total, "F4", {}},
       taxes,
       {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, u.statutory_fees, "F5", {}},
-      {"9", 15, "F", "增值税", "A+B+C+D+E", subtotal + u.statutory_fees, 9.0, u.vat, "(F1+F2+F3+F4+F5)*9%", {}},
+      {"9", 15, "F", tax_name, "A+B+C+D+E", subtotal + u.statutory_fees, 9.0, u.vat, "(F1+F2+F3+F4+F5)*9%", {}},
       // The grand total carries no 计算基础, as older writers leave it out.
       {"10", 21, "G", "工程总造价", "", 0, 0, u.total, "F1+F2+F3+F4+F5+F6", {}},
   };
 }
 
-// A professional fee standard: flat lines, as the section writers of this system produce them; the
-// lines of categories 1, 3 and 5 add up to the total of category 21.
-std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share) {
-  const double boq = Round2(u.boq_total * share), measures = Round2(u.measure_items_total * share);
+// A professional fee standard: flat lines, as the section writers of this system produce them, named
+// as the host names its fee-table lines (a bid answers each by name); the lines of either category set
+// add up to the total of category 21.
+std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, const char* tax_name) {
+  const double boq = Round2((u.boq_total - u.pre_tax_total) * share), measures = Round2(u.measure_items_total * share);
   const double lump_sums = Round2(u.lump_sum_total * share), other = Round2(u.other_items_total * share);
+  const double pre_tax = Round2(u.pre_tax_total * share), statutory = Round2(u.statutory_fees * share);
+  const double vat = Round2(u.vat * share);
+  const double total = Round2(boq + measures + lump_sums + other + pre_tax + statutory + vat);
   return {
       {"1", 2, "A", "分部分项工程费", "FBFXHJ", 0, 0, boq, "F1", {}},
       {"2", 4, "B1", "单价措施项目费", "DJCSHJ", 0, 0, measures, "F2.1", {}},
       {"3", 3, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, lump_sums, "F2.2", {}},
-      {"4", 5, "C", "其他项目费", "QTXMHJ", 0, 0, other, "F3", {}},
-      {"5", 1, "AB1", "分部分项及单价措施项目费", "FBFXHJ+DJCSHJ", 0, 0, Round2(boq + measures), "F1+F2.1", {}},
-      {"6", 21, "G", "工程总造价", "", 0, 0, Round2(boq + measures + lump_sums + other), "F1+F2+F3+F4", {}},
+      {"4", 1, "AB1", "分部分项及单价措施项目费", "FBFXHJ+DJCSHJ", 0, 0, Round2(boq + measures), "F1+F2.1", {}},
+      {"5", 5, "C", "其他项目费", "QTXMHJ", 0, 0, other, "F3", {}},
+      {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, pre_tax, "F4", {}},
+      {"7", 7, "EF", "规费、税金", "E+F", 0, 0, Round2(statutory + vat), "F5+F6", {}},
+      {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, statutory, "F5", {}},
+      {"9", 15, "F", tax_name, "A+B+C+D+E", 0, 0, vat, "(F1+F2+F3+F4+F5)*9%", {}},
+      {"10", 21, "G", "工程总造价", "", 0, 0, total, "F1+F2+F3+F4+F5+F6", {}},
   };
 }
 
@@ -117,10 +125,12 @@ void WriteFeeDivision(SampleBuilder& b, std::string_view fee_standard_id, const 
 
 void WriteFeeSummarySection(SampleBuilder& b, const UnitContext& unit) {
   b.Open("费用汇总");
-  WriteFeeDivision(b, "0", UnitFeeLines(unit));
+  // The tax line is named as the host names it by the tax method (a bid answers it by name).
+  const char* tax_name = b.options().tax_method == TaxMethod::kGeneral ? "增值税" : "税金";
+  WriteFeeDivision(b, "0", UnitFeeLines(unit, tax_name));
   const auto& standards = FeeStandards();
   for (size_t i = 0; i < standards.size(); ++i)
-    WriteFeeDivision(b, standards[i].id, SpecialtyFeeLines(unit, i == 0 ? 0.8 : 0.2));
+    WriteFeeDivision(b, standards[i].id, SpecialtyFeeLines(unit, i == 0 ? 0.8 : 0.2, tax_name));
   b.Close();
 }
 
