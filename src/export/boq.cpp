@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/db_helpers.h"
 #include "export/bill_items.h"
 #include "export/xml_elements.h"
 #include "platform/text.h"
