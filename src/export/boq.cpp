@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/db_helpers.h"
 #include "export/bill_items.h"
 #include "export/xml_elements.h"
 #include "platform/text.h"
@@ -97,12 +96,11 @@ class BoqWalk {
 
 void WriteBoqTable(const ExportContext& job, UnitContext& unit, platform::xml::Node section, std::string_view table,
                    bool pre_tax) {
-  if (!DbTableExists(unit.SummaryDbFile(), table)) return;
-  platform::db::DataSet rows;
-  if (!DbOpenTable(unit.summary_db, rows, table, "Sort")) return;
-  const UnitRows row(unit, rows, std::string(table));
-  if (!HasItemRow(rows, row) && !job.IsBid()) return;
-  BoqWalk(job, unit, section, pre_tax).Write(rows, row);
+  platform::db::DataSet* rows = unit.SummaryTableInSortOrder(table);
+  if (!rows) return;
+  const UnitRows row(unit, *rows, std::string(table));
+  if (!HasItemRow(*rows, row) && !job.IsBid()) return;
+  BoqWalk(job, unit, section, pre_tax).Write(*rows, row);
 }
 
 void WriteBoqSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {

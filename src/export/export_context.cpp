@@ -62,6 +62,13 @@ std::string UnitContext::QuotaLibraryOf(std::int32_t fee_standard_id) const {
   return {};
 }
 
+platform::db::DataSet* UnitContext::SummaryTableInSortOrder(std::string_view table) {
+  if (const auto found = summary_tables_.find(table); found != summary_tables_.end()) return found->second.get();
+  auto rows = std::make_unique<platform::db::DataSet>();
+  if (!DbTableExists(SummaryDbFile(), table) || !DbOpenTable(summary_db, *rows, table, "Sort")) rows.reset();
+  return summary_tables_.emplace(std::string(table), std::move(rows)).first->second.get();
+}
+
 std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::string_view unit_dir) {
   auto unit = std::make_unique<UnitContext>();
   unit->unit_dir = std::string(unit_dir);

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -87,6 +89,16 @@ struct UnitContext {
   std::optional<std::string> FeeTableOfKey(std::string_view key) const;
   // The 定额库号 written for a fee standard; empty when it was not written.
   std::string QuotaLibraryOf(std::int32_t fee_standard_id) const;
+
+  // A table of the summary database read whole in Sort order (DbOpenTable), once per unit: the BoQ
+  // section and every fee-standard pass of the unit-price measures walk 预算_分部和措施表, the largest
+  // table of a unit. Null when the table is missing or cannot be opened (the message is shown once).
+  // Each walker positions the rows itself.
+  platform::db::DataSet* SummaryTableInSortOrder(std::string_view table);
+
+ private:
+  // Declared after the connections, so the rows go before the connection they were read on.
+  std::map<std::string, std::unique_ptr<platform::db::DataSet>, std::less<>> summary_tables_;
 };
 
 // The fee-table key of the unit as a whole.

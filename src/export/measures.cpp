@@ -252,15 +252,14 @@ class TenderMeasures {
 void WriteUnitPriceMeasures(const ExportContext& job, UnitContext& unit, platform::xml::Node pass_element,
                             const FeeStandardPass& pass) {
   platform::xml::Node part = pass_element.AddChild("技术措施部分");
-  if (!DbTableExists(unit.SummaryDbFile(), kBillTable)) return;
-  platform::db::DataSet rows;
-  if (!DbOpenTable(unit.summary_db, rows, kBillTable, "Sort")) return;
-  const UnitRows row(unit, rows, std::string(kBillTable));
-  for (rows.first(); !rows.eof(); rows.next()) {
+  platform::db::DataSet* rows = unit.SummaryTableInSortOrder(kBillTable);
+  if (!rows) return;
+  const UnitRows row(unit, *rows, std::string(kBillTable));
+  for (rows->first(); !rows->eof(); rows->next()) {
     if (row.Text("名称") == "单价措施项目") break;
   }
-  if (rows.eof()) return;
-  UnitPriceWalk(job, unit, part, pass).Write(rows, row);
+  if (rows->eof()) return;
+  UnitPriceWalk(job, unit, part, pass).Write(*rows, row);
 }
 
 void WriteTotalPriceMeasures(const ExportContext& job, UnitContext& unit, platform::xml::Node pass_element,

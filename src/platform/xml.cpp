@@ -1,6 +1,7 @@
 #include "platform/xml.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -239,7 +240,14 @@ bool Document::LoadBytes(std::string bytes, std::string* error) {
   return true;
 }
 
-bool Document::SaveFile(std::string_view path) const { return WriteFileBytes(path, SaveToString()); }
+// Written through the file's stream, so a large document is never held a second time as one text.
+bool Document::SaveFile(std::string_view path) const {
+  std::ofstream out(ResolvePath(path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  doc_->save(out, "  ", kSaveFlags, pugi::encoding_utf8);
+  out.close();
+  return !out.fail();
+}
 
 std::string Document::SaveToString() const {
   std::ostringstream out;
