@@ -254,6 +254,14 @@ constexpr const char* kFeeLineName =
     "a fee line of an item's analysis is written as code、name; the import's fee lines have no code, so the "
     "name comes back as 、name";
 
+constexpr const char* kDayWorkSummary =
+    "the day work of the unit as a whole is written merged by name, unit, price and rate, numbered 1, 2 ... "
+    "in the order the grouping gives, all of 费用类型 1; the file's own codes, order and kinds of that group "
+    "are not kept";
+constexpr const char* kBidOtherItemNumbers =
+    "a bid writes a tender other-item row's base as a number and its rate as 0 where the tender left them "
+    "empty";
+
 const Difference kExpectedDifferences[] = {
     {"tender control-price bid", "000.GC [工程档案] 工程号", "the second project has the number it was imported under"},
     {"tender control-price bid", "<unit>/000.GC [工程概况] *",
@@ -284,12 +292,20 @@ const Difference kExpectedDifferences[] = {
     {"bid", "<unit>/工程库.DB 工料机.甲评",
      "a bid's resource summary names no evaluation material code, so the import sets no 甲评"},
     {"bid", "<unit>/工程库.DB 招标_暂估材料.备注", "供应方 甲供 is written as supplier code 1 and read back as 甲供暂估"},
-    {"tender control-price bid", "<unit>/工程库.DB 其他_计日工.Sort", "day-work rows are written by kind, not in their stored order"},
     {"tender control-price", "<unit>/工程库.DB 其他_计日工.编号", "day-work rows are numbered afresh (编码 1, 2 ...)"},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.编码", kDayWorkSummary},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.名称", kDayWorkSummary},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.工程量", kDayWorkSummary},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.单价", kDayWorkSummary},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.合价", kDayWorkSummary},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.费用类型", kDayWorkSummary},
+    {"bid", "<unit>/工程库.DB 招标_其他项目.计算基数", kBidOtherItemNumbers},
+    {"bid", "<unit>/工程库.DB 招标_其他项目.费率", kBidOtherItemNumbers},
+    {"bid", "<unit>/工程库.DB 其他_暂列表.费率", kBidOtherItemNumbers},
+    {"bid", "<unit>/工程库.DB 其他_专业表.费率", kBidOtherItemNumbers},
     {"tender control-price", "<unit>/工程库.DB 其他_专业表.单位", "the other-item rows are written with unit 项"},
     {"tender control-price", "<unit>/工程库.DB 其他_专业表.费率", "the other-item rows are written with rate 100"},
     {"tender control-price", "<unit>/工程库.DB 其他_暂列表.费率", "the other-item rows are written with rate 100"},
-    {"bid", "<unit>/工程库.DB 其他_承包表.Sort", "attendance rows come back in the order the bid writes them"},
     {"bid", "<unit>/工程库.DB 招标_费用汇总.计算基础", kFlattenedFees},
     {"bid", "<unit>/工程库.DB 招标_费用汇总.费率", kFlattenedFees},
     {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费率", kFlattenedFees},
@@ -297,7 +313,6 @@ const Difference kExpectedDifferences[] = {
     {"tender control-price", "<unit>/工程库.DB 招标_费用汇总: rows", kFlattenedFees},
     {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施: rows", kHostLists},
     {"tender control-price bid", "<unit>/工程库.DB 招标费率表: rows", kHostLists},
-    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工: rows", kHostLists},
     {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostLists},
     {"tender control-price", "<unit>/工程库.DB 招标_甲评材料: rows",
      "the material lists are written from the unit's resources (none in a tender project)"},
@@ -381,11 +396,9 @@ const Difference kExpectedDifferences[] = {
 constexpr const char* kFeeTableOfItems =
     "items come back under another fee table: the export writes the pass's fee standard on every item "
     "and the second import charges them by it, so the fee tables' shares move";
-constexpr const char* kBidProvisionalSums =
-    "a bid writes 暂列金额 and 专业工程暂估价 as 0 and without detail rows: the installation's "
-    "其他项目费用类别 numbers (11-14) are not among the categories whose tender values a bid keeps";
-
 const Difference kOpenFaults[] = {
+    {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费用",
+     "the sample's lump-sum measures are not the host's, so its 总价措施项目费 is not the host's"},
     {"control-price bid", "<unit>/工程库.DB 措施表: rows", kFeeTableOfItems},
     {"control-price bid", "<unit>/工程库.DB 措施表.取费信息", kFeeTableOfItems},
     {"tender control-price bid", "<unit>/汇总库.DB 预算_分部和措施表.汇总_专业取费", kFeeTableOfItems},
@@ -396,23 +409,6 @@ const Difference kOpenFaults[] = {
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.系统计算式", kFeeTableOfItems},
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.费用", kFeeTableOfItems},
     {"control-price bid", "<unit>/汇总库.DB 预算_系统值.系统值", kFeeTableOfItems},
-    {"bid", "<unit>/工程库.DB 招标_其他项目.合价", kBidProvisionalSums},
-    {"bid", "<unit>/工程库.DB 招标_其他项目.计算基数", kBidProvisionalSums},
-    {"bid", "<unit>/工程库.DB 招标_其他项目.费率", kBidProvisionalSums},
-    {"bid", "<unit>/工程库.DB 其他_专业表: rows", kBidProvisionalSums},
-    {"bid", "<unit>/工程库.DB 其他_暂列表: rows", kBidProvisionalSums},
-    {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费用", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 费用_专业汇总表.系统计算式", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 费用_专业汇总表.费用", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 费用_其他项目表.费用", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 费用_其他项目表专业.费用", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 指标_造价表.单方造价", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 指标_造价表.占总造价比例", kBidProvisionalSums},
-    {"bid", "<unit>/汇总库.DB 指标_造价表.金额", kBidProvisionalSums},
-    {"bid", "汇总库.DB 费用_工程总价表.费用", kBidProvisionalSums},
-    {"bid", "汇总库.DB 项目_工程汇总.工程造价", kBidProvisionalSums},
-    {"bid", "汇总库.DB 项目_工程汇总.规费、税金计价合计", kBidProvisionalSums},
-    {"bid", "汇总库.DB 项目_工程项目.金额", kBidProvisionalSums},
 };
 
 bool OnRoad(const Difference& difference, const std::string& road) {
@@ -485,9 +481,6 @@ struct RecheckFault {
   const char* why;
 };
 const RecheckFault kRecheckOpenFaults[] = {
-    {"bid control-price", "费用汇总明细为0:其他项目合计(",
-     "the host's other-item lines 暂估价 and 材料暂估价 go out with category 0: the installation's "
-     "其他项目费用类别 has no 4, so the re-check adds them to the other items"},
     {"bid", "清标条件相差值=", "a bid's fee totals per fee standard: items come back under the pass's fee standard "
                               "and the provisional sums are written as 0"},
     {"bid", ":总价措施项目清单计价合计(",

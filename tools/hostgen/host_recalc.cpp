@@ -123,6 +123,7 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
   unit.summary->begin();
   RecalculateResources(unit);
   RecalculateBills(unit);
+  TotalAttendanceList(unit);
   const UnitFigures figures = SumUnitFigures(unit);
   WriteFeeSummaryTables(unit, figures);
   WriteMixAndMachineAnalysis(unit);

@@ -65,6 +65,8 @@ void WriteMixAndMachineAnalysis(RecalcUnit& unit);
 // 工料机 (with the planted machine part).
 void WriteFeeTables(RecalcUnit& unit, const UnitFigures& figures);
 void RecalculateResources(RecalcUnit& unit);
+// The 合计 row of the attendance list 其他_承包表.
+void TotalAttendanceList(RecalcUnit& unit);
 
 // A fee line's rows as the host writes them into a table of the 取费表 layout; shared by the unit's
 // fee summary and the specialty fee tables.

@@ -1,5 +1,6 @@
 // What the host's recalculation changes in a unit's work database: the specialty fee tables, the
-// resources' prices and contractor-list values, and its list of employer-supplied materials.
+// resources' prices and contractor-list values, its list of employer-supplied materials and the total
+// of its attendance list.
 #include <string>
 
 #include "hostgen/host_recalc_tables.h"
@@ -90,6 +91,18 @@ void RecalculateResources(RecalcUnit& unit) {
   for (const auto& line : ResourceValueLines())
     update.bind(1, line.code).bind(2, line.risk).bind(3, line.control_price_zero ? 1 : 0).execute();
   WriteEmployerMaterials(db);
+}
+
+// 其他_承包表 ends with a 合计 row holding the attendance fee, the sum of its 项 rows: a bid answers a
+// tender's 总承包服务费 line from it when the list has no row of that name.
+void TotalAttendanceList(RecalcUnit& unit) {
+  Connection& db = *unit.work;
+  if (!HasTable(db, "其他_承包表")) return;
+  db.exec("DELETE FROM \"其他_承包表\" WHERE \"Mark\"='合计'");
+  db.exec(
+      "INSERT INTO \"其他_承包表\" (\"Sort\", \"名称\", \"综合合价\", \"Mark\") "
+      "SELECT ifnull(max(\"Sort\"),0)+1, '合计', round(total(CASE WHEN \"Mark\"='项' THEN \"综合合价\" END), 2), '合计' "
+      "FROM \"其他_承包表\"");
 }
 
 }  // namespace hostgen

@@ -136,9 +136,16 @@ std::vector<IniSection> Sections() {
                        {"雨季施工增加费", "6"},
                        {"工程定位复测费", "6"},
                        {"暗室施工增加费", "6"}}});
-  sections.push_back(
-      {"其他项目费用类别",
-       {{"暂列金额", "11"}, {"专业工程暂估价", "12"}, {"计日工", "13"}, {"总承包服务费", "14"}}});
+  // The exchange standard's categories of the host's other-item lines. Both 暂估价 and 材料暂估价 hold
+  // the provisional materials, which are priced in the items: category 4, left out of the other
+  // items' total.
+  sections.push_back({"其他项目费用类别",
+                      {{"暂列金额", "1"},
+                       {"暂估价", "4"},
+                       {"材料暂估价", "4"},
+                       {"专业工程暂估价", "5"},
+                       {"总承包服务费", "7"},
+                       {"计日工", "9"}}});
   sections.push_back({"组织措施取费标记", {{"超高", "超高增加费"}, {"脚手架", "脚手架费"}}});
   sections.push_back({"工料机分析明细过滤项目", {{"费用名称", "管理费|利润"}}});
   // Units: the host's own spelling -> the exchange file's. U+E001 and U+E000 are the host's

@@ -88,9 +88,9 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   // 分部分项, and 优良工程增加费 for the unit as a whole.
   unit.lump_sum_total = unit.safety_fee + Round2(unit.boq_total * 0.0011) + Round2(unit.boq_total * 0.0053) +
                         Round2(unit.boq_total * 0.0005) + 2000.0;
-  unit.day_work_total = 1200.0 + 825.0 + 960.0 + 466.0 + 360.0;
+  unit.day_work_total = DayWorkTotal();
   unit.other_items_total = kProvisionalSum + kSpecialtyProvisional + unit.day_work_total +
-                           Round2(kSpecialtyProvisional * kAttendanceRate / 100.0) + 10000.0;
+                           Round2(kSpecialtyProvisional * kAttendanceRate / 100.0);
   double subtotal = unit.boq_total + unit.measure_items_total + unit.lump_sum_total + unit.other_items_total;
   unit.labour_insurance = Round2(subtotal * 0.0355);
   unit.statutory_fees = unit.labour_insurance + Round2(subtotal * 0.0010) + Round2(subtotal * 0.0010) +

@@ -85,6 +85,9 @@ void WriteProvisionalMaterialsSection(SampleBuilder& b, const UnitContext& unit)
 void WriteEmployerMaterialsSection(SampleBuilder& b, const UnitContext& unit);
 void WriteContractorMaterialsSection(SampleBuilder& b, const UnitContext& unit);
 
+// The amount of the day work the sample lists.
+double DayWorkTotal();
+
 // Fixed amounts of the other items and their rates, shared by 其他项目 and the unit totals.
 inline constexpr double kProvisionalSum = 50000.0;
 inline constexpr double kSpecialtyProvisional = 80000.0;

@@ -22,26 +22,33 @@ struct OtherItem {
   int category;
 };
 
+// 费用类别 of the exchange standard: 1 暂列金额 and 2 its details, 5 专业工程暂估价 and 6 its details,
+// 7 总承包服务费 and 8 its item rows (their own details 0), 9 计日工.
 std::vector<OtherItem> OtherItemsOfStandard(const UnitContext& u) {
   const double attendance = std::round(kSpecialtyProvisional * kAttendanceRate) / 100.0;
   const std::string specialty = Number(kSpecialtyProvisional, 2);
   return {
-      {"1", "暂列金额", "QTXM1", "项", "", "", "", kProvisionalSum, 11},
-      {"1.1", "设计变更预留金", "QTXM11", "项", "", "", "", 30000.0, 11},
-      {"1.2", "政策性调整预留金", "QTXM12", "项", "", "", "", 20000.0, 11},
-      {"2", "专业工程暂估价", "QTXM2", "", "", specialty, "", kSpecialtyProvisional, 12},
-      {"2.1", "玻璃幕墙工程", "QTXM21", "项", "", specialty, "", kSpecialtyProvisional, 12},
-      {"3", "计日工", "QTXM3", "项", "JRGHJ", "", "", u.day_work_total - 360.0, 13},
-      {"4", "总承包服务费", "QTXM4", "项", "", "", "", attendance, 14},
+      {"1", "暂列金额", "QTXM1", "项", "", "", "", kProvisionalSum, 1},
+      {"1.1", "设计变更预留金", "QTXM11", "项", "", "", "", 30000.0, 2},
+      {"1.2", "政策性调整预留金", "QTXM12", "项", "", "", "", 20000.0, 2},
+      {"2", "专业工程暂估价", "QTXM2", "", "", specialty, "", kSpecialtyProvisional, 5},
+      {"2.1", "玻璃幕墙工程", "QTXM21", "项", "", specialty, "", kSpecialtyProvisional, 6},
+      {"3", "计日工", "QTXM3", "项", "JRGHJ", "", "", u.day_work_total, 9},
+      {"4", "总承包服务费", "QTXM4", "项", "", "", "", attendance, 7},
       {"4.1", "发包人发包专业工程", "QTXM41", "项", "ZYGCZGJ", specialty, Number(kAttendanceRate, 2),
-       attendance, 14},
-      {"4.1.1", "现场配合协调", "QTXM411", "元", "", specialty, "0.50", 400.0, 14},
-      {"4.2", "发包人提供材料", "QTXM42", "项", "", "0", "1.00", 0.0, 14},
+       attendance, 8},
+      {"4.1.1", "现场配合协调", "QTXM411", "元", "", specialty, "0.50", 400.0, 0},
+      {"4.2", "发包人提供材料", "QTXM42", "项", "", "0", "1.00", 0.0, 8},
   };
 }
 
-std::vector<OtherItem> OtherItemsOfUnit() {
-  return {{"1", "暂列金额", "QTXM1", "项", "", "", "", 10000.0, 11}};
+// The unit as a whole (取费标准ID 0): the top-level rows of its one fee standard that carries other
+// items, as the exchange files of the export hold them.
+std::vector<OtherItem> OtherItemsOfUnit(const UnitContext& u) {
+  std::vector<OtherItem> rows;
+  for (const OtherItem& row : OtherItemsOfStandard(u))
+    if (row.number.find('.') == std::string::npos) rows.push_back(row);
+  return rows;
 }
 
 void OpenOtherItem(SampleBuilder& b, const OtherItem& row) {
@@ -117,23 +124,35 @@ void WriteDayWorkDivision(SampleBuilder& b, std::string_view fee_standard_id,
   b.Close();
 }
 
+// The day work of the one fee standard that carries it; the unit as a whole (取费标准ID 0) lists the
+// same rows.
+const std::vector<DayWork>& DayWorkRows() {
+  static const std::vector<DayWork> rows = {{"RG001", "普工", "工日", 10, 120.0, 1},
+                                            {"RG002", "技工", "工日", 5, 165.0, 1},
+                                            {"CL001", "普通硅酸盐水泥 P.O42.5", "t", 2, 480.0, 2},
+                                            {"JX001", "载重汽车 6t", "台班", 1, 466.0, 3}};
+  return rows;
+}
+
 }  // namespace
+
+double DayWorkTotal() {
+  double total = 0;
+  for (const DayWork& row : DayWorkRows()) total += row.quantity * row.price;
+  return total;
+}
 
 void WriteOtherItemsSection(SampleBuilder& b, const UnitContext& unit) {
   b.Open("其他项目");
-  WriteOtherDivision(b, "0", OtherItemsOfUnit());
+  WriteOtherDivision(b, "0", OtherItemsOfUnit(unit));
   WriteOtherDivision(b, FeeStandards().front().id, OtherItemsOfStandard(unit));
   b.Close();
 }
 
 void WriteDayWorkSection(SampleBuilder& b, const UnitContext&) {
   b.Open("计日工");
-  WriteDayWorkDivision(b, "0", {{"RG003", "零星用工", "工日", 3, 120.0, 1}});
-  WriteDayWorkDivision(b, FeeStandards().front().id,
-                       {{"RG001", "普工", "工日", 10, 120.0, 1},
-                        {"RG002", "技工", "工日", 5, 165.0, 1},
-                        {"CL001", "普通硅酸盐水泥 P.O42.5", "t", 2, 480.0, 2},
-                        {"JX001", "载重汽车 6t", "台班", 1, 466.0, 3}});
+  WriteDayWorkDivision(b, "0", DayWorkRows());
+  WriteDayWorkDivision(b, FeeStandards().front().id, DayWorkRows());
   b.Close();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/check_report.h"
 #include "export/export_checks.h"
 #include "export/export_job.h"
 #include "fixtures/recalculated_project.h"
@@ -59,11 +60,12 @@ TEST(RecheckJob, TheWrittenFileIsRecheckedAndADifferenceShownWithoutStopping) {
     return std::make_pair(outcome.recheck.value_or("(not run)"), checks.shown);
   };
 
-  // As written, the sample's totals add up: its report holds only item blocks, after three empty lines.
+  // As written, the recalculated sample adds up: the report is blank and not shown; only the main-item
+  // notice of a control price is.
   const auto [as_written, shown_once] = run(xml_export::DefaultExportSeams(), false);
-  EXPECT_TRUE(as_written.starts_with("\r\n\r\n\r\n[")) << as_written;
-  ASSERT_FALSE(shown_once.empty());  // the main-item notice of a control price comes first
-  EXPECT_TRUE(shown_once.back().starts_with(as_written + "\r\n\r\n[清标预检]提示：")) << shown_once.back();
+  EXPECT_TRUE(IsBlankReport(as_written)) << as_written;
+  ASSERT_EQ(shown_once.size(), 1u);
+  EXPECT_EQ(shown_once.front().find("[清标预检]"), std::string::npos) << shown_once.front();
 
   // A unit total set off while its indicator block is written is found in the saved file.
   xml_export::ExportSeams seams = xml_export::DefaultExportSeams();
@@ -77,10 +79,10 @@ TEST(RecheckJob, TheWrittenFileIsRecheckedAndADifferenceShownWithoutStopping) {
   };
   const auto [report, shown] = run(seams, true);
   EXPECT_TRUE(report.starts_with("◇[单位工程] ")) << report;
-  EXPECT_TRUE(report.ends_with(as_written)) << report;
   EXPECT_NE(report.find("：总造价=1  ■  费用汇总表投标报价="), std::string::npos) << report;
   EXPECT_NE(report.find("☆[单项工程] "), std::string::npos) << report;
-  EXPECT_EQ(shown.size(), shown_once.size());
+  ASSERT_EQ(shown.size(), shown_once.size() + 1);
+  EXPECT_TRUE(shown.back().starts_with(report + "\r\n\r\n[清标预检]提示：")) << shown.back();
 }
 
 TEST(RecheckJob, AFileThatCannotBeReadBackIsReportedNotPassed) {
