@@ -5,8 +5,8 @@
 //  - every table the job read, read as often as it read it (the data layer counts the reads while the
 //    job runs), each read one prepared SELECT of every column stepped to its end;
 //  - one pugixml parse of the written file and one save of that document.
-// It prints both times, their ratio, the peak memory against 3 x the written file + 64 MiB, and the
-// growth of the job's time from a project of 1x to one of 4x the units.
+// It prints both times, their ratio (also of the CPU times), the peak memory against 3 x the written
+// file + 64 MiB, and the growth of the job's time from a project of 1x to one of 4x the units.
 //
 //   export_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
@@ -147,7 +147,8 @@ Measure MeasureExport(const Options& options, const std::string& number, const E
       "(limit %7.1f)%s\n",
       kind.label, size, mib, run.seconds, floor.seconds, run.seconds / floor.seconds,
       static_cast<double>(run.peak_kib) / 1024.0, 3 * mib + 64, run.ok && floor.ok ? "" : "  [a run failed]");
-  std::printf("%-19s tables read %zu, reads %ld\n", "", counts.size(), reads);
+  std::printf("%-19s tables read %zu, reads %ld; cpu: export %.2f s, floor %.2f s, ratio %.2f\n", "", counts.size(),
+              reads, run.cpu_seconds, floor.cpu_seconds, run.cpu_seconds / floor.cpu_seconds);
   fs::remove(out);
   fs::remove(options.work / "floor-copy.xml");
   fs::remove(counts_file);

@@ -38,6 +38,41 @@ std::string LeadingName(std::string_view text) {
   return std::string(text.substr(0, text.find(' ')));
 }
 
+// Runs `open` on the rows (a data set or a cursor); on any failure but a full disk shows "打开库出错",
+// leaves the rows closed and gives false.
+template <class Rows, class Open>
+bool OpenRows(Rows& rows, const Open& open) {
+  try {
+    open();
+    return true;
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
+    rows.close();
+    platform::ui::ShowMessage(kOpenFailed);
+    return false;
+  }
+}
+
+// As OpenRows, after opening the file on the connection: false without a message when the file or
+// the table does not exist; on a failure the connection is left closed as well.
+template <class Rows, class Open>
+bool OpenFileRows(Connection& connection, Rows& rows, std::string_view file, std::string_view table,
+                  const Open& open) {
+  if (!DbTableExists(file, table)) return false;
+  try {
+    rows.close();
+    connection.open(file);
+    open();
+    return true;
+  } catch (const std::exception& error) {
+    if (platform::db::IsDiskFull(error)) throw;
+    rows.close();
+    connection.close();
+    platform::ui::ShowMessage(kOpenFailed);
+    return false;
+  }
+}
+
 }  // namespace
 
 bool DbOpen(Connection& connection, std::string_view file) {
@@ -54,32 +89,24 @@ bool DbOpen(Connection& connection, std::string_view file) {
 
 bool DbOpenTable(Connection& connection, DataSet& query, std::string_view table,
                  std::string_view order_column) {
-  try {
-    query.open_table(connection, table, order_column);
-    return true;
-  } catch (const std::exception& error) {
-    if (platform::db::IsDiskFull(error)) throw;
-    query.close();
-    platform::ui::ShowMessage(kOpenFailed);
-    return false;
-  }
+  return OpenRows(query, [&] { query.open_table(connection, table, order_column); });
 }
 
 bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view file, std::string_view table,
                      std::string_view order_column) {
-  if (!DbTableExists(file, table)) return false;
-  try {
-    query.close();
-    connection.open(file);
-    query.open_table(connection, table, order_column);
-    return true;
-  } catch (const std::exception& error) {
-    if (platform::db::IsDiskFull(error)) throw;
-    query.close();
-    connection.close();
-    platform::ui::ShowMessage(kOpenFailed);
-    return false;
-  }
+  return OpenFileRows(connection, query, file, table, [&] { query.open_table(connection, table, order_column); });
+}
+
+bool DbOpenCursor(Connection& connection, platform::db::TableCursor& cursor, std::string_view table,
+                  std::initializer_list<std::string_view> columns, std::string_view order_column) {
+  return OpenRows(cursor, [&] { cursor.open(connection, table, columns, order_column); });
+}
+
+bool DbOpenFileCursor(Connection& connection, platform::db::TableCursor& cursor, std::string_view file,
+                      std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::string_view order_column) {
+  return OpenFileRows(connection, cursor, file, table,
+                      [&] { cursor.open(connection, table, columns, order_column); });
 }
 
 std::string DbStoredTableName(platform::db::Connection& connection, std::string_view table) {

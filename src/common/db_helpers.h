@@ -6,12 +6,14 @@
 // platform::db::DataSet: the rows of a table held in memory.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
+#include "platform/db/table_cursor.h"
 
 // Closes the connection (and the data sets open on it) and opens the file; a missing file in an
 // existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and
@@ -29,6 +31,14 @@ bool DbOpenTable(platform::db::Connection& connection, platform::db::DataSet& qu
 // failure shows "打开库出错", leaves both closed and returns false.
 bool DbOpenFileTable(platform::db::Connection& connection, platform::db::DataSet& query,
                      std::string_view file, std::string_view table, std::string_view order_column = {});
+
+// As DbOpenTable and DbOpenFileTable, for one walk over the named columns of the table (a column the
+// table lacks reads as no value): nothing but the current row is held in memory.
+bool DbOpenCursor(platform::db::Connection& connection, platform::db::TableCursor& cursor, std::string_view table,
+                  std::initializer_list<std::string_view> columns, std::string_view order_column = {});
+bool DbOpenFileCursor(platform::db::Connection& connection, platform::db::TableCursor& cursor,
+                      std::string_view file, std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::string_view order_column = {});
 
 // True when the file exists and holds a table or view of that name, ASCII letters compared without
 // regard to case. A file that is not a database holds none. Never creates the file.

@@ -7,6 +7,14 @@
 
 namespace xml_export {
 
+namespace {
+
+[[noreturn]] void ThrowMissingColumn(std::string_view owner, std::string_view table, std::string_view column) {
+  throw ExportDataError(owner, table, "缺少列“" + std::string(column) + "”");
+}
+
+}  // namespace
+
 std::optional<std::vector<ProjectUnit>> ReadProjectUnits(platform::db::Connection& project_db,
                                                          bool with_type) {
   constexpr std::string_view kTable = "项目_工程项目";
@@ -37,8 +45,15 @@ void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, s
                     std::initializer_list<std::string_view> columns) {
   if (rows.record_count() == 0) return;
   for (const std::string_view column : columns) {
-    if (!rows.has_field(column)) throw ExportDataError(owner, table, "缺少列“" + std::string(column) + "”");
+    if (!rows.has_field(column)) ThrowMissingColumn(owner, table, column);
   }
+}
+
+void RequireColumns(const platform::db::TableCursor& rows, std::string_view owner, std::string_view table,
+                    std::initializer_list<std::string_view> columns) {
+  if (rows.eof()) return;
+  const std::string missing = rows.first_missing(columns);
+  if (!missing.empty()) ThrowMissingColumn(owner, table, missing);
 }
 
 double NumberOf(const platform::db::Field& field) {

@@ -14,6 +14,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
+#include "platform/db/table_cursor.h"
 
 namespace xml_export {
 
@@ -41,6 +42,9 @@ std::string UnitOwner(std::string_view number);
 // Raises ExportDataError naming the owner, the table and the first column the open rows lack. A
 // table without rows lacks nothing: no value of it is read.
 void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, std::string_view table,
+                    std::initializer_list<std::string_view> columns);
+// The same for a walk just opened (at its first row).
+void RequireColumns(const platform::db::TableCursor& rows, std::string_view owner, std::string_view table,
                     std::initializer_list<std::string_view> columns);
 
 // A number as a check reads it from a column: a stored number as it is, a text by its leading number

@@ -198,7 +198,6 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   if (!today.empty()) project.today = std::string(today);
 
   // Steps 1 and 2.
-  platform::xml::Document document = platform::xml::Document::New("1.0", "utf-8");
   project.job.skip_analysis_tables = false;
   if (project.job.IsControlPrice()) AskSkipAnalysisTables(project.job.skip_analysis_tables);
 
@@ -228,12 +227,17 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   }
 
   if (!RunCheckSteps(project, request, checks)) return;
+  // The checks walked the project's largest tables: a fresh connection leaves their cached pages out of
+  // the memory the writing needs.
+  project.project_db.close();
+  project.project_db.connect();
 
   project.job.skip_zero_measures = false;
   if (project.job.IsBid()) AskSkipZeroMeasures(project.job.skip_zero_measures);
 
-  WriteProjectXml(project, document, outcome.file);
+  WriteProjectXml(project, outcome.file);
   outcome.written = true;
+  project.project_db.close();  // nothing reads the project's databases any more
 
   if (!project.job.IsTender()) {
     CheckResult recheck;

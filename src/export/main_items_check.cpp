@@ -1,6 +1,6 @@
 // CheckMainItems: the notice of a control-price export on what is chosen as main list items and main
 // materials, with the main-material codes chosen twice in one unit.
-#include <algorithm>
+#include <unordered_set>
 
 #include "common/db_helpers.h"
 #include "common/text_helpers.h"
@@ -15,15 +15,15 @@ namespace {
 // The items of a bill table of the project summary marked as main items (by a note or a sign in the
 // code); a table that cannot be opened counts none.
 int CountMainItems(platform::db::Connection& project_db, std::string_view table) {
-  platform::db::DataSet rows;
-  if (!DbOpenTable(project_db, rows, table, "Sort")) return 0;
+  platform::db::TableCursor rows;
+  if (!DbOpenCursor(project_db, rows, table, {"Mark", "附注信息", "编号"}, "Sort")) return 0;
   RequireColumns(rows, kProjectSummaryOwner, table, {"Mark", "附注信息", "编号"});
   int count = 0;
-  for (rows.first(); !rows.eof(); rows.next()) {
-    if (rows.field("Mark").as_text() != "项") continue;
-    const std::string code = platform::Trim(rows.field("编号").as_text());
-    if (ContainsText(platform::Trim(rows.field("附注信息").as_text()), "主要项目") ||
-        ContainsText(code, "*") || ContainsText(code, "★") || ContainsText(code, "◆")) {
+  for (; !rows.eof(); rows.next()) {
+    if (rows.text(0) != "项") continue;
+    const std::string code = platform::Trim(rows.text(2));
+    if (ContainsText(platform::Trim(rows.text(1)), "主要项目") || ContainsText(code, "*") ||
+        ContainsText(code, "★") || ContainsText(code, "◆")) {
       ++count;
     }
   }
@@ -38,19 +38,20 @@ void CountMainMaterials(const std::string& project_dir, const ProjectUnit& unit,
   const std::optional<std::string> folder = UnitFolder(project_dir, unit.number);
   if (!folder) return;
   platform::db::Connection unit_db;
-  platform::db::DataSet rows;
-  if (!DbOpenFileTable(unit_db, rows, *folder + "\\工程库.DB", kTable, "Sort")) return;
+  platform::db::TableCursor rows;
+  if (!DbOpenFileCursor(unit_db, rows, *folder + "\\工程库.DB", kTable, {"Mark", "供应方", "输出", "编号"}, "Sort"))
+    return;
   RequireColumns(rows, UnitOwner(unit.number), kTable, {"Mark", "供应方", "输出", "编号"});
-  std::vector<std::string> codes;
-  for (rows.first(); !rows.eof(); rows.next()) {
-    if (IsOneOf(rows.field("Mark").as_text(), {"合计", "分类", "配比", "普通砼", "泵送砼", "人工"})) continue;
-    if (IsOneOf(rows.field("供应方").as_text(), {"甲供", "甲供暂估", "乙供暂估"})) continue;
-    if (!rows.field("输出").as_bool()) continue;
-    const std::string code = platform::Trim(rows.field("编号").as_text());
-    if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+  std::unordered_set<std::string> codes;
+  for (; !rows.eof(); rows.next()) {
+    if (IsOneOf(rows.text(0), {"合计", "分类", "配比", "普通砼", "泵送砼", "人工"})) continue;
+    if (IsOneOf(rows.text(1), {"甲供", "甲供暂估", "乙供暂估"})) continue;
+    if (!rows.value(2).as_bool()) continue;
+    std::string code = platform::Trim(rows.text(3));
+    if (codes.contains(code)) {
       duplicates.push_back(unit.name + "：" + code + " ...主要材料编码重复");
     } else {
-      codes.push_back(code);
+      codes.insert(std::move(code));
     }
     ++count;
   }

@@ -87,9 +87,41 @@ const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& ro
   return nullptr;
 }
 
-void WriteProjectXml(ProjectExport& project, platform::xml::Document& document, std::string_view target) {
+namespace {
+
+// The file being written in the target's folder (TemporarySaveFile): it replaces the target only once it
+// is complete, and is removed when the export ends before.
+class TemporaryTarget {
+ public:
+  explicit TemporaryTarget(std::string_view target)
+      : target_(platform::ResolvePath(target)), path_(TemporarySaveFile(target)) {}
+  ~TemporaryTarget() {
+    std::error_code error;
+    if (!replaced_) std::filesystem::remove(platform::ResolvePath(path_), error);
+  }
+  TemporaryTarget(const TemporaryTarget&) = delete;
+  TemporaryTarget& operator=(const TemporaryTarget&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool ReplaceTarget() {
+    std::error_code error;
+    std::filesystem::rename(platform::ResolvePath(path_), target_, error);
+    replaced_ = !error;
+    return replaced_;
+  }
+
+ private:
+  std::filesystem::path target_;
+  std::string path_;
+  bool replaced_ = false;
+};
+
+}  // namespace
+
+void WriteProjectXml(ProjectExport& project, std::string_view target) {
   const ExportContext& job = project.job;
   const IniSnapshot archive(project.ProjectIniFile());
+  platform::xml::Document document = platform::xml::Document::New("1.0", "utf-8");
   platform::xml::Node root = AddElementWithAttributes(document, {}, "建设项目", true,
                                                       {"数据标准", "文件类型", "项目编号", "项目名称"});
   root.SetAttribute("项目编号", archive.Read("工程档案", "工程编号"));
@@ -111,12 +143,14 @@ void WriteProjectXml(ProjectExport& project, platform::xml::Document& document, 
   }
   project.seams.write_project_other_info(project, root.AddChild("项目其他信息"));
   WriteProjectOtherFees(project, root.AddChild("项目其他费用"));
-  WriteProjectTree(project, root);
 
-  if (!SaveDocumentReplacing(document, target)) throw ExportSaveError(target);
+  TemporaryTarget file(target);
+  platform::xml::DocumentFileWriter writer(document, file.path());
+  WriteProjectTree(project, root, writer);
+  if (!writer.Finish() || !file.ReplaceTarget()) throw ExportSaveError(target);
 }
 
-void WriteProjectTree(ProjectExport& project, platform::xml::Node root) {
+void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform::xml::DocumentFileWriter& writer) {
   const std::optional<std::vector<ProjectSummaryRow>> summary = ReadProjectSummary(project.project_db);
   if (!summary) return;
   const ScopedWindow progress = ScopedWindow::Progress("正在转换,请稍候...", static_cast<int>(summary->size()));
@@ -135,7 +169,9 @@ void WriteProjectTree(ProjectExport& project, platform::xml::Node root) {
       new_group = false;
     } else if (!row.unit_no.empty()) {
       progress.Step(row_number, row.unit_no);
-      WriteUnitProject(project, *summary, row.unit_no, parent.AddChild("单位工程"));
+      const platform::xml::Node unit = parent.AddChild("单位工程");
+      WriteUnitProject(project, *summary, row.unit_no, unit);
+      writer.Flush(unit);  // a finished unit goes to the file and leaves memory
       new_group = true;
     }
   }
@@ -152,17 +188,5 @@ std::string TemporarySaveFile(std::string_view target) {
                             (target_path.filename().string() + ".part" + std::to_string(::getpid())));
 }
 
-bool SaveDocumentReplacing(const platform::xml::Document& document, std::string_view target) {
-  namespace fs = std::filesystem;
-  const fs::path target_path = platform::ResolvePath(target);
-  const fs::path temporary = platform::ResolvePath(TemporarySaveFile(target));
-  std::error_code error;
-  if (document.SaveFile(platform::PathText(temporary))) {
-    fs::rename(temporary, target_path, error);
-    if (!error) return true;
-  }
-  fs::remove(temporary, error);
-  return false;
-}
 
 }  // namespace xml_export

@@ -66,14 +66,14 @@ std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::C
 // The project row: the first row whose trimmed 备注 is "工程项目" and whose trimmed Mark is "1".
 const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& rows);
 
-// Builds the whole file in `document` (a new document made by the caller) and saves it to `target`
-// through a temporary file beside it that replaces the target only once it is complete. A failed save
-// raises ExportSaveError and leaves an earlier target as it was.
-void WriteProjectXml(ProjectExport& project, platform::xml::Document& document, std::string_view target);
+// Writes the whole file to `target` through a temporary file beside it that replaces the target only
+// once it is complete; each unit goes to the file as soon as it is written, so the document never holds
+// more than one unit. A failed save raises ExportSaveError and leaves an earlier target as it was.
+void WriteProjectXml(ProjectExport& project, std::string_view target);
 
 // The 单项工程 and 单位工程 elements under the root, one unit element per unit row, each written by
-// WriteUnitProject. Nothing is added when the summary cannot be opened.
-void WriteProjectTree(ProjectExport& project, platform::xml::Node root);
+// WriteUnitProject and then flushed to the file. Nothing is added when the summary cannot be opened.
+void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform::xml::DocumentFileWriter& writer);
 
 // The other project fees are written as an empty element.
 void WriteProjectOtherFees(const ProjectExport& project, platform::xml::Node element);
@@ -84,9 +84,7 @@ class ExportSaveError : public std::runtime_error {
   explicit ExportSaveError(std::string_view target);
 };
 
-// Saves the document to a temporary file in the target's folder (TemporarySaveFile), then renames it
-// over the target. False (the temporary file removed, the target untouched) when either step fails.
+// The temporary file the export writes in the target's folder before it is renamed over the target.
 std::string TemporarySaveFile(std::string_view target);
-bool SaveDocumentReplacing(const platform::xml::Document& document, std::string_view target);
 
 }  // namespace xml_export

@@ -27,12 +27,12 @@ bool HasBusinessTaxLine(const ProjectExport& project, const std::string& number)
   const std::optional<std::string> file = SummaryDbOf(project, number);
   if (!file) return false;
   platform::db::Connection unit_db;
-  platform::db::DataSet rows;
-  if (!DbOpenFileTable(unit_db, rows, *file, kFeeSummary, "Sort")) return false;
+  platform::db::TableCursor rows;
+  if (!DbOpenFileCursor(unit_db, rows, *file, kFeeSummary, {"项目"}, "Sort")) return false;
   RequireColumns(rows, number.empty() ? std::string(kProjectSummaryOwner) : UnitOwner(number), kFeeSummary,
                  {"项目"});
-  for (rows.first(); !rows.eof(); rows.next()) {
-    if (rows.field("项目").as_text() == "营业税") return true;
+  for (; !rows.eof(); rows.next()) {
+    if (rows.text(0) == "营业税") return true;
   }
   return false;
 }

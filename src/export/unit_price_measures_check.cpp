@@ -10,28 +10,25 @@ namespace xml_export {
 
 std::string CheckUnitPriceMeasures(ProjectExport& project) {
   constexpr std::string_view kTable = "预算_分部和措施表";
-  platform::db::DataSet rows;
-  if (!DbOpenTable(project.project_db, rows, kTable, "Sort")) return {};
+  // The project's table holds every unit's rows: walked once, two columns, a row at a time.
+  platform::db::TableCursor rows;
+  if (!DbOpenCursor(project.project_db, rows, kTable, {"Mark", "名称"}, "Sort")) return {};
   RequireColumns(rows, kProjectSummaryOwner, kTable, {"Mark", "名称"});
-  struct Row {
-    std::string mark, name;
-  };
-  std::vector<Row> walk;
-  for (rows.first(); !rows.eof(); rows.next())
-    walk.push_back({rows.field("Mark").as_text(), rows.field("名称").as_text()});
 
   std::vector<std::string> findings;
   std::string unit_name;
   std::string class_name;
-  for (std::size_t i = 0; i < walk.size(); ++i) {
-    const Row& row = walk[i];
-    if (row.mark == "工程") {
-      unit_name = row.name;
-    } else if (row.mark == "类") {
-      class_name = row.name;
-    } else if (row.mark == "部" && ContainsText(class_name, "单价措施") && i + 1 < walk.size() &&
-               walk[i + 1].mark == "定额") {
-      findings.push_back(unit_name + "：" + row.name);
+  std::string division;  // a unit-price measure division just read, as its finding line would name it
+  for (; !rows.eof(); rows.next()) {
+    const std::string mark = rows.text(0);
+    if (!division.empty() && mark == "定额") findings.push_back(division);
+    division.clear();
+    if (mark == "工程") {
+      unit_name = rows.text(1);
+    } else if (mark == "类") {
+      class_name = rows.text(1);
+    } else if (mark == "部" && ContainsText(class_name, "单价措施")) {
+      division = unit_name + "：" + rows.text(1);
     }
   }
   const std::string report = ReportText(findings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -15,6 +16,7 @@ namespace {
 // character references; literal white space in attributes becomes blanks, as the XML rules say.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
 constexpr unsigned kSaveFlags = pugi::format_indent;
+constexpr const char* kIndent = "  ";
 
 bool IsCp936Name(std::string_view name) {
   for (std::string_view known : {"GB2312", "GBK", "GB18030", "CP936"}) {
@@ -251,7 +253,7 @@ bool Document::SaveFile(std::string_view path) const {
 
 std::string Document::SaveToString() const {
   std::ostringstream out;
-  doc_->save(out, "  ", kSaveFlags, pugi::encoding_utf8);
+  doc_->save(out, kIndent, kSaveFlags, pugi::encoding_utf8);
   return std::move(out).str();
 }
 
@@ -265,6 +267,95 @@ Node Document::SetRoot(std::string_view name) {
 void Document::Clear() {
   doc_->reset();
   buffer_.reset();
+}
+
+// ---- DocumentFileWriter ----
+
+class DocumentFileWriter::Output {
+ public:
+  explicit Output(std::string_view path) : file(ResolvePath(path), std::ios::binary | std::ios::trunc) {}
+  // A node and everything in it, as the whole document's save writes it at that depth.
+  void Whole(pugi::xml_node node, unsigned depth) { node.print(file, kIndent, kSaveFlags, pugi::encoding_utf8, depth); }
+  void Indent(unsigned depth) {
+    for (unsigned i = 0; i < depth; ++i) file << kIndent;
+  }
+  std::ofstream file;
+};
+
+DocumentFileWriter::DocumentFileWriter(Document& document, std::string_view path)
+    : doc_(document.doc_.get()), out_(std::make_unique<Output>(path)) {}
+
+DocumentFileWriter::~DocumentFileWriter() = default;
+
+void DocumentFileWriter::WriteChildrenBefore(pugi::xml_node parent, pugi::xml_node stop, unsigned depth) {
+  while (pugi::xml_node child = parent.first_child()) {
+    if (child == stop) return;
+    out_->Whole(child, depth);
+    parent.remove_child(child);
+  }
+}
+
+// The start tag as the save writes it for an element with element children: the element's copy
+// without children, given one child, is written and cut before that child's line.
+void DocumentFileWriter::Open(pugi::xml_node element, unsigned depth) {
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      throw std::logic_error("an element written in part holds text");
+  }
+  pugi::xml_document scratch;
+  pugi::xml_node copy = scratch.append_child(element.name());
+  for (pugi::xml_attribute attribute : element.attributes()) copy.append_copy(attribute);
+  copy.append_child("x");
+  std::ostringstream text;
+  copy.print(text, kIndent, kSaveFlags, pugi::encoding_utf8, depth);
+  std::string tag = std::move(text).str();
+  std::string tail;
+  for (unsigned i = 0; i <= depth; ++i) tail += kIndent;
+  tail += "<x />\n";
+  for (unsigned i = 0; i < depth; ++i) tail += kIndent;
+  tail += std::string("</") + element.name() + ">\n";
+  if (tag.size() < tail.size() || tag.compare(tag.size() - tail.size(), tail.size(), tail) != 0)
+    throw std::logic_error("unexpected form of a start tag");
+  tag.resize(tag.size() - tail.size());
+  out_->file << tag;
+  open_.push_back(element);
+}
+
+void DocumentFileWriter::CloseInnermost() {
+  const pugi::xml_node element = open_.back();
+  open_.pop_back();
+  const auto depth = static_cast<unsigned>(open_.size());
+  WriteChildrenBefore(element, {}, depth + 1);
+  out_->Indent(depth);
+  out_->file << "</" << element.name() << ">\n";
+  element.parent().remove_child(element);
+}
+
+void DocumentFileWriter::Flush(Node finished) {
+  const pugi::xml_node node = finished.raw();
+  std::vector<pugi::xml_node> path;  // the ancestors below the document, outermost first
+  for (pugi::xml_node up = node.parent(); up && up.type() != pugi::node_document; up = up.parent())
+    path.push_back(up);
+  std::reverse(path.begin(), path.end());
+  std::size_t kept = 0;
+  while (kept < open_.size() && kept < path.size() && open_[kept] == path[kept]) ++kept;
+  while (open_.size() > kept) CloseInnermost();
+  for (std::size_t i = kept; i < path.size(); ++i) {
+    WriteChildrenBefore(i == 0 ? doc_->root() : path[i - 1], path[i], static_cast<unsigned>(i));
+    Open(path[i], static_cast<unsigned>(i));
+  }
+  const auto depth = static_cast<unsigned>(path.size());
+  WriteChildrenBefore(node.parent(), node, depth);
+  out_->Whole(node, depth);
+  node.parent().remove_child(node);
+}
+
+bool DocumentFileWriter::Finish() {
+  while (!open_.empty()) CloseInnermost();
+  WriteChildrenBefore(doc_->root(), {}, 0);
+  if (!out_->file.is_open()) return false;
+  out_->file.close();
+  return !out_->file.fail();
 }
 
 }  // namespace platform::xml

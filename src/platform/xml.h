@@ -102,10 +102,42 @@ class Document {
   void Clear();
 
  private:
+  friend class DocumentFileWriter;
   void NormaliseDeclaration();
   std::unique_ptr<pugi::xml_document> doc_;
   // The text parsed in place; nodes point into it, so it lives on the heap and moves with the document.
   std::unique_ptr<std::string> buffer_;
+};
+
+// A document saved while it is being made, for files too large to hold whole: Flush(element) writes
+// everything up to the end of a finished element and frees what it wrote, so only the unfinished part
+// stays in memory. The file gets the bytes SaveFile would write for the whole document, provided that
+// an element whose start tag is written (an ancestor of a flushed element) gets no more attributes and
+// holds elements only (no text), and that nothing is added before a flushed element.
+class DocumentFileWriter {
+ public:
+  // Opens the file (path as ResolvePath takes it); a file that cannot be opened shows in Finish().
+  DocumentFileWriter(Document& document, std::string_view path);
+  ~DocumentFileWriter();
+  DocumentFileWriter(const DocumentFileWriter&) = delete;
+  DocumentFileWriter& operator=(const DocumentFileWriter&) = delete;
+
+  // Writes every node before the end of `finished`, which must be an element of the document, and
+  // removes from the document what was written whole.
+  void Flush(Node finished);
+  // Writes the rest of the document (which is left empty) and closes the file; false when the file
+  // could not be opened or written.
+  bool Finish();
+
+ private:
+  class Output;
+  void WriteChildrenBefore(pugi::xml_node parent, pugi::xml_node stop, unsigned depth);
+  void Open(pugi::xml_node element, unsigned depth);
+  void CloseInnermost();
+
+  pugi::xml_document* doc_;
+  std::unique_ptr<Output> out_;
+  std::vector<pugi::xml_node> open_;  // elements whose start tag is written, outermost first
 };
 
 // The encoding named by the XML declaration at the start of the bytes ("GB2312"), empty when there is

@@ -62,8 +62,7 @@ std::vector<IndicatorCall> RecordIndicators(xml_export::ProjectExport& project) 
                       unit.unit_has_gf, std::string(container.Name()),
                       unit.work_db.is_open() && unit.summary_db.is_open()});
   };
-  platform::xml::Document document = platform::xml::Document::New();
-  xml_export::WriteProjectXml(project, document, RecalculatedProjectXml::Target());
+  xml_export::WriteProjectXml(project, RecalculatedProjectXml::Target());
   return *calls;
 }
 
@@ -121,8 +120,7 @@ TEST_F(RecalculatedProjectXml, EveryUnitGetsItsSectionsThenItsIndicatorBlockWith
 TEST_F(RecalculatedProjectXml, TheDefaultIndicatorWriterFillsEachUnitsBlock) {
   fixtures::ScriptedUi ui;
   auto project = Export(BidFormMode::ControlPrice);
-  platform::xml::Document document = platform::xml::Document::New();
-  xml_export::WriteProjectXml(*project, document, Target());
+  xml_export::WriteProjectXml(*project, Target());
   platform::xml::Document written;
   ASSERT_TRUE(written.LoadFile(Target()));
   int units = 0;
@@ -162,8 +160,9 @@ TEST_F(RecalculatedProjectXml, TheProjectLevelOfEachKindEqualsItsGolden) {
                        Case{BidFormMode::ControlPrice, true, "control_price_new"}}) {
     fixtures::ScriptedUi ui;
     auto project = Export(c.mode, c.new_standard);
-    platform::xml::Document document = platform::xml::Document::New();
-    xml_export::WriteProjectXml(*project, document, Target());
+    xml_export::WriteProjectXml(*project, Target());
+    platform::xml::Document document;
+    ASSERT_TRUE(document.LoadFile(Target()));
     EXPECT_EQ(fixtures::CompareWithGolden(std::string("export_project/") + c.golden + ".txt",
                                           ProjectLevelDump(document)),
               "")

@@ -104,9 +104,11 @@ std::vector<std::string> AttributeNames(platform::xml::Node element) {
 
 class ProjectXml : public ::testing::Test {
  protected:
+  // The file as written.
   platform::xml::Document Write(xml_export::ProjectExport& project) {
-    platform::xml::Document document = platform::xml::Document::New();
-    xml_export::WriteProjectXml(project, document, Target());
+    xml_export::WriteProjectXml(project, Target());
+    platform::xml::Document document;
+    EXPECT_TRUE(document.LoadFile(Target()));
     return document;
   }
   std::string Target() const { return fixture.root_folder() + "out.gxtb"; }
@@ -391,9 +393,8 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
   std::filesystem::create_directories(platform::ResolvePath(xml_export::TemporarySaveFile(Target())) / "x");
   fixtures::ScriptedUi ui;
   auto project = fixture.Export(BidFormMode::Tender);
-  platform::xml::Document document = platform::xml::Document::New();
   try {
-    xml_export::WriteProjectXml(*project, document, Target());
+    xml_export::WriteProjectXml(*project, Target());
     ADD_FAILURE() << "saved";
   } catch (const xml_export::ExportSaveError& error) {
     EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target());
@@ -403,7 +404,7 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
   EXPECT_EQ(bytes, "earlier");
 
   std::filesystem::remove_all(platform::ResolvePath(xml_export::TemporarySaveFile(Target())));
-  xml_export::WriteProjectXml(*project, document, Target());
+  xml_export::WriteProjectXml(*project, Target());
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
   EXPECT_NE(bytes.find("<建设项目"), std::string::npos);
   EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));

@@ -165,6 +165,32 @@ TEST_P(DataSetTest, DataSetReadsTheWholeTableInOrder) {
   EXPECT_THROW(wrong.open_table(connection_, "NoSuchTable"), DbError);
 }
 
+// Rows come in the order SQLite's ORDER BY gives them, whatever the keys: no value first, whole and
+// real numbers by value (also past 2^53), texts, then blobs, and rows of one key in the table's order,
+// also when the sort is too large for SQLite to keep in memory.
+TEST_P(DataSetTest, RowsComeInTheOrderSqliteSortsThem) {
+  connection_.exec(
+      "CREATE TABLE 排序 (Sort, id INTEGER, 填充 TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
+      "INSERT INTO 排序 SELECT CASE i % 12 WHEN 0 THEN NULL WHEN 1 THEN 1 WHEN 2 THEN 1.0 WHEN 3 THEN 2.5 "
+      "WHEN 4 THEN -3 WHEN 5 THEN 'a' WHEN 6 THEN 'ab' WHEN 7 THEN 'B' WHEN 8 THEN x'00' "
+      "WHEN 9 THEN 9007199254740993 WHEN 10 THEN 9007199254740992.0 ELSE x'0001' END, "
+      "(i * 7919) % 6000, printf('%.40c', 'x') FROM n");
+  // SQLite's own order, its sort spilled to disk by a small cache: rows "id,填充" joined by "|".
+  const std::string sorted = dbtest::Sql(file_, "PRAGMA cache_size = 2; SELECT id, 填充 FROM 排序 ORDER BY Sort");
+  std::string expected;
+  for (std::size_t row = 0; row < sorted.size(); row = sorted.find('|', row) + 1) {
+    expected += sorted.substr(row, sorted.find(',', row) - row) + "|";
+    if (sorted.find('|', row) == std::string::npos) break;
+  }
+  DataSet rows;
+  rows.open_table(connection_, "排序", "Sort", GetParam());
+  ASSERT_EQ(rows.record_count(), 6000);
+  std::string seen;
+  for (rows.first(); !rows.eof(); rows.next()) seen += rows.field("id").as_text() + "|";
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_P(DataSetTest, AppendEditPostDeleteAreWrittenBackByRowid) {
   DataSet rows;
   rows.open_table(connection_, "清单表", "Sort", GetParam());
@@ -393,6 +419,35 @@ TEST_F(DbTest, TransactionScopeRollsBackUnlessCommitted) {
     transaction.commit();
   }
   EXPECT_EQ(ReadRaw(file_, "SELECT Sort FROM 清单表 ORDER BY Sort"), "1.0|2.0|5.0");
+}
+
+// A cursor gives the columns asked for in the order asked, the rows in the order column's order; a
+// column the table lacks reads as no value and is named by first_missing; a table or order column
+// that does not exist is an error and the cursor stays closed.
+TEST_F(DbTest, ACursorWalksTheChosenColumnsOnce) {
+  platform::db::TableCursor rows;
+  rows.open(connection_, "清单表", {"名称", "没有", "工程量", "编号"}, "Sort");
+  std::vector<std::string> seen;
+  for (; !rows.eof(); rows.next()) {
+    EXPECT_TRUE(rows.value(1).is_null());
+    seen.push_back(rows.text(0) + "|" + rows.text(2) + "|" + rows.text(3));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"土方|10|A", "砌墙|3.5|B"}));
+  EXPECT_TRUE(rows.value(0).is_null());  // past the end
+  EXPECT_TRUE(rows.has_column("sort"));
+  EXPECT_TRUE(rows.has_column("图"));  // a column of the table not asked for
+  EXPECT_EQ(rows.first_missing({"编号", "没有", "别的"}), "没有");
+  EXPECT_EQ(rows.first_missing({"编号", "SORT"}), "");
+
+  connection_.exec("CREATE TABLE 空表 (Sort REAL, 编号 TEXT)");
+  rows.open(connection_, "空表", {"编号"}, "Sort");
+  EXPECT_TRUE(rows.eof());
+
+  EXPECT_THROW(rows.open(connection_, "没有表", {"编号"}), platform::db::DbError);
+  EXPECT_FALSE(rows.is_open());
+  EXPECT_THROW(rows.open(connection_, "清单表", {"编号"}, "没有列"), platform::db::DbError);
+  EXPECT_FALSE(rows.is_open());
+  EXPECT_TRUE(rows.eof());
 }
 
 TEST_F(DbTest, ClosingTheConnectionClosesItsDataSets) {

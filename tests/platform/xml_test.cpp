@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/scratch_folder.h"
 #include "platform/text.h"
 
@@ -130,6 +132,57 @@ TEST(XmlTest, BrokenOrMissingFileIsReportedAndLeavesAnEmptyDocument) {
   EXPECT_TRUE(document.Empty());
   EXPECT_FALSE(document.LoadFile("/nonexistent/x.xml", &error));
   EXPECT_TRUE(document.Empty());
+}
+
+// A document written while it is made gives the bytes of the whole document's save: elements whose
+// start tag went out early (the root, groups nested in groups), a group left without children, a
+// flushed element with text, attributes that need escaping, and the order of everything around them.
+TEST(XmlTest, DocumentWrittenWhileMadeGivesTheWholeSavesBytes) {
+  fixtures::ScratchFolder folder;
+  // Builds the same document; `flush` is called with each unit once it is finished.
+  auto build = [](xml::Document& document, const std::function<void(xml::Node)>& flush) {
+    xml::Node root = document.SetRoot("建设项目");
+    root.SetAttribute("项目名称", "A&B <\"引\">\r\n二行");
+    root.AddChild("招标信息").SetAttribute("招标人", "甲");
+    root.AddChild("项目其他信息").SetText("说明 & <文字>");
+    xml::Node outer = root.AddChild("单项工程");
+    outer.SetAttribute("工程名称", "一号");
+    xml::Node inner = outer.AddChild("单项工程");
+    inner.SetAttribute("工程名称", "一号-1");
+    for (const char* name : {"土建", "安装"}) {
+      xml::Node unit = inner.AddChild("单位工程");
+      unit.SetAttribute("工程名称", name);
+      unit.AddChild("分部分项").AddChild("清单项目").SetAttribute("编码", "010101001001");
+      unit.AddChild("措施项目").SetText("文字");
+      unit.AddChild("其他项目");
+      flush(unit);
+    }
+    xml::Node second = root.AddChild("单项工程");
+    second.SetAttribute("工程名称", "二号");
+    xml::Node unit = second.AddChild("单位工程");
+    flush(unit);
+    root.AddChild("单项工程").SetAttribute("工程名称", "空");  // no unit follows
+  };
+  xml::Document whole = xml::Document::New("1.0", "utf-8");
+  build(whole, [](xml::Node) {});
+  const std::string expected = whole.SaveToString();
+
+  for (const bool flushing : {true, false}) {
+    xml::Document made = xml::Document::New("1.0", "utf-8");
+    xml::DocumentFileWriter writer(made, folder / "streamed.xml");
+    build(made, [&](xml::Node unit) {
+      if (!flushing) return;
+      writer.Flush(unit);
+      EXPECT_TRUE(made.Root().Child("单项工程").Child("单项工程").Child("单位工程").IsNull());
+    });
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(fixtures::ReadFile(folder.path() / "streamed.xml"), expected) << flushing;
+  }
+
+  xml::Document unwritable = xml::Document::New();
+  xml::DocumentFileWriter writer(unwritable, folder / "missing/x.xml");
+  writer.Flush(unwritable.SetRoot("a").AddChild("b"));
+  EXPECT_FALSE(writer.Finish());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/db/data_set.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -36,6 +39,51 @@ bool Matches(const Value& stored, const Value& search, bool text_field) {
     return stored.is_text() && ParseDouble(stored.as_text(), number) && number == search.as_double();
   }
   return stored == search;
+}
+
+// SQLite's order of two values of a column under the BINARY collation: no value first, then numbers
+// by value (whole and real numbers compared exactly), then texts, then blobs, both byte for byte.
+int CompareAsSqlite(const Value& a, const Value& b) {
+  const auto rank = [](const Value& value) { return value.is_null() ? 0 : value.is_number() ? 1 : value.is_text() ? 2 : 3; };
+  const int rank_a = rank(a);
+  const int rank_b = rank(b);
+  if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
+  if (rank_a == 0) return 0;
+  if (rank_a == 1) {
+    if (a.is_int() && b.is_int()) {
+      const std::int64_t x = std::get<std::int64_t>(a.storage());
+      const std::int64_t y = std::get<std::int64_t>(b.storage());
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const auto number = [](const Value& value) {
+      return value.is_int() ? static_cast<long double>(std::get<std::int64_t>(value.storage()))
+                            : static_cast<long double>(std::get<double>(value.storage()));
+    };
+    const long double x = number(a);
+    const long double y = number(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const std::string& x = rank_a == 2 ? std::get<std::string>(a.storage()) : std::get<Blob>(a.storage()).bytes;
+  const std::string& y = rank_a == 2 ? std::get<std::string>(b.storage()) : std::get<Blob>(b.storage()).bytes;
+  const int bytes = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+  if (bytes != 0) return bytes < 0 ? -1 : 1;
+  return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
+// Whether a table's rows can be put in the column's order after reading them: the column compares
+// texts byte for byte (BINARY) and is one of the columns read. DbError when the table lacks the column.
+bool SortsInMemory(Connection& connection, const std::string& table, const std::string& column,
+                   const std::string& sql) {
+  if (column.empty()) return false;
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(connection.handle(), nullptr, table.c_str(), column.c_str(), nullptr, &collation,
+                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw DbError("no such column: " + column + " [" + sql + "]");
+  }
+  // The rowid under its own names is no column of "*".
+  for (const char* rowid : {"rowid", "oid", "_rowid_"})
+    if (EqualsIgnoreAsciiCase(column, rowid)) return false;
+  return collation && sqlite3_stricmp(collation, "BINARY") == 0;
 }
 
 }  // namespace
@@ -153,10 +201,21 @@ void DataSet::open() {
     kind.bind(1, Value(table_));
     writable_ = kind.step() && kind.column(0).as_text() == "table" && kind.column(1).as_int64() == 0;
     kind.reset();
-    std::string select = writable_ ? TableSelect("_rowid_, *", table_, order_column_) : sql_;
+    // Rows held whole are read in the table's order and put in order here: SQLite would copy every
+    // column of every row through its sorter first, which costs as much again as reading them.
+    const bool sort_here =
+        writable_ && memory_ == RowMemory::kAllRows && SortsInMemory(*connection_, table_, order_column_, sql_);
+    std::string select = writable_ ? TableSelect("_rowid_, *", table_, sort_here ? "" : order_column_) : sql_;
     if (writable_ && memory_ == RowMemory::kAppendOnly) select += " LIMIT 0";  // the columns, no rows
     Statement statement = connection_->prepare(select);
     read_rows(statement, writable_ ? 1 : 0, !keeps_current_row_only());
+    if (sort_here) {
+      const auto index = static_cast<size_t>(field_index(order_column_));
+      // Stable: rows of one key keep the table's order, as SQLite's sorter keeps them.
+      std::stable_sort(rows_.begin(), rows_.end(), [index](const Row& a, const Row& b) {
+        return CompareAsSqlite(a.values[index], b.values[index]) < 0;
+      });
+    }
     if (writable_) read_table_info();
   }
   state_ = State::kBrowse;
