@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 #include <string>
@@ -29,13 +28,13 @@
 #include "exports/exports.h"
 #include "export/export_job.h"
 #include "hostgen/host_install.h"
-#include "hostgen/host_recalc.h"
-#include "hostgen/sample_xml.h"
 #include "platform/db/read_counts.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
+#include "recalculated_project.h"
 #include "scale_options.h"
+#include "table_reads.h"
 
 namespace {
 
@@ -69,48 +68,13 @@ std::vector<BatchAnswer> ExportAnswers(const fs::path& out) {
 // The control-price project as the host leaves it: imported, recalculated, and the bidder's archive
 // keys a bid export asks for filled in as a user fills them.
 fs::path MakeProject(const Options& options, int units, const std::string& number) {
-  hostgen::SampleOptions sample;
-  sample.kind = hostgen::SampleKind::kControlPrice;
-  sample.units = units;
-  sample.items_per_unit = options.items;
-  sample.quotas_per_item = options.quotas;
-  const fs::path file = options.work / (number + ".xml");
-  hostgen::WriteSampleFile(file, sample);
-  const fs::path project = options.work / "用户文件" / number;
-  fs::remove_all(project);
-  const bench::ChildRun import = bench::RunInChild([&] {
-    if (!std::freopen("/dev/null", "w", stdout)) return false;  // the import's status lines
-    platform::ui::BatchBackend batch;
-    platform::ui::BackendScope scope(batch);
-    return Zj_XmlTb(0, platform::Utf8ToCp936(options.work.string() + "/").c_str(),
-                    platform::Utf8ToCp936(file.string()).c_str(), platform::Utf8ToCp936(project.string()).c_str()) == 1;
-  });
-  fs::remove(file);
-  if (!import.ok) return {};
-  hostgen::WriteHostRecalculation(project, {});
+  const fs::path project = bench::ImportRecalculatedProject(options, units, number);
+  if (project.empty()) return {};
   const std::string archive = (project / "000.GC").string();
   IniWriteString(archive, "工程档案", "施工单位", "广西某建设有限公司");
   IniWriteString(archive, "工程档案", "工期要求", "365天");
   IniWriteString(archive, "工程档案", "项目经理", "张三");
   return project;
-}
-
-void SaveCounts(const fs::path& file, const platform::db::TableReadCounts& counts) {
-  std::ofstream out(file);
-  for (const auto& [key, reads] : counts) out << reads << '\t' << key.first << '\t' << key.second << '\n';
-}
-
-platform::db::TableReadCounts LoadCounts(const fs::path& file) {
-  platform::db::TableReadCounts counts;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto tab1 = line.find('\t');
-    const auto tab2 = line.find('\t', tab1 + 1);
-    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
-    counts[{line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)}] = std::stol(line.substr(0, tab1));
-  }
-  return counts;
 }
 
 // The job through the window, its reads counted; the child's printing goes nowhere.
@@ -130,7 +94,7 @@ bool RunExport(const fs::path& root, const std::string& number, const ExportKind
   window.FormShow();
   window.Find(kind.button).Click();
   platform::db::CountTableReads(false);
-  SaveCounts(counts_file, platform::db::CountedTableReads());
+  bench::SaveCounts(counts_file, platform::db::CountedTableReads());
   return xml_export::LastExportOutcome().written;
 }
 
@@ -172,7 +136,7 @@ Measure MeasureExport(const Options& options, const std::string& number, const E
   fs::remove(out);
   const bench::ChildRun run =
       bench::RunInChild([&] { return RunExport(options.work, number, kind, out, counts_file); });
-  const platform::db::TableReadCounts counts = LoadCounts(counts_file);
+  const platform::db::TableReadCounts counts = bench::LoadCounts(counts_file);
   const bench::ChildRun floor =
       bench::RunInChild([&] { return RunFloor(counts, out, options.work / "floor-copy.xml"); });
   long reads = 0;
