@@ -1,5 +1,9 @@
 #include "platform/xml.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -7,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/xml_arena.h"
 
 namespace platform::xml {
 
@@ -77,6 +82,51 @@ std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view 
   if (result.status == pugi::status_end_element_mismatch)
     return "元素的结束标记与开始标记不一致，不是格式正确的 XML 文件" + where;
   return "不是格式正确的 XML 文件" + where + "：" + result.description();
+}
+
+// What loading does with the bytes of a file: refuse them (saying why), convert them from code page
+// 936 first, or parse them as they are, telling the parser their encoding.
+struct TextCheck {
+  enum class Action { kRefuse, kConvertCp936, kParse } action = Action::kParse;
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  std::string why;
+};
+
+TextCheck CheckText(std::string_view bytes) {
+  using Action = TextCheck::Action;
+  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos && !IsWideText(bytes))
+    return {Action::kRefuse, {}, bytes.empty() ? "文件是空的" : "文件中没有任何元素，不是 XML 文件"};
+  if (!StartsWithBom(bytes)) {
+    const std::string declared = DeclaredEncoding(bytes);
+    if (IsCp936Name(declared)) return {Action::kConvertCp936, pugi::encoding_utf8, {}};
+    if (!declared.empty() && !IsReadAsIs(declared))
+      return {Action::kRefuse, {},
+              "文件声明的编码 " + declared + " 无法识别（只能读取 UTF-8、UTF-16 和 GB2312/GBK/GB18030）"};
+  }
+  // Without a declaration the text must be UTF-8; bytes of another code page would become names and
+  // values that no one wrote.
+  if (!IsWideText(bytes) && !IsValidUtf8(bytes))
+    return {Action::kRefuse, {}, "文件不是有效的 UTF-8 文本，也没有声明 GBK 等编码"};
+  return {};
+}
+
+// Files from this size on are read into a LoadArena, the smaller ones into a string.
+constexpr std::size_t kArenaFileSize = std::size_t{1} << 20;
+
+// The open file's bytes, read whole into memory from `arena` (one byte more is left for the parser);
+// false when it cannot be read or changed length while it was read.
+bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text) {
+  text = static_cast<char*>(arena.Allocate(size + 1));
+  if (text == nullptr) return false;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read_now = read(descriptor, text + got, size - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) return false;
+    got += static_cast<std::size_t>(read_now);
+  }
+  char beyond;
+  return read(descriptor, &beyond, 1) == 0;
 }
 
 }  // namespace
@@ -181,8 +231,19 @@ void Node::SetText(std::string_view text) { node_.text().set(std::string(text).c
 
 Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
 Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
-Document::~Document() = default;
+
+// The old nodes go before the memory they may lie in.
+Document& Document::operator=(Document&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    doc_ = std::move(other.doc_);
+    buffer_ = std::move(other.buffer_);
+    arena_ = std::move(other.arena_);
+  }
+  return *this;
+}
+
+Document::~Document() { Clear(); }
 
 Document Document::New(std::string_view version, std::string_view encoding) {
   Document document;
@@ -201,6 +262,26 @@ void Document::NormaliseDeclaration() {
 }
 
 bool Document::LoadFile(std::string_view path, std::string* error) {
+  Clear();
+  // A large file is read into memory of its own, without the zero-fill of a string's.
+  const int descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::size_t>(status.st_size) >= kArenaFileSize) {
+    auto arena = std::make_unique<LoadArena>();
+    char* text = nullptr;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const bool read_whole = ReadIntoArena(descriptor, size, *arena, text);
+    close(descriptor);
+    if (read_whole) {
+      const TextCheck check = CheckText(std::string_view(text, size));
+      if (check.action != TextCheck::Action::kParse) return LoadBytes(std::string(text, size), error);
+      arena_ = std::move(arena);
+      return Parse(text, size, check.encoding, error);
+    }
+  } else if (descriptor >= 0) {
+    close(descriptor);
+  }
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) {
     Clear();
@@ -212,32 +293,29 @@ bool Document::LoadFile(std::string_view path, std::string* error) {
 
 bool Document::LoadBytes(std::string bytes, std::string* error) {
   Clear();
-  auto refuse = [&](std::string why) {
-    if (error != nullptr) *error = std::move(why);
+  const TextCheck check = CheckText(bytes);
+  if (check.action == TextCheck::Action::kRefuse) {
+    if (error != nullptr) *error = check.why;
+    return false;
+  }
+  if (check.action == TextCheck::Action::kConvertCp936) bytes = Cp936ToUtf8(bytes);
+  buffer_ = std::make_unique<std::string>(std::move(bytes));
+  return Parse(buffer_->data(), buffer_->size(), check.encoding, error);
+}
+
+bool Document::Parse(char* text, std::size_t size, pugi::xml_encoding encoding, std::string* error) {
+  pugi::xml_parse_result result;
+  if (arena_) {
+    const ParserMemoryFrom memory(*arena_);
+    result = doc_->load_buffer_inplace(text, size, kParseFlags, encoding);
+  } else {
+    result = doc_->load_buffer_inplace(text, size, kParseFlags, encoding);
+  }
+  if (!result) {
+    if (error != nullptr) *error = ParseFailure(result, std::string_view(text, size));
     Clear();
     return false;
-  };
-  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos && !IsWideText(bytes))
-    return refuse(bytes.empty() ? "文件是空的" : "文件中没有任何元素，不是 XML 文件");
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  if (!StartsWithBom(bytes)) {
-    const std::string declared = DeclaredEncoding(bytes);
-    if (IsCp936Name(declared)) {
-      bytes = Cp936ToUtf8(bytes);
-      encoding = pugi::encoding_utf8;
-    } else if (!declared.empty() && !IsReadAsIs(declared)) {
-      return refuse("文件声明的编码 " + declared +
-                    " 无法识别（只能读取 UTF-8、UTF-16 和 GB2312/GBK/GB18030）");
-    }
   }
-  // Without a declaration the text must be UTF-8; bytes of another code page would become names and
-  // values that no one wrote.
-  if (encoding == pugi::encoding_auto && !IsWideText(bytes) && !IsValidUtf8(bytes))
-    return refuse("文件不是有效的 UTF-8 文本，也没有声明 GBK 等编码");
-  buffer_ = std::make_unique<std::string>(std::move(bytes));
-  const pugi::xml_parse_result result =
-      doc_->load_buffer_inplace(buffer_->data(), buffer_->size(), kParseFlags, encoding);
-  if (!result) return refuse(ParseFailure(result, *buffer_));
   NormaliseDeclaration();
   return true;
 }
@@ -265,8 +343,9 @@ Node Document::SetRoot(std::string_view name) {
 }
 
 void Document::Clear() {
-  doc_->reset();
+  if (doc_) doc_->reset();
   buffer_.reset();
+  arena_.reset();
 }
 
 // ---- DocumentFileWriter ----

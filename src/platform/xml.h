@@ -5,7 +5,7 @@
 // skipped and no entity other than the five predefined ones and character references is expanded
 // (nothing outside the file is ever read). Attribute values keep their line breaks ("&#13;&#10;").
 // The text is parsed in place in one buffer the document owns, so large files load without a copy
-// per node.
+// per node; a large file's text and nodes lie in a LoadArena of the document's (xml_arena.h).
 //
 // Writing: always UTF-8, with a declaration that says so; control characters in attribute values
 // are written as character references, so a multi-line value survives a save and a load.
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace platform::xml {
+
+class LoadArena;
 
 // The text of an attribute and whether the attribute was absent (then the text is empty).
 struct AttributeText {
@@ -104,9 +106,14 @@ class Document {
  private:
   friend class DocumentFileWriter;
   void NormaliseDeclaration();
+  // Parses the text in place (it lies in buffer_ or arena_); false, with the reason, when it is not
+  // well-formed.
+  bool Parse(char* text, std::size_t size, pugi::xml_encoding encoding, std::string* error);
   std::unique_ptr<pugi::xml_document> doc_;
   // The text parsed in place; nodes point into it, so it lives on the heap and moves with the document.
   std::unique_ptr<std::string> buffer_;
+  // A large file's text and nodes, when it was read into one (buffer_ is empty then).
+  std::unique_ptr<LoadArena> arena_;
 };
 
 // A document saved while it is being made, for files too large to hold whole: Flush(element) writes
