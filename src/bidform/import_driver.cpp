@@ -35,7 +35,7 @@ constexpr std::string_view kUnknownError = "未知错误";
 bool LoadExchangeFile(platform::xml::Document& document, const std::string& file) {
   document = platform::xml::Document::New("1.0");
   std::string error;
-  if (!document.LoadFile(file, &error)) {
+  if (!document.LoadLargeFile(file, &error)) {
     platform::ui::ShowMessage("无法读取文件 " + file + "：" + error);
     return false;
   }

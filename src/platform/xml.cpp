@@ -263,6 +263,16 @@ void Document::NormaliseDeclaration() {
 
 bool Document::LoadFile(std::string_view path, std::string* error) {
   Clear();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    if (error != nullptr) *error = "文件不存在或无法打开";
+    return false;
+  }
+  return LoadBytes(std::move(bytes), error);
+}
+
+bool Document::LoadLargeFile(std::string_view path, std::string* error) {
+  Clear();
   // A large file is read into memory of its own, without the zero-fill of a string's.
   const int descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
@@ -282,13 +292,7 @@ bool Document::LoadFile(std::string_view path, std::string* error) {
   } else if (descriptor >= 0) {
     close(descriptor);
   }
-  std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
-    Clear();
-    if (error != nullptr) *error = "文件不存在或无法打开";
-    return false;
-  }
-  return LoadBytes(std::move(bytes), error);
+  return LoadFile(path, error);
 }
 
 bool Document::LoadBytes(std::string bytes, std::string* error) {

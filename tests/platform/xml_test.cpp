@@ -200,7 +200,7 @@ TEST(XmlTest, LargeFileReadsLikeTheSameBytesGiven) {
   xml::Document from_bytes;
   ASSERT_TRUE(from_bytes.LoadBytes(text));
   xml::Document document;
-  ASSERT_TRUE(document.LoadFile(folder / "large.xml"));
+  ASSERT_TRUE(document.LoadLargeFile(folder / "large.xml"));
   EXPECT_EQ(document.SaveToString(), from_bytes.SaveToString());
   EXPECT_EQ(document.Root().ChildCount(), 20000u);
   EXPECT_EQ(document.Root().Child(19999).AttributeValue("名称"), "土方开挖&回填");
@@ -210,11 +210,11 @@ TEST(XmlTest, LargeFileReadsLikeTheSameBytesGiven) {
   document.Root().Child(0).SetAttribute("备注", std::string(100000, 'x'));
   document.Root().AddChild("补充");
   xml::Document moved;
-  ASSERT_TRUE(moved.LoadFile(folder / "large.xml"));
+  ASSERT_TRUE(moved.LoadLargeFile(folder / "large.xml"));
   moved = std::move(document);
   EXPECT_EQ(moved.Root().Child(0).AttributeValue("备注").size(), 100000u);
   EXPECT_EQ(moved.Root().ChildCount(), 20001u);
-  ASSERT_TRUE(moved.LoadFile(folder / "large.xml"));
+  ASSERT_TRUE(moved.LoadLargeFile(folder / "large.xml"));
   EXPECT_EQ(moved.SaveToString(), from_bytes.SaveToString());
 }
 
@@ -223,17 +223,17 @@ TEST(XmlTest, LargeFileIsConvertedOrRefusedLikeASmallOne) {
   fixtures::WriteFile(folder.path() / "gb.xml", platform::Utf8ToCp936(LargeDocument("GBK")));
   xml::Document document;
   std::string error;
-  ASSERT_TRUE(document.LoadFile(folder / "gb.xml", &error)) << error;
+  ASSERT_TRUE(document.LoadLargeFile(folder / "gb.xml", &error)) << error;
   EXPECT_EQ(document.Root().Attribute("项目名称").text, "南宁某工程");
 
   const std::string text = LargeDocument("UTF-8");
   fixtures::WriteFile(folder.path() / "cut.xml", text.substr(0, text.rfind("工程量=")));
-  EXPECT_FALSE(document.LoadFile(folder / "cut.xml", &error));
+  EXPECT_FALSE(document.LoadLargeFile(folder / "cut.xml", &error));
   EXPECT_NE(error.find("文件不完整"), std::string::npos) << error;
   EXPECT_TRUE(document.Empty());
 
   fixtures::WriteFile(folder.path() / "latin.xml", "<a>\xE9" + text.substr(text.find("<建设项目")) + "</a>");
-  EXPECT_FALSE(document.LoadFile(folder / "latin.xml", &error));
+  EXPECT_FALSE(document.LoadLargeFile(folder / "latin.xml", &error));
   EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
 }
 
