@@ -1,7 +1,8 @@
 // The section writers and the five-point pre-check at scale.
 //
 // (a) Writers: a control-price sample imported and recalculated as the host does (outside the
-//     timing); then every unit's eleven sections written into one document, which is saved. Against
+//     timing); then every unit's eleven sections written into one document, saved as the export job
+//     saves it (each finished unit written to the file and dropped from memory). Against
 //     the floor of what that work must do: every table the writers read, read once (one SELECT of
 //     every column stepped to its end), and a document with the same elements and attributes built
 //     with pugixml and saved.
@@ -102,7 +103,8 @@ void EnterHost(const fs::path& root) {
   KdXml_RefreshVar("", "", platform::Utf8ToCp936(UserFilesDir).c_str(), "", "", 0);
 }
 
-// Every unit's sections, as a control-price export writes them, in one document saved to `out`.
+// Every unit's sections, as a control-price export writes them, in one document saved to `out` one
+// unit at a time, as the export job saves it.
 bool WriteEveryUnit(const fs::path& root, const fs::path& project, const std::vector<std::string>& units,
                     const fs::path& out) {
   std::ostringstream shown;
@@ -113,13 +115,15 @@ bool WriteEveryUnit(const fs::path& root, const fs::path& project, const std::ve
         xml_export::MakeExportContext(root.string() + "/", ::BidFormMode::ControlPrice);
     platform::xml::Document document = platform::xml::Document::New();
     platform::xml::Node project_element = document.SetRoot("建设项目");
+    platform::xml::DocumentFileWriter writer(document, out.string());
     for (const std::string& unit_no : units) {
       const auto unit = xml_export::PrepareExportUnit(job, project.string() + "\\" + unit_no);
       platform::xml::Node unit_element = project_element.AddChild("单位工程");
       unit_element.SetAttribute("工程名称", unit_no);
       if (!xml_export::WriteUnitSections(job, *unit, unit_element)) return false;
+      writer.Flush(unit_element);  // as the export job does: a finished unit goes to the file and leaves memory
     }
-    return document.SaveFile(out.string());
+    return writer.Finish();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "writers: %s\n", error.what());
     return false;
