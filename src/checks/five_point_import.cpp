@@ -33,7 +33,7 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
   };
   XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
   std::string reason;
-  if (!XmlDoc->LoadLargeFile(file_name, &reason)) return fail("文件“" + std::string(file_name) + "”无法读取：" + reason);
+  if (!XmlDoc->LoadFile(file_name, &reason)) return fail("文件“" + std::string(file_name) + "”无法读取：" + reason);
   const Node project = XmlDoc->Root();
   if (project.Name() != "建设项目") return fail("文件“" + std::string(file_name) + "”中没有建设项目");
 

@@ -91,11 +91,10 @@ class Document {
   // the document is empty then.
   bool LoadFile(std::string_view path, std::string* error = nullptr);
   bool LoadBytes(std::string bytes, std::string* error = nullptr);
-  // LoadFile for a large file parsed at the start of a job, while little else is held (the import's
-  // exchange file, the five-point pre-check's two files): from 1 MiB on it is read and parsed into
-  // fresh memory of the document's own, advised for huge pages, which is faster to fill than the heap
-  // but never reuses memory the process freed before. Parses after other work (the re-check of a
-  // written file at the end of an export) use LoadFile.
+  // LoadFile for a large file parsed while little else is held (the import's exchange file): from
+  // 1 MiB on it is read and parsed into fresh memory of the document's own, advised for huge pages,
+  // which is faster to fill than the heap but never reuses memory the process freed before. Callers
+  // that parse after other work (the re-check of a written file, the pre-checks) use LoadFile.
   bool LoadLargeFile(std::string_view path, std::string* error = nullptr);
 
   // Saves as UTF-8, indented. False when the file cannot be written.
