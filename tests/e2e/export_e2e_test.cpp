@@ -297,8 +297,8 @@ constexpr const char* kHostLumpSums =
     "脚手架工程费 named 脚手架搭拆费";
 constexpr const char* kBidLumpSums =
     "a bid writes the lump sums of the unit as a whole from the host's table, and answers each fee "
-    "standard's tender rows leaving out those the host does not price (a bid leaves out measures of "
-    "amount 0 unless told otherwise)";
+    "standard's tender rows leaving out those the host prices at 0 or not at all (a bid leaves out "
+    "measures of amount 0 unless told otherwise)";
 constexpr const char* kTenderRates =
     "the import keeps the rates of the statutory fees nested under 规费、税金, of the lump sums and of the "
     "other items: the export writes the fee summary flat, so no statutory fee comes back, and the lump "
