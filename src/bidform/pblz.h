@@ -29,6 +29,7 @@
 #include "platform/xml.h"
 
 namespace bidform {
+class BillRowPlaces;
 class QuotaImportLookups;
 }  // namespace bidform
 
@@ -85,6 +86,9 @@ class TFormPbLz : public platform::forms::Form {
   std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;
   // The unit import asks the bill import to leave room in 清单表 for the section rows it adds last.
   SectionRoom BillSectionRoom = SectionRoom::kToMake;
+  // While the bill import hands 清单表 to the quota-row import: the final Sort and KEY of each row it
+  // appends, when the rows are placed as they are written; null otherwise.
+  bidform::BillRowPlaces* BillPlaces = nullptr;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
