@@ -226,6 +226,17 @@ void TFormPbLz::CopyRowsToSummaries(const std::string& source_file, const std::s
   if (!DbTableExists(source_file, source_table)) return;
   platform::db::Connection source;
   if (!DbOpen(source, source_file)) return;
+  CopyRowsToSummaries(source, source_table, before_pre_tax, from_pre_tax);
+}
+
+void TFormPbLz::CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
+                                    SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
+  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
+    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  const std::vector<std::string> tables = source.table_names();
+  if (std::none_of(tables.begin(), tables.end(),
+                   [&](const std::string& name) { return platform::EqualsIgnoreAsciiCase(name, source_table); }))
+    return;
 
   const std::string quoted = QuoteIdentifier(source_table);
   const BillRowOrder order = ReadBillRowOrder(source, quoted);
@@ -266,6 +277,11 @@ void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::st
                                   SectionRoom room) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
+  InsertSectionRows(connection, table, room);
+}
+
+void TFormPbLz::InsertSectionRows(platform::db::Connection& connection, const std::string& table,
+                                  SectionRoom room) {
   const IniSnapshot mapping(bidform::MappingFile(RootFolder));
   const std::string quoted = QuoteIdentifier(table);
 
