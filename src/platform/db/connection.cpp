@@ -304,7 +304,11 @@ void Connection::close() {
 
 void Connection::close_handle() {
   cache_.clear();
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) {
+    const std::string path = sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "";
+    sqlite3_close_v2(db_);
+    detail::StartWritebackOf(path.c_str());
+  }
   db_ = nullptr;
 }
 

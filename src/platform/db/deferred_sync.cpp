@@ -88,6 +88,22 @@ bool DefersSyncOf(const std::string& absolute_path) {
   return false;
 }
 
+void StartWritebackOf(const char* absolute_path) {
+  if (absolute_path == nullptr || *absolute_path == '\0') return;
+  {
+    const std::lock_guard lock(ScopesMutex());
+    const auto& scopes = LiveScopes();
+    if (std::none_of(scopes.begin(), scopes.end(),
+                     [&](const DeferredSync::State* scope) { return scope->files.count(absolute_path) > 0; }))
+      return;
+  }
+  // Only a hint: persist() syncs the file whatever happens here.
+  const int descriptor = ::open(absolute_path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(descriptor);
+}
+
 }  // namespace detail
 
 }  // namespace platform::db

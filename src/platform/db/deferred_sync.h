@@ -35,6 +35,9 @@ namespace detail {
 // For Connection: true when a live DeferredSync covers the database file (an absolute path text),
 // which it then remembers for its persist().
 bool DefersSyncOf(const std::string& absolute_path);
+// For Connection, as it closes a file: when a live DeferredSync covers it, the file's dirty pages start
+// going to the disk now, while the job goes on, so that persist() has little left to wait for.
+void StartWritebackOf(const char* absolute_path);
 }  // namespace detail
 
 }  // namespace platform::db
