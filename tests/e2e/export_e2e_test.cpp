@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/material_memo.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
@@ -98,6 +99,12 @@ class ProjectDifferences {
   }
 
   const std::map<std::string, std::string>& places() const { return places_; }
+  // Every pair of differing cells (first, second) of a column place, in all units.
+  const std::vector<std::pair<std::string, std::string>>& cells(const std::string& place) const {
+    static const std::vector<std::pair<std::string, std::string>> none;
+    const auto found = cells_.find(place);
+    return found == cells_.end() ? none : found->second;
+  }
 
  private:
   static std::string PlaceOf(const fs::path& file) {
@@ -150,11 +157,12 @@ class ProjectDifferences {
           continue;
         }
         const size_t j = at - tb.columns.begin();
+        const std::string column_place = table_place + "." + ta.columns[i];
         for (size_t row = 0; row < ta.rows.size(); ++row) {
           if (ta.rows[row][i] == tb.rows[row][j]) continue;
-          Note(table_place + "." + ta.columns[i], unit,
+          Note(column_place, unit,
                "row " + std::to_string(row + 1) + ": '" + ta.rows[row][i] + "' -> '" + tb.rows[row][j] + "'");
-          break;
+          cells_[column_place].emplace_back(ta.rows[row][i], tb.rows[row][j]);
         }
       }
       for (const std::string& column : tb.columns)
@@ -164,6 +172,7 @@ class ProjectDifferences {
   }
 
   std::map<std::string, std::string> places_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> cells_;
 };
 
 // ---- The host and its commands ------------------------------------------------------------------
@@ -239,7 +248,41 @@ struct Difference {
   const char* place;
   const char* why;
   bool may_vanish = false;  // made by an export step still to come: its absence is no failure
+  // For a column: true when a pair of differing cells (first, second) differs only for the reason
+  // given; a cell that differs otherwise fails. None: the place as a whole is expected to differ.
+  bool (*only_for_its_reason)(const std::string& first, const std::string& second) = nullptr;
 };
+
+// A resource memo (材料) comes back through the file changed in three ways, each line otherwise the
+// same and in the same order:
+// - a fee line of an item's analysis is written as code、name; the import's fee lines have no code, so
+//   the name comes back as 、name;
+// - a resource without supplier is written with supplier code 0 and comes back 乙供;
+// - every line of a quota's memo is written as a consumption detail, the component lines of its
+//   machines and mixes too; the import makes each detail a resource line and gives a machine or mix its
+//   components again, so each component comes back twice: as a component line, and as a resource line
+//   of its own after the components.
+bool MemoComesBackAsTheFileCarriesIt(const std::string& first, const std::string& second) {
+  const std::vector<MaterialMemoLine> before = DecodeMaterialMemo(first);
+  const std::vector<MaterialMemoLine> read_back = DecodeMaterialMemo(second);
+  std::vector<MaterialMemoLine> after;
+  for (const MaterialMemoLine& line : read_back) {
+    MaterialMemoLine as_component = line;
+    as_component.line_kind = kMemoComponentLine;
+    const bool component_again =
+        line.line_kind == kMemoResourceLine &&
+        std::find(read_back.begin(), read_back.end(), as_component) != read_back.end();
+    if (!component_again) after.push_back(line);
+  }
+  if (after.size() != before.size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    MaterialMemoLine line = after[i];
+    if (before[i].kind == "费用" && line.name == "、" + before[i].name) line.name = before[i].name;
+    if (before[i].supplier.empty() && line.supplier == "乙供") line.supplier.clear();
+    if (!(line == before[i])) return false;
+  }
+  return true;
+}
 
 // What the exchange standard makes differ: the file carries less than the project, or carries it in
 // another form, or the export writes the host's figures where the import stored the file's.
@@ -248,10 +291,36 @@ constexpr const char* kTenderSums = "the host's sums of the amounts a tender exp
 constexpr const char* kFlattenedFees =
     "费用汇总 is written from the host's fee lines, one level, rate 100, 计算基础 of the host's line; the "
     "file's nesting and bases are gone";
-constexpr const char* kHostLists = "written from the host's tables, not from the tender rows the import stored";
-constexpr const char* kFeeLineName =
-    "a fee line of an item's analysis is written as code、name; the import's fee lines have no code, so the "
-    "name comes back as 、name";
+constexpr const char* kHostLumpSums =
+    "a tender or control-price export writes the host's lump sums, of the unit as a whole and of each fee "
+    "table, in place of the tender rows the import stored: other lines, those of amount 0 left out, "
+    "脚手架工程费 named 脚手架搭拆费";
+constexpr const char* kBidLumpSums =
+    "a bid writes the lump sums of the unit as a whole from the host's table, and answers each fee "
+    "standard's tender rows leaving out those the host prices at 0 or not at all (a bid leaves out "
+    "measures of amount 0 unless told otherwise)";
+constexpr const char* kTenderRates =
+    "the import keeps the rates of the statutory fees nested under 规费、税金, of the lump sums and of the "
+    "other items: the export writes the fee summary flat, so no statutory fee comes back, and the lump "
+    "sums and other items come back as their tables do";
+constexpr const char* kHostOtherItems =
+    "a tender or control-price export writes the host's other-item lines (its 暂估价 and 材料暂估价 "
+    "too, which the tender does not list) with their details from the host's lists, in place of the "
+    "tender rows the import stored";
+constexpr const char* kPreTaxSection =
+    "the pre-tax rows go out as a division 税前项目 inside the wrapper division 税前项目; the second import "
+    "makes the wrapper, a top-level division opening with a division, a 段 row, which the regrouping keeps "
+    "as its name is of the pre-tax part. In the unit whose items go out under one fee standard a 段 row "
+    "also opens the pre-tax part";
+constexpr const char* kDivisionOfDivisions =
+    "the pre-tax 段 row as on the tender road; and a top-level division holding only divisions (the "
+    "sample's 0102) is a 段 row in the first import, deleted when the 段 rows are rebuilt, while the summary "
+    "bill, copied before, keeps it and the export writes it as an empty division of its own: the second "
+    "import keeps an empty division as a 部 row without fee table, and the regrouping puts a nameless 段 "
+    "row before it and a new one after it";
+constexpr const char* kMemoReadBack =
+    "the resource memos come back with fee lines named 、name, resources without supplier as 乙供 and the "
+    "components of machines and mixes a second time as resource lines";
 
 constexpr const char* kFirstItemsFeeTable =
     "the host keeps each item's fee table in 汇总_专业取费 of a unit's bill without 段 rows (the first unit): "
@@ -282,11 +351,16 @@ const Difference kExpectedDifferences[] = {
      "the export writes"},
     {"control-price bid", "<unit>/000.GC [工程造价] 工程造价", "the same 总造价, kept twice by the import"},
     {"control-price bid", "汇总库.DB 项目_工程汇总.建安劳保费", "the unit element's 建安劳保费 is always written as 0"},
-    {"control-price bid", "<unit>/工程库.DB 措施表.材料", kFeeLineName},
-    {"control-price bid", "<unit>/汇总库.DB 预算_分部和措施表.材料", kFeeLineName},
-    {"control-price bid", "汇总库.DB 预算_分部和措施表.材料", kFeeLineName},
-    {"control-price bid", "<unit>/汇总库.DB 预算_税前表.材料", kFeeLineName},
-    {"control-price bid", "汇总库.DB 预算_税前表.材料", kFeeLineName},
+    {"control-price bid", "<unit>/工程库.DB 措施表.材料", kMemoReadBack, false,
+     MemoComesBackAsTheFileCarriesIt},
+    {"control-price bid", "<unit>/汇总库.DB 预算_分部和措施表.材料", kMemoReadBack, false,
+     MemoComesBackAsTheFileCarriesIt},
+    {"control-price bid", "汇总库.DB 预算_分部和措施表.材料", kMemoReadBack, false,
+     MemoComesBackAsTheFileCarriesIt},
+    {"control-price bid", "<unit>/汇总库.DB 预算_税前表.材料", kMemoReadBack, false,
+     MemoComesBackAsTheFileCarriesIt},
+    {"control-price bid", "汇总库.DB 预算_税前表.材料", kMemoReadBack, false,
+     MemoComesBackAsTheFileCarriesIt},
     {"control-price bid", "<unit>/工程库.DB 工料机.供应方",
      "a resource without supplier is written with supplier code 0 and read back as 乙供"},
     {"control-price bid", "<unit>/工程库.DB 工料机.增值税率", "an empty VAT rate is written as 0"},
@@ -314,17 +388,17 @@ const Difference kExpectedDifferences[] = {
     {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费率", kFlattenedFees},
     {"control-price", "<unit>/工程库.DB 总价_工程总价汇总表: rows", kFlattenedFees},
     {"tender control-price", "<unit>/工程库.DB 招标_费用汇总: rows", kFlattenedFees},
-    {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施: rows", kHostLists},
-    {"tender control-price bid", "<unit>/工程库.DB 招标费率表: rows", kHostLists},
-    {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostLists},
+    {"tender control-price", "<unit>/工程库.DB 招标_总价措施: rows", kHostLumpSums},
+    {"bid", "<unit>/工程库.DB 招标_总价措施: rows", kBidLumpSums},
+    {"tender control-price bid", "<unit>/工程库.DB 招标费率表: rows", kTenderRates},
+    {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostOtherItems},
     {"tender control-price", "<unit>/工程库.DB 招标_甲评材料: rows",
      "the material lists are written from the unit's resources (none in a tender project)"},
     {"tender control-price", "<unit>/工程库.DB 招标_暂估材料: rows", "the same"},
     {"tender control-price", "<unit>/工程库.DB 招标_发包人材料: rows", "the same"},
     {"tender control-price", "<unit>/工程库.DB 招标_承包人材料: rows", "the same"},
-    {"tender control-price bid", "<unit>/工程库.DB 清单表: rows",
-     "the import's section rows are rebuilt from the file's fee standards, and a division holding only "
-     "divisions comes back as the export writes it"},
+    {"tender", "<unit>/工程库.DB 清单表: rows", kPreTaxSection},
+    {"control-price bid", "<unit>/工程库.DB 清单表: rows", kDivisionOfDivisions},
     {"tender", "<unit>/工程库.DB 措施表.汇总_人工费", kTenderAmounts},
     {"tender", "<unit>/工程库.DB 措施表.汇总_利润", kTenderAmounts},
     {"tender", "<unit>/工程库.DB 措施表.汇总_机械费", kTenderAmounts},
@@ -429,6 +503,11 @@ TEST_P(ExportRoundTrip, TheSecondProjectDiffersOnlyWhereTheExchangeStandardMakes
     known.insert(difference.place);
     if (!difference.may_vanish && !found.contains(difference.place))
       ADD_FAILURE() << "no longer differs: " << difference.place << " (" << difference.why << ")";
+    if (difference.only_for_its_reason == nullptr) continue;
+    for (const auto& [first, second] : differences.cells(difference.place))
+      if (!difference.only_for_its_reason(first, second))
+        ADD_FAILURE() << "differs beyond its reason: " << difference.place << "    '" << first << "' -> '" << second
+                      << "'";
   }
   for (const auto& [place, example] : found)
     if (!known.contains(place)) ADD_FAILURE() << "unexpected difference: " << place << "    " << example;
