@@ -78,10 +78,27 @@ long PeakKib() {
 double Mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 double FileMib(const fs::path& file) { return fs::exists(file) ? Mib(static_cast<double>(fs::file_size(file))) : 0; }
 
+// Each piece runs this many times in a row, each in a fresh child, and the run of the median wall time
+// is kept (with the highest peak of them). On a virtual machine the first touch of a page costs more
+// or less by what the runs before freed (memory freed a moment ago is cheap to touch again, memory
+// the host took back is dear), so one run can be off by half, and a small sample measured after a
+// large one's runs would find its memory warm where the large one's was cold.
+constexpr int kRuns = 3;
+
 Timed Measure(const std::function<Timed()>& work) {
-  Timed timed;
-  if (!bench::MeasureInChild<Timed>(work, timed)) timed = Timed{};
-  return timed;
+  std::vector<Timed> runs(kRuns);
+  for (Timed& run : runs) {
+    if (!bench::MeasureInChild<Timed>(work, run)) run = Timed{};
+  }
+  const bool all_ok = std::all_of(runs.begin(), runs.end(), [](const Timed& run) { return run.ok; });
+  const long peak_kib =
+      std::max_element(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.peak_kib < b.peak_kib; })
+          ->peak_kib;
+  std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+  Timed median = runs[kRuns / 2];
+  median.ok = all_ok;
+  median.peak_kib = peak_kib;
+  return median;
 }
 
 // ---- (a) the section writers ----

@@ -1,13 +1,12 @@
 // The project-fact and material comparisons of the five-point pre-check.
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "checks/frm_check.h"
+#include "checks/row_key.h"
 #include "checks/scratch_store.h"
 
 std::string TFormCheck::CompareProjectInfo() {
@@ -36,14 +35,13 @@ std::string TFormCheck::CompareProjectInfo() {
 std::string TFormCheck::CompareMaterials() {
   const std::vector<checks::MaterialRow> tender = checks::ReadMaterialRows(FDZtb, checks::kTenderMaterials);
   const std::vector<checks::MaterialRow> bid = checks::ReadMaterialRows(FDZtb, checks::kBidMaterials);
-  using Key = std::tuple<std::string, std::string, std::string>;
-  std::map<Key, size_t> first_bid;
-  for (size_t i = 0; i < bid.size(); ++i) first_bid.emplace(Key{bid[i].project, bid[i].mark, bid[i].code}, i);
+  checks::RowIndex<3, size_t> first_bid;
+  for (size_t i = 0; i < bid.size(); ++i) first_bid.emplace(checks::RowKey<3>{bid[i].project, bid[i].mark, bid[i].code}, i);
 
   std::string text;
   for (const checks::MaterialRow& t : tender) {
     const std::string head = "【" + t.project + "】 【" + t.mark + " 】";
-    const auto found = first_bid.find({t.project, t.mark, t.code});
+    const auto found = first_bid.find(checks::RowKey<3>{t.project, t.mark, t.code});
     if (found == first_bid.end()) {
       text += head + t.code + "...缺项\r\n";
       continue;

@@ -2,12 +2,11 @@
 // heading), other items, day work and fee rates, tender rows against bid rows. Every lookup takes the
 // first matching row in load order, through an index built once per table.
 #include <cmath>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "checks/frm_check.h"
+#include "checks/row_key.h"
 #include "checks/scratch_store.h"
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
@@ -16,8 +15,8 @@
 namespace {
 
 using checks::ComparisonRow;
-using Key = std::tuple<std::string, std::string, std::string>;
-using Index = std::map<Key, size_t>;
+using Key = checks::RowKey<3>;
+using Index = checks::RowIndex<3, size_t>;
 
 constexpr double kAmountTolerance = 0.0001;
 constexpr double kRateTolerance = 0.0000001;
@@ -144,15 +143,15 @@ std::vector<std::string> CompareDayWork(const std::vector<ComparisonRow>& tender
 }
 
 std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, const std::vector<ComparisonRow>& bid) {
-  using RateKey = std::tuple<std::string, std::string, std::string, std::string>;
+  using RateKey = checks::RowKey<4>;
   auto key_of = [](const ComparisonRow& row) { return RateKey{row.project, row.mark, row.name, row.section}; };
-  std::map<RateKey, size_t> first_tender;
-  std::map<RateKey, bool> has_category_1_to_4;
+  checks::RowIndex<4, size_t> first_tender;
+  checks::RowKeySet<4> has_category_1_to_4;
   for (size_t i = 0; i < tender.size(); ++i) {
     const RateKey key = key_of(tender[i]);
     first_tender.emplace(key, i);
     const auto category = tender[i].category.as_int64();
-    if (category >= 1 && category <= 4) has_category_1_to_4[key] = true;
+    if (category >= 1 && category <= 4) has_category_1_to_4.insert(key);
   }
   std::vector<std::string> lines;
   for (const ComparisonRow& b : bid) {

@@ -1,6 +1,9 @@
 // Loading one exchange file of the five-point pre-check: the project facts, the fee standards of each
 // unit and the rows of its sections, all under the file's tag.
+#include <cstddef>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "checks/frm_check.h"
@@ -8,6 +11,7 @@
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
+#include "platform/xml_outline.h"
 
 namespace {
 
@@ -31,12 +35,41 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
     if (error) *error = reason;
     return false;
   };
-  XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
+  // A file of the plain shape is read unit by unit, so that only one unit's nodes are held at a time.
+  platform::xml::DocumentOutline outline;
+  if (outline.Load(file_name)) {
+    auto units_of = [&](std::size_t index, Node, const std::function<void(Node)>& load) {
+      return outline.VisitPieces(index, load);
+    };
+    try {
+      if (const std::optional<std::string> reason = LoadProjectRows(outline.Root(), units_of, file_name, tag))
+        return fail(*reason);
+      return true;
+    } catch (const UnitNotWellFormed&) {
+      // Nothing of the file is kept; loading it whole tells the user why it cannot be read.
+    }
+  }
+
+  // Any other file is parsed whole; the document is held only while its rows are taken out.
+  struct ReleaseDocument {
+    std::unique_ptr<platform::xml::Document>& document;
+    ~ReleaseDocument() { document.reset(); }
+  } release{XmlDoc};
+  XmlDoc = std::make_unique<platform::xml::Document>();
   std::string reason;
   if (!XmlDoc->LoadFile(file_name, &reason)) return fail("文件“" + std::string(file_name) + "”无法读取：" + reason);
-  const Node project = XmlDoc->Root();
-  if (project.Name() != "建设项目") return fail("文件“" + std::string(file_name) + "”中没有建设项目");
+  auto units_of = [](std::size_t, Node single, const std::function<void(Node)>& load) {
+    for (const Node unit : single.Children()) load(unit);
+    return true;
+  };
+  if (const std::optional<std::string> failure = LoadProjectRows(XmlDoc->Root(), units_of, file_name, tag))
+    return fail(*failure);
+  return true;
+}
 
+std::optional<std::string> TFormCheck::LoadProjectRows(Node project, const UnitsOf& units_of,
+                                                       std::string_view file_name, std::string_view tag) {
+  if (project.Name() != "建设项目") return "文件“" + std::string(file_name) + "”中没有建设项目";
   try {
     platform::db::Transaction transaction(FDZtb);
     const std::int64_t file_type = LeadingInteger(project.AttributeValue("文件类型"));
@@ -58,7 +91,7 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
       if (single.Name().find("单项工程") == std::string_view::npos) continue;
       fact_of(single, "工程名称", "工程名称=");
       // Every child of a 单项工程 is taken as a unit project, whatever its element name.
-      for (const Node unit : single.Children()) {
+      auto load_unit = [&](const Node unit) {
         const std::string unit_name(unit.AttributeValue("工程名称"));
         progress.Step(position, unit_name);
         fact("工程名称=" + unit_name);
@@ -82,13 +115,17 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
             if (element) ImportMaterialList(element, unit_name, table, list.label);
           }
         }
-      }
+      };
+      if (!units_of(i, single, load_unit)) throw UnitNotWellFormed{};
     }
     FeeStandardNames.clear();
     transaction.commit();
+  } catch (const UnitNotWellFormed&) {
+    FeeStandardNames.clear();
+    throw;
   } catch (const std::exception& e) {
     FeeStandardNames.clear();
-    return fail("文件“" + std::string(file_name) + "”无法载入检查库：" + e.what());
+    return "文件“" + std::string(file_name) + "”无法载入检查库：" + e.what();
   }
-  return true;
+  return std::nullopt;
 }

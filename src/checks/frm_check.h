@@ -6,7 +6,10 @@
 // flag, and the caller makes a fresh window for each run.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +53,7 @@ class TFormCheck : public platform::forms::Form {
   // ---- The five-point pre-check's state ----
   // The private in-memory scratch store of one run: tables zbf, tbf, Tmp_XmInfo, Tmp_ClZb, Tmp_ClTb.
   platform::db::Connection FDZtb;
-  // The document of the file being loaded; each ImportTenderFile replaces it.
+  // The document of a file loaded whole, held only while ImportTenderFile takes its rows out.
   std::unique_ptr<platform::xml::Document> XmlDoc;
   // 1: the four material lists are neither loaded nor compared (RunTenderBidPrecheck sets it).
   int SkipEvaluationMaterials = 0;
@@ -67,6 +70,15 @@ class TFormCheck : public platform::forms::Form {
   // one transaction. False with the reason in `error` (naming the file) when the file cannot be read
   // or parsed or has no 建设项目; nothing of it is kept then.
   bool ImportTenderFile(std::string_view file_name, std::string_view tag, std::string* error = nullptr);
+  // The element children of a 单项工程 (the `index`-th child of 建设项目), each given to `load` in turn;
+  // false when one is not well-formed.
+  using UnitsOf = std::function<bool(std::size_t index, platform::xml::Node single,
+                                     const std::function<void(platform::xml::Node)>& load)>;
+  // The rows of a project in one transaction; the reason, naming the file, when they cannot be loaded
+  // (nothing of them is kept then). Throws UnitNotWellFormed, having kept nothing, when `units_of` fails.
+  struct UnitNotWellFormed {};
+  std::optional<std::string> LoadProjectRows(platform::xml::Node project, const UnitsOf& units_of,
+                                             std::string_view file_name, std::string_view tag);
 
   // The section loaders: each appends the comparison rows of one section of one unit to the tag's
   // table. A null section element appends nothing.

@@ -71,11 +71,12 @@ void AppendFactRow(Connection& store, const FactRow& row) {
 std::vector<ComparisonRow> ReadComparisonRows(Connection& store, std::string_view table) {
   std::vector<ComparisonRow> rows;
   Statement select = store.prepare("SELECT 工程名称, 序号, 编码, 名称, 单位, 工程量, 费用类别, 标志, 清单 FROM " +
-                                   QuoteIdentifier(table) + " ORDER BY Sort, rowid");
+                                   QuoteIdentifier(table) + " ORDER BY rowid");
+  std::string number;  // a text column holding a number is read in its text form
+  auto text = [&](int index) { return std::string(select.column_text(index, number)); };
   while (select.step()) {
-    rows.push_back({select.column(0).as_text(), select.column(1).as_text(), select.column(2).as_text(),
-                    select.column(3).as_text(), select.column(4).as_text(), select.column(5),
-                    select.column(6), select.column(7).as_text(), select.column(8).as_text()});
+    rows.push_back({text(0), text(1), text(2), text(3), text(4), select.column(5), select.column(6), text(7),
+                    text(8)});
   }
   return rows;
 }
@@ -83,7 +84,7 @@ std::vector<ComparisonRow> ReadComparisonRows(Connection& store, std::string_vie
 std::vector<MaterialRow> ReadMaterialRows(Connection& store, std::string_view table) {
   std::vector<MaterialRow> rows;
   Statement select = store.prepare("SELECT 编码, 名称, 单位, 工程名称, 单价, 标志 FROM " + QuoteIdentifier(table) +
-                                   " ORDER BY Sort, rowid");
+                                   " ORDER BY rowid");
   while (select.step()) {
     rows.push_back({select.column(0).as_text(), select.column(1).as_text(), select.column(2).as_text(),
                     select.column(3).as_text(), select.column(4), select.column(5).as_text()});
@@ -94,7 +95,7 @@ std::vector<MaterialRow> ReadMaterialRows(Connection& store, std::string_view ta
 std::vector<FactRow> ReadFactRows(Connection& store) {
   std::vector<FactRow> rows;
   Statement select = store.prepare("SELECT 文件类型, 名称, 标志 FROM " + QuoteIdentifier(kFactsTable) +
-                                   " ORDER BY Sort, rowid");
+                                   " ORDER BY rowid");
   while (select.step()) {
     rows.push_back({select.column(0).as_int64(), select.column(1).as_text(),
                     select.column(2).as_text()});

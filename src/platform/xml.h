@@ -97,6 +97,11 @@ class Document {
   // that parse after other work (the re-check of a written file, the pre-checks) use LoadFile.
   bool LoadLargeFile(std::string_view path, std::string* error = nullptr);
 
+  // Parses UTF-8 text in place, replacing the content, without the encoding checks of LoadBytes (for
+  // text whose encoding the caller has checked: a piece of a DocumentOutline). The parse changes the
+  // text, which must outlive the content. False, with the reason, when it is not well-formed.
+  bool ParseInPlace(char* text, std::size_t size, std::string* error = nullptr);
+
   // Saves as UTF-8, indented. False when the file cannot be written.
   bool SaveFile(std::string_view path) const;
   std::string SaveToString() const;

@@ -1,9 +1,11 @@
 #include "platform/xml_arena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -79,17 +81,26 @@ char* MapBlock(std::size_t size) {
 }  // namespace
 
 LoadArena::~LoadArena() {
-  if (blocks_.empty()) return;
+  for (const Block& block : blocks_) Unmap(block);
+}
+
+void LoadArena::Unmap(const Block& block) {
   {
     LiveBlocks& live = Live();
     const std::lock_guard lock(live.mutex);
-    for (const Block& block : blocks_) {
-      const auto start = reinterpret_cast<std::uintptr_t>(block.start);
-      std::erase(live.ranges, std::pair{start, start + block.size});
-    }
+    const auto start = reinterpret_cast<std::uintptr_t>(block.start);
+    std::erase(live.ranges, std::pair{start, start + block.size});
     live.count.store(live.ranges.size(), std::memory_order_release);
   }
-  for (const Block& block : blocks_) munmap(block.start, block.size);
+  munmap(block.start, block.size);
+}
+
+void LoadArena::Reset() {
+  if (blocks_.empty()) return;
+  for (std::size_t i = 1; i < blocks_.size(); ++i) Unmap(blocks_[i]);
+  blocks_.resize(1);
+  next_ = blocks_.front().start;
+  end_ = next_ + blocks_.front().size;
 }
 
 void* LoadArena::Allocate(std::size_t size) {
@@ -116,6 +127,20 @@ void* LoadArena::Allocate(std::size_t size) {
   char* memory = next_;
   next_ += size;
   return memory;
+}
+
+bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text) {
+  text = static_cast<char*>(arena.Allocate(size + 1));
+  if (text == nullptr) return false;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read_now = read(descriptor, text + got, size - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) return false;
+    got += static_cast<std::size_t>(read_now);
+  }
+  char beyond;
+  return read(descriptor, &beyond, 1) == 0;
 }
 
 ParserMemoryFrom::ParserMemoryFrom(LoadArena& arena) : previous_(current_arena) {

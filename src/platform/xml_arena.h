@@ -18,16 +18,24 @@ class LoadArena {
 
   // `size` bytes aligned to 16, valid while the arena lives; nullptr when the system has no memory.
   void* Allocate(std::size_t size);
+  // Takes back everything allocated, which must no longer be used; the first block stays for what is
+  // allocated next, so that one document parsed after another reuses memory already touched.
+  void Reset();
 
  private:
   struct Block {
     char* start;
     std::size_t size;
   };
+  static void Unmap(const Block& block);
   std::vector<Block> blocks_;
   char* next_ = nullptr;
   char* end_ = nullptr;
 };
+
+// Reads the open file of `size` bytes whole into memory from `arena` (one byte more is left for the
+// parser); false when it cannot be read or changed length while it was read.
+bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text);
 
 // While it lives, the parser's allocations made on this thread come from `arena`; elsewhere and
 // otherwise they come from the heap, as they would without it.

@@ -55,6 +55,8 @@ TEST(FivePointHostileFiles, EachRunsToItsEndOrStopsWithOneMessageAndLeavesNothin
       {"not XML", "这不是XML文件", Outcome::kStops},
       {"truncated", sound.substr(0, sound.size() / 2), Outcome::kStops},
       {"no 建设项目", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><单项工程/>", Outcome::kStops},
+      {"a unit not well-formed", File("1", "<分部分项><清单项目 编码=\"A1\"></分部分项>"), Outcome::kStops},
+      {"an item's attribute without a value", File("1", "<分部分项><清单项目 编码/></分部分项>"), Outcome::kStops},
       {"GBK declared", platform::Utf8ToCp936(Declared(File("1"), "GBK")), Outcome::kRuns},
       {"GBK undeclared", platform::Utf8ToCp936(File("1")), Outcome::kEither},
       {"a 3 MB attribute", File("1", kSections, std::string(3 << 20, 'x')), Outcome::kRuns},

@@ -191,10 +191,16 @@ TEST_F(FivePointLoaders, AFileThatCannotBeLoadedFailsNamingItAndKeepsNothing) {
   struct Case {
     std::string name;
     std::string text;
+    std::string reason = {};  // a part of the message
   };
   const Case cases[] = {
       {"broken.gxzb", "<建设项目 项目编号=\"1\"><单项工程>"},
       {"other.gxzb", "<?xml version=\"1.0\"?><工程 项目编号=\"1\"/>"},
+      // The second unit is cut off inside: the first one's rows must not stay.
+      {"unit.gxzb",
+       "<建设项目 项目编号=\"1\"><单项工程 工程名称=\"S\"><单位工程 工程名称=\"A\"/>"
+       "<单位工程 工程名称=\"B\"><分部分项></单位工程></单项工程></建设项目>",
+       "元素的结束标记与开始标记不一致"},
   };
   for (const Case& c : cases) {
     const std::string file = folder / c.name;
@@ -202,6 +208,7 @@ TEST_F(FivePointLoaders, AFileThatCannotBeLoadedFailsNamingItAndKeepsNothing) {
     std::string error;
     EXPECT_FALSE(window.ImportTenderFile(file, "zbf", &error)) << c.name;
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   std::string error;
   EXPECT_FALSE(window.ImportTenderFile(folder / "missing.gxzb", "zbf", &error));

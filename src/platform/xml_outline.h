@@ -1,0 +1,69 @@
+// A large document read a piece at a time, so that the nodes of only one piece are held at once.
+//
+// The outline is the document element with its element children, each holding its attributes but
+// none of its content; the element children of those children (the pieces) are parsed one by one,
+// each as a document of its own, with the same rules as Document. A reader that walks a project unit
+// by unit thus holds the file's text and one unit's nodes, not the nodes of the whole file.
+//
+// Only UTF-8 text of the plain shape is read this way: an optional declaration naming UTF-8, then
+// comments and processing instructions around one document element, no DOCTYPE. For other text, and
+// wherever the text is not well-formed, Load or VisitPieces gives false, and the caller loads the
+// document whole with Document (whose refusal then tells the user why).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml.h"
+
+namespace platform::xml {
+
+class LoadArena;
+
+class DocumentOutline {
+ public:
+  DocumentOutline();
+  ~DocumentOutline();
+  DocumentOutline(const DocumentOutline&) = delete;
+  DocumentOutline& operator=(const DocumentOutline&) = delete;
+
+  // Reads the file (path as ResolvePath takes it) and its outline; false when the file cannot be read
+  // or is not of the shape read here.
+  bool Load(std::string_view path);
+  // The same from bytes.
+  bool LoadBytes(std::string_view bytes);
+
+  // The document element; its element children hold their attributes only.
+  Node Root() const { return outline_.Root(); }
+
+  // Gives each element child of the root's `child_index`-th element child to `visit`, parsed, in
+  // document order; the node is valid during the call only. False, having given the ones before, when
+  // one is not well-formed. Each piece is parsed once (in place): a second call gives nothing.
+  bool VisitPieces(std::size_t child_index, const std::function<void(Node)>& visit);
+
+ private:
+  struct Range {
+    std::size_t begin;
+    std::size_t end;
+  };
+  void Clear();
+  bool LoadText();
+  bool ReadOutline();
+  bool ReadPiecesOf(std::string_view element, std::size_t& at, std::vector<Range>& pieces) const;
+
+  // The file's text and, apart, the nodes of the piece being visited: each in fresh memory of its own
+  // (xml_arena.h), the pieces' reused from one piece to the next.
+  std::unique_ptr<LoadArena> text_memory_;
+  std::unique_ptr<LoadArena> piece_memory_;
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  Document outline_;
+  std::vector<std::vector<Range>> pieces_;  // per element child of the root; emptied once visited
+  Document piece_;
+};
+
+}  // namespace platform::xml
