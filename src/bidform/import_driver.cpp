@@ -16,6 +16,7 @@
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
+#include "platform/db/deferred_sync.h"
 #include "platform/db/error.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -142,6 +143,15 @@ std::optional<std::string> FailureOf(Step&& step) {
   }
 }
 
+// Imports into a project folder that does not exist yet. A failure deletes the folder whole, so its
+// databases are written without waiting for the disk at each commit, and saved once at the end.
+void ImportIntoFolderItMakes(TFormPbLz& form, const std::string& project_folder, const std::string& file,
+                             const std::string& project_no) {
+  platform::db::DeferredSync deferred(project_folder);
+  form.OpenTargetFolder(project_folder, file, project_no);
+  if (form.AbortImport == 0) deferred.persist();
+}
+
 // The window road from the chosen file on. False when the command ends at once (the file or the
 // number refused), true when it went on to the end.
 bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
@@ -168,8 +178,7 @@ bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
   }
 
   form.ProjectNo = number;
-  const std::optional<std::string> failure =
-      FailureOf([&] { form.OpenTargetFolder(project_folder, file, number); });
+  const std::optional<std::string> failure = FailureOf([&] { ImportIntoFolderItMakes(form, project_folder, file, number); });
   wait.Close();
   if (failure) {
     // An error ends the import as it ends any command: told, with the half-built project removed.
@@ -216,8 +225,12 @@ void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
         HostFilesPresent(RootFolder)) {
       // The folder is the host's: only a folder that this import made is taken away again.
       const bool made_here = !platform::PathExists(project_folder);
-      const std::optional<std::string> failure =
-          FailureOf([&] { OpenTargetFolder(project_folder, exchange_file, LastComponent(project_folder)); });
+      const std::optional<std::string> failure = FailureOf([&] {
+        if (made_here)
+          ImportIntoFolderItMakes(*this, project_folder, exchange_file, LastComponent(project_folder));
+        else
+          OpenTargetFolder(project_folder, exchange_file, LastComponent(project_folder));
+      });
       if (failure) platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
       if ((failure || AbortImport == 1) && made_here) {
         DeleteMadeProject(*this, project_folder, ParentFolder(project_folder));

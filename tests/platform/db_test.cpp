@@ -1,10 +1,12 @@
 #include "platform/db/db.h"
+#include "platform/db/deferred_sync.h"
 #include "platform/db/read_counts.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "fixtures/db_test_support.h"
@@ -419,6 +421,60 @@ TEST_F(DbTest, TransactionScopeRollsBackUnlessCommitted) {
     transaction.commit();
   }
   EXPECT_EQ(ReadRaw(file_, "SELECT Sort FROM 清单表 ORDER BY Sort"), "1.0|2.0|5.0");
+}
+
+// Inside a DeferredSync's folder a connection, or a file it attaches, commits without syncing and
+// journals in memory, and a rollback still restores the file; outside the folder, read-only, or once
+// the scope has ended, the defaults hold. persist() passes over a file the job removed again.
+TEST_F(DbTest, DeferredSyncRelaxesCommitsOfFilesInsideItsFolderOnly) {
+  auto pragma = [](Connection& connection, const std::string& schema, const std::string& name) {
+    auto statement = connection.prepare("PRAGMA " + schema + "." + name);
+    return statement.step() ? statement.column(0).as_text() : std::string();
+  };
+  auto settings = [&](Connection& connection, const std::string& schema) {
+    return pragma(connection, schema, "synchronous");
+  };
+  auto journal = [&](Connection& connection, const std::string& schema) {
+    return pragma(connection, schema, "journal_mode");
+  };
+  const std::string project = dir_ / "工程";
+  std::optional<platform::db::DeferredSync> deferred(std::in_place, project);
+  fs::create_directories(project + "/11");
+
+  Connection inside;
+  inside.open(project + "/11/工程库.DB");
+  EXPECT_EQ(settings(inside, "main"), "0");
+  EXPECT_EQ(journal(inside, "main"), "memory");
+  inside.exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)");
+  try {
+    Transaction transaction(inside);
+    inside.exec("DELETE FROM t; INSERT INTO t VALUES (2), (3)");
+    throw std::runtime_error("import stopped");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ReadRaw(project + "/11/工程库.DB", "SELECT a FROM t"), "1");
+  EXPECT_FALSE(fs::exists(project + "/11/工程库.DB-journal"));
+
+  connection_.attach(project + "/汇总库.DB", "summary");
+  EXPECT_EQ(settings(connection_, "summary"), "0");
+  EXPECT_EQ(settings(connection_, "main"), "2");  // the fixture's file lies outside the folder
+  EXPECT_EQ(journal(connection_, "main"), "delete");
+
+  Connection read_only;
+  read_only.open(project + "/11/工程库.DB", platform::db::OpenMode::kReadOnly);
+  EXPECT_EQ(settings(read_only, "main"), "2");
+
+  Connection removed;
+  removed.open(project + "/gone.db");
+  removed.close();
+  fs::remove(project + "/gone.db");
+  EXPECT_NO_THROW(deferred->persist());
+
+  deferred.reset();
+  Connection after;
+  after.open(project + "/11/工程库.DB");
+  EXPECT_EQ(settings(after, "main"), "2");
+  EXPECT_EQ(journal(after, "main"), "delete");
 }
 
 // A cursor gives the columns asked for in the order asked, the rows in the order column's order; a

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/db/data_set.h"
+#include "platform/db/deferred_sync.h"
 #include "platform/db/read_counts.h"
 #include "platform/paths.h"
 
@@ -289,6 +290,7 @@ void Connection::connect() {
     exec(
         "PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
         "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
+    if (mode_ != OpenMode::kReadOnly) defer_sync_when_covered(path, "main");
   } catch (const DbError& e) {
     close_handle();
     throw DbError("cannot open " + file_ + ": " + e.what(), e.code());
@@ -375,11 +377,19 @@ std::vector<std::string> Connection::table_names() {
 void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode) {
   require_open();
   Statement statement = prepare("ATTACH DATABASE ? AS " + QuoteIdentifier(alias));
-  std::string path = AbsolutePathText(file);
+  const std::string absolute = AbsolutePathText(file);
+  std::string path = absolute;
   if (mode != OpenMode::kCreate)
     path = FileUri(path) + (mode == OpenMode::kReadOnly ? "?mode=ro" : "?mode=rw");
   statement.bind(1, Value(path));
   statement.execute();
+  if (mode != OpenMode::kReadOnly) defer_sync_when_covered(absolute, alias);
+}
+
+void Connection::defer_sync_when_covered(const std::string& absolute_path, std::string_view schema) {
+  if (!detail::DefersSyncOf(absolute_path)) return;
+  const std::string quoted = QuoteIdentifier(schema);
+  exec("PRAGMA " + quoted + ".synchronous = OFF; PRAGMA " + quoted + ".journal_mode = MEMORY;");
 }
 
 void Connection::detach(std::string_view alias) { exec("DETACH DATABASE " + QuoteIdentifier(alias)); }

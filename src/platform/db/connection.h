@@ -136,6 +136,8 @@ class Connection {
   void register_data_set(DataSet* data_set);
   void unregister_data_set(DataSet* data_set);
   void close_handle();
+  // Commits without waiting for the disk when a DeferredSync covers the file (see deferred_sync.h).
+  void defer_sync_when_covered(const std::string& absolute_path, std::string_view schema);
 
   sqlite3* db_ = nullptr;
   std::string file_;

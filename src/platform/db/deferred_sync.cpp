@@ -1,0 +1,93 @@
+#include "platform/db/deferred_sync.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/db/error.h"
+#include "platform/paths.h"
+
+namespace platform::db {
+
+struct DeferredSync::State {
+  std::string folder;           // as given; resolved at each check, as it may not exist yet
+  std::set<std::string> files;  // absolute paths of the database files opened inside it
+};
+
+namespace {
+
+std::mutex& ScopesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<DeferredSync::State*>& LiveScopes() {
+  static std::vector<DeferredSync::State*> scopes;
+  return scopes;
+}
+
+// Syncs a file or a folder to the disk; DbError naming it when that fails.
+void SyncPath(const std::string& path, bool folder) {
+  const int descriptor = ::open(path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw DbError("cannot open " + path + " to save it: " + std::strerror(errno), SQLITE_IOERR);
+  const int result = ::fsync(descriptor);
+  const int error = errno;
+  ::close(descriptor);
+  if (result != 0) {
+    const bool full = error == ENOSPC || error == EDQUOT;
+    throw DbError("cannot save " + path + ": " + std::strerror(error), full ? SQLITE_FULL : SQLITE_IOERR);
+  }
+}
+
+}  // namespace
+
+DeferredSync::DeferredSync(std::string_view folder) : state_(std::make_unique<State>()) {
+  state_->folder = std::string(folder);
+  const std::lock_guard lock(ScopesMutex());
+  LiveScopes().push_back(state_.get());
+}
+
+DeferredSync::~DeferredSync() {
+  const std::lock_guard lock(ScopesMutex());
+  auto& scopes = LiveScopes();
+  scopes.erase(std::remove(scopes.begin(), scopes.end(), state_.get()), scopes.end());
+}
+
+void DeferredSync::persist() {
+  std::set<std::string> files;
+  {
+    const std::lock_guard lock(ScopesMutex());
+    files = state_->files;
+  }
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    if (!fs::exists(fs::path(file), ec)) continue;  // removed again by the job itself
+    SyncPath(file, false);
+    folders.insert(PathText(fs::path(file).parent_path()));
+  }
+  for (const std::string& folder : folders) SyncPath(folder, true);
+}
+
+namespace detail {
+
+bool DefersSyncOf(const std::string& absolute_path) {
+  const std::lock_guard lock(ScopesMutex());
+  for (DeferredSync::State* scope : LiveScopes()) {
+    if (!IsInside(fs::path(absolute_path), ResolvePath(scope->folder))) continue;
+    scope->files.insert(absolute_path);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+}  // namespace platform::db
