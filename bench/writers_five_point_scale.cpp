@@ -9,9 +9,9 @@
 // (b) Five-point pre-check: RunTenderBidPrecheck of a tender and a bid of the same size (the sample
 //     builder's). Against the floor of parsing both files with pugixml, inserting the rows the pre-check
 //     loaded into a fresh database in one transaction, and one indexed join per comparison pass.
-// Each measured piece and each floor runs in a child process of its own. It prints the times, their
-// ratios, the peak memory against 3 x the largest file written or read + 64 MiB, and the growth of
-// each from 1x to 4x the units.
+// Each measured piece and each floor runs three times in a row, each time in a child process of its
+// own, and the median run counts. It prints the times, their ratios, the peak memory against 3 x the
+// largest file written or read + 64 MiB, and the growth of each from 1x to 4x the units.
 //
 //   writers_five_point_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.

@@ -25,6 +25,7 @@ constexpr double kRateTolerance = 0.0000001;
 template <class KeyOf, class Take>
 Index FirstRows(const std::vector<ComparisonRow>& rows, KeyOf key_of, Take take) {
   Index index;
+  index.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (take(rows[i])) index.emplace(key_of(rows[i]), i);
   }

@@ -70,6 +70,9 @@ void AppendFactRow(Connection& store, const FactRow& row) {
 
 std::vector<ComparisonRow> ReadComparisonRows(Connection& store, std::string_view table) {
   std::vector<ComparisonRow> rows;
+  // Sized once: a large table's rows are not moved (and their memory touched) again and again.
+  Statement count = store.prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
+  if (count.step()) rows.reserve(static_cast<std::size_t>(count.column(0).as_int64()));
   Statement select = store.prepare("SELECT 工程名称, 序号, 编码, 名称, 单位, 工程量, 费用类别, 标志, 清单 FROM " +
                                    QuoteIdentifier(table) + " ORDER BY rowid");
   std::string number;  // a text column holding a number is read in its text form

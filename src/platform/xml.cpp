@@ -113,6 +113,22 @@ TextCheck CheckText(std::string_view bytes) {
 // Files from this size on are read into a LoadArena, the smaller ones into a string.
 constexpr std::size_t kArenaFileSize = std::size_t{1} << 20;
 
+// The open file's bytes, read whole into memory from `arena` (one byte more is left for the parser);
+// false when it cannot be read or changed length while it was read.
+bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text) {
+  text = static_cast<char*>(arena.Allocate(size + 1));
+  if (text == nullptr) return false;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read_now = read(descriptor, text + got, size - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) return false;
+    got += static_cast<std::size_t>(read_now);
+  }
+  char beyond;
+  return read(descriptor, &beyond, 1) == 0;
+}
+
 }  // namespace
 
 std::string DeclaredEncoding(std::string_view bytes) {

@@ -1,11 +1,9 @@
 #include "platform/xml_arena.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -127,20 +125,6 @@ void* LoadArena::Allocate(std::size_t size) {
   char* memory = next_;
   next_ += size;
   return memory;
-}
-
-bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text) {
-  text = static_cast<char*>(arena.Allocate(size + 1));
-  if (text == nullptr) return false;
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t read_now = read(descriptor, text + got, size - got);
-    if (read_now < 0 && errno == EINTR) continue;
-    if (read_now <= 0) return false;
-    got += static_cast<std::size_t>(read_now);
-  }
-  char beyond;
-  return read(descriptor, &beyond, 1) == 0;
 }
 
 ParserMemoryFrom::ParserMemoryFrom(LoadArena& arena) : previous_(current_arena) {

@@ -33,10 +33,6 @@ class LoadArena {
   char* end_ = nullptr;
 };
 
-// Reads the open file of `size` bytes whole into memory from `arena` (one byte more is left for the
-// parser); false when it cannot be read or changed length while it was read.
-bool ReadIntoArena(int descriptor, std::size_t size, LoadArena& arena, char*& text);
-
 // While it lives, the parser's allocations made on this thread come from `arena`; elsewhere and
 // otherwise they come from the heap, as they would without it.
 class ParserMemoryFrom {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -41,7 +43,7 @@ constexpr ByteSet kInTag("\"'/><");
 
 // One piece of markup: a tag, or something the outline passes over (a comment, a CDATA section, a
 // processing instruction). kBad is markup not read here (a DOCTYPE, a tag cut short); kEndOfText
-// means no '<' is left.
+// means no '<' is left (it begins at the end of the text).
 struct Markup {
   enum class Kind { kStart, kEmpty, kEnd, kOther, kBad, kEndOfText } kind = Kind::kEndOfText;
   std::size_t begin = 0;  // at its '<'
@@ -57,7 +59,10 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(kBlanks) == 
 Markup NextMarkup(std::string_view text, std::size_t at) {
   Markup markup;
   const std::size_t open = text.find('<', at);
-  if (open == std::string_view::npos) return markup;
+  if (open == std::string_view::npos) {
+    markup.begin = markup.end = text.size();
+    return markup;
+  }
   markup.begin = open;
   markup.kind = Kind::kBad;
   const std::string_view rest = text.substr(open);
@@ -110,19 +115,87 @@ Markup NextMarkup(std::string_view text, std::size_t at) {
   }
 }
 
-// Declared as UTF-8 or not at all, no byte-order mark, no NUL, and valid UTF-8 throughout.
-bool IsPlainUtf8(std::string_view text) {
-  const std::string declared = DeclaredEncoding(text);
-  if (!declared.empty() && !EqualsIgnoreAsciiCase(declared, "UTF-8") && !EqualsIgnoreAsciiCase(declared, "UTF8"))
-    return false;
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return false;
-  return IsValidUtf8(text);
+// The length of the text without a multi-byte character cut off at its end.
+std::size_t WholeCharacters(std::string_view text) {
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if (byte < 0x80) return text.size();
+    if (byte >= 0xC0) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return length > back ? text.size() - back : text.size();
+    }
+  }
+  return text.size();
 }
 
 }  // namespace
 
-DocumentOutline::DocumentOutline()
-    : text_memory_(std::make_unique<LoadArena>()), piece_memory_(std::make_unique<LoadArena>()) {}
+// The text read in order a window at a time: the markup from a position on, and the text from that
+// position to the markup, stay readable until the next call. What is read is checked to be plain
+// UTF-8 (declared as UTF-8 or not at all, no byte-order mark, no NUL, valid throughout); once it is
+// not, every markup is kBad.
+class TextWindow {
+ public:
+  explicit TextWindow(const std::function<std::size_t(std::size_t, char*, std::size_t)>& read_at)
+      : read_at_(read_at), buffer_(kStartSize, '\0') {}
+
+  // Positions are counted from the start of the text.
+  Markup Next(std::size_t at) {
+    for (;;) {
+      if (!plain_) return Markup{Kind::kBad, at, at, {}};
+      Markup markup = NextMarkup(std::string_view(buffer_.data(), filled_), at - base_);
+      if ((markup.kind != Kind::kBad && markup.kind != Kind::kEndOfText) || at_end_) {
+        markup.begin += base_;
+        markup.end += base_;
+        return markup;
+      }
+      ReadMore(at);
+    }
+  }
+  // Text between `at` of the last Next and the end of its markup.
+  std::string_view Text(std::size_t begin, std::size_t end) const {
+    return std::string_view(buffer_.data() + (begin - base_), end - begin);
+  }
+
+ private:
+  static constexpr std::size_t kStartSize = std::size_t{4} << 20;
+
+  // Drops what lies before `keep_from` and reads on; a window full of one markup grows.
+  void ReadMore(std::size_t keep_from) {
+    const std::size_t drop = std::min(keep_from, checked_) - base_;
+    std::memmove(buffer_.data(), buffer_.data() + drop, filled_ - drop);
+    base_ += drop;
+    filled_ -= drop;
+    if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    const std::size_t got = read_at_(base_ + filled_, buffer_.data() + filled_, buffer_.size() - filled_);
+    filled_ += got;
+    at_end_ = got == 0;
+    Check();
+  }
+
+  void Check() {
+    const std::string_view unchecked(buffer_.data() + (checked_ - base_), base_ + filled_ - checked_);
+    const std::string_view part = at_end_ ? unchecked : unchecked.substr(0, WholeCharacters(unchecked));
+    if (checked_ == 0) {
+      const std::string declared = DeclaredEncoding(part);
+      if ((!declared.empty() && !EqualsIgnoreAsciiCase(declared, "UTF-8") && !EqualsIgnoreAsciiCase(declared, "UTF8")) ||
+          part.starts_with("\xEF\xBB\xBF"))
+        plain_ = false;
+    }
+    if (part.find('\0') != std::string_view::npos || !IsValidUtf8(part)) plain_ = false;
+    checked_ += part.size();
+  }
+
+  const std::function<std::size_t(std::size_t, char*, std::size_t)>& read_at_;
+  std::string buffer_;
+  std::size_t base_ = 0;     // the position of buffer_[0] in the text
+  std::size_t filled_ = 0;   // bytes of buffer_ read
+  std::size_t checked_ = 0;  // the position up to which the text is checked
+  bool at_end_ = false;
+  bool plain_ = true;
+};
+
+DocumentOutline::DocumentOutline() : piece_memory_(std::make_unique<LoadArena>()) {}
 
 // The nodes go before the memory they lie in.
 DocumentOutline::~DocumentOutline() { Clear(); }
@@ -132,62 +205,78 @@ void DocumentOutline::Clear() {
   outline_.Clear();
   pieces_.clear();
   piece_memory_->Reset();
-  text_memory_->Reset();
-  text_ = nullptr;
-  size_ = 0;
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  bytes_.clear();
 }
 
 bool DocumentOutline::Load(std::string_view path) {
   Clear();
-  const int descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
+  descriptor_ = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
-  const bool read_whole = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                          ReadIntoArena(descriptor, static_cast<std::size_t>(status.st_size), *text_memory_, text_);
-  close(descriptor);
-  if (!read_whole) {
-    Clear();
-    return false;
+  if (descriptor_ >= 0 && fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+    size_ = static_cast<std::size_t>(status.st_size);
+    modified_ = status.st_mtim;
+    if (ReadOutline()) return true;
   }
-  size_ = static_cast<std::size_t>(status.st_size);
-  return LoadText();
-}
-
-bool DocumentOutline::LoadBytes(std::string_view bytes) {
-  Clear();
-  text_ = static_cast<char*>(text_memory_->Allocate(bytes.size() + 1));
-  if (text_ == nullptr) return false;
-  std::memcpy(text_, bytes.data(), bytes.size());
-  size_ = bytes.size();
-  return LoadText();
-}
-
-bool DocumentOutline::LoadText() {
-  if (IsPlainUtf8(std::string_view(text_, size_)) && ReadOutline()) return true;
   Clear();
   return false;
 }
 
+bool DocumentOutline::LoadBytes(std::string_view bytes) {
+  Clear();
+  bytes_ = bytes;
+  size_ = bytes_.size();
+  if (ReadOutline()) return true;
+  Clear();
+  return false;
+}
+
+bool DocumentOutline::Unchanged() const {
+  if (descriptor_ < 0) return true;
+  struct stat status {};
+  return fstat(descriptor_, &status) == 0 && static_cast<std::size_t>(status.st_size) == size_ &&
+         status.st_mtim.tv_sec == modified_.tv_sec && status.st_mtim.tv_nsec == modified_.tv_nsec;
+}
+
+std::size_t DocumentOutline::ReadAt(std::size_t offset, char* into, std::size_t size) const {
+  if (descriptor_ < 0) {
+    const std::size_t got = offset < bytes_.size() ? std::min(size, bytes_.size() - offset) : 0;
+    std::memcpy(into, bytes_.data() + offset, got);
+    return got;
+  }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read_now = pread(descriptor_, into + got, size - got, static_cast<off_t>(offset + got));
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) break;
+    got += static_cast<std::size_t>(read_now);
+  }
+  return got;
+}
+
 // The outline's text is the document element's start tag, each of its children's start tags made
 // empty-element tags, and the document element's end tag; the children's own children are kept as
-// ranges of the text.
+// ranges of the text, which is read a window at a time (the whole text is never held).
 bool DocumentOutline::ReadOutline() {
-  const std::string_view text(text_, size_);
+  const std::function<std::size_t(std::size_t, char*, std::size_t)> read_at =
+      [this](std::size_t offset, char* into, std::size_t size) { return ReadAt(offset, into, size); };
+  TextWindow text(read_at);
   std::size_t at = 0;
   // Before the document element: the declaration, comments and processing instructions.
-  Markup markup = NextMarkup(text, at);
-  while (markup.kind == Kind::kOther && IsBlank(text.substr(at, markup.begin - at))) {
+  Markup markup = text.Next(at);
+  while (markup.kind == Kind::kOther && IsBlank(text.Text(at, markup.begin))) {
     at = markup.end;
-    markup = NextMarkup(text, at);
+    markup = text.Next(at);
   }
-  if ((markup.kind != Kind::kStart && markup.kind != Kind::kEmpty) || !IsBlank(text.substr(at, markup.begin - at)))
+  if ((markup.kind != Kind::kStart && markup.kind != Kind::kEmpty) || !IsBlank(text.Text(at, markup.begin)))
     return false;
-  const std::string_view root_name = markup.name;
-  std::string outline(text.substr(markup.begin, markup.end - markup.begin));
+  const std::string root_name(markup.name);
+  std::string outline(text.Text(markup.begin, markup.end));
   at = markup.end;
   if (markup.kind == Kind::kStart) {
     for (;;) {
-      markup = NextMarkup(text, at);
+      markup = text.Next(at);
       if (markup.kind == Kind::kBad || markup.kind == Kind::kEndOfText) return false;
       at = markup.end;
       if (markup.kind == Kind::kOther) continue;
@@ -195,7 +284,7 @@ bool DocumentOutline::ReadOutline() {
         if (markup.name != root_name) return false;
         break;
       }
-      const std::string_view tag = text.substr(markup.begin, markup.end - markup.begin);
+      const std::string_view tag = text.Text(markup.begin, markup.end);
       pieces_.emplace_back();
       if (markup.kind == Kind::kEmpty) {
         outline += tag;
@@ -203,7 +292,8 @@ bool DocumentOutline::ReadOutline() {
       }
       outline += tag.substr(0, tag.size() - 1);
       outline += "/>";
-      if (!ReadPiecesOf(markup.name, at, pieces_.back())) return false;
+      const std::string child_name(markup.name);
+      if (!ReadPiecesOf(text, child_name, at, pieces_.back())) return false;
     }
     outline += "</";
     outline += root_name;
@@ -211,9 +301,8 @@ bool DocumentOutline::ReadOutline() {
   }
   // After it: comments and processing instructions only.
   for (;;) {
-    markup = NextMarkup(text, at);
-    const std::size_t stop = markup.kind == Kind::kEndOfText ? text.size() : markup.begin;
-    if (!IsBlank(text.substr(at, stop - at))) return false;
+    markup = text.Next(at);
+    if (!IsBlank(text.Text(at, markup.begin))) return false;
     if (markup.kind == Kind::kEndOfText) break;
     if (markup.kind != Kind::kOther) return false;
     at = markup.end;
@@ -223,10 +312,10 @@ bool DocumentOutline::ReadOutline() {
 
 // The ranges of the element children of `element`, whose start tag ends before `at`; `at` is left
 // after its end tag. Text between them is passed over, as the parser keeps it apart from elements.
-bool DocumentOutline::ReadPiecesOf(std::string_view element, std::size_t& at, std::vector<Range>& pieces) const {
-  const std::string_view text(text_, size_);
+bool DocumentOutline::ReadPiecesOf(TextWindow& text, std::string_view element, std::size_t& at,
+                                   std::vector<Range>& pieces) const {
   for (;;) {
-    Markup markup = NextMarkup(text, at);
+    Markup markup = text.Next(at);
     if (markup.kind == Kind::kBad || markup.kind == Kind::kEndOfText) return false;
     at = markup.end;
     switch (markup.kind) {
@@ -239,7 +328,7 @@ bool DocumentOutline::ReadPiecesOf(std::string_view element, std::size_t& at, st
         // Its end is where as many end tags as start tags have come; the parser checks their names.
         const std::size_t begin = markup.begin;
         for (int depth = 1; depth > 0;) {
-          markup = NextMarkup(text, at);
+          markup = text.Next(at);
           if (markup.kind == Kind::kBad || markup.kind == Kind::kEndOfText) return false;
           at = markup.end;
           if (markup.kind == Kind::kStart) ++depth;
@@ -256,13 +345,18 @@ bool DocumentOutline::ReadPiecesOf(std::string_view element, std::size_t& at, st
 
 bool DocumentOutline::VisitPieces(std::size_t child_index, const std::function<void(Node)>& visit) {
   if (child_index >= pieces_.size()) return true;
-  // Parsed in place: the parse changes a piece's text, so the ranges are forgotten once visited.
+  // A file changed since its outline was read is left to the whole parse.
+  if (!Unchanged()) return false;
   const std::vector<Range> pieces = std::exchange(pieces_[child_index], {});
   bool well_formed = true;
   for (const Range& range : pieces) {
-    {
+    // The piece's text and nodes lie in memory reused from one piece to the next.
+    const std::size_t size = range.end - range.begin;
+    auto* piece_text = static_cast<char*>(piece_memory_->Allocate(size + 1));
+    well_formed = piece_text != nullptr && ReadAt(range.begin, piece_text, size) == size;
+    if (well_formed) {
       const ParserMemoryFrom memory(*piece_memory_);
-      well_formed = piece_.ParseInPlace(text_ + range.begin, range.end - range.begin);
+      well_formed = piece_.ParseInPlace(piece_text, size);
     }
     if (well_formed) visit(piece_.Root());
     piece_.Clear();

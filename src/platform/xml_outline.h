@@ -2,14 +2,17 @@
 //
 // The outline is the document element with its element children, each holding its attributes but
 // none of its content; the element children of those children (the pieces) are parsed one by one,
-// each as a document of its own, with the same rules as Document. A reader that walks a project unit
-// by unit thus holds the file's text and one unit's nodes, not the nodes of the whole file.
+// each as a document of its own, with the same rules as Document. The file is read in order a window
+// at a time for the outline, then each piece again when it is visited: a reader that walks a project
+// unit by unit holds one unit's text and nodes, never the whole file's.
 //
 // Only UTF-8 text of the plain shape is read this way: an optional declaration naming UTF-8, then
 // comments and processing instructions around one document element, no DOCTYPE. For other text, and
 // wherever the text is not well-formed, Load or VisitPieces gives false, and the caller loads the
 // document whole with Document (whose refusal then tells the user why).
 #pragma once
+
+#include <time.h>
 
 #include <cstddef>
 #include <functional>
@@ -23,6 +26,7 @@
 namespace platform::xml {
 
 class LoadArena;
+class TextWindow;
 
 class DocumentOutline {
  public:
@@ -51,18 +55,21 @@ class DocumentOutline {
     std::size_t end;
   };
   void Clear();
-  bool LoadText();
+  bool Unchanged() const;
+  // Up to `size` bytes of the text from `offset` on; fewer at its end.
+  std::size_t ReadAt(std::size_t offset, char* into, std::size_t size) const;
   bool ReadOutline();
-  bool ReadPiecesOf(std::string_view element, std::size_t& at, std::vector<Range>& pieces) const;
+  bool ReadPiecesOf(TextWindow& text, std::string_view element, std::size_t& at, std::vector<Range>& pieces) const;
 
-  // The file's text and, apart, the nodes of the piece being visited: each in fresh memory of its own
-  // (xml_arena.h), the pieces' reused from one piece to the next.
-  std::unique_ptr<LoadArena> text_memory_;
-  std::unique_ptr<LoadArena> piece_memory_;
-  char* text_ = nullptr;
+  // The text is read again piece by piece, from the file kept open (or from the bytes given).
+  int descriptor_ = -1;
+  std::string bytes_;
   std::size_t size_ = 0;
+  timespec modified_{};
   Document outline_;
   std::vector<std::vector<Range>> pieces_;  // per element child of the root; emptied once visited
+  // The text and the nodes of the piece being visited, in memory reused from one piece to the next.
+  std::unique_ptr<LoadArena> piece_memory_;
   Document piece_;
 };
 

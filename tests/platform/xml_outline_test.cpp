@@ -39,11 +39,11 @@ constexpr const char* kPlain =
     "  <单项工程 工程名称=\"空\"></单项工程>\n"
     "</建设项目 >\n<!-- end -->\n";
 
-TEST(DocumentOutlineTest, OutlineAndPiecesAreWhatTheWholeParseHolds) {
+void ExpectOutlineHoldsWhatTheWholeParseHolds(const std::string& text) {
   xml::Document whole;
-  ASSERT_TRUE(whole.LoadBytes(kPlain));
+  ASSERT_TRUE(whole.LoadBytes(text));
   xml::DocumentOutline outline;
-  ASSERT_TRUE(outline.LoadBytes(kPlain));
+  ASSERT_TRUE(outline.LoadBytes(text));
   EXPECT_EQ(StartTag(outline.Root()), StartTag(whole.Root()));
   const std::vector<xml::Node> children = whole.Root().Children();
   ASSERT_EQ(outline.Root().ChildCount(), children.size());
@@ -55,9 +55,29 @@ TEST(DocumentOutlineTest, OutlineAndPiecesAreWhatTheWholeParseHolds) {
     EXPECT_TRUE(outline.VisitPieces(i, [&](xml::Node piece) { pieces.push_back(Printed(piece)); }));
     std::vector<std::string> expected;
     for (const xml::Node grandchild : children[i].Children()) expected.push_back(Printed(grandchild));
-    EXPECT_EQ(pieces, expected) << i;
+    EXPECT_TRUE(pieces == expected) << "child " << i;
   }
+}
+
+TEST(DocumentOutlineTest, OutlineAndPiecesAreWhatTheWholeParseHolds) {
+  ExpectOutlineHoldsWhatTheWholeParseHolds(kPlain);
+  xml::DocumentOutline outline;
+  ASSERT_TRUE(outline.LoadBytes(kPlain));
   EXPECT_EQ(outline.Root().Child(0).Attribute("工程名称").text, "一号楼 & 二号楼");
+}
+
+// The text is read a few MiB at a time: markup, characters of three bytes and a 6 MB attribute lie
+// across the edges of what is read.
+TEST(DocumentOutlineTest, ALargeTextReadsTheSameAcrossItsWindows) {
+  std::string text = "<建设项目>";
+  for (int unit = 0; unit < 3; ++unit) {
+    text += "<单项工程 工程名称=\"楼" + std::to_string(unit) + "\">";
+    for (int item = 0; item < 20000; ++item)
+      text += "<单位工程 名称=\"清单项目名称" + std::to_string(item) + "\"><定额 编码=\"A" + std::to_string(item) + "\"/></单位工程>";
+    text += "</单项工程>";
+  }
+  text += "<单项工程><单位工程 说明=\"" + std::string(6 << 20, 'x') + "\"/></单项工程></建设项目>";
+  ExpectOutlineHoldsWhatTheWholeParseHolds(text);
 }
 
 TEST(DocumentOutlineTest, TextOfAnotherShapeIsLeftToTheWholeParse) {
@@ -113,6 +133,15 @@ TEST(DocumentOutlineTest, ReadsAFileAndAgainAfterIt) {
   ASSERT_TRUE(outline.Load(folder / "two.xml"));
   EXPECT_EQ(outline.Root().Name(), "建设项目");
   EXPECT_EQ(outline.Root().ChildCount(), 3u);
+}
+
+TEST(DocumentOutlineTest, AFileChangedAfterItsOutlineIsLeftToTheWholeParse) {
+  fixtures::ScratchFolder folder;
+  fixtures::WriteFile(folder / "one.xml", "<a><b><c x=\"1\"/></b></a>");
+  xml::DocumentOutline outline;
+  ASSERT_TRUE(outline.Load(folder / "one.xml"));
+  fixtures::WriteFile(folder / "one.xml", "<a><b><c x=\"12\"/></b></a>");
+  EXPECT_FALSE(outline.VisitPieces(0, [](xml::Node) { ADD_FAILURE() << "a piece of the changed file"; }));
 }
 
 }  // namespace
