@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bidform/pblz.h"
+#include "bidform/quota_lookups.h"
 #include "common/text_helpers.h"
 #include "platform/db/column_type.h"
 
@@ -33,7 +34,34 @@ constexpr AttributeColumns kItemColumns[] = {
     {"暂估材料单价", "汇总_暂估价", {}},
 };
 
+// Hands the places of the bill rows to the quota-row import for the length of one call.
+class PlacesLent {
+ public:
+  PlacesLent(TFormPbLz& form, BillRowPlaces* places) : form_(form) { form_.BillPlaces = places; }
+  ~PlacesLent() { form_.BillPlaces = nullptr; }
+  PlacesLent(const PlacesLent&) = delete;
+  PlacesLent& operator=(const PlacesLent&) = delete;
+
+ private:
+  TFormPbLz& form_;
+};
+
 }  // namespace
+
+bool SectionStartRule::Begins(std::string_view mark, std::string_view fee) {
+  const bool begins = !any_ || fee != fee_ || (mark != mark_ && mark_ != "部");
+  if (begins) {
+    any_ = true;
+    fee_ = std::string(fee);
+    mark_ = std::string(mark);
+  }
+  return begins;
+}
+
+int BillRowPlaces::Sort(int number, std::string_view mark, std::string_view fee) {
+  if ((mark == "项" || mark == "部") && rule_.Begins(mark, fee)) ++starts_;
+  return number + starts_;
+}
 
 BillRows::BillRows(TFormPbLz& form, std::string unit_dir, std::string table)
     : form_(form),
@@ -49,14 +77,32 @@ RowWriter& BillRows::Rows() {
   return *writer_;
 }
 
-void BillRows::AppendHeading(std::string_view number, std::string_view name, std::string_view mark,
-                             const std::string* fee_table) {
+bool BillRows::PlaceRowsAsWritten() {
+  auto any_row = form_.SqConDw.prepare("SELECT 1 FROM " + platform::db::QuoteIdentifier(table_) + " LIMIT 1");
+  if (any_row.step()) return false;
+  places_ = std::make_unique<BillRowPlaces>();
+  return true;
+}
+
+RowWriter& BillRows::AppendNumbered(std::string_view mark, std::string_view fee) {
   RowWriter& rows = Rows();
   rows.Append();
-  rows.SetNumber("Sort", ++sort_counter_);
+  ++sort_counter_;
+  if (places_) {
+    rows.SetNumber("Sort", places_->Sort(sort_counter_, mark, fee));
+    rows.SetInteger("KEY", places_->NextKey());
+  } else {
+    rows.SetNumber("Sort", sort_counter_);
+  }
+  rows.Set("Mark", mark);
+  return rows;
+}
+
+void BillRows::AppendHeading(std::string_view number, std::string_view name, std::string_view mark,
+                             const std::string* fee_table) {
+  RowWriter& rows = AppendNumbered(mark, fee_table != nullptr ? std::string_view(*fee_table) : std::string_view());
   rows.Set("编号", number);
   rows.Set("名称", name);
-  rows.Set("Mark", mark);
   if (fee_table != nullptr) rows.Set("取费信息", *fee_table);
   rows.Post();
 }
@@ -67,16 +113,14 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   const std::vector<std::string> lines = SplitLines(read.Required("名称"));
 
   ++item_counter_;
-  RowWriter& rows = Rows();
-  rows.Append();
-  rows.SetNumber("Sort", ++sort_counter_);
+  RowWriter& rows =
+      AppendNumbered("项", style.fee_table != nullptr ? std::string_view(*style.fee_table) : std::string_view());
   if (style.numbered) rows.SetInteger("OO", item_counter_);
   for (const auto& mapping : kItemColumns) {
     const std::string value = read.Required(mapping.attribute);
     rows.Set(mapping.column, value);
     if (!mapping.second_column.empty()) rows.Set(mapping.second_column, value);
   }
-  rows.Set("Mark", "项");
   if (style.fee_table != nullptr) rows.Set("取费信息", *style.fee_table);
   if (main_item) rows.Set("附注信息", "主要项目");
   // The first line of 名称 names the item; every further line describes it in a row of its own.
@@ -87,18 +131,16 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   AppendDescriptions(lines);
 
   if (!control_price_) return;
+  const PlacesLent lent(form_, places_.get());
   if (const platform::xml::Node quotas = item.Child("定额"))
     form_.ImportQuotaRows(Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas, table_,
                           sort_counter_, 1);
 }
 
 void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
-  RowWriter& rows = Rows();
   for (size_t i = 1; i < lines.size(); ++i) {
-    rows.Append();
-    rows.SetNumber("Sort", ++sort_counter_);
+    RowWriter& rows = AppendNumbered("描述", {});
     rows.Set("名称", lines[i]);
-    rows.Set("Mark", "描述");
     rows.Post();
   }
 }
@@ -107,7 +149,15 @@ void BillRows::KeyRowsByRowid() {
   form_.SqConDw.exec("UPDATE " + platform::db::QuoteIdentifier(table_) + " SET \"KEY\"=rowid");
 }
 
-void BillRows::ImportNestedDivision(platform::xml::Node division) {
+void BillRows::ImportNestedDivision(std::string_view name, platform::xml::Node division) {
+  // The quota-row import names the row's fee table after its first item; the places need it now.
+  std::string named_fee;
+  if (places_) named_fee = FeeTableOfFirstItem(*QuotaLookupsFor(form_, unit_dir_), division);
+  RowWriter& rows = AppendNumbered("部", named_fee);
+  rows.Set("编号", "");
+  rows.Set("名称", name);
+  rows.Post();
+  const PlacesLent lent(form_, places_.get());
   form_.ImportQuotaRows(Rows().rows(), unit_dir_, 0, item_counter_, division, table_, sort_counter_, 0);
 }
 

@@ -5,6 +5,7 @@
 // counters are handed to the quota-row import, which appends rows with them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,37 @@ struct BillItemStyle {
   int quota_fee_name_flag = 1;
 };
 
+// Tells which rows of a bill table begin a section (a run of one fee standard that gets a section row
+// 段 before it), given its rows with Mark 项 or 部 in Sort order with their 取费信息: the first, one
+// whose fee differs from the running section's, and a division after the items of a section that an
+// item began (a section that a division began takes its items and further divisions).
+class SectionStartRule {
+ public:
+  bool Begins(std::string_view mark, std::string_view fee);
+
+ private:
+  bool any_ = false;
+  std::string fee_;
+  std::string mark_;
+};
+
+// The final Sort and KEY of each row that the unit import appends to an empty bill table, given as the
+// row is written, so that no row needs to be moved or keyed again afterwards: a row that begins a
+// section moves itself and every later row down by one, which leaves a free Sort before it for its
+// section row; KEY is the rowid the row gets.
+class BillRowPlaces {
+ public:
+  // The Sort of the row numbered `number` (1, 2, 3 ... in the order written), with the Mark and the
+  // 取费信息 it ends with.
+  int Sort(int number, std::string_view mark, std::string_view fee);
+  std::int64_t NextKey() { return ++last_key_; }
+
+ private:
+  SectionStartRule rule_;
+  int starts_ = 0;
+  std::int64_t last_key_ = 0;
+};
+
 class BillRows {
  public:
   // Opens the table ordered by Sort through the window's unit connection; when it cannot be opened,
@@ -47,9 +79,9 @@ class BillRows {
   // also the item's resource analysis and its quota rows.
   void AppendItem(platform::xml::Node item, const BillItemStyle& style);
 
-  // Hands a nested division (分部) whole to the quota-row import, in division mode, with the
-  // section's counters.
-  void ImportNestedDivision(platform::xml::Node division);
+  // Appends the row of a nested division (分部, Mark 部, named `name`) and hands the division whole to
+  // the quota-row import, in division mode, with the section's counters.
+  void ImportNestedDivision(std::string_view name, platform::xml::Node division);
 
   // The item counter restarts for every fee-standard block of the measures.
   void RestartItemCounter() { item_counter_ = 0; }
@@ -58,15 +90,23 @@ class BillRows {
   // rows are new to the file: keyed afterwards, the whole table would be written and journaled again.
   void KeyRowsByRowid();
 
+  // Gives the rows their final Sort and KEY as they are written (see BillRowPlaces), when the table is
+  // empty; false, and rows numbered as before, otherwise.
+  bool PlaceRowsAsWritten();
+  BillRowPlaces* places() { return places_.get(); }
+
  private:
   RowWriter& Rows();
   void AppendDescriptions(const std::vector<std::string>& lines);
+  // Appends a row and gives it its Sort (and its KEY when the rows are placed as written).
+  RowWriter& AppendNumbered(std::string_view mark, std::string_view fee);
 
   TFormPbLz& form_;
   std::string unit_dir_;
   std::string table_;
   bool control_price_;
   std::unique_ptr<RowWriter> writer_;
+  std::unique_ptr<BillRowPlaces> places_;
   int sort_counter_ = 0;
   int item_counter_ = 0;
 };

@@ -55,8 +55,7 @@ void ImportTopLevelDivision(TFormPbLz& form, bidform::BillRows& rows, ItemFeeTab
   for (const platform::xml::Node child : children) {
     AttributeReader read(child, form.ImportReport);
     if (IsNestedDivision(child)) {
-      rows.AppendHeading("", read.Required("名称"), "部");
-      rows.ImportNestedDivision(child);
+      rows.ImportNestedDivision(read.Required("名称"), child);
       continue;
     }
     const std::string& fee_table = fee_tables.Of(read.Required("取费标准ID"));
@@ -80,6 +79,11 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
   ItemFeeTables fee_tables(lookup);
 
   platform::db::Transaction transaction(SqConDw);
+  // The unit import adds the section rows last, once the unit summary has read the table; their places
+  // are left as the rows are written, or, in a table that had rows, by moving the rows at the end,
+  // while moving them writes only pages this transaction writes anyway.
+  const bool leave_room = BillSectionRoom == SectionRoom::kToLeave;
+  const bool placed_as_written = leave_room && rows.PlaceRowsAsWritten();
   const auto divisions = boq.Children();
   const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(divisions.size()));
   bool pre_tax_row_written = false;
@@ -96,12 +100,10 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
     }
     ImportTopLevelDivision(*this, rows, fee_tables, division, read.Required("编号"), name);
   }
-  // The unit import adds the section rows last, once the unit summary has read the table; their
-  // places are made now, while moving the rows writes only pages this transaction writes anyway.
-  if (BillSectionRoom == SectionRoom::kToLeave) {
-    LeaveRoomForSectionRows(SqConDw, "清单表");
+  if (leave_room) {
+    if (!placed_as_written) LeaveRoomForSectionRows(SqConDw, "清单表");
     BillSectionRoom = SectionRoom::kLeftByTheImport;
   }
-  rows.KeyRowsByRowid();
+  if (!placed_as_written) rows.KeyRowsByRowid();
   transaction.commit();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/bill_rows.h"
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
@@ -137,7 +138,9 @@ class QuotaRowsImport {
         fee_table_(target.field("取费信息")),
         note_(target.field("附注信息")),
         mark_(target.field("Mark")),
-        materials_(target.field("材料")) {
+        materials_(target.field("材料")),
+        places_(form.BillPlaces) {
+    if (places_ != nullptr) key_.emplace(target.field("KEY"));
     if (target.has_field("定额专业")) quota_standard_.emplace(target.field("定额专业"));
     for (std::size_t i = 0; i < kPriceColumns.size(); ++i)
       price_columns_.push_back(target.field(kPriceColumns[i]));
@@ -152,9 +155,10 @@ class QuotaRowsImport {
   void ImportQuota(Node quota, int& fee_name_flag, int owner_row);
   std::string ConsumptionMemo(Node quota, const Prices& prices);
   void AddComponents(const bidform::ResourceRow& resource, MaterialMemoWriter& memo);
-  void AppendSubDivisionRow(Node division);
+  void AppendSubDivisionRow(Node division, int fee_name_flag);
   void ImportItem(Node item, int& fee_name_flag, int owner_row);
-  void AppendRow(std::string_view mark);
+  // `fee` is the 取费信息 the row ends with, which places a row of 清单表 placed as written.
+  void AppendRow(std::string_view mark, std::string_view fee = {});
   int OwnerRow();
   void NameOwnerFeeTable(int& fee_name_flag, int owner_row, const std::string& fee_table);
 
@@ -170,6 +174,8 @@ class QuotaRowsImport {
   Field sort_, item_no_, code_, name_, unit_, standard_unit_, quantity_, standard_quantity_, fee_table_,
       note_, mark_, materials_;
   std::optional<Field> quota_standard_;
+  bidform::BillRowPlaces* places_;
+  std::optional<Field> key_;
   std::vector<Field> price_columns_;
   std::vector<Field> quota_price_columns_;
 };
@@ -197,9 +203,15 @@ void QuotaRowsImport::NameOwnerFeeTable(int& fee_name_flag, int owner_row, const
   target_.post();
 }
 
-void QuotaRowsImport::AppendRow(std::string_view mark) {
+void QuotaRowsImport::AppendRow(std::string_view mark, std::string_view fee) {
   target_.append();
-  sort_.set_text(std::to_string(++sort_counter_));
+  ++sort_counter_;
+  if (places_ != nullptr) {
+    sort_.set_text(std::to_string(places_->Sort(sort_counter_, mark, fee)));
+    key_->set_int64(places_->NextKey());
+  } else {
+    sort_.set_text(std::to_string(sort_counter_));
+  }
   mark_.set_text(mark);
 }
 
@@ -308,14 +320,15 @@ void QuotaRowsImport::ImportDivision(Node division, int fee_name_flag) {
                                   return std::nullopt;
                                 }
                                 const int flag = level.fee_name_flag;
-                                AppendSubDivisionRow(child);
+                                AppendSubDivisionRow(child, flag);
                                 return enter(flag);
                               });
 }
 
-void QuotaRowsImport::AppendSubDivisionRow(Node division) {
+// With the flag 0 the division's first item names the row's fee table once it is imported.
+void QuotaRowsImport::AppendSubDivisionRow(Node division, int fee_name_flag) {
   AttributeReader read(division, form_.ImportReport);
-  AppendRow("部");
+  AppendRow("部", places_ != nullptr && fee_name_flag == 0 ? FeeTableOfFirstItem(*lookups_, division) : "");
   code_.set_text("");
   name_.set_text(read.Required("名称"));
   target_.post();
@@ -329,7 +342,7 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   // description row right after the item.
   std::vector<std::string> lines = SplitLines(read.Required("名称"));
   ++item_counter_;
-  AppendRow("项");
+  AppendRow("项", fee_table);
   item_no_.set_text(std::to_string(item_counter_));
   code_.set_text(read.Required("编码"));
   name_.set_text(lines.empty() ? std::string() : lines.front());

@@ -137,34 +137,44 @@ void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
 
 // A control-price unit carries its bill summary before the host computes one: 预算_分部和措施表 (bill
 // items, then unit-price measures, each under its class row) and 预算_税前表 (the pre-tax part) in a
-// fresh UnitSummaryDb, to which SqConDw then stays connected. The tables are made and filled in one
-// transaction, and 清单表 is read once for both.
-void BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const std::string& unit_work_db) {
-  if (!DbOpen(form.SqConDw, unit_summary_db)) return;
-  platform::db::Transaction transaction(form.SqConDw);
+// fresh UnitSummaryDb, to which SqConDw moves once the unit is imported. The tables are made and
+// filled in one transaction, and 清单表 is read once for both, through the unit's own connection
+// (SqConDw), whose page cache holds the tables just written. False when the file cannot be opened.
+bool BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const std::string& unit_work_db) {
+  platform::db::Connection summary;
+  if (!DbOpen(summary, unit_summary_db)) return false;
+  platform::db::Transaction transaction(summary);
   const std::vector<std::string> specs = TableSpecsForKind("分部汇总");
-  const bool has_division_table = DbCreateTableIn(form.SqConDw, "main", "预算_分部和措施表", specs);
-  const bool has_pre_tax_table = DbCreateTableIn(form.SqConDw, "main", "预算_税前表", specs);
+  const bool has_division_table = DbCreateTableIn(summary, "main", "预算_分部和措施表", specs);
+  const bool has_pre_tax_table = DbCreateTableIn(summary, "main", "预算_税前表", specs);
 
   std::optional<RowWriter> division_rows, pre_tax_rows;
-  if (has_division_table) division_rows.emplace(form.SqConDw, "预算_分部和措施表", form.ImportReport, "Sort");
-  if (has_pre_tax_table) pre_tax_rows.emplace(form.SqConDw, "预算_税前表", form.ImportReport, "Sort");
+  if (has_division_table) division_rows.emplace(summary, "预算_分部和措施表", form.ImportReport, "Sort");
+  if (has_pre_tax_table) pre_tax_rows.emplace(summary, "预算_税前表", form.ImportReport, "Sort");
   int division_counter = 0;
   int pre_tax_counter = 0;
   TFormPbLz::SummaryTarget divisions, pre_tax_part;
   if (division_rows) divisions = {&division_rows->rows(), &division_counter};
   if (pre_tax_rows) pre_tax_part = {&pre_tax_rows->rows(), &pre_tax_counter};
 
+  auto copy_rows = [&](const std::string& table, TFormPbLz::SummaryTarget before_pre_tax,
+                       TFormPbLz::SummaryTarget from_pre_tax) {
+    if (form.SqConDw.is_open())
+      form.CopyRowsToSummaries(form.SqConDw, table, before_pre_tax, from_pre_tax);
+    else
+      form.CopyRowsToSummaries(unit_work_db, table, before_pre_tax, from_pre_tax);
+  };
   if (division_rows) AppendClassRow(*division_rows, division_counter, "分部分项工程");
-  form.CopyRowsToSummaries(unit_work_db, "清单表", divisions, pre_tax_part);
+  copy_rows("清单表", divisions, pre_tax_part);
   if (division_rows) {
     AppendClassRow(*division_rows, division_counter, "单价措施项目");
-    form.CopyRowsToSummaries(unit_work_db, "措施表", divisions, {});
+    copy_rows("措施表", divisions, {});
   }
   // Texts a column could not take are reported table by table, the division table's first.
   division_rows.reset();
   pre_tax_rows.reset();
   transaction.commit();
+  return true;
 }
 
 }  // namespace
@@ -252,7 +262,12 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
     SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
     SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
   }
-  if (control_price) BuildUnitSummary(*this, unit_dir + "\\汇总库.DB", unit_work_db);
-  InsertSectionRows(unit_work_db, "清单表", BillSectionRoom);
+  const std::string unit_summary_db = unit_dir + "\\汇总库.DB";
+  const bool summary_built = control_price && BuildUnitSummary(*this, unit_summary_db, unit_work_db);
+  if (SqConDw.is_open())
+    InsertSectionRows(SqConDw, "清单表", BillSectionRoom);
+  else
+    InsertSectionRows(unit_work_db, "清单表", BillSectionRoom);
   BillSectionRoom = SectionRoom::kToMake;
+  if (summary_built) DbOpen(SqConDw, unit_summary_db);
 }

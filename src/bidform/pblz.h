@@ -29,6 +29,7 @@
 #include "platform/xml.h"
 
 namespace bidform {
+class BillRowPlaces;
 class QuotaImportLookups;
 }  // namespace bidform
 
@@ -85,6 +86,9 @@ class TFormPbLz : public platform::forms::Form {
   std::shared_ptr<bidform::QuotaImportLookups> QuotaLookups;
   // The unit import asks the bill import to leave room in 清单表 for the section rows it adds last.
   SectionRoom BillSectionRoom = SectionRoom::kToMake;
+  // While the bill import hands 清单表 to the quota-row import: the final Sort and KEY of each row it
+  // appends, when the rows are placed as they are written; null otherwise.
+  bidform::BillRowPlaces* BillPlaces = nullptr;
 
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
@@ -187,6 +191,10 @@ class TFormPbLz : public platform::forms::Form {
   // pre-tax row go to before_pre_tax, that row and every row after it to from_pre_tax.
   void CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
                            SummaryTarget before_pre_tax, SummaryTarget from_pre_tax);
+  // The same, read through a connection open on the source file (the unit import's, whose page cache
+  // still holds the table it has just written).
+  void CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
+                           SummaryTarget before_pre_tax, SummaryTarget from_pre_tax);
   // Moves every row down by the number of section starts at or before its Sort, leaving one free Sort
   // before each start. Runs on the caller's connection, inside its transaction: the bill import calls
   // it while the table's rows are new to the file, so that moving them writes no page twice.
@@ -196,6 +204,8 @@ class TFormPbLz : public platform::forms::Form {
   // the bill import has left it.
   void InsertSectionRows(const std::string& unit_work_db, const std::string& table,
                          SectionRoom room = SectionRoom::kToMake);
+  // The same on a connection open on the unit's work database, outside any transaction.
+  void InsertSectionRows(platform::db::Connection& unit_work_db, const std::string& table, SectionRoom room);
   void CreateTableBySpec(const std::string& file, const std::string& table, const std::string& kind);
 
   // ---- Sections of a unit -------------------------------------------------------------------------

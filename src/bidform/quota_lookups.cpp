@@ -26,6 +26,12 @@ std::string QuotaImportLookups::ItemFeeTable(std::string_view fee_standard_id) c
   return fee_table == "建筑装饰装修工程" ? "建筑工程" : fee_table;
 }
 
+std::string FeeTableOfFirstItem(const QuotaImportLookups& lookups, platform::xml::Node division) {
+  for (const platform::xml::Node child : division.Children())
+    if (!child.HasAttribute("编号")) return lookups.ItemFeeTable(child.AttributeValue("取费标准ID"));
+  return {};
+}
+
 std::string QuotaImportLookups::QuotaStandardName(std::string_view quota_library_no) const {
   return mapping_.Read("编号与消耗量标准名称对照表", quota_library_no);
 }

@@ -13,6 +13,7 @@
 #include "bidform/import_support.h"
 #include "bidform/resource_index.h"
 #include "platform/db/connection.h"
+#include "platform/xml.h"
 
 class TFormPbLz;
 
@@ -60,6 +61,10 @@ class QuotaImportLookups {
   std::optional<ResourceIndex> resources_;
   std::map<std::string, QuotaLibraryIndex, std::less<>> libraries_;
 };
+
+// The fee table that the quota-row import writes into the row of a division whose first item names it:
+// that of the division's first item (a child without 编号), empty when it has none.
+std::string FeeTableOfFirstItem(const QuotaImportLookups& lookups, platform::xml::Node division);
 
 // The window's lookups for the unit folder, made anew when it holds none or another unit's. Shared, so
 // that a holder keeps them even when a call for another unit replaces the window's.

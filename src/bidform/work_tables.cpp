@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bidform/bill_rows.h"
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "common/db_helpers.h"
@@ -74,26 +75,17 @@ struct SectionStart {
   std::string fee_code;  // 取费信息
 };
 
-// The rows of the bill table that begin a section, in Sort order. A division (部) or item (项) begins
-// one when its fee code differs from the running section's, or when it changes the row kind of a
-// section that an item began (a division after items); a section begun by a division takes the items
-// and further divisions of its fee code.
+// The rows of the bill table that begin a section (bidform::SectionStartRule), in Sort order.
 std::vector<SectionStart> FindSectionStarts(platform::db::Connection& connection, const std::string& table) {
   auto rows = connection.prepare("SELECT \"Sort\", \"Mark\", \"取费信息\" FROM " + QuoteIdentifier(table) +
                                  " WHERE \"Mark\"='项' OR \"Mark\"='部' ORDER BY \"Sort\", rowid");
   std::vector<SectionStart> starts;
-  std::string section_fee;
-  std::string section_mark;
+  bidform::SectionStartRule rule;
   while (rows.step()) {
     const auto sort = rows.column(0);
-    std::string mark = rows.column(1).as_text();
     std::string fee = rows.column(2).as_text();
-    const bool begins =
-        starts.empty() || fee != section_fee || (mark != section_mark && section_mark != "部");
-    if (!begins) continue;
-    starts.push_back({sort.is_null() ? std::nullopt : std::optional<double>(sort.as_double()), fee});
-    section_fee = std::move(fee);
-    section_mark = std::move(mark);
+    if (!rule.Begins(rows.column(1).as_text(), fee)) continue;
+    starts.push_back({sort.is_null() ? std::nullopt : std::optional<double>(sort.as_double()), std::move(fee)});
   }
   return starts;
 }
@@ -234,6 +226,17 @@ void TFormPbLz::CopyRowsToSummaries(const std::string& source_file, const std::s
   if (!DbTableExists(source_file, source_table)) return;
   platform::db::Connection source;
   if (!DbOpen(source, source_file)) return;
+  CopyRowsToSummaries(source, source_table, before_pre_tax, from_pre_tax);
+}
+
+void TFormPbLz::CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
+                                    SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
+  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
+    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  const std::vector<std::string> tables = source.table_names();
+  if (std::none_of(tables.begin(), tables.end(),
+                   [&](const std::string& name) { return platform::EqualsIgnoreAsciiCase(name, source_table); }))
+    return;
 
   const std::string quoted = QuoteIdentifier(source_table);
   const BillRowOrder order = ReadBillRowOrder(source, quoted);
@@ -274,6 +277,11 @@ void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::st
                                   SectionRoom room) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
+  InsertSectionRows(connection, table, room);
+}
+
+void TFormPbLz::InsertSectionRows(platform::db::Connection& connection, const std::string& table,
+                                  SectionRoom room) {
   const IniSnapshot mapping(bidform::MappingFile(RootFolder));
   const std::string quoted = QuoteIdentifier(table);
 

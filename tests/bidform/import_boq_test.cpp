@@ -96,6 +96,36 @@ std::string PricedItem(const std::string& code, const std::string& name) {
   return item.substr(0, item.size() - 2) + ">" + children + "</清单项目>";
 }
 
+// The unit import gives the rows their final Sort and KEY as it writes them, leaving a free Sort before
+// each section start: the table must end as the bill import alone leaves it once InsertSectionRows has
+// moved and keyed the rows. The divisions below name their row's fee table late (a nested division
+// whose first item follows a sub-division, one without items, one whose sub-division follows an item)
+// and change fee standards at every level.
+TEST(ImportBoqSection, RowsPlacedAsWrittenEndAsRowsMovedAfterwards) {
+  const std::string nested =
+      R"(<分部 编号="0101" 名称="甲"><分部 编号="010101" 名称="乙">)" + Item("2", "1", "乙项") +
+      R"(</分部><分部 编号="010102" 名称="空"/>)" + Item("1", "2", "甲项") +
+      R"(<分部 编号="010103" 名称="丙">)" + Item("2", "3", "丙项") + Item("1", "4", "丙项二") + "</分部></分部>";
+  const std::string divisions =
+      Division("01", "A", "false", nested + Item("2", "5", "A项")) +
+      Division("02", "B", "false", Item("1", "6", "B项&#13;&#10;特征") + nested) +
+      Division("03", "C", "false", Item("1", "7", "C项") + PricedItem("8", "C项二")) +
+      Division("", "税前", "true", Item("2", "9", "税前项"));
+  for (const BidFormMode mode : {BidFormMode::ImportTender, BidFormMode::ImportControlPrice}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    std::vector<Rows> tables;
+    for (const TFormPbLz::SectionRoom room : {TFormPbLz::SectionRoom::kToMake, TFormPbLz::SectionRoom::kToLeave}) {
+      BoqUnit boq(mode);
+      boq.unit.form().BillSectionRoom = room;
+      boq.Import(divisions);
+      boq.unit.form().InsertSectionRows(boq.unit.work_db(), "清单表", boq.unit.form().BillSectionRoom);
+      tables.push_back(boq.unit.Rows("清单表", {"Sort", "KEY", "Mark", "名称", "取费信息"}));
+    }
+    EXPECT_EQ(tables[1], tables[0]);
+    EXPECT_GT(tables[0].size(), 30u);
+  }
+}
+
 TEST(ImportBoqSection, NestedDivisionsAndQuotasContinueTheSectionsNumbering) {
   const std::string divisions =
       Division("01", "A", "false",
