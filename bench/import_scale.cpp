@@ -5,12 +5,16 @@
 //      table of every database of the imported project, as many rows of as many columns with the
 //      same values, inserted into a fresh database with one reused prepared statement, one
 //      transaction per table. The values are read from the project before each table's timed part.
+// Each import and each floor runs three times, alternately, and the run of the median time counts
+// (with the highest peak of the imports): on this kind of virtual machine the first touch of fresh
+// memory costs more or less from one run to the next, so a single run can be off by a third.
 // It prints both times, their ratio, the import's peak memory against its limit (3 x the file size
 // + 64 MiB), and the growth of the import time from a file of 1x to one of 4x the size.
 //
 //   import_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +96,28 @@ struct Measure {
   double floor_seconds;
 };
 
+constexpr int kRuns = 3;
+
+// The run of the median time, carrying the highest peak of all runs and failing if any run failed.
+bench::ChildRun MedianImport(std::vector<bench::ChildRun> runs) {
+  long peak_kib = 0;
+  bool all_ok = true;
+  for (const bench::ChildRun& run : runs) {
+    peak_kib = std::max(peak_kib, run.peak_kib);
+    all_ok = all_ok && run.ok;
+  }
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+  bench::ChildRun median = runs[runs.size() / 2];
+  median.peak_kib = peak_kib;
+  median.ok = all_ok;
+  return median;
+}
+
+FloorRun MedianFloor(std::vector<FloorRun> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
 Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, const char* label) {
   hostgen::SampleOptions sample;
   sample.kind = kind;
@@ -102,9 +128,15 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
   hostgen::WriteSampleFile(file, sample);
   double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
   fs::path project = options.work / "用户文件" / label;
-  fs::remove_all(project);
-  bench::ChildRun run = RunImport(options.work, file, project);
-  FloorRun floor_run = RunFloorInChild(file, project, options.work / "floor");
+  std::vector<bench::ChildRun> imports;
+  std::vector<FloorRun> floors;
+  for (int i = 0; i < kRuns; ++i) {
+    fs::remove_all(project);
+    imports.push_back(RunImport(options.work, file, project));
+    floors.push_back(RunFloorInChild(file, project, options.work / "floor"));
+  }
+  const bench::ChildRun run = MedianImport(imports);
+  const FloorRun floor_run = MedianFloor(floors);
   double floor = floor_run.seconds;
   double limit_mib = 3 * mib + 64;
   double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;
@@ -129,10 +161,12 @@ int main(int argc, char** argv) {
   hostgen::WriteHostInstallation(options.work);
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
-  MeasureOne(options, hostgen::SampleKind::kTender, options.units, "tender");
-  Measure full = MeasureOne(options, hostgen::SampleKind::kControlPrice, options.units, "control-price");
+  // The small file goes first: run right after the large ones, it would find the memory they freed
+  // still cheap to touch, and the growth would count that rather than the import.
   int quarter = std::max(1, options.units / 4);
   Measure small = MeasureOne(options, hostgen::SampleKind::kControlPrice, quarter, "control-price 1/4");
+  MeasureOne(options, hostgen::SampleKind::kTender, options.units, "tender");
+  Measure full = MeasureOne(options, hostgen::SampleKind::kControlPrice, options.units, "control-price");
   double growth = full.import_seconds / small.import_seconds;
   std::printf("growth of the import from 1x to %.0fx the size: %.2f (limit 4.30)\n",
               static_cast<double>(options.units) / quarter, growth);
