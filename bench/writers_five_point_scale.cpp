@@ -459,12 +459,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "writers_five_point_scale: the control-price import of the sample failed\n");
     return 1;
   }
-  const Pair writers_full = MeasureWriters(options, full_project, "1x");
+  // The small sample goes first in each pair: run right after the large one, it would find the memory
+  // the large runs just freed still cheap to touch, and the growth would count that, not the work.
   const Pair writers_small = MeasureWriters(options, quarter_project, "1/4");
+  const Pair writers_full = MeasureWriters(options, full_project, "1x");
   PrintGrowth("writers", writers_full, writers_small, factor);
 
-  const Pair check_full = MeasurePrecheck(options, options.units, "1x");
   const Pair check_small = MeasurePrecheck(options, quarter, "1/4");
+  const Pair check_full = MeasurePrecheck(options, options.units, "1x");
   PrintGrowth("pre-check", check_full, check_small, factor);
   if (options.own_work) fs::remove_all(options.work);
   return 0;
