@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 namespace bench {
 
@@ -71,6 +73,24 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   struct rusage usage {};
   if (child > 0 && wait4(child, nullptr, 0, &usage) == child && cpu_seconds) *cpu_seconds = CpuSeconds(usage);
   return got;
+}
+
+// The run of the median wall time among repeated runs of one piece (runs must not be empty).
+template <class Run>
+Run MedianRun(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+// The median run, carrying the highest peak of all runs and failing if any of them failed.
+template <class Run>
+Run MedianRunWithHighestPeak(const std::vector<Run>& runs) {
+  Run median = MedianRun(runs);
+  for (const Run& run : runs) {
+    median.peak_kib = std::max(median.peak_kib, run.peak_kib);
+    median.ok = median.ok && run.ok;
+  }
+  return median;
 }
 
 }  // namespace bench

@@ -98,26 +98,6 @@ struct Measure {
 
 constexpr int kRuns = 3;
 
-// The run of the median time, carrying the highest peak of all runs and failing if any run failed.
-bench::ChildRun MedianImport(std::vector<bench::ChildRun> runs) {
-  long peak_kib = 0;
-  bool all_ok = true;
-  for (const bench::ChildRun& run : runs) {
-    peak_kib = std::max(peak_kib, run.peak_kib);
-    all_ok = all_ok && run.ok;
-  }
-  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
-  bench::ChildRun median = runs[runs.size() / 2];
-  median.peak_kib = peak_kib;
-  median.ok = all_ok;
-  return median;
-}
-
-FloorRun MedianFloor(std::vector<FloorRun> runs) {
-  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
-}
-
 Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, const char* label) {
   hostgen::SampleOptions sample;
   sample.kind = kind;
@@ -135,8 +115,8 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
     imports.push_back(RunImport(options.work, file, project));
     floors.push_back(RunFloorInChild(file, project, options.work / "floor"));
   }
-  const bench::ChildRun run = MedianImport(imports);
-  const FloorRun floor_run = MedianFloor(floors);
+  const bench::ChildRun run = bench::MedianRunWithHighestPeak(imports);
+  const FloorRun floor_run = bench::MedianRun(floors);
   double floor = floor_run.seconds;
   double limit_mib = 3 * mib + 64;
   double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;

@@ -90,15 +90,7 @@ Timed Measure(const std::function<Timed()>& work) {
   for (Timed& run : runs) {
     if (!bench::MeasureInChild<Timed>(work, run)) run = Timed{};
   }
-  const bool all_ok = std::all_of(runs.begin(), runs.end(), [](const Timed& run) { return run.ok; });
-  const long peak_kib =
-      std::max_element(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.peak_kib < b.peak_kib; })
-          ->peak_kib;
-  std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
-  Timed median = runs[kRuns / 2];
-  median.ok = all_ok;
-  median.peak_kib = peak_kib;
-  return median;
+  return bench::MedianRunWithHighestPeak(runs);
 }
 
 // ---- (a) the section writers ----
