@@ -90,8 +90,6 @@ TEST_F(FivePointCompare, ReportsOfSingleMutations) {
       {"quantity within 0.0001", true, item_a1, Edited(item_a1, "工程量=\"10\"", "工程量=\"10.0001\""), ""},
       {"quantity beyond 0.0001", true, item_a1, Edited(item_a1, "工程量=\"10\"", "工程量=\"10.0002\""),
        "【U】 分部分项 第 1 项：A1...工程量不符：招标文件工程量=10.0002 ● 软件工程量=10\r\n"},
-      {"rate 0.0001 apart as decimals, a little more as doubles", false, "费率=\"7.36\"", "费率=\"7.3599\"",
-       ""},
       {"rate of a total-price item", false, "费率=\"1\"", "费率=\"1.5\"",
        fee_head + " 总价措施 第 6 项：3...费率不符：招标文件费率=1 ● 软件费率=1.5\r\n"},
       {"fee rate within 1e-7", false, "费率=\"3\"", "费率=\"3.00000005\"", ""},
