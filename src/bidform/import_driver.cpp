@@ -37,12 +37,13 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
   document = platform::xml::Document::New("1.0");
   std::string error;
   if (!document.LoadLargeFile(file, &error)) {
-    platform::ui::ShowMessage("无法读取文件 " + file + "：" + error);
+    platform::ui::ShowMessage("无法读取文件 " + platform::ShownPath(file) + "：" + error);
     return false;
   }
   if (document.Root().Name() != kRootElement) {
     document.Clear();
-    platform::ui::ShowMessage("文件 " + file + " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
+    platform::ui::ShowMessage("文件 " + platform::ShownPath(file) +
+                              " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
     return false;
   }
   return true;
@@ -53,12 +54,13 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
 bool HostFilesPresent(const std::string& root_folder) {
   const std::string template_db = bidform::TemplateWorkDb(root_folder);
   if (!DbTableExists(template_db, "工程项目")) {
-    platform::ui::ShowMessage("模板工作库 " + template_db + " 不存在或没有表 工程项目，无法导入!");
+    platform::ui::ShowMessage("模板工作库 " + platform::ShownPath(template_db) +
+                              " 不存在或没有表 工程项目，无法导入!");
     return false;
   }
   const std::string mapping_file = bidform::MappingFile(root_folder);
   if (!platform::FileExists(mapping_file)) {
-    platform::ui::ShowMessage("映射文件 " + mapping_file + " 不存在，无法导入!");
+    platform::ui::ShowMessage("映射文件 " + platform::ShownPath(mapping_file) + " 不存在，无法导入!");
     return false;
   }
   return true;
@@ -98,14 +100,16 @@ bool IsProjectFolderPath(const std::string& folder) {
     const std::size_t end = std::min(folder.find_first_of("\\/", start), folder.size());
     const std::string_view component = std::string_view(folder).substr(start, end - start);
     if (component == "." || component == "..") {
-      platform::ui::ShowMessage("工程文件夹 " + folder + " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
+      platform::ui::ShowMessage("工程文件夹 " + platform::ShownPath(folder) +
+                                " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
       return false;
     }
     start = end + 1;
   }
   const std::string number = LastComponent(folder);
   if (!number.empty() && !platform::IsPlainName(number)) {
-    platform::ui::ShowMessage("工程文件夹 " + folder + " 的名称不能用作工程号，无法导入!");
+    platform::ui::ShowMessage("工程文件夹 " + platform::ShownPath(folder) +
+                              " 的名称不能用作工程号，无法导入!");
     return false;
   }
   return true;
@@ -126,7 +130,7 @@ std::string FailureText(const std::exception& error) {
   if (platform::db::IsDiskFull(error))
     return "磁盘空间不足，工程未能写完（" + std::string(error.what()) + "）";
   if (const auto* ini = dynamic_cast<const platform::IniWriteError*>(&error))
-    return "无法写入文件 " + ini->file_name() + "（磁盘空间不足或没有写入权限）";
+    return "无法写入文件 " + platform::ShownPath(ini->file_name()) + "（磁盘空间不足或没有写入权限）";
   return error.what();
 }
 

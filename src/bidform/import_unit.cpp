@@ -184,7 +184,7 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
   const std::string unit_dir = project_dir + "\\" + unit_folder_name;
   if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
   if (!platform::DirectoryExists(unit_dir)) {
-    platform::ui::ShowMessage("无法创建单位工程文件夹：" + unit_dir);
+    platform::ui::ShowMessage("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
     return;
   }
   MappingIniPath = bidform::MappingFile(RootFolder);

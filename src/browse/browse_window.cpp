@@ -339,8 +339,8 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
         return;
       case StagingPrepared::kNoTemplate:
         ClearProjectTree();
-        platform::ui::MessageBox(std::string(kNoStagingTemplate) + StagingTemplatePath(), "错误",
-                                 platform::ui::Icon::kError);
+        platform::ui::MessageBox(std::string(kNoStagingTemplate) + platform::ShownPath(StagingTemplatePath()),
+                                 "错误", platform::ui::Icon::kError);
         return;
       case StagingPrepared::kReady:
         break;

@@ -142,6 +142,9 @@ void ImportGbProject(platform::db::Connection& connection, const std::string& da
   WriteNotes(connection, root);
   const std::int64_t project_key = WriteProjectRow(connection, root);
   ImportGbConstructionSummary(connection, project_key, root.Child("ConstructionSummary"));
+  // Every tree row carries its own rowid as 工程ID, also in a file without units or with a section
+  // after the last unit (a unit's row sets it only on the rows written before it).
+  connection.execute("update 工程项目_Gb set 工程ID=rowid");
   RenumberStagingRows(connection);
   MoveOrganisationalMeasures(connection);
   load_ok = 1;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/text_helpers.h"
+#include "platform/text.h"
 
 TFormChRe* FormChRe = nullptr;
 
@@ -20,7 +21,7 @@ TFormChRe::TFormChRe()
   SetCancelButton("SpeedButton1");
 }
 
-bool IsBlankReport(std::string_view report) { return TrimControlView(report).empty(); }
+bool IsBlankReport(std::string_view report) { return platform::TrimView(report).empty(); }
 
 void ShowCheckReport(std::string_view report, std::string_view caption, ReportStyle style) {
   auto window = std::make_unique<TFormChRe>();

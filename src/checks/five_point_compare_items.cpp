@@ -1,7 +1,6 @@
 // The item comparison of the five-point pre-check: bill items, measures and fee-summary rows (no
 // heading), other items, day work and fee rates, tender rows against bid rows. Every lookup takes the
 // first matching row in load order, through an index built once per table.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string LinesText(const std::vector<std::string>& lines) {
 // Sections after the first go under their heading, after two empty lines when the report holds text.
 void AppendSection(std::string& report, std::string_view heading, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  if (!TrimControlView(report).empty()) {
+  if (!platform::TrimView(report).empty()) {
     report += "\r\n\r\n " + std::string(heading) + "\r\n";
   } else {
     report = std::string(heading) + "\r\n";
@@ -81,7 +81,7 @@ std::vector<std::string> CompareBillItems(const std::vector<ComparisonRow>& tend
     const std::string head = "【" + t.project + "】 " + t.section + " 第 " + b->seq + " 项：" + t.code;
     if (t.name != b->name) lines.push_back(head + "...名称不符：招标文件名称=" + t.name + " ● 软件名称=" + b->name);
     if (t.unit != b->unit) lines.push_back(head + "...单位不符：招标文件单位=" + t.unit + " ● 软件单位=" + b->unit);
-    if (std::fabs(Number(t.quantity) - Number(b->quantity)) > kAmountTolerance) {
+    if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
       const std::string what = t.section == "总价措施" ? "费率" : "工程量";
       lines.push_back(head + "..." + what + "不符：招标文件" + what + "=" + NumberText(t.quantity) + " ● 软件" + what +
                       "=" + NumberText(b->quantity));
@@ -107,7 +107,7 @@ std::vector<std::string> CompareOtherItems(const std::vector<ComparisonRow>& ten
     const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
     if (b == nullptr) {
       lines.push_back(head + "...缺项");
-    } else if (std::fabs(Number(t.quantity) - Number(b->quantity)) > kAmountTolerance) {
+    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
       lines.push_back(head + "...金额不符");
     }
   }
@@ -130,7 +130,7 @@ std::vector<std::string> CompareDayWork(const std::vector<ComparisonRow>& tender
     const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
     if (b == nullptr) {
       lines.push_back(head + "...缺项");
-    } else if (std::fabs(Number(t.quantity) - Number(b->quantity)) > kAmountTolerance) {
+    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
       lines.push_back(head + " " + t.name + "...数量不符");
     }
   }
@@ -163,7 +163,7 @@ std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, 
     const auto found = first_tender.find(key);
     if (found == first_tender.end()) continue;
     const ComparisonRow& t = tender[found->second];
-    if (std::fabs(Number(b.quantity) - Number(t.quantity)) > kRateTolerance) {
+    if (DiffersBeyond(Number(b.quantity), Number(t.quantity), kRateTolerance)) {
       lines.push_back("【" + b.project + "】" + b.section + "：" + b.name + "...投标文件费率=(" + StoredText(b.quantity) +
                       "%)!=招标文件费率(" + StoredText(t.quantity) + "%)");
     }

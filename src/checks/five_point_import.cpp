@@ -11,6 +11,7 @@
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
+#include "platform/paths.h"
 #include "platform/xml_outline.h"
 
 namespace {
@@ -57,7 +58,8 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
   } release{XmlDoc};
   XmlDoc = std::make_unique<platform::xml::Document>();
   std::string reason;
-  if (!XmlDoc->LoadFile(file_name, &reason)) return fail("文件“" + std::string(file_name) + "”无法读取：" + reason);
+  if (!XmlDoc->LoadFile(file_name, &reason))
+    return fail("文件“" + platform::ShownPath(file_name) + "”无法读取：" + reason);
   auto units_of = [](std::size_t, Node single, const std::function<void(Node)>& load) {
     for (const Node unit : single.Children()) load(unit);
     return true;
@@ -69,7 +71,7 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
 
 std::optional<std::string> TFormCheck::LoadProjectRows(Node project, const UnitsOf& units_of,
                                                        std::string_view file_name, std::string_view tag) {
-  if (project.Name() != "建设项目") return "文件“" + std::string(file_name) + "”中没有建设项目";
+  if (project.Name() != "建设项目") return "文件“" + platform::ShownPath(file_name) + "”中没有建设项目";
   try {
     platform::db::Transaction transaction(FDZtb);
     const std::int64_t file_type = LeadingInteger(project.AttributeValue("文件类型"));
@@ -125,7 +127,7 @@ std::optional<std::string> TFormCheck::LoadProjectRows(Node project, const Units
     throw;
   } catch (const std::exception& e) {
     FeeStandardNames.clear();
-    return "文件“" + std::string(file_name) + "”无法载入检查库：" + e.what();
+    return "文件“" + platform::ShownPath(file_name) + "”无法载入检查库：" + e.what();
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
 #include "common/text_helpers.h"
+#include "platform/text.h"
 #include "platform/xml_walker.h"
 
 namespace checks {
@@ -39,7 +40,7 @@ std::string CleanedName(std::string_view text) {
   for (const std::string& line : SplitLines(text)) {
     if (line.empty()) continue;
     if (!cleaned.empty()) cleaned += "\r\n";
-    cleaned += TrimControlView(line);
+    cleaned += platform::TrimView(line);
   }
   return cleaned;
 }

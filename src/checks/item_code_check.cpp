@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "checks/project_checks.h"
-#include "common/ini.h"
 #include "common/number_forms.h"
 #include "common/settings.h"
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -148,8 +148,8 @@ std::string ItemCodeReport(Connection& connection, bool has_pre_tax) {
 
   std::string report = ListText(duplicates);
   const std::string findings_text = ListText(findings);
-  if (!TrimControlView(findings_text).empty()) report += "\r\n" + findings_text;
-  if (!TrimControlView(ListText(duplicates)).empty()) {
+  if (!platform::TrimView(findings_text).empty()) report += "\r\n" + findings_text;
+  if (!platform::TrimView(ListText(duplicates)).empty()) {
     for (int i = 0; i < 6; ++i) report += "\r\n";
     report += "警告：工程的清单编码必须唯一，请返回修改！";
   }
@@ -160,21 +160,16 @@ std::string ItemCodeReport(Connection& connection, bool has_pre_tax) {
 
 QuantityDecimalRules QuantityDecimalRules::Load() {
   QuantityDecimalRules rules;
-  std::vector<std::string> lines;
-  IniReadSection(HostExeFolder() + "/集成工具/GxZb.QnSys", "工程量类型", lines);
-  for (const std::string& line : lines) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos) rules.allowed.emplace(line.substr(0, equals), line.substr(equals + 1));
-  }
+  rules.mapping_ = IniSnapshot(HostExeFolder() + "/集成工具/GxZb.QnSys");
   return rules;
 }
 
 int QuantityDecimalRules::Limit(std::string_view unit, std::string_view quantity) const {
   const size_t point = quantity.find('.');
   const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(quantity.size() - point - 1);
-  const auto found = allowed.find(unit);
-  if (found == allowed.end() || found->second.empty()) return -1;
-  const std::int64_t limit = LeadingInteger(found->second);
+  const std::string allowed = mapping_.Read("工程量类型", unit);
+  if (allowed.empty()) return -1;
+  const std::int64_t limit = LeadingInteger(allowed);
   return limit < decimals ? static_cast<int>(limit) : -1;
 }
 
@@ -187,8 +182,8 @@ bool CheckItemCodes(Connection& connection, std::string_view project_folder, std
   report.clear();
   if (table_name != kItemTable) return true;
   if (!HasMainTable(connection, kItemTable)) {
-    platform::ui::ShowMessage("打开库出错：" + std::string(project_folder) + " 的汇总库.DB 中没有表 " +
-                              std::string(kItemTable));
+    platform::ui::ShowMessage("打开库出错：" + platform::ShownPath(project_folder) +
+                              " 的汇总库.DB 中没有表 " + std::string(kItemTable));
     return false;
   }
   try {

@@ -75,7 +75,7 @@ bool ForEachUnit(Connection& connection, std::string_view project_folder,
       if (platform::FileExists(file)) unit_db.open(file);
       if (unit_db.is_open()) check(unit, unit_db);
     } catch (const platform::db::DbError& error) {
-      platform::ui::ShowMessage("打开库出错：" + file + " " + error.what());
+      platform::ui::ShowMessage("打开库出错：" + platform::ShownPath(file) + " " + error.what());
       return false;
     }
   }
@@ -118,8 +118,8 @@ void CheckCodesAndNames(const Rows& rows, const std::function<bool(const std::ve
   };
   for (const auto& row : rows) {
     if (!tested(row)) continue;
-    const std::string code = TrimControl(row[3]);
-    const std::string name = TrimControl(row[4]);
+    const std::string code = platform::Trim(row[3]);
+    const std::string name = platform::Trim(row[4]);
     if (codes.Repeated(code)) add(unit_name + "：" + code + " ...材料编码重复");
     if (names.Repeated(name)) add(unit_name + "：" + name + " ...材料名称重复");
   }
@@ -152,7 +152,7 @@ bool CheckMaterialDuplicates(Connection& connection, std::string_view project_fo
       Seen names;
       for (const auto& row : ReadUnitTable(unit_db, other.table, {"Mark", "名称"})) {
         if (row[0] == "合计") continue;
-        const std::string name = TrimControl(row[1]);
+        const std::string name = platform::Trim(row[1]);
         if (!names.Repeated(name)) continue;
         if (!headed) lines.emplace_back("其他项目：");
         headed = true;

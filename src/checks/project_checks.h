@@ -7,23 +7,25 @@
 // connection.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "common/ini_snapshot.h"
 #include "platform/db/connection.h"
 
 // The decimals allowed for quantities per unit of measure: section [工程量类型] of the host's mapping
 // file GxZb.QnSys beside the host executable.
 class QuantityDecimalRules {
  public:
-  // Reads the section once.
+  // Reads the file once.
   static QuantityDecimalRules Load();
   // The allowed count when the quantity text has more decimals (characters after its first ".") than
-  // allowed for the unit; -1 when it has no more, or when the unit has no (or an empty) value.
+  // allowed for the unit; -1 when it has no more, or when the unit has no (or an empty) value. The
+  // unit is looked up as an INI read looks up a key: without regard to ASCII case ("M3" finds "m3").
   int Limit(std::string_view unit, std::string_view quantity) const;
 
-  std::map<std::string, std::string, std::less<>> allowed;  // unit -> decimals as text
+ private:
+  IniSnapshot mapping_;
 };
 
 // QuantityDecimalRules::Load().Limit(unit, quantity).

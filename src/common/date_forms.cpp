@@ -3,23 +3,17 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/text.h"
+
 namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
-
-std::string_view TrimBlanksAndControls(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 std::string NormalizeDate(std::string_view text, std::string_view today) {
-  text = TrimBlanksAndControls(text);
-  if (text.empty()) text = TrimBlanksAndControls(today);
+  text = platform::TrimView(text);
+  if (text.empty()) text = platform::TrimView(today);
 
   std::string year;
   std::string month;

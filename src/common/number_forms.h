@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The platform's general number form: the shortest text of the value with up to 15 significant digits,
-// no trailing zeros and no trailing ".": 2.0 gives "2", 12.50 "12.5", -0.125 "-0.125", 1.005 "1.005".
-// Values from 0.0001 up to (not including) 1E15 in magnitude are written as plain decimals; smaller and
-// larger ones in exponent form with the sign only when negative and no leading zeros: 1E-5, 1.5E-7,
-// 1E15. Zero (also -0) gives "0"; infinities and NaN give "INF", "-INF" and "NAN".
+// The general number form (platform::FormatGeneral): up to 15 significant digits, no trailing zeros,
+// the exponent form only below 0.00001 (0 excepted) and from 1E15 up: 2.0 gives "2", 0.00005
+// "0.00005", 0.000001 "1E-6", 1E15 "1E15".
 std::string FloatToStr(double value);
 
 // The leading number of a text as the indicator and export writers keep it: the bytes from the first one
@@ -18,3 +16,12 @@ std::string FloatToStr(double value);
 // "1-2" gives "1-2", "3.5.1" gives "3.5.1"; a text that does not start that way ("m2", ".5", "约12", the
 // empty text) gives "0". The result need not be a valid number.
 std::string LeadingNumberText(std::string_view text);
+
+// True when the two numbers differ by more than the tolerance. Decimal texts become binary doubles,
+// so two values whose decimal difference equals the tolerance may differ by a few units in the last
+// place more (3.0001 - 3 is 1.0000000000021E-4); an error term of the size of double rounding (two units in
+// the last place of the larger magnitude, about 4E-16 relative) keeps "a difference equal to the tolerance
+// passes" true, while every difference the stored digits can express still counts: 100000000 against
+// 100000000.00015 and 1E15 against 1000000000000001 differ beyond 0.0001, 10 against 10.0001 and 3
+// against 3.0001 do not.
+bool DiffersBeyond(double a, double b, double tolerance);

@@ -129,13 +129,3 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
   return lines;
 }
-
-std::string_view TrimControlView(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  size_t begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string TrimControl(std::string_view text) { return std::string(TrimControlView(text)); }

@@ -53,8 +53,3 @@ double LeadingNumber(std::string_view text);
 // The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
 // empty line, a blank line inside gives an empty line; the empty text gives none.
 std::vector<std::string> SplitLines(std::string_view text);
-
-// The text without its leading and trailing blanks and control characters (every byte up to the
-// blank), the trim the system applies before it tests a report or a name for emptiness.
-std::string_view TrimControlView(std::string_view text);
-std::string TrimControl(std::string_view text);

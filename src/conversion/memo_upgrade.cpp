@@ -14,13 +14,6 @@ namespace {
 // A record needs at least this many fields; fewer means a line break cut it.
 constexpr std::size_t kShortestRecord = 9;
 
-// Trims blanks and control characters (every byte up to the space) from both ends.
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
-
 // The record in the current eleven-field form.
 std::string RebuildRecord(const std::vector<std::string>& f, const ResourceIndex& library) {
   const std::size_t n = f.size();
@@ -73,7 +66,7 @@ void MainfrmSplitText(std::string_view text, std::string_view delimiter, std::ve
 }
 
 std::string UpgradeMaterialMemo(std::string_view memo, const ResourceIndex& library) {
-  memo = TrimControls(memo);
+  memo = platform::TrimView(memo);
   if (memo.empty()) return {};
   const std::vector<std::string> lines = SplitLines(memo);
   std::string result;

@@ -256,7 +256,7 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
 int ImportProjectPricing(const PricingRequest& request) {
   const std::string& archive = request.archive;
   if (archive.empty() || !platform::FileExists(archive)) {
-    platform::ui::ShowMessage("找不到工程组价文件：" + archive + "，未组价。");
+    platform::ui::ShowMessage("找不到工程组价文件：" + platform::ShownPath(archive) + "，未组价。");
     return 0;
   }
   PrivateFolder staging("kdxml-pricing-");

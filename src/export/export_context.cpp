@@ -140,7 +140,13 @@ void OpenUnitQuery(const UnitContext& unit, platform::db::Connection& connection
 }
 
 std::string SqlTrimmed(std::string_view column) {
-  return "trim(" + platform::db::QuoteIdentifier(column) + ", char(32, 9, 10, 13))";
+  // The blanks and control characters that platform::Trim removes (a NUL cannot stand in an SQL text).
+  static const std::string characters = [] {
+    std::string list = "char(";
+    for (int c = 1; c <= 0x20; ++c) list += std::to_string(c) + ",";
+    return list + "127)";
+  }();
+  return "trim(" + platform::db::QuoteIdentifier(column) + ", " + characters + ")";
 }
 
 bool FindFirstRow(const UnitContext& unit, platform::db::Connection& connection, const std::string& file,

@@ -170,7 +170,8 @@ class UnitRows {
 void OpenUnitQuery(const UnitContext& unit, platform::db::Connection& connection, platform::db::DataSet& rows,
                    std::string_view table, std::string_view sql, std::vector<platform::db::Value> values = {});
 
-// SQL for a column's text trimmed of blanks, tabs and line breaks, as the writers compare stored names.
+// SQL for a column's text trimmed of blanks and control characters as platform::Trim trims, as the
+// writers compare stored names.
 std::string SqlTrimmed(std::string_view column);
 
 // The first row, in Sort order, of a table of a unit's database that meets a condition (values bound

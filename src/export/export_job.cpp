@@ -168,7 +168,7 @@ void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
   }
   platform::ui::ShowMessage("转换完毕!");
   if (!outcome.converter.empty() && !outcome.converter_started) {
-    platform::ui::ShowMessage("未能启动转换程序：" + outcome.converter);
+    platform::ui::ShowMessage("未能启动转换程序：" + platform::ShownPath(outcome.converter));
   }
 }
 

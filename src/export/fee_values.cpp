@@ -51,7 +51,7 @@ class FeeValueCheck {
  public:
   FeeValueCheck(ProjectExport& project, std::string& findings) : project_(project), findings_(findings) {
     const std::string configured = project.job.mapping.Read("费用检查(预算_系统值)", "费用名称");
-    if (!TrimControl(configured).empty()) fee_names_ = CheckedFeeNames(configured);
+    if (!platform::Trim(configured).empty()) fee_names_ = CheckedFeeNames(configured);
   }
 
   void Unit(const ProjectTreeUnit& unit) {
@@ -108,7 +108,8 @@ class FeeValueCheck {
       if (table.empty()) continue;
       auto rows = db->prepare("SELECT \"编号\", \"名称\" FROM " + QuoteIdentifier(table));
       while (rows.step()) {
-        if (TrimControl(rows.column(0).as_text()).empty() && TrimControl(rows.column(1).as_text()).empty()) {
+        if (platform::Trim(rows.column(0).as_text()).empty() &&
+            platform::Trim(rows.column(1).as_text()).empty()) {
           Add(unit, " 工程" + std::string(other.text));
           break;
         }
@@ -148,7 +149,7 @@ CheckResult CheckFeeValues(ProjectExport& project) {
     if (!platform::IsPlainName(unit.number)) continue;
     check.Unit(unit);
   }
-  if (TrimControl(findings).empty()) return {};
+  if (platform::Trim(findings).empty()) return {};
   return {findings, true};
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/text_helpers.h"
 #include "export/sheet_table.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace xml_export {
@@ -63,7 +64,7 @@ CheckResult CheckPreparationNotes(const ProjectExport& project) {
     platform::ui::ShowMessage(kNotesUnreadable);
     return {std::string(kNotesUnreadable), false};
   }
-  if (TrimControl(notes.last_first_sheet).empty()) return {std::string(kNotesMissing), true};
+  if (platform::Trim(notes.last_first_sheet).empty()) return {std::string(kNotesMissing), true};
   return {};
 }
 

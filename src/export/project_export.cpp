@@ -180,7 +180,7 @@ void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform
 void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
 
 ExportSaveError::ExportSaveError(std::string_view target)
-    : std::runtime_error("文件保存失败：" + std::string(target)) {}
+    : std::runtime_error("文件保存失败：" + platform::ShownPath(target)) {}
 
 std::string TemporarySaveFile(std::string_view target) {
   const std::filesystem::path target_path = platform::ResolvePath(target);

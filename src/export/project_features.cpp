@@ -11,6 +11,7 @@
 #include "export/project_tree_units.h"
 #include "export/sheet_table.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace xml_export {
@@ -59,8 +60,8 @@ struct FeatureReport {
     return text;
   }
   std::string Result() const {
-    if (const std::string text = Text(sheet_errors); !TrimControl(text).empty()) return text;
-    if (const std::string text = Text(features); !TrimControl(text).empty()) return text;
+    if (const std::string text = Text(sheet_errors); !platform::Trim(text).empty()) return text;
+    if (const std::string text = Text(features); !platform::Trim(text).empty()) return text;
     return {};
   }
 };
@@ -165,7 +166,7 @@ CheckResult RefreshProjectFeatures(ProjectExport& project) {
   if (!rows) return {};
   std::vector<FeatureUnit> units;
   for (const ProjectTreeUnit& row : *rows)
-    units.push_back({TrimControl(row.number), TrimControl(row.name), TrimControl(row.kind)});
+    units.push_back({platform::Trim(row.number), platform::Trim(row.name), platform::Trim(row.kind)});
   FeatureReport report;
   const ScopedWindow progress =
       ScopedWindow::Progress("正在检查工程特征,请稍候...", static_cast<int>(units.size()));

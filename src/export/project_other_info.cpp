@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "export/preparation_notes.h"
 #include "platform/db/error.h"
+#include "platform/text.h"
 
 namespace xml_export {
 
@@ -25,7 +26,7 @@ std::vector<std::string> UnitKinds(platform::db::Connection& project_db) {
   try {
     auto rows = project_db.prepare("SELECT \"工程类型\" FROM \"项目_工程项目\" ORDER BY \"Sort\"");
     while (rows.step()) {
-      std::string kind = TrimControl(rows.column(0).as_text());
+      std::string kind = platform::Trim(rows.column(0).as_text());
       if (!kind.empty()) kinds.push_back(std::move(kind));
     }
   } catch (const platform::db::DbError&) {

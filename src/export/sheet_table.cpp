@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace xml_export {
@@ -39,8 +40,8 @@ SheetTableRead ReadSheetTable(std::string_view work_db, std::vector<SheetRow>& r
                             " ORDER BY \"Sort\"");
     while (query.step()) {
       const platform::db::Value file = query.column(1);
-      rows.push_back({TrimControl(query.column(0).as_text()), file.is_null() ? std::string() : file.as_text(),
-                      !file.is_null()});
+      rows.push_back({platform::Trim(query.column(0).as_text()),
+                      file.is_null() ? std::string() : file.as_text(), !file.is_null()});
     }
   } catch (const platform::db::DbError&) {
     rows.clear();

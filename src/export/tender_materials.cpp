@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace xml_export {
@@ -60,7 +61,7 @@ class UnitMaterials {
   void UpdateEvaluationMaterials() {
     if (!HasTable(db_, "招标_甲评材料")) return;
     for (const MaterialRow& material : ReadRows(db_, "招标_甲评材料")) {
-      const auto found = first_of_code_.find(TrimControl(material.code.as_text()));
+      const auto found = first_of_code_.find(platform::Trim(material.code.as_text()));
       if (found == first_of_code_.end()) continue;
       db_.execute("UPDATE \"招标_甲评材料\" SET \"预算单价\"=? WHERE rowid=?",
                   {resources_[found->second].price, material.rowid});
@@ -75,13 +76,13 @@ class UnitMaterials {
       double quantity = 0;
       const auto found = first_of_name_.find(material.name.as_text());
       if (found != first_of_name_.end()) {
-        const std::string name = TrimControl(material.name.as_text());
+        const std::string name = platform::Trim(material.name.as_text());
         for (std::size_t i = found->second; i < resources_.size(); ++i) {
           const MaterialRow& resource = resources_[i];
-          if (TrimControl(resource.name.as_text()) != name) continue;
+          if (platform::Trim(resource.name.as_text()) != name) continue;
           price = resource.price;
           quantity = 0;
-          if (taken.emplace(name, TrimControl(resource.code.as_text())).second) {
+          if (taken.emplace(name, platform::Trim(resource.code.as_text())).second) {
             quantity = LargestQuantity(resource);
             break;
           }

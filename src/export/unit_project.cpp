@@ -71,7 +71,7 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   // missing is written with its attributes only, as one whose databases are missing.)
   const std::string unit_dir = project.project_dir + "\\" + std::string(unit_no);
   if (readable && platform::DirectoryExists(unit_dir) && !platform::FileExists(unit_dir + "\\000.gc")) {
-    throw std::runtime_error("单位工程档案文件不存在：" + unit_dir + "\\000.GC");
+    throw std::runtime_error("单位工程档案文件不存在：" + platform::ShownPath(unit_dir + "\\000.GC"));
   }
   const std::unique_ptr<UnitContext> unit =
       readable ? PrepareExportUnit(job, unit_dir) : UnreadableUnit(project, unit_no);

@@ -2,18 +2,13 @@
 
 #include "common/date_forms.h"
 #include "common/number_forms.h"
+#include "platform/text.h"
 
 namespace indicators {
 
 namespace {
 
 constexpr std::string_view kPrivateSquareMetre = "\xEE\x80\x80";  // U+E000: the host's square-metre mark
-
-std::string_view TrimBlanksAndControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
 
 std::string RemoveAll(std::string text, std::string_view part) {
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
@@ -39,7 +34,7 @@ std::string AreaValue(std::string value) {
 std::string ResolvePlaceholder(const IndicatorUnit& unit, std::string value, std::string_view archive_key) {
   if (archive_key.empty()) return value;
   const std::string placeholder = "%" + std::string(archive_key) + "%";
-  if (TrimBlanksAndControls(value) != placeholder) return value;
+  if (platform::TrimView(value) != placeholder) return value;
   return unit.Ini("工程档案", archive_key);
 }
 

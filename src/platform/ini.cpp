@@ -114,7 +114,7 @@ void StoreDocument(std::string_view file, const fs::path& path, const IniDocumen
 }  // namespace
 
 IniWriteError::IniWriteError(std::string file_name)
-    : std::runtime_error("Unable to write to " + file_name), file_name_(std::move(file_name)) {}
+    : std::runtime_error("Unable to write to " + ShownPath(file_name)), file_name_(std::move(file_name)) {}
 
 std::string CutIniValue(std::string_view value) {
   // A UTF-8 text never has fewer bytes than UTF-16 units: short texts need no counting.

@@ -44,7 +44,8 @@ namespace platform {
 inline constexpr std::size_t kIniValueLimit = 2047;
 
 // The platform's INI write error: a write or an erase that the file system refused. The message is
-// "Unable to write to <file name>", with the file name as the caller gave it.
+// "Unable to write to <path>", with the real path of the file (ShownPath); file_name() is the name as the
+// caller gave it.
 class IniWriteError : public std::runtime_error {
  public:
   explicit IniWriteError(std::string file_name);

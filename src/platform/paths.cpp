@@ -133,6 +133,13 @@ bool WriteFileBytes(std::string_view path, std::string_view bytes) {
 
 std::string PathText(const fs::path& path) { return path.string(); }
 
+std::string ShownPath(std::string_view path) {
+  const fs::path resolved = ResolvePath(path);
+  std::error_code error;
+  const fs::path absolute = fs::absolute(resolved, error);
+  return PathText(error ? resolved : absolute);
+}
+
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {

@@ -38,6 +38,13 @@ bool WriteFileBytes(std::string_view path, std::string_view bytes);
 // Text of a path for messages and for joining: the UTF-8 form of a fs::path.
 std::string PathText(const fs::path& path);
 
+// A path as a message shows it to the user: the real path of this machine that a Windows or Linux
+// path text stands for (ResolvePath), absolute (not shortened: ".." stays) and with one separator
+// throughout: "用户文件\2\41\000.GC" under the program folder /opt/host reads
+// "/opt/host/用户文件/2/41/000.gc" when the file is spelled so on disk. Never throws: a path that
+// cannot be made absolute is shown as it resolves.
+std::string ShownPath(std::string_view path);
+
 // True when name is one plain name to be made inside a parent folder: not empty, not "." or "..",
 // no slash, backslash, colon (drive) or control character.
 bool IsPlainName(std::string_view name);

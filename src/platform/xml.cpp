@@ -257,7 +257,8 @@ Document Document::New(std::string_view version, std::string_view encoding) {
 void Document::NormaliseDeclaration() {
   for (pugi::xml_node node = doc_->first_child(); node; node = node.next_sibling()) {
     if (node.type() != pugi::node_declaration) continue;
-    if (pugi::xml_attribute encoding = node.attribute("encoding")) encoding.set_value("UTF-8");
+    pugi::xml_attribute encoding = node.attribute("encoding");
+    if (encoding && !EqualsIgnoreAsciiCase(encoding.value(), "UTF-8")) encoding.set_value("UTF-8");
   }
 }
 

@@ -82,8 +82,9 @@ class Document {
   ~Document();
 
   // A new document holding only the declaration <?xml version=".." encoding=".."?>. The document is
-  // saved as UTF-8 whatever `encoding` says, so a code page 936 name is written as "UTF-8".
-  static Document New(std::string_view version = "1.0", std::string_view encoding = "UTF-8");
+  // saved as UTF-8 whatever `encoding` says: a spelling of UTF-8 ("utf-8", "UTF-8") is written as
+  // given, any other name (a code page 936 one) as "UTF-8".
+  static Document New(std::string_view version = "1.0", std::string_view encoding = "utf-8");
 
   // Loads a file (path as ResolvePath takes it) or bytes, replacing the content. False with the
   // reason for the user in `error` when the file cannot be read, is empty, declares an encoding that

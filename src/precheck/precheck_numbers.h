@@ -14,15 +14,15 @@ namespace precheck {
 double CheckAmount(std::string_view text);
 double CheckAmount(double value);
 
-// Two rounded amounts of the calculation checks differ by more than 0.00001.
+// Two rounded amounts of the calculation checks differ by more than 0.00001 (DiffersBeyond).
 bool AmountsDiffer(double declared, double computed);
 
-// Two values of the five-unification comparisons differ by more than 0.0001 (exactly 0.0001 passes).
+// Two values of the five-unification comparisons differ by more than 0.0001 (DiffersBeyond: a decimal
+// difference of exactly 0.0001 passes at every magnitude, 1E15 against 1000000000000001 differs).
 bool ValuesDiffer(double tender, double bid);
 
-// A tender value written back as text: shortest form with up to 15 significant digits, no trailing
-// zeros, a point as decimal separator, an exponent below 0.0001 and from 1E15 on ("3.5", "18",
-// "1E-5", "1.5E15").
+// A tender value written back as text, in the general number form in which the bid's stored numbers
+// read too (FloatToStr: "3.5", "18", "0.00005", "1E-6", "1.5E15").
 std::string TenderNumberText(double value);
 
 }  // namespace precheck

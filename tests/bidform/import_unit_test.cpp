@@ -281,7 +281,11 @@ TEST(ImportUnitProject, AFolderThatCannotBeMadeIsReported) {
   run.unit.form().ImportUnitProject(run.unit.project_dir() + "\\blocker",
                                     run.unit.Parse(UnitXml(kBuilding, kGeneral)), "42");
   ASSERT_EQ(run.ui.Messages().size(), 1u);
-  EXPECT_NE(run.ui.Messages()[0].find("无法创建单位工程文件夹"), std::string::npos);
+  // The folder is named by its real path in one form, not as the program folder and "\blocker\42".
+  EXPECT_EQ(run.ui.Messages()[0],
+            "无法创建单位工程文件夹：" +
+                (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
+                    .string());
   EXPECT_TRUE(run.unit.form().ImportedUnits.empty());
   EXPECT_EQ(run.unit.form().AbortImport, 0);
 }

@@ -98,6 +98,37 @@ TEST(GbProject, OrganisationalMeasuresMoveToTheLumpSums) {
                   {"4", "Mf", "f", "2.5", "10", "5"}}));
 }
 
+// Every row of the national tree carries its own rowid as 工程ID, whatever follows the last unit.
+TEST(GbProject, EveryTreeRowCarriesItsRowidAsProjectId) {
+  struct Case {
+    const char* name;
+    std::string works;
+  };
+  const std::string unit = "<UnitWorks Number='N' Name='U' ValuationMethod='v' TaxModel='t'/>";
+  const Case cases[] = {
+      {"a section after the last unit",
+       "<SectionalWorks Name='A'>" + unit + "</SectionalWorks><SectionalWorks Name='B'/>"},
+      {"a nested section after the unit",
+       "<SectionalWorks Name='A'>" + unit + "<SectionalWorks Name='A1'/></SectionalWorks>"},
+      {"no unit at all", "<SectionalWorks Name='A'/>"},
+      {"a unit last", "<SectionalWorks Name='A'>" + unit + "</SectionalWorks>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionFixture f;
+    LoadProject(
+        f,
+        "<ConstructionProject " + kRootAttributes +
+            "><ConstructionSummary><ConstructionCost>"
+            "<ProjectInstallationWorkCost>" +
+            c.works +
+            "</ProjectInstallationWorkCost></ConstructionCost></ConstructionSummary></ConstructionProject>");
+    EXPECT_NE(f.Rows("select count(*) from 工程项目_Gb"), (Rows{{"0"}}));
+    EXPECT_EQ(f.Rows("select count(*) from 工程项目_Gb where 工程ID is null or 工程ID<>rowid"),
+              (Rows{{"0"}}));
+  }
+}
+
 // The national sample loads whole: every table a national file fills has rows, Sort follows the
 // row ids, and every main item reads 1 and every other row 0.
 TEST(GbProject, NationalSampleLoadsWhole) {

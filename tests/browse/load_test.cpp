@@ -79,6 +79,8 @@ TEST_F(LoadTest, MissingTemplateGivesOneMessageAndNoRows) {
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("模板库"), std::string::npos);
+  // The template is named by its real path, not by the program folder followed by "\ztb.db".
+  EXPECT_TRUE(messages[0].ends_with((root / "ztb.db").string())) << messages[0];
   EXPECT_EQ(window.LoadOk, 0);
   EXPECT_FALSE(window.SqConXm.is_open());
   EXPECT_EQ(fixtures::ReadFile(StagingFolder("测试项目_0") / "ztb.db"), "");

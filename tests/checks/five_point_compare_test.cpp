@@ -85,7 +85,8 @@ TEST_F(FivePointCompare, ReportsOfSingleMutations) {
        fee_head + " 总价措施 第 6 项：3...名称不符：招标文件名称=优良工程 ● 软件名称=优良工程 \r\n"},
       {"name, letter case", false, "名称=\"Pump\"", "名称=\"pump\"",
        "【U】 分部分项 第 3 项：A3...名称不符：招标文件名称=Pump ● 软件名称=pump\r\n"},
-      {"unit", false, "单位=\"台\"", "单位=\"套\"", "【U】 分部分项 第 3 项：A3...单位不符：招标文件单位=台 ● 软件单位=套\r\n"},
+      {"unit", false, "单位=\"台\"", "单位=\"套\"",
+       "【U】 分部分项 第 3 项：A3...单位不符：招标文件单位=台 ● 软件单位=套\r\n"},
       {"quantity within 0.0001", true, item_a1, Edited(item_a1, "工程量=\"10\"", "工程量=\"10.0001\""), ""},
       {"quantity beyond 0.0001", true, item_a1, Edited(item_a1, "工程量=\"10\"", "工程量=\"10.0002\""),
        "【U】 分部分项 第 1 项：A1...工程量不符：招标文件工程量=10.0002 ● 软件工程量=10\r\n"},
@@ -96,7 +97,8 @@ TEST_F(FivePointCompare, ReportsOfSingleMutations) {
        "[费率检查]\r\n" + fee_head + "费用汇总：劳保...投标文件费率=(3.000001%)!=招标文件费率(3%)\r\n"},
       {"missing and extra item", false, "编码=\"A2\"", "编码=\"A9\"",
        "【U】 分部分项：A2 填方...缺项\r\n【U】 分部分项：A9 填方...多项\r\n"},
-      {"a code twice in the bid", false, item_a1, item_a1 + R"(<清单项目 编码="A1" 名称="别的" 单位="t" 工程量="2"/>)", ""},
+      {"a code twice in the bid", false, item_a1,
+       item_a1 + R"(<清单项目 编码="A1" 名称="别的" 单位="t" 工程量="2"/>)", ""},
       {"two identical tender rows", true, item_a1,
        R"(<清单项目 编码="A1" 名称="挖土方" 单位="m3" 工程量="11"/><清单项目 编码="A1" 名称="挖土方" 单位="m3" 工程量="11"/>)",
        "【U】 分部分项 第 1 项：A1...工程量不符：招标文件工程量=11 ● 软件工程量=10\r\n"
@@ -106,16 +108,17 @@ TEST_F(FivePointCompare, ReportsOfSingleMutations) {
        fee_head + " 总价措施：2 夜间施工...缺项\r\n"},
       {"a rate row with unit 项 only in the bid", true,
        R"(<措施费用 序号="2" 名称="夜间施工" 单位="项" 费用类别="2" 费率="0.5"/>)", "", ""},
-      {"category 5 in the bid behind category 2 in the tender", true,
-       R"(费用类别="5" 费率="7.36")", R"(费用类别="2" 费率="8")",
+      {"category 5 in the bid behind category 2 in the tender", true, R"(费用类别="5" 费率="7.36")",
+       R"(费用类别="2" 费率="8")",
        fee_head + " 总价措施 第 2 项：1...费率不符：招标文件费率=8 ● 软件费率=7.36\r\n"},
       {"category 5 on both sides", true, R"(费率="7.36")", R"(费率="8")",
        fee_head + " 总价措施 第 2 项：1...费率不符：招标文件费率=8 ● 软件费率=7.36\r\n" + fee_head +
-           " 总价措施 第 2 项：1...费率不符：招标文件费率=8 ● 软件费率=7.36\r\n\r\n\r\n [费率检查]\r\n" + fee_head +
-           "总价措施：安全文明...投标文件费率=(7.36%)!=招标文件费率(8%)\r\n"},
+           " 总价措施 第 2 项：1...费率不符：招标文件费率=8 ● 软件费率=7.36\r\n\r\n\r\n [费率检查]\r\n" +
+           fee_head + "总价措施：安全文明...投标文件费率=(7.36%)!=招标文件费率(8%)\r\n"},
       {"day work with an empty code and no match", false, R"(<计日工明细 编码="RG1")",
        R"(<计日工明细 编码="" 名称="临时工" 单位="工日" 费用类型="1" 工程量="1"/><计日工明细 编码="RG1")",
-       "[计日工]\r\n【U】 取费标准名称=建筑：人工： 临时工...编码为空\r\n【U】 取费标准名称=建筑：人工： 临时工...多项\r\n"},
+       "[计日工]\r\n【U】 取费标准名称=建筑：人工： 临时工...编码为空\r\n【U】 取费标准名称=建筑：人工： "
+       "临时工...多项\r\n"},
       {"day-work quantity", false, R"(费用类型="1" 工程量="10")", R"(费用类型="1" 工程量="10.0002")",
        "[计日工]\r\n【U】 取费标准名称=建筑：人工  RG1 普工...数量不符\r\n"},
   };

@@ -83,6 +83,32 @@ TEST_F(ProjectChecks, ItemCodesDuplicatesLengthsAndDecimals) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
+// The decimal finding for a unit in any letter case, and for a small quantity read in its plain form.
+TEST_F(ProjectChecks, QuantityDecimalFindingOfOneItem) {
+  struct Case {
+    const char* unit;
+    double quantity;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"M3", 1.234, "\r\n【一号楼】 单位工程:010101001001(M3)应取 2 位小数\r\n"},
+      {"m3", 0.00005, "\r\n【一号楼】 单位工程:010101001001(m3)应取 2 位小数\r\n"},
+      {"M3", 1.23, ""},
+      {"m3", 0.5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit + std::string(" ") + std::to_string(c.quantity));
+    Connection db;
+    db.open(summary_file);
+    db.exec("DROP TABLE IF EXISTS 预算_分部和措施表; DROP TABLE IF EXISTS 预算_税前表");
+    db.close();
+    ItemTable("预算_分部和措施表",
+              {UnitHeader(1, "一号楼"), Item(2, "1", "010101001001", c.unit, c.quantity)});
+    ItemTable("预算_税前表", {});
+    EXPECT_EQ(ItemCodeReport(), c.report);
+  }
+}
+
 TEST_F(ProjectChecks, ItemCodesWithoutPreTaxTableOrFindings) {
   ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "010101001001", "m3", 1.5)});
   EXPECT_EQ(ItemCodeReport(), "");
@@ -106,8 +132,10 @@ TEST_F(ProjectChecks, QuantityDecimalsLimit) {
     int limit;
   };
   IniWriteString(folder / "集成工具/GxZb.QnSys", "工程量类型", "t", "x");
-  const Case cases[] = {{"m3", "1.234", 2}, {"m3", "1.5", -1}, {"m3", "12", -1}, {"t", "1.5", 0}, {"t", "1", -1},
-                        {"个", "1.2345", -1}};
+  // Units are looked up as an INI read looks up a key: without regard to ASCII case.
+  const Case cases[] = {{"m3", "1.234", 2}, {"m3", "1.5", -1}, {"m3", "12", -1},
+                        {"t", "1.5", 0},    {"t", "1", -1},    {"个", "1.2345", -1},
+                        {"M3", "1.234", 2}, {"M3", "1.5", -1}, {"T", "1.5", 0}};
   for (const Case& c : cases) EXPECT_EQ(QuantityDecimalsLimit(c.unit, c.quantity), c.limit) << c.unit << " " << c.quantity;
 }
 

@@ -160,7 +160,7 @@ TEST(IniWriteString, ARefusedWriteRaisesUnableToWrite) {
     IniWriteString(file, "S", "k", "v");
     FAIL() << "no error";
   } catch (const platform::IniWriteError& e) {
-    EXPECT_STREQ(e.what(), ("Unable to write to " + file).c_str());
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir.path() / "missing" / "000.GC").string());
   }
   // It is an ordinary runtime error for the window's and the exports' handlers.
   EXPECT_THROW(IniEraseSection(file, "S"), std::runtime_error);

@@ -102,6 +102,30 @@ TEST(IndicatorDriver, ValuesComeFromTheFirstNamedRowWithoutPercentSigns) {
   EXPECT_EQ(dump.rfind("指标分析2013\n  土建工程\n    土建工程概况 ", 0), 0u) << dump;
 }
 
+// A stored amount reads in the general number form: plain from 0.00001 up, exponent below and from 1E15.
+TEST(IndicatorDriver, StoredAmountsReadInTheGeneralNumberForm) {
+  struct Case {
+    const char* stored;
+    const char* value;
+  };
+  const Case cases[] = {{"0.00005", "0.00005"},
+                        {"0.00001", "0.00001"},
+                        {"0.000001", "1E-6"},
+                        {"1E20", "1E20"},
+                        {"12.50", "12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    DriverFixture f;
+    f.Unit("11", "建筑2013",
+           std::string(kTables) + "INSERT INTO 指标_造价表 VALUES ('工程总造价', " + c.stored +
+               ", NULL, NULL);");
+    f.Mapping("建筑造价指标分析", "sZj1", "工程总造价:金额");
+    indicators::UnitIndicators used;
+    f.Write("11", &used);
+    EXPECT_EQ(used.values.Stored("sZj1"), c.value);
+  }
+}
+
 TEST(IndicatorDriver, ValuesOfOneUnitDoNotReachTheNext) {
   DriverFixture f;
   f.Unit("11", "建筑2013", std::string(kTables) + "INSERT INTO 指标_造价表 VALUES ('规费', 500, '', '');");

@@ -97,6 +97,25 @@ TEST_F(DbTest, ColumnTextIsTheTextFormOfTheColumnValue) {
   }
 }
 
+// A stored real number reads in the general number form, the form the user sees everywhere.
+TEST_F(DbTest, RealNumbersReadInTheGeneralNumberForm) {
+  struct Case {
+    const char* sql;
+    const char* text;
+  };
+  const Case cases[] = {{"0.00001", "0.00001"}, {"0.00005", "0.00005"}, {"0.000001", "1E-6"},
+                        {"1e20", "1E20"},       {"-2.5e15", "-2.5E15"}, {"0.1 + 0.2", "0.3"},
+                        {"100.0", "100"},       {"-0.0", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto select = connection_.prepare(std::string("SELECT ") + c.sql);
+    ASSERT_TRUE(select.step());
+    std::string buffer;
+    EXPECT_EQ(select.column(0).as_text(), c.text);
+    EXPECT_EQ(select.column_text(0, buffer), c.text);
+  }
+}
+
 TEST_F(DbTest, TableNamesListOwnTablesAndViewsOnly) {
   connection_.exec(
       "CREATE TABLE \"Tmp_XmInfo\" (id INTEGER PRIMARY KEY AUTOINCREMENT, a); INSERT INTO Tmp_XmInfo (a) "

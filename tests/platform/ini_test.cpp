@@ -234,16 +234,19 @@ TEST(IniFiles, RefusedWritesRaiseTheWriteError) {
   fixtures::WriteFile(read_only, "[S]\r\nk=1\r\n");
   fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directories(dir.path() / "folder.ini");
+  // The message names the real path in one form; file_name() keeps the name as given.
+  const std::string missing = (dir.path() / "missing" / "x.ini").string();
   struct Case {
     std::string name;
     std::string file;
     bool erase;
+    std::string shown;
   } cases[] = {
-      {"missing folder", dir / "missing\\x.ini", false},
-      {"missing folder, erase", dir / "missing\\x.ini", true},
-      {"read-only file", read_only, false},
-      {"read-only file, erase", read_only, true},
-      {"a folder in its place", dir / "folder.ini", false},
+      {"missing folder", dir / "missing\\x.ini", false, missing},
+      {"missing folder, erase", dir / "missing\\x.ini", true, missing},
+      {"read-only file", read_only, false, read_only},
+      {"read-only file, erase", read_only, true, read_only},
+      {"a folder in its place", dir / "folder.ini", false, (dir.path() / "folder.ini").string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,7 +257,7 @@ TEST(IniFiles, RefusedWritesRaiseTheWriteError) {
         platform::WriteIniValue(c.file, "S", "k", "2");
       ADD_FAILURE() << "no error";
     } catch (const platform::IniWriteError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.file);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.shown);
       EXPECT_EQ(e.file_name(), c.file);
     }
   }

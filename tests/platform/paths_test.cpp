@@ -42,6 +42,33 @@ TEST(ResolvePath, DriveLettersMapToTheirFolder) {
   unsetenv("KDXML_DRIVES_DIR");
 }
 
+// A path in a message is the real path of this machine: absolute, one separator, spelled as on disk.
+TEST(ShownPath, IsTheRealPathInOneForm) {
+  fixtures::ScratchFolder dir;
+  fixtures::WriteFile(dir.path() / "用户文件" / "2" / "41" / "000.gc", "x");
+  fs::create_directories(dir.path() / "Tmp");
+  setenv("KDXML_DRIVE_C", (dir.path() / "c").c_str(), 1);
+  const std::string root = dir.text();
+  struct Case {
+    std::string input;
+    std::string shown;
+  } cases[] = {
+      {root + "/用户文件\\2\\41\\000.GC", root + "/用户文件/2/41/000.gc"},
+      {root + "\\ztb.db", root + "/ztb.db"},
+      {root + "/tmp/x.db", root + "/Tmp/x.db"},
+      {"C:\\Temp\\工程库", (dir.path() / "c" / "Temp" / "工程库").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string shown = platform::ShownPath(c.input);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown.find('\\'), std::string::npos);
+  }
+  unsetenv("KDXML_DRIVE_C");
+  // A relative path is shown from the current folder.
+  EXPECT_EQ(platform::ShownPath("a\\b.db"), (fs::current_path() / "a" / "b.db").string());
+}
+
 TEST(PlainNames, RefuseAnythingThatLeavesItsFolder) {
   struct Case {
     const char* name;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -105,6 +107,42 @@ TEST(Numbers, PlainDecimalsParseToStrtodsValue) {
     ASSERT_TRUE(platform::ParseDouble(text, parsed));
     const double expected = std::strtod(text, nullptr);
     EXPECT_EQ(std::memcmp(&parsed, &expected, sizeof parsed), 0) << parsed << " != " << expected;
+  }
+}
+
+TEST(Numbers, GeneralFormIsPlainFromOneHundredThousandthToBelow1E15) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.00005, "0.00005"},      {0.00001, "0.00001"}, {9.5e-6, "9.5E-6"},
+      {1e-5 * 0.99, "9.9E-6"},   {2.0, "2"},           {12.5, "12.5"},
+      {1e14, "100000000000000"}, {1e15, "1E15"},       {-1e20, "-1E20"},
+      {0.1 + 0.2, "0.3"},        {-0.0, "0"},          {std::numeric_limits<double>::infinity(), "INF"}};
+  for (const Case& c : cases) EXPECT_EQ(platform::FormatGeneral(c.value), c.text) << c.text;
+}
+
+// The one trim: blanks and every control character at both ends, nothing inside, no byte of a
+// multi-byte character.
+TEST(Trim, RemovesBlanksAndControlCharactersAtBothEnds) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {" 土建 ", "土建"},
+      {"\t\r\n土建\r\n", "土建"},
+      {"\v\f土建\x1F", "土建"},
+      {std::string("\0土建\x01", 5 + 3), "土建"},
+      {"\x7F土 建\x1B", "土 建"},
+      {"\v2016一般\x1F", "2016一般"},
+      {"\x01\x02", ""},
+      {"　土建　", "　土建　"},  // a full-width blank is a character, not a control
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Trim(c.text), c.trimmed);
+    EXPECT_EQ(platform::TrimView(c.text), c.trimmed);
   }
 }
 

@@ -104,6 +104,23 @@ TEST(XmlTest, DoctypeIsSkippedAndEntitiesAreNotResolved) {
   EXPECT_EQ(document.Root().Text().find("root:"), std::string_view::npos);
 }
 
+// A new document declares the encoding as the caller spells UTF-8; any other name is saved as UTF-8.
+TEST(XmlTest, NewDocumentDeclaresItsEncodingAsGiven) {
+  struct Case {
+    const char* given;
+    const char* declared;
+  };
+  for (const Case& c : {Case{"utf-8", "utf-8"}, Case{"UTF-8", "UTF-8"}, Case{"GB2312", "UTF-8"}}) {
+    xml::Document document = xml::Document::New("1.0", c.given);
+    document.SetRoot("建设项目");
+    EXPECT_EQ(xml::DeclaredEncoding(document.SaveToString()), c.declared) << c.given;
+  }
+  xml::Document standard = xml::Document::New();
+  standard.SetRoot("建设项目");
+  EXPECT_TRUE(standard.SaveToString().starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>"))
+      << standard.SaveToString();
+}
+
 TEST(XmlTest, NewDocumentIsBuiltSavedAndReloaded) {
   fixtures::ScratchFolder folder;
   xml::Document document = xml::Document::New("1.0", "GB2312");

@@ -97,7 +97,11 @@ TEST(CalculationChecks, ProjectCostCategoriesFollowTheTrimmedBillRules) {
     const char* rules;
     bool finding;  // lines of 8 and 15 count only under "2016一般"
   };
-  for (const Case& c : {Case{" 2016一般 ", false}, Case{"2016一般计税", true}, Case{"", true}}) {
+  for (const Case& c : {Case{" 2016一般 ", false}, Case{"\t2016一般\v", false},
+                        Case{"\x1F"
+                             "2016一般\x7F",
+                             false},
+                        Case{"2016一般计税", true}, Case{"", true}}) {
     SCOPED_TRACE(c.rules);
     Harness h;
     OneUnitBid bid(h, "土建", c.rules);
@@ -108,6 +112,20 @@ TEST(CalculationChecks, ProjectCostCategoriesFollowTheTrimmedBillRules) {
     bool found = false;
     for (const std::string& row : RowTexts(h.tables.Js, {"费用类别", "计算金额"})) found |= row == "21|0";
     EXPECT_EQ(found, c.finding);
+  }
+}
+
+// A finding names the unit by its 工程名称 trimmed of blanks and control characters.
+TEST(CalculationChecks, UnitNamesAreTrimmedOfControlCharacters) {
+  for (const char* name : {" 土建 ", "\v土建\f", "\x1F土建\x01", "土建\x7F"}) {
+    SCOPED_TRACE(name);
+    Harness h;
+    OneUnitBid bid(h, name);
+    SummaryLine(h, bid.unit, "0", "1", "5");  // declared 5 against no item: one finding
+    precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+    ASSERT_GE(h.tables.Js.RecordCount(), 1u);
+    h.tables.Js.First();
+    EXPECT_EQ(h.tables.Js.FieldText("工程名称"), "土建");
   }
 }
 

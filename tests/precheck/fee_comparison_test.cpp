@@ -80,8 +80,8 @@ TEST(FeeComparison, EveryStepInOrder) {
               "|费用汇总|费用汇总费率错误",
           "3|土建|1|12|S12|F12|17|【费率错误】|17|18|" +
               Line({"3", "土建", "S12", "F12", "18", "1", "12", "费用汇总"}) + "|费用汇总|费用汇总费率错误",
-          "3|土建|1|13|S13|F13|1|【费率错误】|1|1E-5|" +
-              Line({"3", "土建", "S13", "F13", "1E-5", "1", "13", "费用汇总"}) + "|费用汇总|费用汇总费率错误",
+          "3|土建|1|13|S13|F13|1|【费率错误】|1|0.00001|" +
+              Line({"3", "土建", "S13", "F13", "0.00001", "1", "13", "费用汇总"}) + "|费用汇总|费用汇总费率错误",
           "3|土建|1|1|1.2|措施二|2|【总价措施缺项】||1.2|" +
               Line({"3", "土建", "1.2", "措施二", "2", "1", "1", "其他措施"}) + "|其他措施|总价措施缺项",
           "3|土建|1|1|1.3|措施二|2|【总价措施多项】|1.3|||其他措施|总价措施多项",
@@ -104,13 +104,15 @@ TEST(FeeComparison, CategoryFiveRateIsComparedOnlyWithoutCategoriesOneToFourInTh
             (std::vector<std::string>{"【总价措施多项】|2|2|", "【费率错误】|1|1|9"}));
 }
 
+// The tender's numbers take the general number form, the form in which the bid's stored numbers read.
 TEST(TenderNumbers, ShortestFormWithExponentOutsideTheDecimalRange) {
   struct Case {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{3.5, "3.5"}, Case{18, "18"}, Case{0.00001, "1E-5"}, Case{0.125, "0.125"},
-                        Case{0.0001, "0.0001"}, Case{1.5e15, "1.5E15"}, Case{-2.5, "-2.5"}, Case{0, "0"}}) {
+  for (const Case& c : {Case{3.5, "3.5"}, Case{18, "18"}, Case{0.00001, "0.00001"}, Case{0.00005, "0.00005"},
+                        Case{0.000001, "1E-6"}, Case{0.125, "0.125"}, Case{0.0001, "0.0001"},
+                        Case{1.5e15, "1.5E15"}, Case{-2.5, "-2.5"}, Case{0, "0"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(precheck::TenderNumberText(c.value), c.text);
   }

@@ -164,4 +164,40 @@ TEST(BillItemComparison, FindingsOfEachPassInOrder) {
   EXPECT_EQ(fbw.FieldText("解决方案"), "五统一重复项目");
 }
 
+// Quantities differ beyond 0.0001 at every magnitude, and a finding shows the bid's stored number
+// and the tender's in one number form.
+TEST(BillItemComparison, QuantitiesWithinTheToleranceAndInOneNumberForm) {
+  struct Case {
+    const char* tender;
+    const char* bid;
+    const char* finding;  // 工程量|错误项|正确项, or empty for no finding
+  };
+  const Case cases[] = {
+      {"10", "10.0001", ""},
+      {"3", "3.0001", ""},
+      {"100000000", "100000000.0001", ""},
+      {"100000000", "100000000.00015", "100000000.00015|100000000.00015|100000000"},
+      {"1E15", "1000000000000001", "1E15|1E15|1E15"},  // stored digits: 15 significant
+      {"0.0002", "0.00001", "0.00001|0.00001|0.0002"},
+      {"0.00005", "0.0002", "0.0002|0.0002|0.00005"},
+      {"2E20", "1E20", "1E20|1E20|2E20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tender) + " against " + c.bid);
+    Harness h;
+    for (fixtures::StagingBuilder* db : {&h.tender, &h.bid}) {
+      auto unit = db->Unit(db->Single(db->Root(), "教学楼"), "土建");
+      db->Item("清单表", unit,
+               {{"编号", "001"},
+                {"名称", "挖土"},
+                {"单位", "m3"},
+                {"工程量", db == &h.tender ? c.tender : c.bid},
+                {"取费标准ID", "1"}});
+    }
+    precheck::CompareBoqItems(h.Bid(), h.Tender(), "清单表", h.tables.FbW);
+    const std::vector<std::string> rows = RowTexts(h.tables.FbW, {"工程量", "错误项", "正确项"});
+    EXPECT_EQ(rows, c.finding[0] ? std::vector<std::string>{c.finding} : std::vector<std::string>{});
+  }
+}
+
 }  // namespace

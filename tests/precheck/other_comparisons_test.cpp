@@ -143,6 +143,31 @@ TEST(ProvisionalMaterialComparison, MatchedByNameAcrossTheProject) {
             }));
 }
 
+// Prices differ beyond 0.0001 at every magnitude: a provisional price of 1E15 against 1000000000000001
+// is a finding, 10 against 10.0001 is none.
+TEST(ProvisionalMaterialComparison, PricesWithinTheToleranceAtEveryMagnitude) {
+  struct Case {
+    const char* tender;
+    const char* bid;
+    bool finding;
+  };
+  const Case cases[] = {{"10", "10.0001", false},
+                        {"3", "3.0001", false},
+                        {"1E15", "1000000000000001", true},
+                        {"1E15", "1E15", false},
+                        {"100000000", "100000000.00015", true},
+                        {"35", "35.00011", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tender) + " against " + c.bid);
+    Harness h;
+    Units u(h);
+    Material(h.tender, u.tender, "C1", "钢材", "t", c.tender);
+    Material(h.bid, u.bid, "C1", "钢材", "t", c.bid);
+    precheck::CompareProvisionalMaterials(h.Bid(), h.Tender(), h.tables.QtW);
+    EXPECT_EQ(h.tables.QtW.RecordCount(), c.finding ? 1u : 0u);
+  }
+}
+
 void DayWork(fixtures::StagingBuilder& db, std::int64_t unit, const char* fee, const char* category, const char* code,
              const char* measure, const char* quantity) {
   db.Row("计日工", {{"工程ID", Id(unit)}, {"取费标准ID", fee}, {"费用类别", category}, {"编码", code}, {"名称", "普工"},

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "export/recheck/item_checks.h"
 #include "export/recheck/recheck_values.h"
+#include "platform/text.h"
 
 namespace xml_export {
 
@@ -127,7 +128,7 @@ void AddBlock(FindingLines& block, std::string_view unit_name, std::string_view 
   block.push_back(report);
 }
 
-bool IsBlank(std::string_view text) { return TrimControlView(text).empty(); }
+bool IsBlank(std::string_view text) { return platform::TrimView(text).empty(); }
 
 }  // namespace
 

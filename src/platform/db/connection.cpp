@@ -274,7 +274,7 @@ void Connection::connect() {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, OpenFlags(mode_), nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = "cannot open " + file_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    std::string message = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     throw DbError(message, rc);
   }
@@ -293,7 +293,7 @@ void Connection::connect() {
     if (mode_ != OpenMode::kReadOnly) defer_sync_when_covered(path, "main");
   } catch (const DbError& e) {
     close_handle();
-    throw DbError("cannot open " + file_ + ": " + e.what(), e.code());
+    throw DbError("cannot open " + path + ": " + e.what(), e.code());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/db/value.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "platform/db/error.h"
@@ -8,12 +7,7 @@
 
 namespace platform::db {
 
-std::string FormatNumber(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  std::string text(buffer, result.ptr);
-  return text == "-0" ? "0" : text;
-}
+std::string FormatNumber(double value) { return FormatGeneral(value); }
 
 std::string Value::as_text() const {
   struct Visitor {

@@ -34,8 +34,8 @@ class Value {
   bool is_text() const { return std::holds_alternative<std::string>(storage_); }
   bool is_blob() const { return std::holds_alternative<Blob>(storage_); }
 
-  // Text form: "" for no value; numbers in the C locale with up to 15 significant digits ("2",
-  // "1.5", "0.3" for 0.1 + 0.2); a blob as its bytes.
+  // Text form: "" for no value; a real number in the general number form (FormatGeneral: "2", "1.5",
+  // "0.3" for 0.1 + 0.2, "0.00005", "1E20"); a blob as its bytes.
   std::string as_text() const;
   // Number form: 0 for no value; a text must hold a number (blanks around it allowed; the empty
   // text gives 0), else DbError. A blob is not a number: DbError.
@@ -52,7 +52,8 @@ class Value {
   Storage storage_;
 };
 
-// The text form of a real number used by as_text (15 significant digits, shortest form).
+// The text form of a real number used by as_text: the general number form (platform::FormatGeneral),
+// so that a number read from a database reads as the system writes numbers everywhere.
 std::string FormatNumber(double value);
 
 }  // namespace platform::db
