@@ -421,8 +421,9 @@ std::string_view FunctionNameBefore(std::string_view text, size_t open) {
 // - after a function name it is that function's argument list, worked out at once, so a single
 //   argument of MAX/MIN stays one argument (MAX(5)+1), lists nest (MAX(MIN(3,4),2)), and the result
 //   can be a power's base or exponent (SIN(2)^2, 2^ABS(-2));
-// - before a "^" it is the base of that power and is raised at once, so a negative value keeps its
-//   sign inside the power ((-2)^2 gives 4).
+// - before a "^" a negative value is the base of that power and is raised at once, so it keeps its
+//   sign inside the power ((-2)^2 gives 4). A positive value is put back and raised by the power step
+//   like a plain number, its exponent ending at "*+-/" ((2)^2&1 gives 4, as 2^2&1 does).
 bool ReduceBrackets(std::string& text) {
   // Nothing after the bracket worked last holds a "(", so the search goes back from where it began.
   for (size_t open, from = npos; (open = text.rfind('(', from)) != npos;) {
@@ -442,7 +443,7 @@ bool ReduceBrackets(std::string& text) {
     }
     size_t end = close + 1;
     bool one_value = parts.size() == 1 || !function.empty();
-    if (one_value && end < text.size() && text[end] == '^') {
+    if (one_value && value.starts_with('-') && end < text.size() && text[end] == '^') {
       std::optional<Operand> exponent = RightOperand(text, end + 1, "*+-/,)#&|");
       if (!exponent) return false;
       value = Fixed8(std::pow(ReadNumber(value, 0), ReadNumber(text, exponent->begin)));

@@ -1,5 +1,7 @@
 #include "export/day_work.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/day_work_item.h"
@@ -97,15 +99,20 @@ void WriteDayWorkSection(const ExportContext& job, UnitContext& unit, platform::
     platform::ui::ShowMessage("打开库出错");
     return;
   }
-  platform::xml::Node summary = section.AddChild("计日工分部");
-  SetInteger(summary, "取费标准ID", 0);
-  int counter = 0;
-  WriteDayWorkRows(job, unit, summary, 1, counter);
   int fee_kind = 1;  // set by the headings, carried from one group into the next
-  for (const FeeStandardLine& fee_standard : unit.fee_standards) {
+  // The summary group (取费标准ID 0) first, then a group per fee standard; a fee standard whose ID is 0
+  // (the key "0", or a key without leading digits) gets the summary rows once more.
+  for (std::size_t i = 0; i <= unit.fee_standards.size(); ++i) {
+    const FeeStandardLine* fee_standard = i == 0 ? nullptr : &unit.fee_standards[i - 1];
+    const std::int32_t id = fee_standard ? fee_standard->id : 0;
     platform::xml::Node group = section.AddChild("计日工分部");
-    SetInteger(group, "取费标准ID", fee_standard.id);
-    WriteFeeStandardGroup(job, unit, group, fee_standard.fee_table_key, fee_kind);
+    SetInteger(group, "取费标准ID", id);
+    if (id == 0) {
+      int counter = 0;
+      WriteDayWorkRows(job, unit, group, 1, counter);
+    } else {
+      WriteFeeStandardGroup(job, unit, group, fee_standard->fee_table_key, fee_kind);
+    }
   }
 }
 

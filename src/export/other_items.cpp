@@ -197,10 +197,9 @@ class HostPass {
 
 class TenderPass {
  public:
-  TenderPass(const ExportContext& job, UnitContext& unit, platform::xml::Node element,
-             const FeeStandardLine* fee_standard)
-      : job_(job), unit_(unit), element_(element), fee_standard_(fee_standard),
-        fee_table_key_(fee_standard ? fee_standard->fee_table_key : std::string(kWholeUnitKey)) {}
+  TenderPass(const ExportContext& job, UnitContext& unit, platform::xml::Node element, const FeeStandardPass& pass)
+      : job_(job), unit_(unit), element_(element), pass_(pass),
+        fee_table_key_(WholeUnit() ? std::string(kWholeUnitKey) : pass.fee_table_key) {}
 
   void Write() {
     constexpr std::string_view kTable = "招标_其他项目";
@@ -221,9 +220,13 @@ class TenderPass {
   }
 
  private:
+  // The pass with 取费标准ID 0 (the unit as a whole, or a fee standard whose ID is 0) takes the rows the
+  // tender filed under "工程总价" and the whole unit's amounts.
+  bool WholeUnit() const { return pass_.id == 0; }
+
   bool BelongsToPass(std::string_view fee_table) const {
-    if (!fee_standard_) return platform::Trim(fee_table) == kWholeUnitKey;
-    return NamesFeeStandard(job_, *fee_standard_, fee_table);
+    if (WholeUnit()) return platform::Trim(fee_table) == kWholeUnitKey;
+    return NamesFeeStandard(job_, *pass_.fee_standard, fee_table);
   }
 
   OtherItem ItemOf(const UnitRows& row, const std::string& seq) {
@@ -266,7 +269,7 @@ class TenderPass {
                         double& amount, std::string& rate) {
     FirstRow found;
     if (ContainsText(name, "材料暂估价") || category == 4) {
-      const bool whole_unit = !fee_standard_;
+      const bool whole_unit = WholeUnit();
       const std::string condition = SqlTrimmed("项目输出") + " = '材料暂估价'" +
                                     (whole_unit ? "" : R"( AND "Mark" = '项' AND "取费信息" = ?)");
       std::vector<platform::db::Value> values;
@@ -280,7 +283,7 @@ class TenderPass {
         category == 9) {
       const std::string condition = SqlTrimmed("项目输出") + " = ?";
       bool hit = false;
-      if (!fee_standard_) {
+      if (WholeUnit()) {
         hit = FindFirstRow(unit_, unit_.summary_db, unit_.SummaryDbFile(), "费用_专业汇总表", condition, {name}, found);
       } else if (auto table = unit_.FeeTableOfKey(fee_table_key_)) {
         hit = FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), *table, condition, {name}, found);
@@ -297,7 +300,7 @@ class TenderPass {
         amount = found.row->Number("综合合价");
         rate = found.row->Rendered("数量");
       } else if (category == 7 && (fee_table_key_ == platform::Trim(unit_.default_specialty_fee_table) ||
-                                   !fee_standard_)) {
+                                   WholeUnit())) {
         if (FindFirstRow(unit_, unit_.work_db, unit_.WorkDbFile(), list, R"("Mark" = '合计')", {}, found)) {
           base = amount = found.row->Number("综合合价");
           rate = "100";
@@ -309,7 +312,7 @@ class TenderPass {
   const ExportContext& job_;
   UnitContext& unit_;
   platform::xml::Node element_;
-  const FeeStandardLine* fee_standard_;
+  const FeeStandardPass& pass_;
   const std::string fee_table_key_;
   bool keeps_tender_values_ = false;  // the last row of category 1, 2, 3, 5 or 6 keeps the tender's numbers
   std::string group_;                 // "总承包服务费" while its group's rows are written
@@ -325,9 +328,9 @@ int CountOccurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
-void WriteOtherItemRows(const ExportContext& job, UnitContext& unit, platform::xml::Node pass,
-                        const FeeStandardLine* fee_standard) {
-  TenderPass(job, unit, pass, fee_standard).Write();
+void WriteOtherItemRows(const ExportContext& job, UnitContext& unit, platform::xml::Node element,
+                        const FeeStandardPass& pass) {
+  TenderPass(job, unit, element, pass).Write();
 }
 
 void WriteOtherSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {
@@ -340,7 +343,7 @@ void WriteOtherSection(const ExportContext& job, UnitContext& unit, platform::xm
     platform::xml::Node element = section.AddChild("其他项目分部");
     SetInteger(element, "取费标准ID", pass.id);
     if (tender_rows) {
-      WriteOtherItemRows(job, unit, element, pass.fee_standard);
+      WriteOtherItemRows(job, unit, element, pass);
     } else {
       HostPass(job, unit, pass, element, lists).Write();
     }

@@ -17,10 +17,10 @@ namespace xml_export {
 // cannot be opened ("打开库出错"), the section stays empty.
 void WriteOtherSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section);
 
-// The tender's rows of one pass into its 其他项目分部 element. `fee_standard` is the pass's fee standard
-// (null for the pass with 取费标准ID 0, whose rows are those the tender filed under "工程总价").
-void WriteOtherItemRows(const ExportContext& job, UnitContext& unit, platform::xml::Node pass,
-                        const FeeStandardLine* fee_standard);
+// The tender's rows of one pass into its 其他项目分部 element. A pass with 取费标准ID 0 (the unit as a
+// whole, or a fee standard whose ID is 0) takes the rows the tender filed under "工程总价".
+void WriteOtherItemRows(const ExportContext& job, UnitContext& unit, platform::xml::Node element,
+                        const FeeStandardPass& pass);
 
 // The number of times part occurs in text, counted left to right without overlap; 0 for an empty part.
 int CountOccurrences(std::string_view text, std::string_view part);

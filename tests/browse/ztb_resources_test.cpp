@@ -48,11 +48,37 @@ TEST(ZtbResources, PartsOfMixesAndMachines) {
   EXPECT_EQ(f.Column("工料机", "规格"), (std::vector<std::string>{"<null>", "<null>", "<null>"}));
 }
 
-TEST(ZtbResources, MissingRequiredAttributeIsNoted) {
+// A resource with both kinds of part: every child is read as a mix part, then as a machine part, whose
+// lines (third field empty) are the ones kept.
+TEST(ZtbResources, AResourceWithBothKindsOfPartKeepsTheMachineLines) {
   SectionFixture f;
-  const auto section = f.Section("<工料机汇总><工料机子目 编码='R' 名称='n'/></工料机汇总>");
-  const std::string error = browse_tests::LoadErrorOf([&] { browse::ImportZtbResourceSummary(f.staging, 1, section); });
-  EXPECT_NE(error.find("单位"), std::string::npos) << error;
+  const std::string parts = "<配比明细 工料机编码='A' 消耗量='0.5' 供应方='1'/><机械组成明细 工料机编码='M' 消耗量='3' 供应方='0'/>";
+  browse::ImportZtbResourceSummary(f.staging, 1, f.Section("<工料机汇总>" + Resource("3", "0", parts) + "</工料机汇总>"));
+  EXPECT_EQ(f.Column("工料机", "材料明细"), (std::vector<std::string>{Memo({{"A", "0.5", ""}, {"M", "3", ""}})}));
+}
+
+// The attributes are read in the order of the row and of a part's line, so the error names the first
+// missing one in that order.
+TEST(ZtbResources, MissingRequiredAttributeIsNoted) {
+  struct Case {
+    std::string xml, named;
+  };
+  const std::string mix_without_supplier = "<配比明细 工料机编码='A' 消耗量='1'/>";
+  const std::string machine = "<机械组成明细 工料机编码='M' 消耗量='3' 供应方='0'/>";
+  const Case cases[] = {
+      {"<工料机子目 编码='R' 名称='n'/>", "“工料机子目”缺少必需的属性“供应方”"},
+      {"<工料机子目 编码='R' 名称='n' 供应方='1'/>", "“工料机子目”缺少必需的属性“单位”"},
+      {Resource("2", "0", mix_without_supplier), "“配比明细”缺少必需的属性“供应方”"},
+      {Resource("2", "0", machine + mix_without_supplier), "“配比明细”缺少必需的属性“供应方”"},
+      {Resource("2", "0", "<配比明细/>"), "“配比明细”缺少必需的属性“供应方”"},
+      {Resource("3", "0", "<机械组成明细 消耗量='3'/>"), "“机械组成明细”缺少必需的属性“工料机编码”"},
+  };
+  for (const Case& c : cases) {
+    SectionFixture f;
+    const auto section = f.Section("<工料机汇总>" + c.xml + "</工料机汇总>");
+    const std::string error = browse_tests::LoadErrorOf([&] { browse::ImportZtbResourceSummary(f.staging, 1, section); });
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.xml << ": " << error;
+  }
 }
 
 TEST(ZtbResources, NoSectionWritesNothing) {

@@ -113,6 +113,12 @@ TEST(ExprEvaluate, GivesTheValueOrTheFirstFault) {
       {"MAX(1,2)^2+1", true, "5.00000000"},
       {"MAX((-2)^2,3)", true, "4.00000000"},
       {"2^ABS(-2)", true, "4.00000000"},
+      // A positive bracketed base is put back and raised by the power step, whose exponent ends only at
+      // "*+-/" (as 2^2&1 gives 4); a negative one is raised at once and its exponent ends at "&".
+      {"2^2&1", true, "4.00000000"},
+      {"(2)^2&1", true, "4.00000000"},
+      {"2^(3)^2", true, "8.00000000"},
+      {"(-2)^2&0", true, "0"},
       // DTOR converts degrees with the system's pi.
       {"DTOR(180)", true, "3.14159000"},
       {"DTOR(90)", true, "1.57079500"},

@@ -75,10 +75,28 @@ TEST_F(DayWorkTest, ATenderZeroesPricesAndAmountsAndSkipsUnpricedAndBlankItems) 
             "    计日工明细 编码=\"1\" 名称=\"普工\" 单位=\"工日\" 单价=\"0\" 工程量=\"2\" 合价=\"0\" 费用类型=\"1\" 备注=\"\"\n");
 }
 
-TEST_F(DayWorkTest, AKeyOfZeroGivesASecondWholeUnitGroupAndAnEmptyListOneGroup) {
+TEST_F(DayWorkTest, AnEmptyListGivesOneGroup) {
   EXPECT_EQ(Section(BidFormMode::ControlPrice), "计日工\n  计日工分部 取费标准ID=\"0\"\n");
-  fixture.FeeList("0", "建筑工程|建筑");
-  EXPECT_EQ(Section(BidFormMode::Bid), "计日工\n  计日工分部 取费标准ID=\"0\"\n  计日工分部 取费标准ID=\"0\"\n");
+}
+
+// A fee standard whose ID is 0 gets the merged summary rows once more, numbered from 1 with fee kind 1;
+// its own headings are not walked, so they leave the fee kind of the next group as it was.
+TEST_F(DayWorkTest, AFeeStandardWithIdZeroRepeatsTheSummaryRows) {
+  fixture.FeeList("0", "建筑装饰装修工程|建筑");
+  fixture.FeeList("2", "土石方及桩基础工程|土石方");
+  fixture.DefaultFeeTable("建筑");
+  Rows("(1, '', '机械', '', NULL, NULL, NULL, NULL, '项', ''),"
+       " (2, 'J1', '吊车', '台班', 1, 0, 800, 800, NULL, ''),"
+       " (3, 'J2', '普工', '工日', 2, 0, 100, 200, NULL, '土石方')");
+  const std::string summary =
+      "    计日工明细 编码=\"1\" 名称=\"吊车\" 单位=\"台班\" 单价=\"800.00\" 工程量=\"1\" 合价=\"800\" 费用类型=\"1\" 备注=\"\"\n"
+      "    计日工明细 编码=\"2\" 名称=\"普工\" 单位=\"工日\" 单价=\"100.00\" 工程量=\"2\" 合价=\"200\" 费用类型=\"1\" 备注=\"\"\n";
+  EXPECT_EQ(Section(BidFormMode::Bid),
+            "计日工\n"
+            "  计日工分部 取费标准ID=\"0\"\n" + summary +
+            "  计日工分部 取费标准ID=\"0\"\n" + summary +
+            "  计日工分部 取费标准ID=\"2\"\n"
+            "    计日工明细 编码=\"J2\" 名称=\"普工\" 单位=\"工日\" 单价=\"100.00\" 工程量=\"2\" 合价=\"200\" 费用类型=\"1\" 备注=\"\"\n");
 }
 
 TEST_F(DayWorkTest, AUnitWithoutTheTableShowsTheDatabaseMessageAndWritesNoGroup) {

@@ -126,4 +126,32 @@ TEST_F(OtherItemsTest, ABidOfATenderUnitWritesTheTendersRowsWithTheBidsAmounts) 
             "");
 }
 
+// A fee standard whose ID is 0 takes, like the unit as a whole, the rows the tender filed under 工程总价
+// and the whole unit's amounts (材料暂估价 from 费用_其他项目表, 计日工 from 费用_专业汇总表).
+TEST_F(OtherItemsTest, ABidPassWithIdZeroWritesTheTendersWholeUnitRows) {
+  HostRows();
+  fixture.FeeList("0", "建筑工程|建筑");
+  fixture.FeeList("2", "装饰工程|装饰");
+  fixture.DefaultFeeTable("建筑");
+  fixture.Summary("INSERT INTO 费用_专业汇总表 VALUES (1, ' 计日工 ', 2025)");
+  fixture.Summary("INSERT INTO 费用_其他项目表 VALUES (8, '材料暂估价', 640, '其他', '项')");
+  fixture.Work(
+      "CREATE TABLE 招标_其他项目(Sort REAL, 专业取费 TEXT, 序号 TEXT, 名称 TEXT, 费用代号 TEXT, 单位 TEXT,"
+      " 费用类别 INTEGER, 计算基数 TEXT, 合价 REAL, 费率 REAL, 备注 TEXT);"
+      "INSERT INTO 招标_其他项目 VALUES"
+      " (1, '工程总价', '1', '材料暂估价', 'A1', '项', 4, '0', 0, 0, ''),"
+      " (2, '工程总价', '2', '计日工', 'A2', '项', 9, '0', 0, 0, ''),"
+      " (3, '建筑', '1', '暂列金额', 'B1', '项', 2, '7', 7, 0, ''),"
+      " (4, '装饰', '1', '暂列金额', 'C1', '项', 2, '9', 9, 0, '')");
+  const std::string whole_unit =
+      "    其他项目明细 序号=\"1\" 名称=\"材料暂估价\" 费用代号=\"A1\" 单位=\"项\" 计算基数=\"640\" 费率=\"0\" 合价=\"640\" 备注=\"\" 费用类别=\"4\"\n"
+      "    其他项目明细 序号=\"2\" 名称=\"计日工\" 费用代号=\"A2\" 单位=\"项\" 计算基数=\"2025\" 费率=\"0\" 合价=\"2025\" 备注=\"\" 费用类别=\"9\"\n";
+  EXPECT_EQ(Section(fixture.Job(BidFormMode::Bid)),
+            "其他项目\n"
+            "  其他项目分部 取费标准ID=\"0\"\n" + whole_unit +
+            "  其他项目分部 取费标准ID=\"0\"\n" + whole_unit +
+            "  其他项目分部 取费标准ID=\"2\"\n"
+            "    其他项目明细 序号=\"1\" 名称=\"暂列金额\" 费用代号=\"C1\" 单位=\"项\" 计算基数=\"9\" 费率=\"0\" 合价=\"9\" 备注=\"\" 费用类别=\"2\"\n");
+}
+
 }  // namespace

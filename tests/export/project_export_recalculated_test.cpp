@@ -10,6 +10,7 @@
 #include "export/unit_sections.h"
 #include "common/ini_snapshot.h"
 #include "export/xml_elements.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/project_digest.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
@@ -168,6 +169,28 @@ TEST_F(RecalculatedProjectXml, TheProjectLevelOfEachKindEqualsItsGolden) {
               "")
         << c.golden;
   }
+}
+
+// The bid price leaves out the safety fee and the statutory fees and taxes of the recalculated units.
+TEST_F(RecalculatedProjectXml, TheBidPriceIsTheTotalLessSafetyAndStatutoryFees) {
+  fixtures::ScriptedUi ui;
+  auto project = Export(BidFormMode::Bid);
+  xml_export::WriteProjectXml(*project, Target());
+  platform::xml::Document document;
+  ASSERT_TRUE(document.LoadFile(Target()));
+  const platform::xml::Node bid = document.Root().Child("投标信息");
+  ASSERT_FALSE(bid.IsNull());
+  const std::string summary = (project_->project_dir() / "汇总库.DB").string();
+  auto units_total = [&](const char* column) {
+    return std::stod(dbtest::Sql(summary, std::string("SELECT total(\"") + column + "\") FROM 项目_工程汇总 WHERE Mark='定额'"));
+  };
+  const double total = std::stod(std::string(bid.AttributeValue("投标总价")));
+  const double safety = units_total("安全文明施工费");
+  const double statutory_and_tax = units_total("规费、税金计价合计");
+  EXPECT_NEAR(total, units_total("工程造价"), 0.005);
+  EXPECT_GT(safety, 0);
+  EXPECT_GT(statutory_and_tax, 0);
+  EXPECT_NEAR(std::stod(std::string(bid.AttributeValue("投标报价"))), total - safety - statutory_and_tax, 0.005);
 }
 
 }  // namespace

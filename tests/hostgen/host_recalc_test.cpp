@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ini.h"
@@ -435,10 +436,25 @@ TEST(HostRecalculation, ProjectSummaryAndFeeTotalsCarryTheUnits) {
     EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 工程造价, Mark FROM 项目_工程汇总 WHERE 工程号='" + unit + "'"),
               total + ",定额");
   }
-  // A single project's total is the sum of its units'.
-  EXPECT_NEAR(Number(dbtest::Sql(project_summary, "SELECT 工程造价 FROM 项目_工程汇总 WHERE 序号='1.1'")),
-              Number(dbtest::Sql(project_summary, "SELECT total(工程造价) FROM 项目_工程汇总 WHERE 工程号 IN ('51','52')")),
-              0.005);
+  // The project row and a single project carry every amount of the unit rows summed over their units.
+  struct Group {
+    const char* seq;
+    const char* units;
+  };
+  for (const Group group : {Group{"1", "'51','52','61','62'"}, Group{"1.1", "'51','52'"}}) {
+    for (const char* column : {"工程造价", "安全文明施工费", "暂估价", "规费、税金计价合计"}) {
+      const std::string quoted = std::string("\"") + column + "\"";
+      const double sum = Number(dbtest::Sql(project_summary, "SELECT total(" + quoted + ") FROM 项目_工程汇总 WHERE 工程号 IN (" +
+                                                             group.units + ")"));
+      EXPECT_NEAR(Number(dbtest::Sql(project_summary, "SELECT " + quoted + " FROM 项目_工程汇总 WHERE 序号='" +
+                                                          group.seq + "' AND ifnull(工程号,'')=''")),
+                  sum, 0.005)
+          << group.seq << " " << column;
+      if (std::string_view(column) != "暂估价") {
+        EXPECT_GT(sum, 0) << column;
+      }
+    }
+  }
   // 费用_工程总价表: a 工程 row per unit and the block 工程项目汇总, whose total is the project's.
   EXPECT_EQ(dbtest::Sql(project_summary, "SELECT 项目输出 FROM 费用_工程总价表 WHERE Mark='工程' ORDER BY Sort"),
             "1#教学楼建筑工程|1#教学楼装饰装修工程|2#教学楼建筑工程|2#教学楼装饰装修工程|工程项目汇总");

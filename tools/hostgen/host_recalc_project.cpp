@@ -20,12 +20,31 @@ void Recreate(Connection& db, const TableDef& table) {
   db.exec(CreateTableSql(table));
 }
 
+// The amounts 项目_工程汇总 carries for a unit, and for a group the sums over its units.
+struct SummaryAmounts {
+  double total = 0;
+  double safety = 0;
+  double provisional = 0;
+  double statutory_and_tax = 0;
+
+  void Add(const ProjectUnitTotal& unit) {
+    total += unit.total;
+    safety += unit.safety;
+    provisional += unit.provisional;
+    statutory_and_tax += unit.statutory_and_tax;
+  }
+  void RoundToCents() {
+    for (double* amount : {&total, &safety, &provisional, &statutory_and_tax})
+      *amount = std::round(*amount * 100.0) / 100.0;
+  }
+};
+
 // A row of the project tree 工程项目, with the columns of 项目_工程项目 in layout order.
 struct TreeRow {
   std::vector<platform::db::Value> values;
   std::int64_t key = 0, parent = 0, level = 0;
   std::string folder, name, seq, kind;
-  double amount = 0;  // the unit's total, a group's the sum of its units
+  SummaryAmounts amounts;  // the unit's own, a group's the sums over its units
   const ProjectUnitTotal* unit = nullptr;
 };
 
@@ -63,9 +82,9 @@ std::vector<TreeRow> ReadTree(Connection& work, const std::vector<ProjectUnitTot
   for (const auto& row : rows) {
     if (!row.unit) continue;
     for (TreeRow* at = by_key[row.key]; at; at = at->parent != at->key && by_key.count(at->parent) ? by_key[at->parent] : nullptr)
-      at->amount += row.unit->total;
+      at->amounts.Add(*row.unit);
   }
-  for (auto& row : rows) row.amount = std::round(row.amount * 100.0) / 100.0;
+  for (auto& row : rows) row.amounts.RoundToCents();
   return rows;
 }
 
@@ -77,14 +96,15 @@ void WriteProjectTree(Connection& summary, std::vector<TreeRow>& rows) {
   for (size_t i = 0; i < layout.columns.size(); ++i) placeholders += i ? ", ?" : "?";
   auto insert = summary.prepare("INSERT INTO \"项目_工程项目\" (" + ColumnList(layout) + ") VALUES (" + placeholders + ")");
   for (auto& row : rows) {
-    row.values[5] = row.amount;  // 金额
+    row.values[5] = row.amounts.total;  // 金额
     insert.bind_all(row.values).execute();
   }
 }
 
 // 项目_工程汇总: the project row (Mark 1), the single projects (Mark 2, 备注 工程项目) and the units
-// (Mark 定额, 备注 their quota rule) with their totals. A table the import wrote keeps its rows and
-// gets the recalculated amounts.
+// (Mark 定额, 备注 their quota rule) with their amounts, a group's summed over its units as the export
+// reads them from the project row (投标报价 leaves out its safety fee and statutory fees and taxes).
+// A table the import wrote keeps its rows and gets the recalculated amounts.
 void WriteProjectSummary(Connection& summary, const std::vector<TreeRow>& rows) {
   const std::string table = "项目_工程汇总";
   const auto names = summary.table_names();
@@ -99,17 +119,22 @@ void WriteProjectSummary(Connection& summary, const std::vector<TreeRow>& rows) 
       insert.bind(6, row.unit ? "定额" : row.level <= 1 ? "1" : "2").execute();
     }
   }
-  auto unit_update = summary.prepare(
-      "UPDATE \"项目_工程汇总\" SET \"工程造价\"=?2, \"安全文明施工费\"=?3, \"暂估价\"=?4, \"规费、税金计价合计\"=?5 "
-      "WHERE trim(\"工程号\")=?1");
-  auto group_update = summary.prepare(
-      "UPDATE \"项目_工程汇总\" SET \"工程造价\"=?2 WHERE ifnull(\"工程号\",'')='' AND \"序号\"=?1");
+  const std::string amounts = "SET \"工程造价\"=?2, \"安全文明施工费\"=?3, \"暂估价\"=?4, \"规费、税金计价合计\"=?5 ";
+  auto unit_update = summary.prepare("UPDATE \"项目_工程汇总\" " + amounts + "WHERE trim(\"工程号\")=?1");
+  auto group_update =
+      summary.prepare("UPDATE \"项目_工程汇总\" " + amounts + "WHERE ifnull(\"工程号\",'')='' AND \"序号\"=?1");
+  auto update = [](platform::db::Statement& statement, const std::string& key, const SummaryAmounts& row) {
+    statement.bind(1, key).bind(2, row.total).bind(3, row.safety).bind(4, row.provisional)
+        .bind(5, row.statutory_and_tax).execute();
+  };
   for (const auto& row : rows) {
-    if (row.unit)
-      unit_update.bind(1, row.folder).bind(2, row.unit->total).bind(3, row.unit->safety)
-          .bind(4, row.unit->provisional).bind(5, row.unit->statutory_and_tax).execute();
-    else if (!row.folder.empty() || !row.seq.empty())
-      group_update.bind(1, row.seq).bind(2, row.amount).execute();
+    if (row.unit) {
+      SummaryAmounts own;
+      own.Add(*row.unit);
+      update(unit_update, row.folder, own);
+    } else if (!row.folder.empty() || !row.seq.empty()) {
+      update(group_update, row.seq, row.amounts);
+    }
   }
 }
 
