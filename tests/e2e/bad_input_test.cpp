@@ -344,7 +344,8 @@ TEST(BadProjectFolder, AReadOnlyProjectsFolderIsReportedOnBothRoads) {
   const Listing before = ListingOf(folder.Root());
 
   const auto window = folder.Import(Road::kWindow, file, "P1", End::kRefused);
-  EXPECT_EQ(window, (std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!", "转换完毕!"}));
+  // No "转换完毕!" after the error: nothing was converted.
+  EXPECT_EQ(window, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
   const auto headless = folder.Import(Road::kHeadless, file, "P1", End::kRefused);
   EXPECT_EQ(headless, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
   EXPECT_TRUE(ListingOf(folder.Root()) == before);
