@@ -86,10 +86,11 @@ class CrashRun {
       const int status = Run(scenario_.follow_up[i]);
       EXPECT_TRUE(status == 0 || status == 1) << "status " << status << "\n" << output_;
       if (i + 1 < scenario_.follow_up.size()) continue;
-      if (status == 0)
+      if (status == 0) {
         written = fixtures::ReadFile(root() / "out.xml");
-      else
+      } else {
         EXPECT_FALSE(output_.empty()) << "an export that refuses says why";
+      }
     }
     return written;
   }
@@ -153,6 +154,8 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
   for (int i = 0; i < kPointsPerCommand; ++i)
     kill_at.push_back(1 + (points - 1) * i / (kPointsPerCommand - 1));
   kill_at.erase(std::unique(kill_at.begin(), kill_at.end()), kill_at.end());
+  RecordProperty("durable_steps", points);
+  RecordProperty("kill_points", static_cast<int>(kill_at.size()));
   for (const int point : kill_at) {
     SCOPED_TRACE(std::string(scenario.name) + " killed at point " + std::to_string(point) + " of " +
                  std::to_string(points));
@@ -160,7 +163,9 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     EXPECT_EQ(run.Run(scenario.killed, {{"KDXML_CRASH_AFTER", std::to_string(point)}}), -1) << run.output();
     EXPECT_EQ(Inconsistencies(run.root()), std::vector<std::string>{});
     const std::optional<std::string> next = run.FollowUp();
-    if (next) EXPECT_TRUE(next == before || next == after) << "the export wrote other bytes than a clean run";
+    if (next) {
+      EXPECT_TRUE(next == before || next == after) << "the export wrote other bytes than a clean run";
+    }
     for (const auto& entry : fs::directory_iterator(run.root()))
       EXPECT_EQ(entry.path().filename().string().find("out.xml.part"), std::string::npos) << entry.path();
   }

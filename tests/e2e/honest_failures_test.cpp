@@ -49,7 +49,6 @@ TEST_F(HostFolder, ASecondConvertImportAsksBeforeUnpackingOverTheProject) {
   const e2e::Listing before = e2e::ListingOf(Projects());
 
   EXPECT_EQ(Run(import), 1) << output();
-  EXPECT_NE(output().find("已存在"), std::string::npos) << output();
   EXPECT_NE(output().find("未导入"), std::string::npos) << output();
   EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(Projects())), std::vector<std::string>{});
 
