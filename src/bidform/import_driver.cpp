@@ -12,6 +12,7 @@
 #include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/files.h"
+#include "common/import_marker.h"
 #include "common/pub_inputwin.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
@@ -151,9 +152,15 @@ std::optional<std::string> FailureOf(Step&& step) {
 // databases are written without waiting for the disk at each commit, and saved once at the end.
 void ImportIntoFolderItMakes(TFormPbLz& form, const std::string& project_folder, const std::string& file,
                              const std::string& project_no) {
+  // Marked as half-built until saved (the mark on the disk before the first database is written): a
+  // crash before the end leaves a folder every command refuses.
+  if (platform::MakeDirectories(project_folder)) MarkImportStarted(project_folder);
   platform::db::DeferredSync deferred(project_folder);
   form.OpenTargetFolder(project_folder, file, project_no);
-  if (form.AbortImport == 0) deferred.persist();
+  if (form.AbortImport == 0) {
+    deferred.persist();
+    MarkImportFinished(project_folder);
+  }
 }
 
 // The window road from the chosen file on. False when the command ends at once (the file or the
@@ -187,7 +194,8 @@ bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
   if (failure) {
     // An error ends the import as it ends any command: told, with the half-built project removed.
     platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
-  } else {
+  } else if (form.AbortImport == 0) {
+    // An import that stopped (its reason already shown) is no success to report.
     platform::ui::ShowMessage(kConverted);
   }
   if (failure || form.AbortImport == 1) DeleteMadeProject(form, project_folder, form.UserFilesDir);
@@ -257,6 +265,7 @@ void TFormPbLz::OpenTargetFolder(const std::string& project_folder, const std::s
   if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
   if (!platform::DirectoryExists(project_folder)) {
     platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
+    AbortImport = 1;
     return;
   }
   // Both roads refuse a file without 建设项目 before they come here.

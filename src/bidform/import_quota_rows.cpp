@@ -159,6 +159,12 @@ class QuotaRowsImport {
   void ImportItem(Node item, int& fee_name_flag, int owner_row);
   // `fee` is the 取费信息 the row ends with, which places a row of 清单表 placed as written.
   void AppendRow(std::string_view mark, std::string_view fee = {});
+  // Posts the row; the texts a column could not take go to the report while the element they came
+  // from is the one being read.
+  void Post() {
+    target_.post();
+    if (!target_.conversion_issues().empty()) form_.ImportReport.TakeUnconverted(target_);
+  }
   int OwnerRow();
   void NameOwnerFeeTable(int& fee_name_flag, int owner_row, const std::string& fee_table);
 
@@ -200,7 +206,7 @@ void QuotaRowsImport::NameOwnerFeeTable(int& fee_name_flag, int owner_row, const
   target_.move_to(owner_row);
   target_.edit();
   fee_table_.set_text(fee_table);
-  target_.post();
+  Post();
 }
 
 void QuotaRowsImport::AppendRow(std::string_view mark, std::string_view fee) {
@@ -253,7 +259,7 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
   fee_table_.set_text(fee_table);
   if (quota_standard_) quota_standard_->set_text(standard);
   if (control_price_) materials_.set_text(ConsumptionMemo(quota, prices));
-  target_.post();
+  Post();
 }
 
 // The resources a quota consumes, each followed by its components, one line each with CR LF between.
@@ -331,7 +337,7 @@ void QuotaRowsImport::AppendSubDivisionRow(Node division, int fee_name_flag) {
   AppendRow("部", places_ != nullptr && fee_name_flag == 0 ? FeeTableOfFirstItem(*lookups_, division) : "");
   code_.set_text("");
   name_.set_text(read.Required("名称"));
-  target_.post();
+  Post();
 }
 
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
@@ -354,11 +360,11 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   if (RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
   if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child("工料机分析表"));
-  target_.post();
+  Post();
   for (std::size_t i = 1; i < lines.size(); ++i) {
     AppendRow("描述");
     name_.set_text(lines[i]);
-    target_.post();
+    Post();
   }
   if (control_price_) {
     if (Node quotas = item.Child("定额")) ImportQuotas(quotas, fee_name_flag);

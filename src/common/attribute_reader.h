@@ -16,7 +16,9 @@
 // share a name, the first one is read.
 class AttributeReader {
  public:
-  AttributeReader(platform::xml::Node element, ImportIssues& issues) : element_(element), issues_(&issues) {}
+  AttributeReader(platform::xml::Node element, ImportIssues& issues) : element_(element), issues_(&issues) {
+    issues.ReadingElement(element);
+  }
 
   std::string Required(std::string_view name) const;
   std::string Optional(std::string_view name) const;

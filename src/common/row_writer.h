@@ -34,16 +34,28 @@ class RowWriter {
   void Append() { rows_.append(); }
   void Edit() { rows_.edit(); }
   // Assigns a text to a column of the current row (converted by its declared type).
-  void Set(std::string_view column, std::string_view text) { Field(column).set_text(text); }
+  void Set(std::string_view column, std::string_view text) {
+    Field(column).set_text(text);
+    TakeUnconverted();
+  }
   void SetNumber(std::string_view column, double value) { Field(column).set_double(value); }
   void SetInteger(std::string_view column, std::int64_t value) { Field(column).set_int64(value); }
-  void Post() { rows_.post(); }
+  void Post() {
+    rows_.post();
+    TakeUnconverted();
+  }
   bool HasColumn(std::string_view column) const { return rows_.has_field(column); }
 
   platform::db::DataSet& rows() { return rows_; }
   platform::db::Field Field(std::string_view column);
 
  private:
+  // Hands the texts a column could not take to the issues while the element they came from is the
+  // one being read.
+  void TakeUnconverted() {
+    if (!rows_.conversion_issues().empty()) issues_->TakeUnconverted(rows_);
+  }
+
   platform::db::DataSet rows_;
   ImportIssues* issues_;
   std::map<std::string, platform::db::Field, std::less<>> fields_;

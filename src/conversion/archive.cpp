@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -28,14 +29,19 @@ const std::vector<std::pair<std::string, std::string>> kArchiverEnvironment = {{
 // Output beyond this is not a listing of an archive within the entry limit.
 constexpr std::size_t kOutputLimit = 64u << 20;
 
-std::optional<std::uint64_t> EnvNumber(const char* name) {
+// A limit from the environment: unset or empty keeps the default; anything but a whole number above
+// zero is a problem named for the user (a limit silently left at its default is no limit the user set).
+void ReadLimit(const char* name, std::uint64_t& value, std::string& problem) {
   const char* text = std::getenv(name);
-  if (!text || !*text) return std::nullopt;
-  std::uint64_t value = 0;
+  if (!text || !*text) return;
+  std::uint64_t read = 0;
   std::string_view view(text);
-  auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
-  if (ec != std::errc() || end != view.data() + view.size()) return std::nullopt;
-  return value;
+  auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), read);
+  if (ec != std::errc() || end != view.data() + view.size() || read == 0) {
+    if (problem.empty()) problem = "设置 " + std::string(name) + " 的值“" + std::string(view) + "”不是大于 0 的整数";
+    return;
+  }
+  value = read;
 }
 
 // One entry of the archive's listing.
@@ -45,6 +51,8 @@ struct ListedEntry {
   std::string mode;          // the Unix mode text ("-rw-r--r--", "lrwxrwxrwx"), when the format has one
   std::string symbolic_link;
   std::string hard_link;
+  bool sized = false;   // the listing gave its size
+  bool folder = false;
 };
 
 // The entries of "7z l -slt -ba": blocks of "Key = value" lines, each starting with "Path = ".
@@ -67,12 +75,17 @@ std::vector<ListedEntry> ParseListing(std::string_view output) {
     if (entries.empty()) continue;
     ListedEntry& entry = entries.back();
     if (key == "Size") {
-      std::from_chars(value.data(), value.data() + value.size(), entry.size);
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), entry.size);
+      entry.sized = ec == std::errc() && end == value.data() + value.size();
+    } else if (key == "Folder") {
+      entry.folder = value == "+";
     } else if (key == "Mode" || key == "Attributes") {
+      if (key == "Attributes" && value.starts_with('D')) entry.folder = true;
       // "Attributes = A -rw-r--r--", "Attributes = V 01800000 0rw-------", "Mode = lrw-r--r--".
       std::size_t blank = value.rfind(' ');
       std::string_view last = blank == std::string_view::npos ? value : value.substr(blank + 1);
       if (last.size() == 10) entry.mode = std::string(last);
+      if (last.size() == 10 && last.front() == 'd') entry.folder = true;
     } else if (key == "Symbolic Link") {
       entry.symbolic_link = std::string(value);
     } else if (key == "Hard Link") {
@@ -127,6 +140,7 @@ std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& se
   if (!run.started) return "无法启动压缩程序 " + settings.archiver;
   if (run.timed_out) return "压缩程序运行超时";
   if (run.output_overrun) return "压缩程序输出过多";
+  if (run.stopped) return "压缩包解压后的大小或条目数超过限制";
   std::string_view output = run.output;
   if (output.find("Wrong password") != std::string_view::npos ||
       (with_password && output.find("Enter password") != std::string_view::npos))
@@ -136,6 +150,24 @@ std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& se
   std::string complaint = ArchiverComplaint(output);
   if (complaint.empty()) complaint = "退出码 " + std::to_string(run.exit_code);
   return "不是压缩包或文件已损坏（" + complaint + "）";
+}
+
+// The total size of the files under root and how many entries it holds, not following links.
+struct UnpackedSize {
+  std::uint64_t bytes = 0;
+  std::size_t entries = 0;
+};
+
+UnpackedSize SizeOf(const fs::path& root) {
+  UnpackedSize size;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    ++size.entries;
+    if (S_ISREG(st.st_mode)) size.bytes += static_cast<std::uint64_t>(st.st_size);
+  }
+  return size;
 }
 
 // Walks what the archiver unpacked without following links: only plain folders and files with one
@@ -219,14 +251,30 @@ bool MoveEntries(const fs::path& source, const fs::path& target) {
 }
 
 platform::RunResult RunArchiver(const std::string& program, std::vector<std::string> arguments,
-                                const UnpackRequest& request, const ArchiveSettings& settings) {
+                                const UnpackRequest& request, const ArchiveSettings& settings,
+                                const fs::path& watched_output = {}) {
   platform::RunOptions options;
+  // An unpack is watched while it runs: an archive whose listing understates its content is stopped as
+  // soon as what it wrote passes a limit, not after it has filled the disk.
+  if (!watched_output.empty()) {
+    options.keep_running = [&watched_output, &settings] {
+      const UnpackedSize size = SizeOf(watched_output);
+      return size.bytes <= settings.max_bytes && size.entries <= settings.max_entries;
+    };
+  }
   options.time_limit = settings.time_limit;
   options.output_limit = kOutputLimit;
   options.environment = kArchiverEnvironment;
   // Asked for a password, 7z reads a line of its input: the password, or end of file.
   if (request.with_password) options.input = *settings.password + "\n";
   return platform::RunProgram(program, arguments, options);
+}
+
+// Sets the folder's permissions to those of a folder made now (0777 less the process's umask).
+void GiveUsualFolderPermissions(const fs::path& folder) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(folder.c_str(), 0777 & ~mask);
 }
 
 std::string ExtensionOf(std::string_view file_name) {
@@ -246,20 +294,27 @@ ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) 
   settings.program_folder = std::string(program_folder);
   if (const char* password = std::getenv("KDXML_ARCHIVE_PASSWORD"); password && *password)
     settings.password = password;
-  if (auto bytes = EnvNumber("KDXML_ARCHIVE_MAX_BYTES")) settings.max_bytes = *bytes;
-  if (auto entries = EnvNumber("KDXML_ARCHIVE_MAX_ENTRIES")) settings.max_entries = *entries;
-  if (auto seconds = EnvNumber("KDXML_ARCHIVE_SECONDS"))
-    settings.time_limit = std::chrono::seconds(*seconds);
+  std::uint64_t entries = settings.max_entries;
+  std::uint64_t seconds = static_cast<std::uint64_t>(settings.time_limit.count());
+  ReadLimit("KDXML_ARCHIVE_MAX_BYTES", settings.max_bytes, settings.setting_problem);
+  ReadLimit("KDXML_ARCHIVE_MAX_ENTRIES", entries, settings.setting_problem);
+  ReadLimit("KDXML_ARCHIVE_SECONDS", seconds, settings.setting_problem);
+  settings.max_entries = static_cast<std::size_t>(entries);
+  settings.time_limit = std::chrono::seconds(static_cast<std::int64_t>(std::min<std::uint64_t>(seconds, 1u << 30)));
   return settings;
 }
 
 std::string ListingProblem(std::string_view listing, const ArchiveSettings& settings) {
   std::vector<ListedEntry> entries = ParseListing(listing);
+  // The limits are checked against the listing first: one that names nothing, or files without their
+  // sizes (a bare compressed stream), cannot be checked and is refused.
+  if (entries.empty()) return "压缩包的列表中没有条目，无法检查";
   if (entries.size() > settings.max_entries) return "压缩包的条目数超过限制";
   std::uint64_t total = 0;
   for (const ListedEntry& entry : entries) {
     if (UnsafeEntryName(entry.path)) return "压缩包内有不安全的路径：" + entry.path;
     if (IsLinkOrSpecial(entry)) return "压缩包内有链接或特殊文件：" + entry.path;
+    if (!entry.sized && !entry.folder) return "压缩包的列表中没有条目的大小，无法检查：" + entry.path;
     total += entry.size;
     if (entry.size > settings.max_bytes || total > settings.max_bytes) return "压缩包解压后的大小超过限制";
   }
@@ -271,9 +326,24 @@ std::vector<std::string> UnpackArguments(std::string_view archive, std::string_v
   return {"x", "-y", "-mmt=1", "-o" + std::string(target), "--", std::string(archive)};
 }
 
-UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
-                            const UnpackRequest& request, const ArchiveSettings& settings) {
-  auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
+namespace {
+
+// What the checks before an unpack found: the archiver's program and the archive's absolute path text,
+// or why the archive is refused.
+struct CheckedArchive {
+  UnpackOutcome outcome;
+  std::string program;
+  std::string archive_text;
+};
+
+CheckedArchive CheckBeforeUnpack(std::string_view archive, const UnpackRequest& request,
+                                 const ArchiveSettings& settings) {
+  CheckedArchive checked;
+  auto refuse = [&checked](std::string reason) {
+    checked.outcome = {false, std::move(reason)};
+    return checked;
+  };
+  if (!settings.setting_problem.empty()) return refuse(settings.setting_problem);
   std::error_code ec;
   fs::path archive_path = fs::absolute(platform::ResolvePath(archive), ec);
   if (archive.empty() || ec || !fs::is_regular_file(archive_path, ec)) return refuse("找不到工程文件");
@@ -286,11 +356,44 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
   if (!program) return refuse("找不到压缩程序 " + settings.archiver);
 
   // The archive path is the last argument, behind "--": a name starting with "-" is no switch.
-  std::string archive_text = platform::PathText(archive_path);
+  checked.program = *program;
+  checked.archive_text = platform::PathText(archive_path);
   platform::RunResult listing =
-      RunArchiver(*program, {"l", "-slt", "-ba", "--", archive_text}, request, settings);
+      RunArchiver(checked.program, {"l", "-slt", "-ba", "--", checked.archive_text}, request, settings);
   if (!listing.succeeded()) return refuse(RunFailure(listing, settings, request.with_password));
   if (std::string problem = ListingProblem(listing.output, settings); !problem.empty()) return refuse(problem);
+  checked.outcome = {true, {}};
+  return checked;
+}
+
+UnpackRequest ProjectArchiveRequest(std::string_view archive) {
+  UnpackRequest request;
+  request.required_entries = {"000.GC"};
+  if (!IsVersionArchiveName(FileNameOf(archive))) {
+    request.with_password = true;
+    request.single_top_folder = true;
+  }
+  return request;
+}
+
+}  // namespace
+
+UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings) {
+  return CheckBeforeUnpack(archive, request, settings).outcome;
+}
+
+UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSettings& settings) {
+  return CheckArchive(archive, ProjectArchiveRequest(archive), settings);
+}
+
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
+                            const UnpackRequest& request, const ArchiveSettings& settings) {
+  auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
+  const CheckedArchive checked = CheckBeforeUnpack(archive, request, settings);
+  if (!checked.outcome) return checked.outcome;
+  const std::string& program = checked.program;
+  const std::string& archive_text = checked.archive_text;
+  std::error_code ec;
 
   fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
   if (ec || target_path.empty()) return refuse("目标文件夹无效");
@@ -301,7 +404,8 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
   if (staging.path().empty()) return refuse("无法建立临时文件夹");
 
   platform::RunResult unpack =
-      RunArchiver(*program, UnpackArguments(archive_text, platform::PathText(staging.path())), request, settings);
+      RunArchiver(program, UnpackArguments(archive_text, platform::PathText(staging.path())), request, settings,
+                  staging.path());
   if (!unpack.succeeded()) return refuse(RunFailure(unpack, settings, request.with_password));
   if (std::string problem = CheckUnpacked(staging.path(), settings); !problem.empty())
     return refuse(problem);
@@ -326,6 +430,9 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
     if (fs::exists(fs::symlink_status(target_path, ec))) return refuse("目标不是文件夹");
     fs::rename(project, target_path, ec);
     if (ec) return refuse("无法移动解压的文件到目标文件夹");
+    // The staging folder was made private (mkdtemp: drwx------); as a project folder it gets the
+    // permissions any folder made here gets.
+    GiveUsualFolderPermissions(target_path);
   }
   return {true, {}};
 }
@@ -345,13 +452,7 @@ UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,
 
 UnpackOutcome ExtractProjectArchive(std::string_view archive, std::string_view destination,
                                     const ArchiveSettings& settings) {
-  UnpackRequest request;
-  request.required_entries = {"000.GC"};
-  if (!IsVersionArchiveName(FileNameOf(archive))) {
-    request.with_password = true;
-    request.single_top_folder = true;
-  }
-  return UnpackArchive(archive, destination, request, settings);
+  return UnpackArchive(archive, destination, ProjectArchiveRequest(archive), settings);
 }
 
 bool DeleteFolder(std::string_view folder, bool remove_self) { return EmptyOwnFolder(folder, remove_self); }

@@ -33,9 +33,13 @@ struct ArchiveSettings {
   std::uint64_t max_bytes = std::uint64_t{4} << 30;
   std::size_t max_entries = 100000;
   std::chrono::seconds time_limit{600};
+  // Why a setting above was refused (a value that is not a whole number above zero), for the user;
+  // every unpack is refused while it is not empty.
+  std::string setting_problem;
 };
 
-// The settings above read from the environment, with 7z looked for in program_folder first.
+// The settings above read from the environment, with 7z looked for in program_folder first. A value
+// that is set but is not a whole number above zero ("abc", "-5", "0") leaves setting_problem naming it.
 ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder);
 
 // The outcome of an unpack: ok, or why not (a short text for the user naming the problem; it never
@@ -66,6 +70,13 @@ std::string ListingProblem(std::string_view listing, const ArchiveSettings& sett
 // decoding thread: with more, 7z holds the decoded data in memory ahead of its writer, so its memory
 // grows with the unpacked size (200 MiB for a 20-unit project) instead of staying at the dictionary's.
 std::vector<std::string> UnpackArguments(std::string_view archive, std::string_view target);
+
+// The checks an unpack makes before it writes anything (the settings, the archive and the archiver
+// found, the listing within the limits and every entry name safe), without unpacking: ok, or why the
+// archive would be refused.
+UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings);
+// CheckArchive with what ExtractProjectArchive expects of the archive.
+UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSettings& settings);
 
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,

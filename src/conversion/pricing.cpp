@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/pub_progress.h"
 #include "common/text_helpers.h"
@@ -298,6 +300,15 @@ int ImportProjectPricing(const PricingRequest& request) {
     return 0;
   }
 
+  // The units are priced one by one: a process stopped between two would leave the project half
+  // priced, so it carries the mark of an unfinished import until the last unit is done.
+  std::set<std::string> projects;
+  for (const auto& [unit_folder, unit_name] : request.imported_units) {
+    const std::size_t cut = unit_folder.find_last_of("\\/");
+    if (cut != std::string::npos) projects.insert(unit_folder.substr(0, cut));
+  }
+  for (const std::string& folder : projects) MarkImportStarted(folder);
+
   int priced = 0;
   const int total = static_cast<int>(units.size());
   ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);
@@ -319,6 +330,7 @@ int ImportProjectPricing(const PricingRequest& request) {
     }
   }
   ShowProgress("", "", 0, 0, 0, kProgressClose);
+  for (const std::string& folder : projects) MarkImportFinished(folder);
   if (priced > 0)
     platform::ui::ShowMessage("组价完成!");
   else

@@ -13,6 +13,7 @@
 #include "conversion/memo_upgrade.h"
 #include "conversion/table_tools.h"
 #include "platform/db/connection.h"
+#include "platform/db/error.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -33,6 +34,11 @@ std::vector<std::string> TableColumns(Connection& db, const std::string& table) 
   while (info.step()) names.push_back(info.column(0).as_text());
   if (names.empty()) throw std::runtime_error("工程库中没有表 " + table);
   return names;
+}
+
+// "单位工程 <folder>：", the prefix of an error of that unit (the folder names project and unit).
+std::string UnitNamed(const std::string& folder) {
+  return "单位工程 " + platform::PathText(platform::ResolvePath(folder)) + "：";
 }
 
 bool Contains(const std::vector<std::string>& names, std::string_view name) {
@@ -225,14 +231,19 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
   const std::string folder(unit_folder);
   const std::string unit_ini = folder + "\\000.GC";
   Connection unit;
-  unit.open(folder + "\\工程库.db", platform::db::OpenMode::kExisting);
-  {
+  try {
+    unit.open(folder + "\\工程库.db", platform::db::OpenMode::kExisting);
     platform::db::Transaction transaction(unit);
     for (const char* leftover : {"工料机NEW", "算量表REW", "清单表REW", "措施表REW"}) DropIfExists(unit, leftover);
     if (clear_pricing == 1) ClearPricing(unit, unit_ini);
     RebuildResourceTable(context, unit, library);
     for (const char* table : {"算量表", "清单表", "措施表"}) RebuildBillTable(context, unit, table, library);
     transaction.commit();
+  } catch (const platform::db::DbError& error) {
+    // The user must know which project and unit to mend: the folder names both.
+    throw platform::db::DbError(UnitNamed(folder) + error.what(), error.code());
+  } catch (const std::exception& error) {
+    throw std::runtime_error(UnitNamed(folder) + error.what());
   }
   unit.close();
 

@@ -141,6 +141,13 @@ void TMainForm::RzBitBtn3Click() {
     return;
   }
   const std::string target = RzEdit2.text + "\\" + base;
+  // The archiver would unpack over the project and the user's changes to it would be gone unasked.
+  if (platform::PathExists(target) &&
+      platform::ui::MessageBox("工程 " + base + " 已存在：" + target + "\r\n导入会覆盖其中的文件，是否覆盖？", "提示",
+                               platform::ui::Icon::kQuestion, platform::ui::Buttons::kYesNo) != platform::ui::Answer::kYes) {
+    platform::ui::ShowMessage("未导入，工程 " + base + " 保持原样。");
+    return;
+  }
   const conversion::UnpackOutcome unpacked = conversion::ExtractArchive(archive, target, Archives);
   if (!unpacked) {
     ShowBadArchive(unpacked.reason);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/ini_snapshot.h"
 #include "common/db_helpers.h"
@@ -210,6 +211,10 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
     return;
   }
   project.project_dir = ProjectDirOf(request);
+  if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(project.project_dir)) {
+    platform::ui::ShowMessage(*damaged);
+    return;
+  }
   if (!OpenProjectSummary(project)) return;
 
   if (!project.job.IsBid()) {

@@ -15,6 +15,7 @@
 #include "indicators/indicator_driver.h"
 #include "export/xml_elements.h"
 #include "platform/db/data_set.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -94,7 +95,10 @@ namespace {
 class TemporaryTarget {
  public:
   explicit TemporaryTarget(std::string_view target)
-      : target_(platform::ResolvePath(target)), path_(TemporarySaveFile(target)) {}
+      : target_(platform::ResolvePath(target)), path_(TemporarySaveFile(target)) {
+    // Files of earlier exports to this target that were stopped before their end.
+    platform::RemoveStoppedProcessSiblings(target_, ".part");
+  }
   ~TemporaryTarget() {
     std::error_code error;
     if (!replaced_) std::filesystem::remove(platform::ResolvePath(path_), error);
@@ -184,8 +188,7 @@ ExportSaveError::ExportSaveError(std::string_view target)
 
 std::string TemporarySaveFile(std::string_view target) {
   const std::filesystem::path target_path = platform::ResolvePath(target);
-  return platform::PathText(target_path.parent_path() /
-                            (target_path.filename().string() + ".part" + std::to_string(::getpid())));
+  return platform::PathText(platform::ProcessSibling(target_path, ".part"));
 }
 
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -102,13 +103,10 @@ fs::path WritableTarget(std::string_view file) {
   return path;
 }
 
+// Replaces the file whole (WriteFileDurably): a reader, or a process stopped at any point, sees the
+// old file or the new one, never a cut one.
 void StoreDocument(std::string_view file, const fs::path& path, const IniDocument& document) {
-  // In place (trunc), as Windows does: the file keeps its inode, owner and mode.
-  std::string bytes = document.ToBytes();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) throw IniWriteError(std::string(file));
+  if (!WriteFileDurably(path, document.ToBytes())) throw IniWriteError(std::string(file));
 }
 
 }  // namespace

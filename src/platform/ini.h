@@ -26,7 +26,9 @@
 //   refused too. Texts are taken up to their first NUL character, as C strings are.
 // - A file is "read-only" when none of its write permission bits is set (the Windows read-only
 //   attribute); writing to it, or into a folder that is missing, fails with IniWriteError even for
-//   root. The file is rewritten in place (its inode, owner and mode stay).
+//   root. The file is replaced whole: the new bytes go to a temporary file in the same folder, reach
+//   the disk and are renamed over the old file (which keeps its mode), and the folder is synced, so a
+//   reader or a stopped process sees the old file or the new one, never a cut one.
 #pragma once
 
 #include <cstddef>

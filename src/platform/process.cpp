@@ -185,6 +185,14 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       }
       wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
     }
+    if (options.keep_running) {
+      if (!options.keep_running()) {
+        result.stopped = kill_child = true;
+        break;
+      }
+      const int interval = static_cast<int>(options.watch_interval.count());
+      wait_ms = wait_ms < 0 ? interval : std::min(wait_ms, interval);
+    }
     int ready = poll(fds, in_write.get() >= 0 ? 2 : 1, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -213,6 +221,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   in_write.reset();
   out_read.reset();
+  // What the program left at its end is watched too: it may have passed the limit since the last look.
+  if (!kill_child && options.keep_running && !options.keep_running()) result.stopped = kill_child = true;
   if (kill_child) kill(pid, SIGKILL);
 
   int status = 0;

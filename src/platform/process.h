@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,19 +28,24 @@ struct RunOptions {
   std::size_t output_limit = 0;
   // Variables set for the program on top of this process's environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Asked every watch_interval while the program runs (and once more when it ends): false ends the run
+  // (SIGKILL), e.g. as soon as what the program writes passes a limit. Empty: not asked.
+  std::function<bool()> keep_running;
+  std::chrono::milliseconds watch_interval{50};
 };
 
 struct RunResult {
   bool started = false;       // false: the program could not be started (error says why)
   bool timed_out = false;     // ended for lasting longer than the time limit
   bool output_overrun = false;  // ended for writing more than the output limit
+  bool stopped = false;       // ended because keep_running said so
   int exit_code = -1;         // the exit status when it exited normally, else -1
   int signal = 0;             // the signal that ended it, else 0
   std::string output;         // standard output and standard error together, in the order written
   std::string error;          // why it could not be started
 
   // Started, ran to its end within the limits and exited with status 0.
-  bool succeeded() const { return started && !timed_out && !output_overrun && exit_code == 0; }
+  bool succeeded() const { return started && !timed_out && !output_overrun && !stopped && exit_code == 0; }
 };
 
 // Runs `program` (a path, see FindProgram) with `arguments` (argv[1..]) and waits for it, reading its

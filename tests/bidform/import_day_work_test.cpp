@@ -81,7 +81,8 @@ TEST(ImportDayWorkSection, MissingAttributesReadEmptyAndTheSectionCommitsWhole) 
             "  计日工明细 的属性 单位（1 行）\r\n"
             "  计日工明细 的属性 费用类型（1 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n"
-            "  招标_计日工 的列 费用类型（1 行）\r\n");
+            "  招标_计日工 的列 费用类型（1 行）\r\n"
+            "    编码 B 名称 乙 的属性 费用类型=“x”\r\n");
   EXPECT_FALSE(unit.form().SqConDw.in_transaction());
 }
 

@@ -315,9 +315,9 @@ TEST_F(ImportDriver, ATaxMethodTheHostCannotTakeEndsTheImportAndRemovesTheProjec
   const std::string file = fixtures::WriteSample(scratch_.path() / "文件" / "简易.gxzb", options).string();
   WindowImport(file, "P1");
   const std::vector<std::string> messages = ui_.Messages();
-  ASSERT_GE(messages.size(), 2u);
+  // The refusal, and no "转换完毕!" after it: nothing was converted.
+  ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(Contains(messages[0], "简易计税法")) << messages[0];
-  EXPECT_EQ(messages[1], kConverted);
   EXPECT_EQ(form_.AbortImport, 1);
   EXPECT_TRUE(EntriesOf(Projects()).empty());
 }

@@ -157,7 +157,8 @@ TEST(ImportTenderFeeSummary, MissingAttributesReadEmptyAndAreCountedOncePerRow) 
             "  费用汇总明细 的属性 费率（1 行）\r\n"
             "  费用汇总明细 的属性 金额（1 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n"
-            "  招标_费用汇总 的列 费用类别（1 行）\r\n");
+            "  招标_费用汇总 的列 费用类别（1 行）\r\n"
+            "    费用汇总明细 的属性 费用类别=“abc”\r\n");
   EXPECT_FALSE(unit.form().SqConDw.in_transaction());
 }
 

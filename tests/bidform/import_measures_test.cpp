@@ -153,7 +153,8 @@ TEST(ImportMeasureSection, LumpSumMeasuresGoToTheRateTableAndTheLumpSumTable) {
                    "注4", ""}}));
   EXPECT_TRUE(measures.unit.Rows("措施表", {"名称"}).empty());
   EXPECT_EQ(measures.unit.form().ImportReport.Report(),
-            "以下数值无法识别，已按空值导入：\r\n  招标_总价措施 的列 费率（1 行）\r\n");
+            "以下数值无法识别，已按空值导入：\r\n  招标_总价措施 的列 费率（1 行）\r\n"
+            "    名称 工程定位复测费 的属性 费率=“按实”\r\n");
 }
 
 TEST(ImportMeasureSection, BlocksWithoutTheirPartsAndMissingAttributes) {

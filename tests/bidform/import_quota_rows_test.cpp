@@ -349,8 +349,9 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
   EXPECT_EQ(
       bill.unit.form().ImportReport.Report(),
       "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 名称（1 行）\r\n"
-      "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n  清单表 的列 标准工程量（1 行）\r\n"
-      "  清单表 的列 汇总_综合单价（1 行）\r\n");
+      "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n"
+      "  清单表 的列 标准工程量（1 行）\r\n"
+      "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n");
 }
 
 // A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for

@@ -60,4 +60,34 @@ TEST(ImportIssues, MissingAttributesAndUnconvertedTextsAreCountedAndReportedOnce
   EXPECT_EQ(issues.Report(), "");
 }
 
+// A text a column cannot take is listed by the element it came from: its 编码 and 名称 (its name when it
+// has neither), the attribute, and the text, so that the user can mend the file.
+TEST(ImportIssues, AnUnconvertedTextIsNamedByTheElementItCameFrom) {
+  platform::xml::Document doc;
+  ASSERT_TRUE(doc.LoadBytes(R"(<a>
+    <清单项目 编码="010101001001" 名称="挖土方" 工程量="1e400"/>
+    <清单项目 编码="010101002001" 名称="回填" 工程量="NaN"/>
+    <清单项目 编码="010101003001" 名称="运土" 工程量="2"/>
+    <人材机 单价="-inf"/></a>)"));
+  ImportIssues issues;
+  platform::db::Connection connection;
+  connection.open_memory();
+  connection.exec(R"(CREATE TABLE "清单表" ("编码" TEXT, "工程量" REAL))");
+  {
+    RowWriter rows(connection, "清单表", issues);
+    for (auto item : doc.Root().Children()) {
+      AttributeReader read(item, issues);
+      rows.Append();
+      rows.Set("编码", read.Optional("编码"));
+      rows.Set("工程量", read.Has("单价") ? read.Required("单价") : read.Required("工程量"));
+      rows.Post();
+    }
+  }
+  EXPECT_EQ(issues.Report(),
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 工程量（3 行）\r\n"
+            "    编码 010101001001 名称 挖土方 的属性 工程量=“1e400”\r\n"
+            "    编码 010101002001 名称 回填 的属性 工程量=“NaN”\r\n"
+            "    人材机 的属性 单价=“-inf”\r\n");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "conversion_fixtures.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/project_archive.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -99,6 +101,16 @@ TEST_F(ArchiveTest, OtherExtensionsOpenWithThePasswordAndLandTheirTopFolder) {
   EXPECT_EQ(Snapshot(other), Snapshot(source));
 }
 
+// A single-stream archive (bzip2, gzip) of the file made by 7z itself.
+fs::path Compressed(const fs::path& file, const fs::path& archive, const std::string& type) {
+  const auto seven_zip = platform::FindProgram("7z");
+  EXPECT_TRUE(seven_zip.has_value());
+  const platform::RunResult run =
+      platform::RunProgram(*seven_zip, {"a", "-t" + type, "-mx1", archive.string(), file.string()});
+  EXPECT_TRUE(run.succeeded()) << run.output;
+  return archive;
+}
+
 struct HostileCase {
   std::string name;
   std::string expected_reason;  // part of the message
@@ -159,6 +171,21 @@ class HostileArchiveTest : public ArchiveTest, public ::testing::WithParamInterf
       return file;
     }
     if (name == "missing_file") return in / "none.V16";
+    if (name == "no_entries") {  // a bare bzip2 stream: its listing names no entry and no size
+      fixtures::WriteFile(in / "zeros", std::string(100000, '\0'));
+      return Compressed(in / "zeros", in / "p.V16", "bzip2");
+    }
+    if (name == "understated_sizes") {
+      // A gzip stream whose trailer claims 100 bytes for 20 MB: the listing passes, the unpack is
+      // stopped as soon as its output passes the limit.
+      settings.max_bytes = 1 << 20;
+      fixtures::WriteFile(in / "zeros", std::string(20 << 20, '\0'));
+      std::string bytes = fixtures::ReadFile(Compressed(in / "zeros", in / "p.gz", "gzip"));
+      const char claimed[4] = {100, 0, 0, 0};
+      bytes.replace(bytes.size() - 4, 4, claimed, 4);
+      fixtures::WriteFile(in / "p.V16", bytes);
+      return in / "p.V16";
+    }
     if (name == "no_archiver") {
       settings.archiver = "kdxml-no-such-7z";
       settings.program_folder = in.string();
@@ -206,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"not_archive", "不是压缩包"},
                       HostileCase{"no_000_gc", "缺少 000.GC"},
                       HostileCase{"missing_file", "找不到工程文件"},
+                      HostileCase{"no_entries", "没有条目"},
+                      HostileCase{"understated_sizes", "超过限制"},
                       HostileCase{"no_archiver", "找不到压缩程序"}),
     [](const auto& info) { return info.param.name; });
 
@@ -256,6 +285,43 @@ TEST_F(ArchiveTest, DeleteFolderEmptiesWithoutFollowingLinks) {
   }
   EXPECT_TRUE(conversion::DeleteFolder(folder.string(), true));
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// A project folder made from an archive has the permissions of any folder made here, not those of the
+// private staging folder it was unpacked into.
+TEST_F(ArchiveTest, AProjectFolderMadeFromAnArchiveHasTheUsualPermissions) {
+  fs::path source = dir_.path() / "src" / "p";
+  WriteProject(source);
+  fs::path archive = dir_.path() / "in" / "p.V16";
+  hostgen::PackProjectArchive(source, archive, std::nullopt);
+  const fs::path fresh = dir_.path() / "work" / "new";
+  ASSERT_TRUE(conversion::ExtractArchive(archive.string(), fresh.string(), TestSettings()));
+  const fs::path made = dir_.path() / "work" / "made";
+  fs::create_directory(made);
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::status(made).permissions());
+}
+
+// A limit set to something that is not a whole number above zero is refused with a message naming
+// it, not left at its default unseen; every unpack is refused while it stands.
+TEST_F(ArchiveTest, ALimitThatIsNoPositiveNumberIsRefused) {
+  for (const char* setting : {"KDXML_ARCHIVE_MAX_BYTES", "KDXML_ARCHIVE_MAX_ENTRIES", "KDXML_ARCHIVE_SECONDS"}) {
+    for (const char* value : {"abc", "-5", "0", "12x"}) {
+      SCOPED_TRACE(std::string(setting) + "=" + value);
+      setenv(setting, value, 1);
+      const ArchiveSettings settings = conversion::ArchiveSettingsFromEnvironment("");
+      unsetenv(setting);
+      EXPECT_NE(settings.setting_problem.find(setting), std::string::npos) << settings.setting_problem;
+      const conversion::UnpackOutcome outcome =
+          conversion::ExtractArchive((dir_.path() / "none.V16").string(), target_.string(), settings);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_NE(outcome.reason.find(setting), std::string::npos) << outcome.reason;
+    }
+  }
+  setenv("KDXML_ARCHIVE_MAX_ENTRIES", "7", 1);
+  const ArchiveSettings settings = conversion::ArchiveSettingsFromEnvironment("");
+  unsetenv("KDXML_ARCHIVE_MAX_ENTRIES");
+  EXPECT_EQ(settings.setting_problem, "");
+  EXPECT_EQ(settings.max_entries, 7u);
 }
 
 }  // namespace

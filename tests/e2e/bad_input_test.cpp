@@ -182,7 +182,7 @@ std::vector<BadInput> BadInputs() {
       {"NumbersThatAreNotNumbers",
        sample_with(
            {{"清单项目", "工程量", "十二"}, {"清单项目", "综合单价", "1,5"}, {"单位工程", "总造价", "0x"}}),
-       "以下数值无法识别", End::kImported},
+       "的属性 工程量=“十二”", End::kImported},
       {"HostileUnitName", sample_with({{"单位工程", "工程名称", kHostileName}}), "", End::kImported},
       {"HostileProjectNameAndNumber",
        sample_with({{"建设项目", "项目名称", kHostileName}, {"建设项目", "项目编号", kHostileName}}), "",
@@ -344,7 +344,8 @@ TEST(BadProjectFolder, AReadOnlyProjectsFolderIsReportedOnBothRoads) {
   const Listing before = ListingOf(folder.Root());
 
   const auto window = folder.Import(Road::kWindow, file, "P1", End::kRefused);
-  EXPECT_EQ(window, (std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!", "转换完毕!"}));
+  // No "转换完毕!" after the error: nothing was converted.
+  EXPECT_EQ(window, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
   const auto headless = folder.Import(Road::kHeadless, file, "P1", End::kRefused);
   EXPECT_EQ(headless, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
   EXPECT_TRUE(ListingOf(folder.Root()) == before);

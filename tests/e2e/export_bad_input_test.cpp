@@ -95,6 +95,10 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        "建筑装饰装修工程 ...没有取费 ，请检查！", false},
       {"a unit without its archive", [](const auto& p) { fs::remove(p.unit_dir("51") / "000.GC"); },
        "单位工程档案文件不存在：", false},
+      // A cut archive (no [工程档案]) would be written with an empty name and the project's total.
+      {"a unit archive without its [工程档案]",
+       [](const auto& p) { IniEraseSection((p.unit_dir("51") / "000.GC").string(), "工程档案"); },
+       "单位工程 51 的档案文件", false},
       {"a project summary lacking a column",
        [](const auto& p) {
          Sql(p.project_dir() / "汇总库.DB", "ALTER TABLE 项目_工程汇总 DROP COLUMN 工程造价");

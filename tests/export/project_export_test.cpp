@@ -1,6 +1,8 @@
 // The document and project level of an exported file on hand-built projects: value forms, party
 // headers, the project tree, the unit element's attributes, and the save.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -408,6 +410,26 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
   EXPECT_NE(bytes.find("<建设项目"), std::string::npos);
   EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));
+}
+
+// The file an export killed before its end left beside the target goes with the next export to that
+// target; the file of an export still running stays.
+TEST_F(ProjectXml, TheNextExportRemovesWhatAStoppedExportLeft) {
+  fixture.SummaryRows({});
+  const pid_t stopped = fork();
+  if (stopped == 0) _exit(0);
+  ASSERT_GT(stopped, 0);
+  waitpid(stopped, nullptr, 0);
+  const std::string left = Target() + ".part" + std::to_string(stopped);
+  const std::string running = Target() + ".part" + std::to_string(getppid());
+  ASSERT_TRUE(platform::WriteFileBytes(left, "<建设项目"));
+  ASSERT_TRUE(platform::WriteFileBytes(running, "<建设项目"));
+  fixtures::ScriptedUi ui;
+  auto project = fixture.Export(BidFormMode::Tender);
+  xml_export::WriteProjectXml(*project, Target());
+  EXPECT_TRUE(platform::FileExists(Target()));
+  EXPECT_FALSE(platform::PathExists(left));
+  EXPECT_TRUE(platform::FileExists(running));
 }
 
 }  // namespace

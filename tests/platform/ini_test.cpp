@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "e2e/e2e_folders.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/text.h"
 
@@ -263,6 +265,38 @@ TEST(IniFiles, RefusedWritesRaiseTheWriteError) {
   }
   EXPECT_EQ(fixtures::ReadFile(read_only), "[S]\r\nk=1\r\n");
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// A write replaces the file whole: a reader that opened it before still reads the old bytes, the mode
+// stays, and no temporary file is left beside it.
+TEST(IniFiles, AWriteReplacesTheFileWhole) {
+  fixtures::ScratchFolder dir;
+  const std::string file = dir / "000.GC";
+  fixtures::WriteFile(file, "[S]\r\nk=1\r\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::ifstream before(file, std::ios::binary);
+  platform::WriteIniValue(file, "S", "k", "2");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()),
+            "[S]\r\nk=1\r\n");
+  EXPECT_EQ(fixtures::ReadFile(file), "[S]\r\nk=2\r\n");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A write the disk refuses leaves the old file as it was (a file rewritten in place would be cut).
+TEST(IniFiles, AWriteOnAFullDiskKeepsTheOldFile) {
+  fixtures::ScratchFolder dir;
+  const e2e::TmpfsMount disk(dir.path() / "disk", 64 * 1024, false);
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
+  const std::string file = dir / "disk/000.GC";
+  const std::string old_bytes = "[工程档案]\r\n工程名称=甲\r\n";
+  fixtures::WriteFile(file, old_bytes);
+  std::ofstream filler(dir.path() / "disk" / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+  EXPECT_THROW(platform::WriteIniValue(file, "工程档案", "备注", std::string(8192, 'y')), platform::IniWriteError);
+  EXPECT_EQ(fixtures::ReadFile(file), old_bytes);
 }
 
 }  // namespace

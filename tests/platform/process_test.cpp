@@ -69,6 +69,26 @@ TEST(ProcessRun, LimitsEndTheRun) {
   EXPECT_TRUE(chatty.output_overrun);
   EXPECT_EQ(chatty.output.size(), 1000u);
   EXPECT_FALSE(chatty.succeeded());
+
+  // A watch over what the program writes ends it as soon as it says so, while the program runs.
+  char folder[] = "/tmp/kdxml-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/out";
+  RunOptions watched;
+  watched.watch_interval = std::chrono::milliseconds(5);
+  watched.time_limit = std::chrono::seconds(60);  // a safety net only: the watch ends the run
+  watched.keep_running = [&file] {
+    struct stat st;
+    return stat(file.c_str(), &st) != 0 || st.st_size <= 100000;
+  };
+  platform::RunResult filling = RunProgram(kShell, {"-c", "while :; do echo xxxxxxxxxx; done > " + file}, watched);
+  EXPECT_TRUE(filling.stopped);
+  EXPECT_FALSE(filling.succeeded());
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_LT(st.st_size, 100 << 20);
+  unlink(file.c_str());
+  rmdir(folder);
 }
 
 TEST(ProcessRun, ChildInheritsNoOtherDescriptorAndGetsTheEnvironment) {

@@ -21,7 +21,9 @@ std::vector<IniSection> InitIniSections(const std::filesystem::path& root) {
             {"自动备份", "1"}}}};
 }
 
-void WriteHostInstallation(const std::filesystem::path& root) {
+void WriteHostInstallation(const std::filesystem::path& given_root) {
+  // The paths recorded in INIT.INI are read from any current folder: they are written absolute.
+  const std::filesystem::path root = std::filesystem::absolute(given_root).lexically_normal();
   MakeFolder(root);
   MakeFolder(root / "用户文件");
   MakeFolder(root / "备份文件");

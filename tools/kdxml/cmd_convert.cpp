@@ -30,6 +30,7 @@ struct ConvertOptions {
   std::vector<std::string> names;  // upgrade: the rows to tick
   std::string archive;       // import
   std::string target;        // import: the folder receiving the project (default: the projects folder)
+  bool overwrite = false;    // import: the answer to unpacking over an existing project (default No)
 };
 
 // The dialog TFormGcl answered as --rule says; no answer when no rule is given (a question the batch
@@ -146,8 +147,11 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   import->add_option("--target", convert->target, "the folder receiving the project (default: the projects folder)");
   AddCommon(*import, *convert);
   AddRule(*import, *convert);
+  import->add_flag("--overwrite", convert->overwrite, "unpack over a project of the same name (default: keep it)");
   import->callback([&options, convert] {
-    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form) {
+    std::vector<platform::ui::BatchAnswer> answers = RuleAnswers(convert->rule);
+    answers.push_back(platform::ui::StandingAnswer(platform::ui::PromptKind::kQuestion, "已存在", convert->overwrite));
+    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form) {
       form.RzEdit1.text = convert->archive;
       form.RzBitBtn3Click();
     });

@@ -118,6 +118,12 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(export_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
     const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
+    // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
+    if (platform::DirectoryExists(out)) {
+      std::cerr << "export: " << out << " is a folder; OUT names the file to write\n";
+      options.exit_code = 1;
+      return;
+    }
     if (platform::PathExists(out) && !export_options->overwrite) {
       std::cerr << "export: " << out << " exists; --overwrite replaces it\n";
       options.exit_code = 1;

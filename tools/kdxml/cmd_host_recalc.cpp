@@ -6,6 +6,7 @@
 
 #include "common/text_helpers.h"
 #include "hostgen/host_recalc.h"
+#include "common/import_marker.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
@@ -39,6 +40,11 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
     if (!std::filesystem::is_directory(project)) {
       std::cerr << "no project " << recalc_options->number << " in " << platform::PathText(project.parent_path())
                 << '\n';
+      options.exit_code = 1;
+      return;
+    }
+    if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
+      std::cerr << "host-recalc: " << *damaged << '\n';
       options.exit_code = 1;
       return;
     }

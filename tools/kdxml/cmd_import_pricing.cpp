@@ -10,6 +10,7 @@
 
 #include "bidform/pblz.h"
 #include "common/settings.h"
+#include "conversion/archive.h"
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
@@ -81,6 +82,14 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
                                       Answer(PromptKind::kOpenFile, "", pricing->archive)});
     HostUi ui(batch);
     LoadHostSettings(root);
+    // The archive is checked before the tender import: a refused archive leaves no unpriced project.
+    const conversion::UnpackOutcome checked =
+        conversion::CheckProjectArchive(pricing->archive, conversion::ArchiveSettingsFromEnvironment(root + "/"));
+    if (!checked) {
+      platform::ui::ShowMessage("工程文件不正确！\r\n" + checked.reason + "\r\n未导入招标文件，未组价。");
+      options.exit_code = 1;
+      return;
+    }
     const std::set<std::string> before = ProjectFolders();
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     if (ui.ExitCode() != 0) {

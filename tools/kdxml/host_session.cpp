@@ -59,6 +59,11 @@ std::string RequireRoot(const HostOptions& options) {
   }
   std::string root = std::filesystem::absolute(options.root).lexically_normal().string();
   if (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  // Only init-host makes a program folder: one that does not exist (a mistyped --root) is refused, as a
+  // usage error, before anything is made in it.
+  std::error_code error;
+  if (!std::filesystem::is_directory(root, error))
+    throw CLI::ValidationError("--root", "no program folder at " + root + " (init-host makes one)");
   return root;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/db/deferred_sync.h"
 #include "platform/db/read_counts.h"
@@ -281,6 +282,13 @@ void Connection::connect() {
   db_ = db;
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Every commit of a database file is a point where the crash tests may stop the process.
+  sqlite3_commit_hook(
+      db_, [](void*) {
+        CrashPoint();
+        return 0;
+      },
+      nullptr);
   try {
     // encoding takes effect on a new file only; reading the catalogue fails on a file that is not a
     // database, which makes the open fail here rather than at the first query. A page cache of up to

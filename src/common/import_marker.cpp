@@ -1,0 +1,25 @@
+#include "common/import_marker.h"
+
+#include "platform/file_replace.h"
+#include "platform/paths.h"
+
+namespace {
+
+std::string MarkerOf(std::string_view project_folder) {
+  return std::string(project_folder) + "\\" + std::string(kImportMarkerFile);
+}
+
+}  // namespace
+
+bool MarkImportStarted(std::string_view project_folder) {
+  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)),
+                                    "此工程的导入没有完成（程序或计算机中途停止），工程已损坏，请删除后重新导入。\r\n");
+}
+
+void MarkImportFinished(std::string_view project_folder) { platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder))); }
+
+std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
+  if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;
+  return "工程 " + platform::PathText(platform::ResolvePath(project_folder)) +
+         " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
+}

@@ -1,0 +1,20 @@
+// The mark of a project folder that an import is building. The import writes its databases without
+// waiting for the disk at each commit and saves them once at its end (DeferredSync); a crash of the
+// process or the machine before that end can leave a half-built folder whose databases are damaged. The
+// mark is on the disk before the first database is written and leaves only after the folder is saved,
+// so a folder that still carries it is damaged, and every command that opens the project refuses it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file that marks the folder (inside the project folder).
+inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
+
+// Writes the mark into the existing project folder; false when it could not be written.
+bool MarkImportStarted(std::string_view project_folder);
+// Removes the mark once the import has saved the folder.
+void MarkImportFinished(std::string_view project_folder);
+// The message for the user when the project folder carries the mark (nullopt when it does not).
+std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);

@@ -1,0 +1,48 @@
+#include "platform/crash_points.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct CrashSettings {
+  long kill_at = 0;  // 0: never
+  std::string count_file;
+};
+
+const CrashSettings& Settings() {
+  static const CrashSettings settings = [] {
+    CrashSettings read;
+    if (const char* text = std::getenv("KDXML_CRASH_AFTER")) read.kill_at = std::strtol(text, nullptr, 10);
+    if (const char* file = std::getenv("KDXML_CRASH_COUNT_FILE")) read.count_file = file;
+    return read;
+  }();
+  return settings;
+}
+
+std::atomic<long> passed_points{0};
+
+void WriteCount() {
+  if (std::FILE* out = std::fopen(Settings().count_file.c_str(), "w")) {
+    std::fprintf(out, "%ld\n", passed_points.load());
+    std::fclose(out);
+  }
+}
+
+}  // namespace
+
+void CrashPoint() {
+  const CrashSettings& settings = Settings();
+  if (settings.kill_at <= 0 && settings.count_file.empty()) return;
+  const long point = ++passed_points;
+  if (point == 1 && !settings.count_file.empty()) std::atexit(WriteCount);
+  if (settings.kill_at > 0 && point == settings.kill_at) ::kill(::getpid(), SIGKILL);
+}
+
+}  // namespace platform

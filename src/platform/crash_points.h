@@ -1,0 +1,12 @@
+// Fault injection for the crash tests. A durable step (a database commit, an INI file replaced) calls
+// CrashPoint() just before it takes effect. With the setting KDXML_CRASH_AFTER=N the process kills
+// itself with SIGKILL at the N-th such step, as a machine or a user would stop it there; with
+// KDXML_CRASH_COUNT_FILE=path it writes the number of steps it passed to that file as it exits, so a
+// test can learn how many points a command has. Without either setting nothing happens.
+#pragma once
+
+namespace platform {
+
+void CrashPoint();
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "platform/file_replace.h"
+
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "platform/crash_points.h"
+#include "platform/db/deferred_sync.h"
+
+namespace platform {
+
+namespace {
+
+bool SyncDescriptorOf(const fs::path& path, bool folder) {
+  const int descriptor = ::open(path.empty() ? "." : path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool synced = ::fsync(descriptor) == 0;
+  ::close(descriptor);
+  return synced;
+}
+
+}  // namespace
+
+// Writes all of the bytes to the descriptor; false when the disk refuses them.
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
+  // Files of earlier writes that were stopped before their rename.
+  RemoveStoppedProcessSiblings(target, ".tmp");
+  std::error_code ec;
+  const auto old_status = fs::status(target, ec);
+  const bool existed = fs::exists(old_status);
+  const mode_t mode = existed ? static_cast<mode_t>(old_status.permissions()) & 07777 : 0666;
+  const std::string temp = ProcessSibling(target, ".tmp").string();
+  const int descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (descriptor < 0) return false;
+  // An existing file's mode is kept as it was, not narrowed by the umask.
+  // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
+  // databases when the job saves them (the rename stays atomic for a stopped process).
+  std::error_code absolute_error;
+  const fs::path absolute = fs::absolute(target, absolute_error);
+  const bool deferred = !absolute_error && db::detail::DefersSyncOf(PathText(absolute));
+  bool written = WriteAll(descriptor, bytes) && (!existed || ::fchmod(descriptor, mode) == 0) &&
+                 (deferred || ::fsync(descriptor) == 0);
+  written = ::close(descriptor) == 0 && written;
+  CrashPoint();
+  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (!deferred) SyncDescriptorOf(target.parent_path(), true);
+  return true;
+}
+
+bool RemoveFileDurably(const fs::path& target) {
+  std::error_code error;
+  fs::remove(target, error);
+  if (error) return false;
+  SyncDescriptorOf(target.parent_path(), true);
+  return true;
+}
+fs::path ProcessSibling(const fs::path& target, std::string_view tag) {
+  return target.parent_path() / (target.filename().string() + std::string(tag) + std::to_string(::getpid()));
+}
+
+void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag) {
+  const std::string prefix = target.filename().string() + std::string(tag);
+  std::error_code error;
+  fs::directory_iterator entries(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (entries->is_regular_file(ignored) && !entries->is_symlink(ignored)) fs::remove(entries->path(), ignored);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Files replaced whole and files that must survive a crash: the temporary file a process writes beside
+// its target, the leftovers of processes stopped before they could rename or remove theirs, and files
+// written or removed with their folder synced.
+#pragma once
+
+#include <string_view>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+// The file that this process writes before it takes the place of `target`: "<target><tag><pid>" in the
+// same folder (so that a rename replaces the target at once).
+fs::path ProcessSibling(const fs::path& target, std::string_view tag);
+// Removes the files "<target><tag><pid>" that processes which no longer run left beside the target
+// (stopped before they could rename or remove them). Regular files only, links are not followed; a file
+// of a process that still runs is kept. Never throws.
+void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag);
+
+// Replaces the file whole so that it survives a crash of the process or the machine: the bytes go to a
+// new file in the same folder (ProcessSibling, ".tmp"), reach the disk, and are renamed over the old
+// file, which keeps its mode; then the folder is synced. A reader, or a process stopped at any point,
+// sees the old file or the new one, never a cut one. Leftovers of stopped writes are removed first.
+// Inside the folder of a live DeferredSync the file is not synced here but by its persist().
+// False when a step fails (the old file, if any, then stays as it was). Just before the rename is a
+// crash point (crash_points.h).
+bool WriteFileDurably(const fs::path& target, std::string_view bytes);
+// Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
+bool RemoveFileDurably(const fs::path& target);
+
+}  // namespace platform
