@@ -33,6 +33,7 @@ void WriteHostInstallation(const std::filesystem::path& root) {
   WriteSolutionsIni(root);
   WriteStagingTemplate(root / kStagingTemplateFile);
   WriteConverterStandIn(root);
+  WriteValidatorStandIn(root);
 }
 
 }  // namespace hostgen

@@ -10,10 +10,12 @@
 
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/text_table.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
 #include "platform/ui_batch.h"
+#include "precheck/result_grids.h"
 #include "precheck/ztbwty.h"
 
 namespace kdxml_host {
@@ -64,22 +66,32 @@ std::vector<ResultTab> ResultTabs(precheck::TFormZtbWty& window) {
           {"MemTableQtW", window.Tables.QtW, window.SpeedButton10, window.RzLabel11}};
 }
 
+// The definition of a field of the table; null when the table has no field of that name.
+const platform::forms::FieldDef* FieldOf(const platform::forms::MemTable& table, std::string_view name) {
+  for (const platform::forms::FieldDef& field : table.fields())
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
 bool IsNumeric(const platform::forms::FieldDef& field) {
   return field.type == platform::forms::FieldType::kFloat || field.type == platform::forms::FieldType::kInteger;
 }
 
-// A field as shown: a number in its shortest form, a text as it is; empty for an empty field.
-std::string ShownField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  if (table.IsNull(field.name)) return {};
-  if (IsNumeric(field)) return platform::db::FormatNumber(table.Number(field.name).value_or(0));
-  return table.FieldText(field.name);
+// A field of the current row as shown: a number in its shortest form, a text as it is; empty for an
+// empty field.
+std::string ShownField(const platform::forms::MemTable& table, std::string_view name) {
+  const platform::forms::FieldDef* field = FieldOf(table, name);
+  if (field == nullptr || table.IsNull(field->name)) return {};
+  if (IsNumeric(*field)) return platform::db::FormatNumber(table.Number(field->name).value_or(0));
+  return table.FieldText(field->name);
 }
 
 // A field as JSON: numbers as numbers, an empty field as null.
-std::string JsonField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  const std::string shown = ShownField(table, field);
+std::string JsonField(const platform::forms::MemTable& table, std::string_view name) {
+  const std::string shown = ShownField(table, name);
   if (shown.empty()) return "null";
-  return IsNumeric(field) ? shown : JsonText(shown);
+  const platform::forms::FieldDef* field = FieldOf(table, name);
+  return IsNumeric(*field) ? shown : JsonText(shown);
 }
 
 // Where a double click on a finding led: the window's page, then the viewer's node, its tab and the
@@ -154,16 +166,20 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
   out << ",\"tables\":{";
   for (std::size_t t = 0; t < tabs.size(); ++t) {
     platform::forms::MemTable& rows = tabs[t].rows;
-    out << (t ? "," : "") << JsonText(tabs[t].table) << ":[";
+    const auto& columns = precheck::ResultGridColumns(tabs[t].table);
+    out << (t ? "," : "") << JsonText(tabs[t].table) << ":{\"columns\":";
+    JsonArray(out, columns,
+              [&](const platform::forms::GridColumn& column) { out << JsonText(column.title); });
+    out << ",\"rows\":[";
     bool first = true;
     for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
       out << (first ? "{" : ",{");
       first = false;
-      for (std::size_t f = 0; f < rows.fields().size(); ++f)
-        out << (f ? "," : "") << JsonText(rows.fields()[f].name) << ':' << JsonField(rows, rows.fields()[f]);
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        out << (c ? "," : "") << JsonText(columns[c].title) << ':' << JsonField(rows, columns[c].field);
       out << '}';
     }
-    out << ']';
+    out << "]}";
   }
   out << '}';
   if (located) {
@@ -173,15 +189,24 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
   out << "}\n";
 }
 
+// Each tab's count, then its findings under the titles of the tab's grid, in the grid's column order.
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
   for (const ResultTab& tab : ResultTabs(window)) {
     out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
-    for (tab.rows.First(); tab.rows.Active() && !tab.rows.Eof(); tab.rows.Next()) {
-      out << "  ";
-      for (std::size_t f = 0; f < tab.rows.fields().size(); ++f)
-        out << (f ? " | " : "") << ShownField(tab.rows, tab.rows.fields()[f]);
-      out << '\n';
+    if (!tab.rows.Active()) continue;
+    const auto& columns = precheck::ResultGridColumns(tab.table);
+    std::vector<std::string> titles;
+    for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
+    std::vector<std::vector<TextCell>> cells;
+    for (tab.rows.First(); !tab.rows.Eof(); tab.rows.Next()) {
+      std::vector<TextCell>& row = cells.emplace_back();
+      for (const platform::forms::GridColumn& column : columns) {
+        TextCell& cell = row.emplace_back();
+        cell.text = ShownField(tab.rows, column.field);
+        cell.alignment = column.alignment;
+      }
     }
+    PrintTextTable(out, titles, cells, false);
   }
 }
 
