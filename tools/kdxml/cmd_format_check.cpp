@@ -7,6 +7,7 @@
 #include "checks/frm_check.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/process.h"
 
 namespace kdxml_host {
@@ -24,8 +25,7 @@ void AddFormatCheckCommand(CLI::App& app, HostOptions& options) {
     TFormCheck window;
     window.spdGSC.Click();
     if (*json) {
-      std::cout << "{\"program\":" << JsonText(program) << ",\"started\":" << (startable ? "true" : "false")
-                << "}\n";
+      WriteJson(std::cout, Json{{"program", program}, {"started", startable}});
     } else {
       std::cout << (startable ? "started: " : "not found: ") << program << '\n';
     }

@@ -10,6 +10,7 @@
 
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
@@ -86,12 +87,22 @@ std::string ShownField(const platform::forms::MemTable& table, std::string_view 
   return table.FieldText(field->name);
 }
 
-// A field as JSON: numbers as numbers, an empty field as null.
-std::string JsonField(const platform::forms::MemTable& table, std::string_view name) {
-  const std::string shown = ShownField(table, name);
-  if (shown.empty()) return "null";
-  const platform::forms::FieldDef* field = FieldOf(table, name);
-  return IsNumeric(*field) ? shown : JsonText(shown);
+// A tab's findings under its grid's titles: the titles in the grid's column order, and each row as an
+// object of title to value.
+Json GridRowsJson(const char* table_name, platform::forms::MemTable& rows) {
+  const auto& columns = precheck::ResultGridColumns(table_name);
+  Json titles = Json::array();
+  for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
+  Json cells = Json::array();
+  for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
+    Json row = Json::object();
+    for (const platform::forms::GridColumn& column : columns) {
+      const platform::forms::FieldDef* field = FieldOf(rows, column.field);
+      row[column.title] = field != nullptr ? FieldJson(rows, *field) : Json();
+    }
+    cells.push_back(std::move(row));
+  }
+  return {{"columns", std::move(titles)}, {"rows", std::move(cells)}};
 }
 
 // Where a double click on a finding led: the window's page, then the viewer's node, its tab and the
@@ -141,52 +152,34 @@ std::optional<Located> DoubleClickFinding(precheck::TFormZtbWty& window, const s
   return located;
 }
 
-void PrintLocated(const Located& located, bool json, std::ostream& out) {
-  if (!json) {
-    out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
-        << located.sheet << " | row " << located.row << '\n';
-    return;
-  }
-  out << "{\"page\":" << JsonText(located.page) << ",\"node\":" << JsonText(located.node)
-      << ",\"project_id\":" << JsonText(located.project_id) << ",\"sheet\":" << JsonText(located.sheet)
-      << ",\"row\":" << located.row << '}';
+void PrintLocated(const Located& located, std::ostream& out) {
+  out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
+      << located.sheet << " | row " << located.row << '\n';
+}
+
+Json LocatedJson(const Located& located) {
+  return {{"page", located.page},
+          {"node", located.node},
+          {"project_id", located.project_id},
+          {"sheet", located.sheet},
+          {"row", located.row}};
 }
 
 void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages,
                const std::optional<Located>& located, std::ostream& out) {
   const std::vector<ResultTab> tabs = ResultTabs(window);
-  out << "{\"messages\":";
-  JsonArray(out, messages, [&](const std::string& text) { out << JsonText(text); });
-  out << ",\"counts\":";
-  JsonArray(out, tabs, [&](const ResultTab& tab) {
-    out << "{\"table\":" << JsonText(tab.table) << ",\"label\":" << JsonText(tab.button.caption)
-        << ",\"caption\":" << JsonText(tab.label.visible ? tab.label.caption : std::string())
-        << ",\"count\":" << tab.rows.RecordCount() << '}';
-  });
-  out << ",\"tables\":{";
-  for (std::size_t t = 0; t < tabs.size(); ++t) {
-    platform::forms::MemTable& rows = tabs[t].rows;
-    const auto& columns = precheck::ResultGridColumns(tabs[t].table);
-    out << (t ? "," : "") << JsonText(tabs[t].table) << ":{\"columns\":";
-    JsonArray(out, columns,
-              [&](const platform::forms::GridColumn& column) { out << JsonText(column.title); });
-    out << ",\"rows\":[";
-    bool first = true;
-    for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
-      out << (first ? "{" : ",{");
-      first = false;
-      for (std::size_t c = 0; c < columns.size(); ++c)
-        out << (c ? "," : "") << JsonText(columns[c].title) << ':' << JsonField(rows, columns[c].field);
-      out << '}';
-    }
-    out << "]}";
+  Json counts = Json::array();
+  Json tables = Json::object();
+  for (const ResultTab& tab : tabs) {
+    counts.push_back({{"table", tab.table},
+                      {"label", tab.button.caption},
+                      {"caption", tab.label.visible ? tab.label.caption : std::string()},
+                      {"count", tab.rows.RecordCount()}});
+    tables[tab.table] = GridRowsJson(tab.table, tab.rows);
   }
-  out << '}';
-  if (located) {
-    out << ",\"located\":";
-    PrintLocated(*located, true, out);
-  }
-  out << "}\n";
+  Json document = {{"messages", MessagesJson(messages)}, {"counts", std::move(counts)}, {"tables", std::move(tables)}};
+  if (located) document["located"] = LocatedJson(*located);
+  WriteJson(out, document);
 }
 
 // Each tab's count, then its findings under the titles of the tab's grid, in the grid's column order.
@@ -264,7 +257,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       PrintJson(window, recorder.messages, located, std::cout);
     } else {
       PrintText(window, std::cout);
-      if (located) PrintLocated(*located, false, std::cout);
+      if (located) PrintLocated(*located, std::cout);
     }
     window.FormClose();
     options.exit_code = ran && !findings ? 0 : 1;
