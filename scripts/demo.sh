@@ -29,6 +29,8 @@ echo "== what the imported control-price project holds"
 build/kdxml --root "$demo_root" project-summary 演示控制价
 echo "== five-point pre-check of the bid against its tender"
 build/kdxml --root "$demo_root" five-point "$demo_root/演示工程_招标.gxzb" "$demo_root/演示工程_投标.gxtb"
+echo "== 格式验证 of the check window: the program folder's xmltest.exe started (its stand-in notes it in xmltest.started)"
+build/kdxml --root "$demo_root" format-check
 echo "== an old-version project and a V16 archive in the projects folder, listed and upgraded (V16 host)"
 build/kdxml make-project "$demo_root/用户文件/旧版工程" --version V2010
 build/kdxml make-project "$demo_root/用户文件/旧版归档.V16" --version V16 --single-unit

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "common/db_helpers.h"
 #include "checks/scratch_store.h"
+#include "common/db_helpers.h"
+#include "common/settings.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -95,8 +98,7 @@ TFormCheck::TFormCheck()
   Placed(btTKbf, &panel2, "导  入").on_click = [this] { btTKbfClick(); };
 
   auto& panel3 = Add<Panel>("Panel3");
-  // 格式验证 would start an outside validator program, which does not exist here.
-  Placed(spdGSC, &panel3, "格式验证");
+  Placed(spdGSC, &panel3, "格式验证").on_click = [this] { spdGSCClick(); };
   Placed(btCheck, &panel3, "检   查", false).on_click = [this] { btCheckClick(); };
   Placed(btClose, &panel3, "退  出").on_click = [this] { btCloseClick(); };
 
@@ -126,6 +128,14 @@ void TFormCheck::btZbfClick() {
 void TFormCheck::btTKbfClick() {
   if (auto path = PickFile(".tbf", "投标文件/控制价文件 (*.gxtb)|*.gxtb|所有文件 (*.*)|*.*")) EdtTKbf.text = *path;
 }
+
+void TFormCheck::spdGSCClick() { StartFormatValidator(); }
+
+std::string FormatValidatorPath() {
+  return platform::PathText(platform::ResolvePath(HostExeFolder() + "/xmltest.exe"));
+}
+
+bool StartFormatValidator() { return platform::StartDetached(FormatValidatorPath(), {}); }
 
 bool TFormCheck::CreateScratchTables() {
   // A private in-memory database per run: nothing is left on disk, nothing is inherited.

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "precheck/five_unified.h"
+#include "precheck/result_grids.h"
 #include "precheck/single_file_checks.h"
 #include "precheck/solutions.h"
 
@@ -156,7 +157,7 @@ TFormZtbWty::TFormZtbWty()
   for (const auto& r : result_grids) {
     AddIn<Label>(*this, ("Hint" + r.grid.name()).c_str(), "提示：双击可定位到出现错误的位置", r.sheet);
     r.grid.parent = &r.sheet;
-    r.grid.source = &r.table;
+    SetUpResultGrid(r.grid, r.table);
   }
   const struct {
     PageControl& pages;
@@ -174,7 +175,7 @@ TFormZtbWty::TFormZtbWty()
     d.memo.parent = &solution;
     AddIn<Label>(*this, ("Hint" + d.grid.name()).c_str(), "提示：双击可定位到招标文件中对应的位置", data);
     d.grid.parent = &data;
-    d.grid.source = &d.table;
+    SetUpResultGrid(d.grid, d.table);
     d.pages.SetActivePage(solution);
   }
   for (Memo* memo : {&RzMemo1, &RzMemo2, &RzMemo3, &RzMemo4, &RzMemo5, &RzMemo6, &RzMemo7}) memo->read_only = true;

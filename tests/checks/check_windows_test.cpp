@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "checks/check_report.h"
 #include "checks/frm_check.h"
+#include "common/settings.h"
+#include "fixtures/scratch_folder.h"
 #include "report_capture.h"
 
 namespace {
@@ -42,6 +48,52 @@ TEST(CheckWindow, FileButtonsTakeTheTrimmedPathAndCancelChangesNothing) {
   ui.ExpectOpenFile("", std::string("/p/投标.gxtb"));
   window.btTKbf.Click();
   EXPECT_EQ(window.EdtTKbf.text, "/p/投标.gxtb");
+}
+
+// Reads a fifo to its end; opening it waits for the writer, so no sleep is needed.
+std::string ReadFifo(const std::string& fifo) {
+  const int fd = open(fifo.c_str(), O_RDONLY);
+  if (fd < 0) return "cannot open " + fifo;
+  std::string text;
+  char buffer[64];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  return text;
+}
+
+TEST(CheckWindow, FormatCheckStartsTheValidatorBareAndGoesOnWithoutWaitingOrReporting) {
+  fixtures::ScratchFolder folder;
+  SetHostExeFolder(folder.text());
+  const std::string gate = folder / "gate";
+  const std::string result = folder / "result";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(result.c_str(), 0600), 0);
+  fixtures::ScriptedUi ui;
+  TFormCheck window;
+
+  // The validator waits at the gate until the test opens it: the click must come back before that.
+  fixtures::WriteFile(
+      folder.path() / "xmltest.exe",
+      "#!/bin/sh\nd=$(dirname \"$0\")\nread go < \"$d/gate\"\necho \"args=$#\" > \"$d/result\"\n");
+  std::filesystem::permissions(folder.path() / "xmltest.exe", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  window.spdGSC.Click();
+  const int fd = open(gate.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "go\n", 3), 3);
+  close(fd);
+  EXPECT_EQ(ReadFifo(result), "args=0\n");
+  EXPECT_TRUE(ui.Messages().empty());
+
+  // Without the program nothing is started, written or shown.
+  std::filesystem::remove(folder.path() / "xmltest.exe");
+  const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+  window.spdGSC.Click();
+  EXPECT_FALSE(StartFormatValidator());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
+  EXPECT_TRUE(ui.Messages().empty());
+  SetHostExeFolder({});
 }
 
 TEST(ResultWindow, BlankReports) {

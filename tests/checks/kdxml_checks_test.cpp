@@ -1,8 +1,13 @@
 // The check commands of the kdxml host as a user runs them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/sample_file.h"
@@ -66,6 +71,33 @@ hostgen::SampleOptions CheckedSample() {
   std::erase(options.sections, hostgen::UnitSection::kMeasures);
   options.attribute_rules.push_back({"清单项目", "工程量", "2"});
   return options;
+}
+
+TEST_F(KdxmlChecks, FormatCheckStartsTheProgramFoldersValidatorAndSaysWhenThereIsNone) {
+  // The installation's stand-in is an executable program that notes each start beside itself.
+  const std::filesystem::path validator = root / "xmltest.exe";
+  const platform::RunResult stand_in = platform::RunProgram(validator.string(), {});
+  EXPECT_TRUE(stand_in.succeeded()) << stand_in.error;
+  EXPECT_EQ(fixtures::ReadFile(root / "xmltest.started"), "started 0\n");
+
+  // A validator that writes its argument count into a fifo: reading it waits for the start.
+  const std::string fifo = (root / "args").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fixtures::WriteFile(validator, "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$0\")/args\"\n");
+  HostRun run = Kdxml({"format-check", "--json"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "{\"program\":\"" + validator.string() + "\",\"started\":true}\n");
+  const int fd = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buffer[32] = {};
+  EXPECT_GT(read(fd, buffer, sizeof buffer - 1), 0);
+  close(fd);
+  EXPECT_EQ(std::string(buffer), "args=0\n");
+
+  std::filesystem::remove(validator);
+  run = Kdxml({"format-check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "not found: " + validator.string() + "\n");
 }
 
 TEST(KdxmlCheck, TheRecalculatedSamplePassesAndPlantedFaultsAreReported) {

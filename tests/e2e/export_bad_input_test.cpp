@@ -51,7 +51,7 @@ struct BadExport {
   const char* name;
   std::function<void(const fixtures::RecalculatedProject&)> damage;
   const char* message;  // a part of what the user is told
-  bool written;         // the Parts write the file all the same (the unit is left without sections)
+  bool written;         // the export still writes the file (the unit is left without sections)
   int status = 1;
   std::string number = "CP1";
   bool filing = false;

@@ -208,10 +208,38 @@ TEST_F(PrecheckCommandTest, ComparesARenamedFeeStandardAndPrintsTheFindingsAsJso
   EXPECT_NE(output.find("\"错误类型\":\"【取费标准名称错误】\",\"错误项\":\"改过的取费标准\""), std::string::npos)
       << output;
   EXPECT_EQ(output.find("【项目名称不符】"), std::string::npos) << output;
+  // Each table under its grid's titles, in the grid's order.
+  EXPECT_NE(output.find("\"MemTableQfW\":{\"columns\":[\"工程名称\",\"序号\",\"名称\",\"错误类型\",\"错误项\","
+                        "\"正确项\",\"记录\"],\"rows\":[{\"工程名称\":"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\"MemTableJs\":{\"columns\":[\"工程名称\",\"编号\",\"费用名称\",\"投标金额\",\"计算金额\","
+                        "\"差值\",\"错误类型\",\"记录\"]"),
+            std::string::npos)
+      << output;
   EXPECT_TRUE(output.ends_with("}}\n")) << output;
   for (const char* slot : {"_0", "_1"})
     EXPECT_TRUE(std::filesystem::exists(
         platform::ResolvePath((root / "tmp" / ("南宁市某中学教学楼建设项目" + std::string(slot)) / "ztb.db").string())));
+}
+
+TEST_F(PrecheckCommandTest, PrintsEachTabsFindingsUnderItsGridsTitles) {
+  hostgen::SampleOptions tender;
+  hostgen::SampleOptions bid;
+  bid.kind = hostgen::SampleKind::kBid;
+  bid.attribute_rules = {{"取费标准明细", "取费标准名称", "改过的取费标准"}};
+  std::string output;
+  EXPECT_EQ(Precheck({Sample("bid.gxtb", bid), "--tender", Sample("tender.gxzb", tender)}, output), 1);
+  const std::size_t tab = output.find("五统一取费检查 检查错误汇总：");
+  ASSERT_NE(tab, std::string::npos) << output;
+  const std::size_t line = output.find('\n', tab) + 1;
+  const std::string titles = output.substr(line, output.find('\n', line) - line);
+  std::size_t at = 0;
+  for (const char* title : {"工程名称", "序号", "名称", "错误类型", "错误项", "正确项", "记录"}) {
+    at = titles.find(title, at);
+    ASSERT_NE(at, std::string::npos) << title << " in " << titles;
+  }
+  EXPECT_NE(output.find("改过的取费标准", line), std::string::npos) << output;
 }
 
 TEST_F(PrecheckCommandTest, LocatesAFindingInTheBidAndTheTendersRowInTheTender) {

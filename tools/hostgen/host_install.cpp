@@ -35,6 +35,7 @@ void WriteHostInstallation(const std::filesystem::path& given_root) {
   WriteSolutionsIni(root);
   WriteStagingTemplate(root / kStagingTemplateFile);
   WriteConverterStandIn(root);
+  WriteValidatorStandIn(root);
 }
 
 }  // namespace hostgen

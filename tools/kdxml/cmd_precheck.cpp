@@ -11,10 +11,12 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/text_table.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
 #include "platform/ui_batch.h"
+#include "precheck/result_grids.h"
 #include "precheck/ztbwty.h"
 
 namespace kdxml_host {
@@ -65,15 +67,42 @@ std::vector<ResultTab> ResultTabs(precheck::TFormZtbWty& window) {
           {"MemTableQtW", window.Tables.QtW, window.SpeedButton10, window.RzLabel11}};
 }
 
+// The definition of a field of the table; null when the table has no field of that name.
+const platform::forms::FieldDef* FieldOf(const platform::forms::MemTable& table, std::string_view name) {
+  for (const platform::forms::FieldDef& field : table.fields())
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
 bool IsNumeric(const platform::forms::FieldDef& field) {
   return field.type == platform::forms::FieldType::kFloat || field.type == platform::forms::FieldType::kInteger;
 }
 
-// A field as shown: a number in its shortest form, a text as it is; empty for an empty field.
-std::string ShownField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  if (table.IsNull(field.name)) return {};
-  if (IsNumeric(field)) return platform::db::FormatNumber(table.Number(field.name).value_or(0));
-  return table.FieldText(field.name);
+// A field of the current row as shown: a number in its shortest form, a text as it is; empty for an
+// empty field.
+std::string ShownField(const platform::forms::MemTable& table, std::string_view name) {
+  const platform::forms::FieldDef* field = FieldOf(table, name);
+  if (field == nullptr || table.IsNull(field->name)) return {};
+  if (IsNumeric(*field)) return platform::db::FormatNumber(table.Number(field->name).value_or(0));
+  return table.FieldText(field->name);
+}
+
+// A tab's findings under its grid's titles: the titles in the grid's column order, and each row as an
+// object of title to value.
+Json GridRowsJson(const char* table_name, platform::forms::MemTable& rows) {
+  const auto& columns = precheck::ResultGridColumns(table_name);
+  Json titles = Json::array();
+  for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
+  Json cells = Json::array();
+  for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
+    Json row = Json::object();
+    for (const platform::forms::GridColumn& column : columns) {
+      const platform::forms::FieldDef* field = FieldOf(rows, column.field);
+      row[column.title] = field != nullptr ? FieldJson(rows, *field) : Json();
+    }
+    cells.push_back(std::move(row));
+  }
+  return {{"columns", std::move(titles)}, {"rows", std::move(cells)}};
 }
 
 // Where a double click on a finding led: the window's page, then the viewer's node, its tab and the
@@ -146,22 +175,31 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
                       {"label", tab.button.caption},
                       {"caption", tab.label.visible ? tab.label.caption : std::string()},
                       {"count", tab.rows.RecordCount()}});
-    tables[tab.table] = TableRowsJson(tab.rows);
+    tables[tab.table] = GridRowsJson(tab.table, tab.rows);
   }
   Json document = {{"messages", MessagesJson(messages)}, {"counts", std::move(counts)}, {"tables", std::move(tables)}};
   if (located) document["located"] = LocatedJson(*located);
   WriteJson(out, document);
 }
 
+// Each tab's count, then its findings under the titles of the tab's grid, in the grid's column order.
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
   for (const ResultTab& tab : ResultTabs(window)) {
     out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
-    for (tab.rows.First(); tab.rows.Active() && !tab.rows.Eof(); tab.rows.Next()) {
-      out << "  ";
-      for (std::size_t f = 0; f < tab.rows.fields().size(); ++f)
-        out << (f ? " | " : "") << ShownField(tab.rows, tab.rows.fields()[f]);
-      out << '\n';
+    if (!tab.rows.Active()) continue;
+    const auto& columns = precheck::ResultGridColumns(tab.table);
+    std::vector<std::string> titles;
+    for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
+    std::vector<std::vector<TextCell>> cells;
+    for (tab.rows.First(); !tab.rows.Eof(); tab.rows.Next()) {
+      std::vector<TextCell>& row = cells.emplace_back();
+      for (const platform::forms::GridColumn& column : columns) {
+        TextCell& cell = row.emplace_back();
+        cell.text = ShownField(tab.rows, column.field);
+        cell.alignment = column.alignment;
+      }
     }
+    PrintTextTable(out, titles, cells, false);
   }
 }
 

@@ -33,5 +33,6 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options);
 void AddPrecheckCommand(CLI::App& app, HostOptions& options);
 void AddExportCommand(CLI::App& app, HostOptions& options);
 void AddProjectArchiveCommand(CLI::App& app, HostOptions& options);
+void AddFormatCheckCommand(CLI::App& app, HostOptions& options);
 
 }  // namespace kdxml_host

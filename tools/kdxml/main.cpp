@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   kdxml_host::AddPrecheckCommand(app, options);
   kdxml_host::AddExportCommand(app, options);
   kdxml_host::AddProjectArchiveCommand(app, options);
+  kdxml_host::AddFormatCheckCommand(app, options);
 
   try {
     app.parse(argc, argv);

@@ -10,9 +10,16 @@ int Grid::MultiSelectionTop() const {
   return static_cast<int>(*std::min_element(multi_selected.begin(), multi_selected.end()));
 }
 
+bool Grid::SelectRow(std::size_t row) {
+  if (!multi_select || source == nullptr || !source->Active() || row >= source->RecordCount()) return false;
+  if (std::find(multi_selected.begin(), multi_selected.end(), row) == multi_selected.end())
+    multi_selected.push_back(row);
+  return true;
+}
+
 GridColumn& Grid::AddColumn(std::string field, std::string title, int width, Alignment alignment,
                             bool read_only) {
-  columns.push_back({std::move(field), std::move(title), width, alignment, read_only});
+  columns.push_back({std::move(field), std::move(title), width, alignment, read_only, Alignment::kLeft});
   return columns.back();
 }
 

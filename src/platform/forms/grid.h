@@ -17,7 +17,8 @@ struct GridColumn {
   std::string title;  // empty: the field name
   int width = 64;
   Alignment alignment = Alignment::kLeft;
-  bool read_only = false;
+  bool read_only = false;  // the user may not edit the column's cells
+  Alignment title_alignment = Alignment::kLeft;
 };
 
 // What the cell-drawing rule sees and may change.
@@ -45,8 +46,15 @@ class Grid : public Component {
   RowSource* source = nullptr;  // not owned
   Color color = colors::kWindow;
   std::size_t selected_index = 0;  // the current column
+  // The leftmost columns that stay in view while the others scroll sideways.
+  std::size_t frozen_columns = 0;
+  // The user may select several rows at once (SelectRow).
+  bool multi_select = false;
   // Rows selected besides the current one; empty when nothing is multi-selected.
   std::vector<std::size_t> multi_selected;
+  // Adds a row to the multi-selection. False, nothing selected, when the grid does not allow it or the
+  // row does not exist.
+  bool SelectRow(std::size_t row);
   // The first multi-selected row, or -1 when nothing is multi-selected (what rules test).
   int MultiSelectionTop() const;
 
