@@ -651,35 +651,10 @@ TEST_F(ExportRoad, AFilingControlPriceCarriesEachUnitsIndicatorFamilyWithTheHost
 
 // ---- A bid pre-checked against its own tender ------------------------------------------------------
 
-// The lines of the five-point report in `kdxml --json` output ("reports":[...]), line breaks undone;
-// the re-check's report ("[清标预检]…"), shown in the same list, is left out.
-std::vector<std::string> FivePointLines(const std::string& json) {
-  const size_t begin = json.find("\"reports\":[\"");
-  const size_t end = json.find("\"],\"recheck\"", begin);
-  if (begin == std::string::npos || end == std::string::npos) return {};
-  const std::string all = json.substr(begin + 12, end - begin - 12);
-  std::vector<std::string> lines;
-  for (size_t from = 0; from <= all.size();) {
-    const size_t to = std::min(all.find("\",\"", from), all.size());
-    std::string report = all.substr(from, to - from);
-    from = to + 3;
-    if (report.find("[清标预检]") != std::string::npos) continue;
-    for (const char* escape : {"\\u000d", "\\u000a"})
-      for (size_t at = report.find(escape); at != std::string::npos; at = report.find(escape, at))
-        report.replace(at, std::strlen(escape), "\n");
-    std::istringstream stream(report);
-    for (std::string line; std::getline(stream, line);)
-      if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 // A control-price project, the bidder's keys entered as in the host's project properties, exported as a
-// tender and then as a bid checked against that tender. The five points agree but for the total-price
-// measures: the tender writes the host's lump-sum rows, numbering those without 编号 from its own counter
-// (1, 2) and 脚手架工程费 as 脚手架搭拆费; the bid answers with the rows the control-price file brought,
-// numbered 1 to 6.
-TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNamedAsymmetries) {
+// tender and then as a bid checked against that tender: the host priced the measures the project
+// imported, so the two files list the same measures and the five points agree.
+TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectFindsNothing) {
   ImportAndRecalculate(Sample("cp.xml", SampleOf(hostgen::SampleKind::kControlPrice)), "CP", false);
   ASSERT_EQ(Run({"project-archive", "CP", "--set", "施工单位=广西某建筑工程有限公司", "--set", "工期要求=365天",
                  "--set", "项目经理=赵立新"}),
@@ -689,16 +664,8 @@ TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNa
   const fs::path tender = Path("tender.gxzb");
   ASSERT_EQ(Export("CP", tender, "tender"), 0) << output();
   ASSERT_EQ(Export("CP", Path("bid.gxtb"), "bid", {"--tender", tender.string()}), 0) << output();
-  if (output().find("检测完成，未发现五统一问题!") != std::string::npos) return;
-  const std::vector<std::string> lines = FivePointLines(output());
-  ASSERT_FALSE(lines.empty()) << output();
-  for (const std::string& line : lines) {
-    const bool lump_sum = line.find(" 总价措施") != std::string::npos &&
-                          (line.find("名称不符") != std::string::npos || line.find("费率不符") != std::string::npos ||
-                           line.find("缺项") != std::string::npos || line.find("多项") != std::string::npos);
-    const bool warning = line.starts_with("警告：请认真检查以上信息");
-    EXPECT_TRUE(lump_sum || warning) << line;
-  }
+  // The last message the export shows is the five-point check's, and it shows no report.
+  EXPECT_NE(output().find("\"检测完成，未发现五统一问题!\"],\"reports\":[]"), std::string::npos) << output();
 }
 
 }  // namespace
