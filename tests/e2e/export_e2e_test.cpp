@@ -291,14 +291,13 @@ constexpr const char* kTenderSums = "the host's sums of the amounts a tender exp
 constexpr const char* kFlattenedFees =
     "费用汇总 is written from the host's fee lines, one level, rate 100, 计算基础 of the host's line; the "
     "file's nesting and bases are gone";
-constexpr const char* kHostLumpSums =
-    "a tender or control-price export writes the host's lump sums, of the unit as a whole and of each fee "
-    "table, in place of the tender rows the import stored: other lines, those of amount 0 left out, "
-    "脚手架工程费 named 脚手架搭拆费";
-constexpr const char* kBidLumpSums =
-    "a bid writes the lump sums of the unit as a whole from the host's table, and answers each fee "
-    "standard's tender rows leaving out those the host prices at 0 or not at all (a bid leaves out "
-    "measures of amount 0 unless told otherwise)";
+constexpr const char* kWholeUnitLumpSums =
+    "every export writes the lump sums of the unit as a whole at rate 100 (their amounts are totals over the "
+    "fee tables) with the host's base as 备注; the second import keeps them so, and the host lists them so";
+constexpr const char* kLumpSumsOfTheFeeTables =
+    "the unit's lump sums are the totals of its fee tables' measures, each rounded to cents: with every item "
+    "charged to one fee table (see the first unit's fee table) they come back a cent or two apart, and so do "
+    "the totals built on them";
 constexpr const char* kTenderRates =
     "the import keeps the rates of the statutory fees nested under 规费、税金, of the lump sums and of the "
     "other items: the export writes the fee summary flat, so no statutory fee comes back, and the lump "
@@ -388,8 +387,9 @@ const Difference kExpectedDifferences[] = {
     {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费率", kFlattenedFees},
     {"control-price", "<unit>/工程库.DB 总价_工程总价汇总表: rows", kFlattenedFees},
     {"tender control-price", "<unit>/工程库.DB 招标_费用汇总: rows", kFlattenedFees},
-    {"tender control-price", "<unit>/工程库.DB 招标_总价措施: rows", kHostLumpSums},
-    {"bid", "<unit>/工程库.DB 招标_总价措施: rows", kBidLumpSums},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施.备注", kWholeUnitLumpSums},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施.费率", kWholeUnitLumpSums},
+    {"tender control-price bid", "<unit>/汇总库.DB 费用_总价措施表.费率", kWholeUnitLumpSums},
     {"tender control-price bid", "<unit>/工程库.DB 招标费率表: rows", kTenderRates},
     {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostOtherItems},
     {"tender control-price", "<unit>/工程库.DB 招标_甲评材料: rows",
@@ -476,6 +476,14 @@ const Difference kExpectedDifferences[] = {
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.系统计算式", kFirstItemsFeeTable},
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.费用", kFirstItemsFeeTable},
     {"control-price bid", "<unit>/汇总库.DB 预算_系统值.系统值", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表.系统计算式", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_专业汇总表.系统计算式", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_专业汇总表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 指标_造价表.金额", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 费用_工程总价表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 项目_工程汇总.工程造价", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 项目_工程项目.金额", kLumpSumsOfTheFeeTables},
 };
 
 bool OnRoad(const Difference& difference, const std::string& road) {
