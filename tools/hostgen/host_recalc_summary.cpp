@@ -142,10 +142,10 @@ void WriteFeeSummaryTables(RecalcUnit& unit, const UnitFigures& figures) {
   for (const auto& [key, table] : unit.fee_tables) {
     const auto found = figures.by_key.find(key);
     if (found == figures.by_key.end()) continue;
+    static const std::vector<LumpSumMeasure> none;
     const auto measures = figures.lump_sum_measures.by_key.find(key);
-    const bool listed = measures != figures.lump_sum_measures.by_key.end();
-    for (auto& row : FeeTableLumpSumRows(found->second, listed ? measures->second : std::vector<LumpSumMeasure>{}, key))
-      lump_sums.push_back(std::move(row));
+    const auto& listed = measures != figures.lump_sum_measures.by_key.end() ? measures->second : none;
+    for (auto& row : FeeTableLumpSumRows(found->second, listed, key)) lump_sums.push_back(std::move(row));
     // The other items are charged under the default fee table only.
     if (key == unit.default_key)
       for (auto& row : OtherItemRows(found->second, key)) other_items.push_back(std::move(row));
