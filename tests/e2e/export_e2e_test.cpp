@@ -557,7 +557,7 @@ std::vector<std::string> RecheckFindings(const std::string& json) {
   const size_t begin = json.find("\"recheck\":\"");
   if (begin == std::string::npos) return {};
   std::string text = json.substr(begin + 11, json.find('"', begin + 11) - begin - 11);
-  for (const char* escape : {"\\u000d", "\\u000a"})
+  for (const char* escape : {"\\r", "\\n"})
     for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at))
       text.replace(at, std::strlen(escape), "\n");
   std::vector<std::string> findings;
