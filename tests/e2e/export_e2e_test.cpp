@@ -291,14 +291,13 @@ constexpr const char* kTenderSums = "the host's sums of the amounts a tender exp
 constexpr const char* kFlattenedFees =
     "费用汇总 is written from the host's fee lines, one level, rate 100, 计算基础 of the host's line; the "
     "file's nesting and bases are gone";
-constexpr const char* kHostLumpSums =
-    "a tender or control-price export writes the host's lump sums, of the unit as a whole and of each fee "
-    "table, in place of the tender rows the import stored: other lines, those of amount 0 left out, "
-    "脚手架工程费 named 脚手架搭拆费";
-constexpr const char* kBidLumpSums =
-    "a bid writes the lump sums of the unit as a whole from the host's table, and answers each fee "
-    "standard's tender rows leaving out those the host prices at 0 or not at all (a bid leaves out "
-    "measures of amount 0 unless told otherwise)";
+constexpr const char* kWholeUnitLumpSums =
+    "every export writes the lump sums of the unit as a whole at rate 100 (their amounts are totals over the "
+    "fee tables) with the host's base as 备注; the second import keeps them so, and the host lists them so";
+constexpr const char* kLumpSumsOfTheFeeTables =
+    "the unit's lump sums are the totals of its fee tables' measures, each rounded to cents: with every item "
+    "charged to one fee table (see the first unit's fee table) they come back a cent or two apart, and so do "
+    "the totals built on them";
 constexpr const char* kTenderRates =
     "the import keeps the rates of the statutory fees nested under 规费、税金, of the lump sums and of the "
     "other items: the export writes the fee summary flat, so no statutory fee comes back, and the lump "
@@ -388,8 +387,9 @@ const Difference kExpectedDifferences[] = {
     {"bid", "<unit>/工程库.DB 总价_工程总价汇总表.费率", kFlattenedFees},
     {"control-price", "<unit>/工程库.DB 总价_工程总价汇总表: rows", kFlattenedFees},
     {"tender control-price", "<unit>/工程库.DB 招标_费用汇总: rows", kFlattenedFees},
-    {"tender control-price", "<unit>/工程库.DB 招标_总价措施: rows", kHostLumpSums},
-    {"bid", "<unit>/工程库.DB 招标_总价措施: rows", kBidLumpSums},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施.备注", kWholeUnitLumpSums},
+    {"tender control-price bid", "<unit>/工程库.DB 招标_总价措施.费率", kWholeUnitLumpSums},
+    {"tender control-price bid", "<unit>/汇总库.DB 费用_总价措施表.费率", kWholeUnitLumpSums},
     {"tender control-price bid", "<unit>/工程库.DB 招标费率表: rows", kTenderRates},
     {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostOtherItems},
     {"tender control-price", "<unit>/工程库.DB 招标_甲评材料: rows",
@@ -476,6 +476,14 @@ const Difference kExpectedDifferences[] = {
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.系统计算式", kFirstItemsFeeTable},
     {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表专业.费用", kFirstItemsFeeTable},
     {"control-price bid", "<unit>/汇总库.DB 预算_系统值.系统值", kFirstItemsFeeTable},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表.系统计算式", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_总价措施表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_专业汇总表.系统计算式", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 费用_专业汇总表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "<unit>/汇总库.DB 指标_造价表.金额", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 费用_工程总价表.费用", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 项目_工程汇总.工程造价", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 项目_工程项目.金额", kLumpSumsOfTheFeeTables},
 };
 
 bool OnRoad(const Difference& difference, const std::string& road) {
@@ -651,35 +659,10 @@ TEST_F(ExportRoad, AFilingControlPriceCarriesEachUnitsIndicatorFamilyWithTheHost
 
 // ---- A bid pre-checked against its own tender ------------------------------------------------------
 
-// The lines of the five-point report in `kdxml --json` output ("reports":[...]), line breaks undone;
-// the re-check's report ("[清标预检]…"), shown in the same list, is left out.
-std::vector<std::string> FivePointLines(const std::string& json) {
-  const size_t begin = json.find("\"reports\":[\"");
-  const size_t end = json.find("\"],\"recheck\"", begin);
-  if (begin == std::string::npos || end == std::string::npos) return {};
-  const std::string all = json.substr(begin + 12, end - begin - 12);
-  std::vector<std::string> lines;
-  for (size_t from = 0; from <= all.size();) {
-    const size_t to = std::min(all.find("\",\"", from), all.size());
-    std::string report = all.substr(from, to - from);
-    from = to + 3;
-    if (report.find("[清标预检]") != std::string::npos) continue;
-    for (const char* escape : {"\\r", "\\n"})
-      for (size_t at = report.find(escape); at != std::string::npos; at = report.find(escape, at))
-        report.replace(at, std::strlen(escape), "\n");
-    std::istringstream stream(report);
-    for (std::string line; std::getline(stream, line);)
-      if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 // A control-price project, the bidder's keys entered as in the host's project properties, exported as a
-// tender and then as a bid checked against that tender. The five points agree but for the total-price
-// measures: the tender writes the host's lump-sum rows, numbering those without 编号 from its own counter
-// (1, 2) and 脚手架工程费 as 脚手架搭拆费; the bid answers with the rows the control-price file brought,
-// numbered 1 to 6.
-TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNamedAsymmetries) {
+// tender and then as a bid checked against that tender: the host priced the measures the project
+// imported, so the two files list the same measures and the five points agree.
+TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectFindsNothing) {
   ImportAndRecalculate(Sample("cp.xml", SampleOf(hostgen::SampleKind::kControlPrice)), "CP", false);
   ASSERT_EQ(Run({"project-archive", "CP", "--set", "施工单位=广西某建筑工程有限公司", "--set", "工期要求=365天",
                  "--set", "项目经理=赵立新"}),
@@ -689,16 +672,8 @@ TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectDiffersOnlyInNa
   const fs::path tender = Path("tender.gxzb");
   ASSERT_EQ(Export("CP", tender, "tender"), 0) << output();
   ASSERT_EQ(Export("CP", Path("bid.gxtb"), "bid", {"--tender", tender.string()}), 0) << output();
-  if (output().find("检测完成，未发现五统一问题!") != std::string::npos) return;
-  const std::vector<std::string> lines = FivePointLines(output());
-  ASSERT_FALSE(lines.empty()) << output();
-  for (const std::string& line : lines) {
-    const bool lump_sum = line.find(" 总价措施") != std::string::npos &&
-                          (line.find("名称不符") != std::string::npos || line.find("费率不符") != std::string::npos ||
-                           line.find("缺项") != std::string::npos || line.find("多项") != std::string::npos);
-    const bool warning = line.starts_with("警告：请认真检查以上信息");
-    EXPECT_TRUE(lump_sum || warning) << line;
-  }
+  // The last message the export shows is the five-point check's, and it shows no report.
+  EXPECT_NE(output().find("\"检测完成，未发现五统一问题!\"],\"reports\":[]"), std::string::npos) << output();
 }
 
 }  // namespace

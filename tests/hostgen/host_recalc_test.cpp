@@ -23,6 +23,7 @@
 #include "fixtures/scratch_folder.h"
 #include "hostgen/catalog.h"
 #include "hostgen/host_recalc.h"
+#include "hostgen/host_recalc_rows.h"
 #include "hostgen/mapping_file.h"
 
 namespace {
@@ -262,6 +263,43 @@ TEST(HostRecalculation, AmountsAddUp) {
                   0.005);
     }
   }
+}
+
+// The measures the host prices are the unit's imported ones: each fee table lists the rows of its
+// section (编号 = 序号, the same names and rates), the unit as a whole the rows of section 工程总价, each
+// the total of the fee tables' rows of its name. A unit that imported none gets the fixed list.
+TEST(HostRecalculation, TheLumpSumTablesListTheMeasuresTheUnitImported) {
+  fixtures::RecalculatedProject project;
+  const std::string work = File(project.unit_dir("51") / "工程库.DB");
+  const std::string summary = File(project.unit_dir("51") / "汇总库.DB");
+  // The second fee standard's measures keep 工程定位复测费 and 脚手架搭拆费 only, renumbered.
+  ASSERT_EQ(dbtest::Sql(work,
+                        "DELETE FROM 招标_总价措施 WHERE 专业取费='土石方工程部分' AND 名称 NOT IN ('工程定位复测费', "
+                        "'脚手架搭拆费'); UPDATE 招标_总价措施 SET 序号='A' || 序号, 费率=费率*2 WHERE 专业取费='土石方工程部分'"),
+            "");
+  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}), 0);
+  const std::string imported = "SELECT 序号, 名称, 费率 || '%' FROM 招标_总价措施 WHERE 专业取费='";
+  const std::string priced = "SELECT 编号, 项目输出, 费率 FROM 费用_总价措施表专业 WHERE 清单='措施' AND 取费信息='";
+  for (const auto& [section, key] : {std::pair{"建筑装饰装修工程部分", "建筑装饰装修工程"},
+                                     std::pair{"土石方工程部分", "土石方及桩基础工程"}}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(QueryRows(summary, priced + key + "' ORDER BY Sort"),
+              QueryRows(work, imported + section + "' ORDER BY rowid"));
+  }
+  EXPECT_EQ(QueryRows(summary, "SELECT 编号, 项目输出 FROM 费用_总价措施表 WHERE 清单='措施' ORDER BY Sort"),
+            QueryRows(work, "SELECT 序号, 名称 FROM 招标_总价措施 WHERE 专业取费='工程总价' ORDER BY rowid"));
+  EXPECT_EQ(dbtest::Sql(summary, "SELECT 费用 FROM 费用_总价措施表 WHERE 项目输出='脚手架搭拆费'"),
+            dbtest::Sql(summary, "SELECT round(total(费用), 2) FROM 费用_总价措施表专业 WHERE 项目输出='脚手架搭拆费'"));
+
+  ASSERT_EQ(dbtest::Sql(work, "DELETE FROM 招标_总价措施"), "");
+  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}), 0);
+  std::vector<std::vector<std::string>> fixed;
+  for (const auto& line : hostgen::LumpSumLines())
+    fixed.push_back({std::string(line.code), std::string(line.name)});
+  EXPECT_EQ(QueryRows(summary, "SELECT 编号, 项目输出 FROM 费用_总价措施表专业 WHERE 清单='措施' AND "
+                               "取费信息='土石方及桩基础工程' ORDER BY Sort"),
+            fixed);
+  EXPECT_EQ(QueryRows(summary, "SELECT 编号, 项目输出 FROM 费用_总价措施表 WHERE 清单='措施' ORDER BY Sort"), fixed);
 }
 
 TEST(HostRecalculation, EachUnitsBillSitsUnderItsHeaderInTheProjectTables) {

@@ -311,10 +311,32 @@ void SumBill(RecalcUnit& unit, const std::string& table, UnitFigures& figures, d
   }
 }
 
+// Whether a fee table of the figures lists a measure of the name.
+bool ListedByAFeeTable(const UnitFigures& figures, const std::string& name) {
+  for (const auto& [key, measures] : figures.lump_sum_measures.by_key)
+    for (const LumpSumMeasure& measure : measures)
+      if (measure.name == name && figures.by_key.contains(key)) return true;
+  return false;
+}
+
 }  // namespace
+
+double LumpSumAmount(const FeeFigures& scope, const LumpSumMeasure& measure) {
+  return RateAmount(scope.boq, measure.rate);
+}
+
+double WholeUnitLumpSumAmount(const UnitFigures& figures, const LumpSumMeasure& measure) {
+  if (!ListedByAFeeTable(figures, measure.name)) return LumpSumAmount(figures.whole, measure);
+  double amount = 0;
+  for (const auto& [key, measures] : figures.lump_sum_measures.by_key)
+    for (const LumpSumMeasure& listed : measures)
+      if (listed.name == measure.name) amount += LumpSumAmount(figures.by_key.at(key), listed);
+  return Round2(amount);
+}
 
 UnitFigures SumUnitFigures(RecalcUnit& unit) {
   UnitFigures figures;
+  figures.lump_sum_measures = ReadLumpSumMeasures(unit);
   for (const auto& [key, table] : unit.fee_tables) figures.by_key[key];
   SumBill(unit, "清单表", figures, &FeeFigures::boq);
   SumBill(unit, "措施表", figures, &FeeFigures::unit_price_measures);
@@ -338,8 +360,17 @@ UnitFigures SumUnitFigures(RecalcUnit& unit) {
     }
     scope.simple_tax = unit.simple_tax;
     scope.demolition = unit.demolition;
+    const auto measures = figures.lump_sum_measures.by_key.find(key);
+    if (measures != figures.lump_sum_measures.by_key.end())
+      for (const LumpSumMeasure& measure : measures->second) scope.lump_sums += LumpSumAmount(scope, measure);
+    scope.lump_sums = Round2(scope.lump_sums);
+    figures.whole.lump_sums = Round2(figures.whole.lump_sums + scope.lump_sums);
     ComputeFeeFigures(scope);
   }
+  // Measures of the unit as a whole that no fee table lists add to the fee tables' lump sums.
+  for (const LumpSumMeasure& measure : figures.lump_sum_measures.whole)
+    if (!ListedByAFeeTable(figures, measure.name))
+      figures.whole.lump_sums = Round2(figures.whole.lump_sums + LumpSumAmount(figures.whole, measure));
   figures.whole.simple_tax = unit.simple_tax;
   figures.whole.demolition = unit.demolition;
   ComputeFeeFigures(figures.whole);

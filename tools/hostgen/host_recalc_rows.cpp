@@ -53,24 +53,17 @@ double FigureValue(const FeeFigures& f, Figure figure) {
 const std::vector<LumpSumLine>& LumpSumLines() {
   static const std::vector<LumpSumLine> lines = {
       // The measure the fee summary exports from its 措施 group and the export checks test for a rate.
-      {"1", "安全文明施工费", "措施", "分部分项工程费", kSafetyRate, "7.36%"},
-      {"2", "检验试验配合费", "措施", "分部分项工程费", 0.11, "0.11%"},
-      // No 编号: the measure writer numbers it from its own counter ("1").
-      {"", "雨季施工增加费", "措施", "分部分项工程费", 0.53, "0.53%"},
-      // Amount 0: written only in a bid export without the skip-zero option.
-      {"3", "工程定位复测费", "措施", "分部分项工程费", 0, "0%"},
-      // Written as 脚手架搭拆费; a second row without 编号 ("2").
-      {"", "脚手架工程费", "措施", "分部分项工程费", 1.2, "1.2%"},
-      // 暗室施工 with an empty rate: the base written is the amount itself, at rate 100.
-      {"4", "暗室施工增加费", "措施", "人工费", 0.2, ""},
+      {"1", "安全文明施工费", "分部分项工程费", kSafetyRate, 5},
+      {"2", "检验试验配合费", "分部分项工程费", 0.11, 6},
+      {"3", "雨季施工增加费", "分部分项工程费", 0.53, 6},
+      {"4", "工程定位复测费", "分部分项工程费", 0.05, 6},
+      {"5", "脚手架搭拆费", "分部分项工程费", 1.2, 6},
+      {"6", "暗室施工增加费", "人工费", 0.2, 6},
   };
   return lines;
 }
 
 void ComputeFeeFigures(FeeFigures& f) {
-  f.lump_sums = 0;
-  for (const auto& line : LumpSumLines()) f.lump_sums += RateAmount(f.boq, line.rate);
-  f.lump_sums = Round2(f.lump_sums);
   f.other_items = Round2(f.provisional_sums + f.specialty_works + f.day_work + f.attendance);
   f.subtotal = Round2(f.boq + f.unit_price_measures + f.lump_sums + f.other_items + f.pre_tax);
   f.statutory = Round2(RateAmount(f.subtotal, kSocialInsuranceRate) + RateAmount(f.subtotal, kHousingFundRate) +

@@ -24,8 +24,8 @@ struct FeeFigures {
   // A demolition unit (quota rule holding 拆除): the tax line is 税金 at 3.41%, the sum of business tax
   // and its surcharges, whatever the tax method.
   bool demolition = false;
+  double lump_sums = 0;           // the lump-sum measures priced in the scope (the unit: all of them)
   // Derived by ComputeFeeFigures.
-  double lump_sums = 0;      // every 措施 row of the lump-sum table
   double other_items = 0;    // 暂列金额 + 专业工程暂估价 + 计日工 + 总承包服务费
   double subtotal = 0;       // base of the statutory fees
   double statutory = 0;      // 规费
@@ -77,14 +77,14 @@ struct FeeLine {
 };
 const std::vector<FeeLine>& FeeSummaryLines();
 
-// A lump-sum measure (费用_总价措施表 for the unit, 费用_总价措施表专业 per fee table).
+// A measure of the installation's fixed lump-sum list: what the host prices for a unit that imported
+// no measures of its own, and the measures the sample files list under each fee standard.
 struct LumpSumLine {
-  std::string_view code;   // 编号
-  std::string_view name;   // 项目输出
-  std::string_view group;  // 清单
-  std::string_view basis;  // 计算基础
+  std::string_view code;   // 编号 / 序号
+  std::string_view name;   // 项目输出 / 名称, as the exports write it
+  std::string_view basis;  // 计算基础, the host's name of the base
   double rate;             // percent of 分部分项
-  std::string_view rate_text;  // 费率 as the host shows it; the formula keeps the rate
+  int category;            // 费用类别 of the exchange standard
 };
 const std::vector<LumpSumLine>& LumpSumLines();
 

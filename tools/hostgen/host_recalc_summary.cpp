@@ -46,17 +46,34 @@ void InsertFeeRows(Connection& db, const std::string& table, const std::vector<F
         .execute();
 }
 
-std::vector<FeeRow> LumpSumRows(const FeeFigures& figures, const std::string& fee_key, bool with_blank_row) {
+FeeRow LumpSumRow(const LumpSumMeasure& measure, const std::string& formula, double amount,
+                  const std::string& fee_key) {
+  return {measure.code, measure.name, measure.basis, formula, measure.rate_text, "措施", fee_key, "", amount, ""};
+}
+
+FeeRow LumpSumTotalRow(double total, const std::string& fee_key) {
+  return {"", "总价措施项目费", "总价措施项目费", "", "", "合计", fee_key, "合计", total, ""};
+}
+
+// A fee table's measures: each its rate of the table's 分部分项, then the table's total.
+std::vector<FeeRow> FeeTableLumpSumRows(const FeeFigures& scope, const std::vector<LumpSumMeasure>& measures,
+                                        const std::string& fee_key) {
   std::vector<FeeRow> rows;
-  for (const auto& line : LumpSumLines()) {
-    const double amount = RateAmount(figures.boq, line.rate);
-    rows.push_back({std::string(line.code), std::string(line.name), std::string(line.basis),
-                    platform::FormatFixed(figures.boq, 2) + "*" + RateText(line.rate), std::string(line.rate_text),
-                    std::string(line.group), fee_key, "", amount, ""});
+  for (const LumpSumMeasure& measure : measures)
+    rows.push_back(LumpSumRow(measure, platform::FormatFixed(scope.boq, 2) + "*" + measure.rate_text,
+                              LumpSumAmount(scope, measure), fee_key));
+  rows.push_back(LumpSumTotalRow(scope.lump_sums, fee_key));
+  return rows;
+}
+
+// The unit's measures as a whole: each the total of the fee tables' measures of its name.
+std::vector<FeeRow> WholeUnitLumpSumRows(const UnitFigures& figures) {
+  std::vector<FeeRow> rows;
+  for (const LumpSumMeasure& measure : figures.lump_sum_measures.whole) {
+    const double amount = WholeUnitLumpSumAmount(figures, measure);
+    rows.push_back(LumpSumRow(measure, platform::FormatFixed(amount, 2), amount, ""));
   }
-  // A row with neither name nor code: passed over by the measure writer.
-  if (with_blank_row) rows.push_back({"", "", "", "", "", "措施", fee_key, "", 0, ""});
-  rows.push_back({"", "总价措施项目费", "总价措施项目费", "", "", "合计", fee_key, "合计", figures.lump_sums, ""});
+  rows.push_back(LumpSumTotalRow(figures.whole.lump_sums, ""));
   return rows;
 }
 
@@ -119,13 +136,16 @@ void WriteFeeSummaryTables(RecalcUnit& unit, const UnitFigures& figures) {
                            "费用_其他项目表专业"})
     RecreateTable(db, FeeTableLayout(name));
   InsertFeeLines(db, "费用_专业汇总表", figures.whole, "");
-  InsertFeeRows(db, "费用_总价措施表", LumpSumRows(figures.whole, "", false));
+  InsertFeeRows(db, "费用_总价措施表", WholeUnitLumpSumRows(figures));
   InsertFeeRows(db, "费用_其他项目表", OtherItemRows(figures.whole, ""));
   std::vector<FeeRow> lump_sums, other_items;
   for (const auto& [key, table] : unit.fee_tables) {
     const auto found = figures.by_key.find(key);
     if (found == figures.by_key.end()) continue;
-    for (auto& row : LumpSumRows(found->second, key, true)) lump_sums.push_back(std::move(row));
+    static const std::vector<LumpSumMeasure> none;
+    const auto measures = figures.lump_sum_measures.by_key.find(key);
+    const auto& listed = measures != figures.lump_sum_measures.by_key.end() ? measures->second : none;
+    for (auto& row : FeeTableLumpSumRows(found->second, listed, key)) lump_sums.push_back(std::move(row));
     // The other items are charged under the default fee table only.
     if (key == unit.default_key)
       for (auto& row : OtherItemRows(found->second, key)) other_items.push_back(std::move(row));

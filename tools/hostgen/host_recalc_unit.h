@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostgen/host_recalc_measures.h"
 #include "hostgen/host_recalc_rows.h"
 #include "platform/db/connection.h"
 
@@ -38,7 +39,14 @@ inline constexpr int kUnitWithoutRateColumns = 1;
 struct UnitFigures {
   FeeFigures whole;
   std::map<std::string, FeeFigures> by_key;
+  UnitLumpSums lump_sum_measures;  // the measures the lump sums are priced from
 };
+
+// A measure's amount in a scope: its rate of the scope's 分部分项.
+double LumpSumAmount(const FeeFigures& scope, const LumpSumMeasure& measure);
+// The amount of a measure of the unit as a whole: the sum of the fee tables' measures of its name,
+// or, when no fee table lists it, its rate of the unit's 分部分项.
+double WholeUnitLumpSumAmount(const UnitFigures& figures, const LumpSumMeasure& measure);
 
 // Whether the database holds the table (name as created).
 bool HasTable(platform::db::Connection& db, const std::string& table);

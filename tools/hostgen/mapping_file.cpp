@@ -124,6 +124,7 @@ std::vector<IniSection> Sections() {
                        {"检验试验配合费", "6"},
                        {"雨季施工增加费", "6"},
                        {"工程定位复测费", "6"},
+                       {"脚手架搭拆费", "6"},
                        {"暗室施工增加费", "6"}}});
   // The exchange standard's categories of the host's other-item lines. Both 暂估价 and 材料暂估价 hold
   // the provisional materials, which are priced in the items: category 4, left out of the other

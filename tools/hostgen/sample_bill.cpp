@@ -233,16 +233,15 @@ struct LumpSum {
   int category;
 };
 
-// The lump-sum measures of a fee standard are the demo installation's, whose names the host prices
-// (a bid answers each by name), on the given base; 安全文明施工费 of category 5, the others 6.
+// The lump-sum measures of a fee standard are the installation's fixed list, named as the exports
+// write them, on the given base.
 std::vector<LumpSum> StandardLumpSums(double base) {
   std::vector<LumpSum> rows;
   for (const LumpSumLine& line : LumpSumLines()) {
-    const std::string number = std::to_string(rows.size() + 1);
-    const bool safety = line.name == "安全文明施工费";
+    const std::string number(line.code);
     // An older writer's row: no 计算基础.
     const std::string basis = line.name == "工程定位复测费" ? "" : line.basis == "人工费" ? "RGF" : "FBFXHJ";
-    rows.push_back({number, std::string(line.name), "QTCS" + number, base, basis, line.rate, safety ? 5 : 6});
+    rows.push_back({number, std::string(line.name), "QTCS" + number, base, basis, line.rate, line.category});
   }
   return rows;
 }
@@ -279,13 +278,14 @@ void OpenMeasureGroup(SampleBuilder& b, const char* number, const char* name, do
 void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
   const double boq = unit.boq_total;
   b.Open("措施项目");
-  // The unit as a whole: no unit-price measures, one lump sum.
+  // The unit as a whole: no unit-price measures; the lump sums of the fee standards (only the first
+  // one's base is not 0).
   b.Open("措施项目分部");
   b.Attr("取费标准ID", "0");
   b.Open("技术措施部分");
   b.Close();
   b.Open("其他措施部分");
-  WriteLumpSum(b, {"1", "优良工程增加费", "QTCS1", 200000.0, "FBFXHJ", 1.0, 6});
+  for (const LumpSum& measure : StandardLumpSums(boq)) WriteLumpSum(b, measure);
   b.Close();
   b.Close();
   for (const auto& standard : FeeStandards()) {

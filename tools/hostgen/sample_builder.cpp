@@ -97,8 +97,8 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   for (int i = 0; i < static_cast<int>(MeasureItems().size()); ++i)
     unit.measure_items_total += MakeMeasureItem(unit_index, i).total;
   unit.safety_fee = Round2(unit.boq_total * kSafetyRate / 100.0);
-  // The lump-sum measures of the first fee standard on 分部分项, and 优良工程增加费 for the unit as a whole.
-  unit.lump_sum_total = LumpSumsOfStandard(unit.boq_total) + 2000.0;
+  // The lump-sum measures of the first fee standard on 分部分项; the others' base is 0.
+  unit.lump_sum_total = LumpSumsOfStandard(unit.boq_total);
   unit.day_work_total = DayWorkTotal();
   unit.other_items_total = kProvisionalSum + kSpecialtyProvisional + unit.day_work_total +
                            Round2(kSpecialtyProvisional * kAttendanceRate / 100.0);

@@ -93,10 +93,11 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
 
 // A professional fee standard: flat lines, as the section writers of this system produce them, named
 // as the host names its fee-table lines (a bid answers each by name); the lines of either category set
-// add up to the total of category 21.
-std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, const char* tax_name) {
+// add up to the total of category 21. Its 总价措施项目费 is the total of its own lump-sum measures (the
+// first standard carries them all); the other lines take a share of the unit's.
+std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, double lump_sums, const char* tax_name) {
   const double boq = Round2((u.boq_total - u.pre_tax_total) * share), measures = Round2(u.measure_items_total * share);
-  const double lump_sums = Round2(u.lump_sum_total * share), other = Round2(u.other_items_total * share);
+  const double other = Round2(u.other_items_total * share);
   const double pre_tax = Round2(u.pre_tax_total * share), statutory = Round2(u.statutory_fees * share);
   const double vat = Round2(u.vat * share);
   const double total = Round2(boq + measures + lump_sums + other + pre_tax + statutory + vat);
@@ -130,7 +131,8 @@ void WriteFeeSummarySection(SampleBuilder& b, const UnitContext& unit) {
   WriteFeeDivision(b, "0", UnitFeeLines(unit, tax_name));
   const auto& standards = FeeStandards();
   for (size_t i = 0; i < standards.size(); ++i)
-    WriteFeeDivision(b, standards[i].id, SpecialtyFeeLines(unit, i == 0 ? 0.8 : 0.2, tax_name));
+    WriteFeeDivision(b, standards[i].id,
+                     SpecialtyFeeLines(unit, i == 0 ? 0.8 : 0.2, i == 0 ? unit.lump_sum_total : 0.0, tax_name));
   b.Close();
 }
 

@@ -100,14 +100,18 @@ void WriteTenderParties(SampleBuilder& b, const char* element, double total, boo
   b.Close();
 }
 
-void WriteBidParties(SampleBuilder& b, double total) {
+// 投标总价 and 总造价 are the project total; 投标报价 is the price of the bills: the total without the
+// statutory fees, the tax and the safety fee, as a bid export writes it.
+void WriteBidParties(SampleBuilder& b, double total, double bill_price) {
   b.Open("投标信息");
   b.Attr("投标人", "广西某建筑工程有限公司");
+  b.Attr("投标总价", total, 2);
   b.Attr("投标工期", "365");
   b.Attr("投标保证金", "80000");
   b.Attr("质量承诺", "合格");
   b.Attr("项目经理", "赵立新");
   b.Attr("总造价", total, 2);
+  b.Attr("投标报价", bill_price, 2);
   b.Close();
 }
 
@@ -151,10 +155,11 @@ void WriteSample(std::ostream& out, const SampleOptions& options) {
   // Totals go onto the elements before their children, so they are added up first.
   std::vector<UnitContext> contexts;
   contexts.reserve(units);
-  double project_total = 0;
+  double project_total = 0, bill_price = 0;
   for (int i = 0; i < units; ++i) {
-    contexts.push_back(MakeUnitContext(options, i));
-    project_total += contexts.back().total;
+    const UnitContext& unit = contexts.emplace_back(MakeUnitContext(options, i));
+    project_total = Round2(project_total + unit.total);
+    bill_price = Round2(bill_price + unit.total - unit.statutory_fees - unit.vat - unit.safety_fee);
   }
 
   b.Declaration();
@@ -169,7 +174,7 @@ void WriteSample(std::ostream& out, const SampleOptions& options) {
   b.Attr("版本号", "2.0");
   WriteTenderParties(b, "招标信息", project_total, false);
   if (options.kind == SampleKind::kControlPrice) WriteTenderParties(b, "招标控制价信息", project_total, true);
-  if (options.kind == SampleKind::kBid) WriteBidParties(b, project_total);
+  if (options.kind == SampleKind::kBid) WriteBidParties(b, project_total, bill_price);
   WriteProjectInformation(b);
   for (int first = 0; first < units; first += per_single) {
     const int last = std::min(units, first + per_single);

@@ -1,0 +1,129 @@
+// The pre-check road through the kdxml host: every sample pre-checked against the tender sample finds
+// nothing, and a copy of the bid with a planted fault raises exactly the finding of that fault (the
+// faults scripts/demo.sh plants).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/host_installation.h"
+#include "fixtures/sample_file.h"
+#include "fixtures/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What `kdxml precheck` prints of its result grids: the caption lines ("计算错误检查 检查错误汇总：1")
+// and the finding rows below them ("   | ... |").
+struct PrecheckReport {
+  std::vector<std::string> captions;
+  std::vector<std::string> findings;
+};
+
+PrecheckReport ReadReport(const std::string& printed) {
+  PrecheckReport report;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("   |"))
+      report.findings.push_back(line);
+    else if (line.find(" 检查错误汇总：") != std::string::npos)
+      report.captions.push_back(line);
+  }
+  return report;
+}
+
+class PrecheckRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run({"init-host"}), 0) << output_;
+    tender_ = fixtures::WriteSample(root_.path() / "tender.gxzb", Options(hostgen::SampleKind::kTender));
+  }
+
+  static hostgen::SampleOptions Options(hostgen::SampleKind kind) {
+    hostgen::SampleOptions options;
+    options.kind = kind;
+    return options;
+  }
+
+  int Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--root", root_.text()});
+    return fixtures::RunKdxml(arguments, output_);
+  }
+
+  // `kdxml precheck FILE --tender TENDER`; exit status 1 means findings, so both 0 and 1 are runs.
+  PrecheckReport Precheck(const fs::path& file) {
+    const int status = Run({"precheck", file.string(), "--tender", tender_.string()});
+    EXPECT_TRUE(status == 0 || status == 1) << output_;
+    return ReadReport(output_);
+  }
+
+  fixtures::ScratchFolder root_;
+  fs::path tender_;
+  std::string output_;
+};
+
+TEST_F(PrecheckRoad, EachSamplePrecheckedAgainstTheTenderSampleFindsNothing) {
+  for (const auto& [name, kind] : {std::pair{"bid.gxtb", hostgen::SampleKind::kBid},
+                                   std::pair{"control-price.gxtb", hostgen::SampleKind::kControlPrice}}) {
+    SCOPED_TRACE(name);
+    const PrecheckReport report = Precheck(fixtures::WriteSample(root_.path() / name, Options(kind)));
+    EXPECT_EQ(report.captions.size(), 7u) << output_;
+    for (const std::string& caption : report.captions)
+      EXPECT_TRUE(caption.ends_with("检查错误汇总：0")) << caption;
+    for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+  }
+}
+
+// A fault planted into the bid: the first text found is replaced, and the pre-check shows exactly one
+// finding, in the grid named, with the error type given.
+struct PlantedFault {
+  const char* what;
+  const char* found;
+  const char* planted;
+  const char* grid;        // the caption's label
+  const char* error_type;  // 错误类型 of the finding
+};
+
+const PlantedFault kPlantedFaults[] = {
+    {"a declared 投标报价 that is not the price of the bills", "投标报价=\"", "投标报价=\"1", "计算错误检查",
+     "【投标报价!=工程量清单报价】"},
+    {"a bill item renamed", "名称=\"挖沟槽土方", "名称=\"挖基坑土方", "清单项目符合性检查", "【名称错误】"},
+    // The second fee standard's measures stand on a base of 0: the changed rate leaves every amount
+    // as it was.
+    {"the safety fee's rate changed in a fee standard",
+     "费用代号=\"QTCS1\" 计算基数=\"0.00\" 计算基础=\"FBFXHJ\" 费率=\"7.36\"",
+     "费用代号=\"QTCS1\" 计算基数=\"0.00\" 计算基础=\"FBFXHJ\" 费率=\"7.00\"", "五统一取费检查", "【费率错误】"},
+};
+
+TEST_F(PrecheckRoad, EachFaultPlantedInTheBidGivesExactlyItsFinding) {
+  const std::string bid =
+      fixtures::ReadFile(fixtures::WriteSample(root_.path() / "bid.gxtb", Options(hostgen::SampleKind::kBid)));
+  std::string all_faults = bid;
+  auto plant = [](std::string& text, const PlantedFault& fault) {
+    const size_t at = text.find(fault.found);
+    ASSERT_NE(at, std::string::npos) << fault.found;
+    text.replace(at, std::string(fault.found).size(), fault.planted);
+  };
+  for (const PlantedFault& fault : kPlantedFaults) {
+    SCOPED_TRACE(fault.what);
+    std::string faulty = bid;
+    plant(faulty, fault);
+    plant(all_faults, fault);
+    const fs::path file = root_.path() / "faulty.gxtb";
+    fixtures::WriteFile(file, faulty);
+    const PrecheckReport report = Precheck(file);
+    ASSERT_EQ(report.findings.size(), 1u) << output_;
+    EXPECT_NE(report.findings[0].find(fault.error_type), std::string::npos) << report.findings[0];
+    for (const std::string& caption : report.captions)
+      EXPECT_EQ(caption.ends_with("检查错误汇总：1"), caption.starts_with(std::string(fault.grid) + " ")) << caption;
+  }
+  // All three in one copy, as the demo plants them: the three findings and no other.
+  const fs::path file = root_.path() / "faulty.gxtb";
+  fixtures::WriteFile(file, all_faults);
+  EXPECT_EQ(Precheck(file).findings.size(), std::size(kPlantedFaults)) << output_;
+}
+
+}  // namespace
