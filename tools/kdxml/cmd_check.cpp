@@ -7,6 +7,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -59,9 +60,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     }
     if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
     if (check->json) {
-      std::cout << "{\"outcome\":" << JsonText(OutcomeName(outcome)) << ",\"reports\":[";
-      for (size_t i = 0; i < printer.reports().size(); ++i) std::cout << (i ? "," : "") << JsonText(printer.reports()[i]);
-      std::cout << "]}\n";
+      WriteJson(std::cout, {{"outcome", OutcomeName(outcome)}, {"reports", MessagesJson(printer.reports())}});
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
   });
