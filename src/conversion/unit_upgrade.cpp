@@ -63,7 +63,12 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
     }
   }
   tables.push_back("总价_工程总价汇总表");
-  for (const std::string& table : tables) unit.exec("DELETE FROM " + QuoteIdentifier(table));
+  // A table the descriptor names but the database lacks is reported by its name, not as an SQL error.
+  const std::vector<std::string> present = unit.table_names();
+  for (const std::string& table : tables) {
+    if (!Contains(present, table)) throw std::runtime_error("工程库中没有表 " + table);
+    unit.exec("DELETE FROM " + QuoteIdentifier(table));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/db_helpers.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
+#include "export/archive_keys.h"
 #include "export/frm_load.h"
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
@@ -280,33 +281,14 @@ std::optional<std::string> ProjectTreeFault(platform::db::Connection& project_db
 }
 
 std::vector<std::string> ArchiveFindings(const std::string& project_ini, BidFormMode mode) {
-  struct Key {
-    const char* key;
-    const char* message;
-  };
-  static const std::vector<Key> common = {{"工程编号", "项目工程编号为空!"}, {"工程名称", "项目工程名称为空!"}};
-  static const std::vector<Key> bid = {{"施工单位", "投标人为空!"}, {"工期要求", "投标工期为空!"},
-                                       {"项目经理", "项目经理为空!"}};
-  static const std::vector<Key> control_price = {
-      {"建设单位", "招标人为空!"},         {"编制单位", "编制单位为空!"}, {"建设单位法人", "建设单位法人为空!"},
-      {"编制单位法人", "编制单位法人为空!"}, {"编制人", "编制人为空!"},   {"审核人", "审核人为空!"},
-      {"编制日期", "编制日期为空!"},       {"审核日期", "审核日期为空!"}};
-  static const std::vector<Key> tender = {{"建设单位", "招标人为空!"}};
-
   const IniSnapshot archive(project_ini);
   std::vector<std::string> findings;
-  auto test = [&](const std::vector<Key>& keys) {
-    for (const Key& key : keys) {
-      std::string value = archive.Read("工程档案", key.key);
-      // The period counts only before its first 天: "天" alone is empty.
-      if (std::string_view(key.key) == "工期要求") value = value.substr(0, value.find("天"));
-      if (value.empty()) findings.emplace_back(key.message);
-    }
-  };
-  test(common);
-  if (mode == BidFormMode::Bid) test(bid);
-  if (mode == BidFormMode::ControlPrice) test(control_price);
-  if (mode == BidFormMode::Tender) test(tender);
+  for (const RequiredArchiveKey& key : RequiredArchiveKeys(mode)) {
+    std::string value = archive.Read("工程档案", key.key);
+    // The period counts only before its first 天: "天" alone is empty.
+    if (key.key == "工期要求") value = value.substr(0, value.find("天"));
+    if (value.empty()) findings.emplace_back(key.message);
+  }
   return findings;
 }
 

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "platform/ui_status_line.h"
+
 namespace platform::ui {
 
 namespace {
@@ -199,19 +201,26 @@ std::optional<std::string> SelectFolder(std::string_view prompt_text, std::strin
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+StatusLine& DefaultStatusLine() {
+  static StatusLine line(std::cout, StatusStyleFor(std::cout));
+  return line;
+}
+
+}  // namespace
+
 void DefaultBackend::Show(const Prompt& prompt) {
+  DefaultStatusLine().Clear();
   if (!prompt.caption.empty()) std::cout << prompt.caption << ": ";
   std::cout << prompt.text << std::endl;
 }
 
 Reply DefaultBackend::Ask(const Prompt& prompt) { return Refusal(prompt); }
 
-void DefaultBackend::ShowStatus(const StatusView& view) {
-  if (view.has_bar) return;  // a progress bar would flood a log; its caption was enough
-  std::cout << view.text << std::endl;
-}
+void DefaultBackend::ShowStatus(const StatusView& view) { DefaultStatusLine().Show(view); }
 
-void DefaultBackend::CloseStatus(std::string_view) {}
+void DefaultBackend::CloseStatus(std::string_view window) { DefaultStatusLine().Close(window); }
 
 std::vector<std::string> DefaultBackend::TakeClicks(std::string_view) { return {}; }
 

@@ -145,8 +145,8 @@ class BackendScope {
   Backend* previous_;
 };
 
-// The backend used when none is installed: messages and status lines go to stdout, every question is
-// answered "no"/"cancel", forms are closed at once.
+// The backend used when none is installed: messages go to stdout, status windows are drawn as
+// ui_status_line.h says, every question is answered "no"/"cancel", forms are closed at once.
 class DefaultBackend : public Backend {
  public:
   void Show(const Prompt& prompt) override;

@@ -107,9 +107,12 @@ std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string
 BatchBackend::BatchBackend(std::vector<BatchAnswer> answers) : BatchBackend(std::move(answers), std::cout) {}
 
 BatchBackend::BatchBackend(std::vector<BatchAnswer> answers, std::ostream& out)
-    : answers_(std::move(answers)), out_(&out) {}
+    : answers_(std::move(answers)), out_(&out), status_(out, StatusStyleFor(out)) {}
 
-void BatchBackend::Show(const Prompt& prompt) { *out_ << prompt.text << std::endl; }
+void BatchBackend::Show(const Prompt& prompt) {
+  status_.Clear();
+  *out_ << prompt.text << std::endl;
+}
 
 Reply BatchBackend::Ask(const Prompt& prompt) {
   for (auto it = answers_.begin(); it != answers_.end(); ++it) {
@@ -128,14 +131,9 @@ Reply BatchBackend::Ask(const Prompt& prompt) {
   throw UnansweredQuestion("no answer given for " + description);
 }
 
-void BatchBackend::ShowStatus(const StatusView& view) {
-  const std::string text = view.has_bar ? view.caption : view.text;
-  if (text == last_status_) return;
-  last_status_ = text;
-  *out_ << text << std::endl;
-}
+void BatchBackend::ShowStatus(const StatusView& view) { status_.Show(view); }
 
-void BatchBackend::CloseStatus(std::string_view) { last_status_.clear(); }
+void BatchBackend::CloseStatus(std::string_view window) { status_.Close(window); }
 
 std::vector<std::string> BatchBackend::TakeClicks(std::string_view) { return {}; }
 

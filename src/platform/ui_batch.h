@@ -1,5 +1,6 @@
 // The batch UI backend of the command-line host: the answers are given up front (by options), messages
-// and status lines are printed, and a question that no answer fits is an error that names it.
+// are printed, status windows drawn as ui_status_line.h says, and a question that no answer fits is an
+// error that names it.
 //
 // An answer option reads "KIND[:MATCH][=VALUE]":
 //   KIND   question, input, open, save, folder or form; a trailing "*" ("question*") makes the answer
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui_status_line.h"
 
 namespace platform::ui {
 
@@ -46,7 +48,7 @@ std::optional<BatchAnswer> ParseBatchAnswer(std::string_view option, std::string
 
 class BatchBackend : public Backend {
  public:
-  // Messages and status lines go to `out` (stdout by default).
+  // Messages go to `out` (stdout by default); status windows are drawn there as ui_status_line.h says.
   explicit BatchBackend(std::vector<BatchAnswer> answers = {});
   BatchBackend(std::vector<BatchAnswer> answers, std::ostream& out);
 
@@ -61,11 +63,14 @@ class BatchBackend : public Backend {
   void CloseStatus(std::string_view window) override;
   std::vector<std::string> TakeClicks(std::string_view window) override;
 
+  // Clears a status line drawn in place, before other output is written to `out`.
+  void ClearStatus() { status_.Clear(); }
+
  private:
   std::vector<BatchAnswer> answers_;
   std::vector<std::string> unanswered_;
   std::ostream* out_;
-  std::string last_status_;
+  StatusLine status_;
 };
 
 }  // namespace platform::ui

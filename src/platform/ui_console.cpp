@@ -13,8 +13,6 @@ namespace platform::ui {
 
 namespace {
 
-constexpr int kBarWidth = 30;
-
 // Echo off on the terminal for the life of the object.
 class EchoOff {
  public:
@@ -58,10 +56,14 @@ std::string ButtonChoices(Buttons buttons) {
 
 }  // namespace
 
-ConsoleBackend::ConsoleBackend() : in_(&std::cin), out_(&std::cout), terminal_(isatty(STDIN_FILENO) != 0) {}
+ConsoleBackend::ConsoleBackend()
+    : in_(&std::cin),
+      out_(&std::cout),
+      terminal_(isatty(STDIN_FILENO) != 0),
+      status_(std::cout, StatusStyleFor(std::cout)) {}
 
 ConsoleBackend::ConsoleBackend(std::istream& in, std::ostream& out)
-    : in_(&in), out_(&out), terminal_(false) {}
+    : in_(&in), out_(&out), terminal_(false), status_(out, StatusStyle::kInPlace) {}
 
 bool ConsoleBackend::ReadLine(std::string& line, bool secret) {
   out_->flush();
@@ -82,20 +84,14 @@ bool ConsoleBackend::LineWaiting() {
   return in_->rdbuf()->in_avail() > 0;
 }
 
-void ConsoleBackend::EndBarLine() {
-  if (!bar_drawn_) return;
-  *out_ << '\n';
-  bar_drawn_ = false;
-}
-
 void ConsoleBackend::Show(const Prompt& prompt) {
-  EndBarLine();
+  status_.Clear();
   if (!prompt.caption.empty()) *out_ << "[" << prompt.caption << "] ";
   *out_ << prompt.text << std::endl;
 }
 
 Reply ConsoleBackend::Ask(const Prompt& prompt) {
-  EndBarLine();
+  status_.Clear();
   switch (prompt.kind) {
     case PromptKind::kQuestion:
       return AskQuestion(prompt);
@@ -224,25 +220,16 @@ Reply ConsoleBackend::AskForm(const Prompt& prompt) {
 }
 
 void ConsoleBackend::ShowStatus(const StatusView& view) {
-  if (!view.has_bar) {
-    EndBarLine();
-    *out_ << view.text << std::endl;
-    return;
+  status_.Show(view);
+  if (view.cancellable) {
+    bar_window_ = view.window;
+    cancel_button_ = view.cancel_button;
   }
-  const int percent = view.max > 0 ? std::clamp(view.position * 100 / view.max, 0, 100) : 0;
-  const int filled = percent * kBarWidth / 100;
-  *out_ << '\r' << view.caption << ' ' << view.text << " [" << std::string(filled, '#')
-        << std::string(kBarWidth - filled, '.') << "] " << percent << "%";
-  if (view.cancellable) *out_ << "  (! cancels)";
-  *out_ << "\x1b[K" << std::flush;
-  bar_drawn_ = true;
-  bar_window_ = view.window;
-  cancel_button_ = view.cancellable ? view.cancel_button : std::string();
 }
 
 void ConsoleBackend::CloseStatus(std::string_view window) {
+  status_.Close(window);
   if (window == bar_window_) {
-    EndBarLine();
     bar_window_.clear();
     cancel_button_.clear();
   }

@@ -1,5 +1,6 @@
 // The console UI backend: a person at a terminal (also over tmux). Messages are printed; questions are
-// asked on the terminal, one line per answer; a progress window is a bar redrawn in place.
+// asked on the terminal, one line per answer; status windows are drawn as ui_status_line.h says (one
+// line redrawn in place on a terminal).
 //
 // Answers, one line each:
 //   question  y, n, o (ok) or c (cancel), as the buttons allow;
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/ui.h"
+#include "platform/ui_status_line.h"
 
 namespace platform::ui {
 
@@ -25,7 +27,8 @@ class ConsoleBackend : public Backend {
  public:
   // The terminal: std::cin and std::cout.
   ConsoleBackend();
-  // Other streams (tests). Secret input is read without echo only from a terminal.
+  // Other streams (tests): status windows are drawn in place as on a terminal. Secret input is read
+  // without echo only from a terminal.
   ConsoleBackend(std::istream& in, std::ostream& out);
 
   void Show(const Prompt& prompt) override;
@@ -37,7 +40,6 @@ class ConsoleBackend : public Backend {
  private:
   bool ReadLine(std::string& line, bool secret = false);
   bool LineWaiting();
-  void EndBarLine();
   Reply AskQuestion(const Prompt& prompt);
   Reply AskInput(const Prompt& prompt);
   Reply AskFile(const Prompt& prompt);
@@ -47,7 +49,7 @@ class ConsoleBackend : public Backend {
   std::istream* in_;
   std::ostream* out_;
   bool terminal_;
-  bool bar_drawn_ = false;
+  StatusLine status_;
   std::string bar_window_;
   std::string cancel_button_;
 };

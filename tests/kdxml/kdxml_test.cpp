@@ -105,4 +105,80 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
   EXPECT_EQ(Kdxml({"--root", Root(), "project-summary", "002"}).status, 1);
 }
 
+// Wait and progress windows draw on a terminal only: a pipe or file gets none of their lines, unless
+// --verbose asks for them.
+TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
+  const std::string tender = (scratch.path() / "招标.gxzb").string();
+  const std::string bid = (scratch.path() / "投标.gxtb").string();
+  ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
+  ASSERT_EQ(Kdxml({"make-sample", tender}).status, 0);
+  ASSERT_EQ(Kdxml({"make-sample", bid, "--bid"}).status, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string made;  // the line that says what the command made
+  } runs[] = {
+      {{"--root", Root(), "import", tender}, 0, "project 新工程 imported into "},
+      {{"--root", Root(), "browse", bid}, 0, "staging: "},
+      {{"--root", Root(), "precheck", bid, "--tender", tender}, 1, ""},
+  };
+  for (const auto& run : runs) {
+    const HostRun piped = Kdxml(run.arguments);
+    EXPECT_EQ(piped.status, run.status) << piped.output;
+    EXPECT_EQ(piped.output.find("请稍候"), std::string::npos) << run.arguments[2] << "\n" << piped.output;
+    EXPECT_EQ(piped.output.find('\r'), std::string::npos) << run.arguments[2];
+    EXPECT_NE(piped.output.find(run.made), std::string::npos) << piped.output;
+  }
+  std::vector<std::string> verbose = {"--verbose"};
+  verbose.insert(verbose.end(), runs[1].arguments.begin(), runs[1].arguments.end());
+  const HostRun logged = Kdxml(verbose);
+  EXPECT_NE(logged.output.find("正在导分部分项清单,请稍候...\n"), std::string::npos) << logged.output;
+}
+
+// Where a command fails on something the user can mend, the host's note names the command or option
+// that mends it.
+TEST_F(KdxmlTest, NotesNameTheCommandOrOptionThatMendsAFailure) {
+  const std::string control_price = (scratch.path() / "控制价.gxtb").string();
+  const std::string out = (scratch.path() / "导出.gxtb").string();
+  ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
+  ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status, 0);
+  ASSERT_EQ(Kdxml({"--root", Root(), "import", control_price, "--control-price", "--project-no", "P"}).status, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string note;
+  } cases[] = {
+      {{"check", "无此工程"}, 1, "kdxml: no project 无此工程 in "},
+      {{"export", "无此工程", out}, 1, "kdxml: no project 无此工程 in "},
+      {{"export-unit", "P", "无此单位"}, 1, "kdxml: no unit 无此单位 in project P"},
+      {{"check", "P"}, 1, "run `kdxml host-recalc P` first"},
+      {{"export", "P", out, "--kind", "control-price"}, 1, "run `kdxml host-recalc P` first"},
+      {{"host-recalc", "P"}, 0, ""},
+      {{"export", "P", out, "--kind", "bid", "--continue"}, 1,
+       "kdxml: 投标人为空! the project property 施工单位 holds it: kdxml project-archive P --set 施工单位=..."},
+      {{"project-archive", "P", "--set", "没有这个键=1"}, 0, "kdxml: the system never reads the project property 没有这个键"},
+      {{"pack-project", "P", (scratch.path() / "P.V17").string()}, 0, "project P packed into "},
+      {{"convert", "import", (scratch.path() / "P.V17").string(), "--target", scratch.path().string()}, 1,
+       "no answer given for form TFormGcl [工程量小数位]; --rule 国标|3位小数|cancel answers it"},
+      {{"convert", "import", (scratch.path() / "P.V17").string(), "--target", scratch.path().string(), "--rule", "国标"},
+       0, "project imported into " + (scratch.path() / "P").string()},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--root", Root()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const HostRun run = Kdxml(arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0] << " " << c.arguments[1] << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.note), std::string::npos) << c.arguments[0] << "\n" << run.output;
+    EXPECT_EQ(run.output.find("请尝试重新计算"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no such table"), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(KdxmlTest, AnUnknownCommandIsNamedWithTheCommands) {
+  const HostRun run = Kdxml({"--root", Root(), "bogus"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("unknown command “bogus”"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  import-pricing "), std::string::npos) << run.output;
+}
+
 }  // namespace

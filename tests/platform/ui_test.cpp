@@ -8,6 +8,7 @@
 #include "platform/ui_batch.h"
 #include "platform/ui_console.h"
 #include "platform/ui_scripted.h"
+#include "platform/ui_status_line.h"
 
 namespace ui = platform::ui;
 
@@ -205,10 +206,59 @@ TEST(ConsoleUiTest, ProgressBarRedrawsInPlaceAndTakesACancelLine) {
   EXPECT_EQ(console.TakeClicks("P"), std::vector<std::string>{"BitBtn1"});
   console.CloseStatus("P");
   const std::string text = out.str();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
-  EXPECT_NE(text.find("50%"), std::string::npos);
-  EXPECT_NE(text.find("100%"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3) << "two draws and the clearing on close";
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 0) << text;
+  EXPECT_NE(text.find("5/10"), std::string::npos);
+  EXPECT_NE(text.find("10/10"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\r\x1b[K")) << "the line is cleared when the window closes";
+}
+
+}  // namespace
+
+namespace {
+
+// The status windows drawn by a batch backend in each style: nothing in a pipe, one line redrawn and
+// cleared on a terminal, a line per new text when verbose.
+TEST(StatusLineTest, DrawsWaitAndProgressWindowsByStyle) {
+  const auto draw = [](ui::StatusStyle style) {
+    std::ostringstream out;
+    ui::StatusLine line(out, style);
+    ui::StatusView wait;
+    wait.window = "TPubMessage";
+    wait.text = "正在导分部分项清单,请稍候...";
+    for (int i = 0; i < 3; ++i) {
+      line.Show(wait);
+      line.Close("TPubMessage");
+    }
+    ui::StatusView progress;
+    progress.window = "TPubProgress";
+    progress.caption = "升级";
+    progress.text = "清单表";
+    progress.has_bar = true;
+    progress.max = 4;
+    for (progress.position = 1; progress.position <= 4; ++progress.position) line.Show(progress);
+    line.Close("TPubProgress");
+    return out.str();
+  };
+  EXPECT_EQ(draw(ui::StatusStyle::kNone), "");
+  EXPECT_EQ(draw(ui::StatusStyle::kLines), "正在导分部分项清单,请稍候...\n正在导分部分项清单,请稍候...\n"
+                                            "正在导分部分项清单,请稍候...\n升级 清单表\n");
+  const std::string in_place = draw(ui::StatusStyle::kInPlace);
+  EXPECT_EQ(std::count(in_place.begin(), in_place.end(), '\n'), 0) << in_place;
+  EXPECT_NE(in_place.find("升级 清单表 [##########..........] 2/4"), std::string::npos) << in_place;
+  EXPECT_TRUE(in_place.ends_with("\r\x1b[K"));
+}
+
+TEST(StatusLineTest, AMessageStartsOnACleanLineAndALongLineIsCutToTheWidth) {
+  std::ostringstream out;
+  ui::StatusLine line(out, ui::StatusStyle::kInPlace, 11);
+  ui::StatusView view;
+  view.window = "W";
+  view.text = "一二三四五六七八";
+  line.Show(view);
+  line.Clear();
+  out << "message\n";
+  EXPECT_EQ(out.str(), "\r一二三四五\x1b[K\r\x1b[Kmessage\n");
 }
 
 }  // namespace

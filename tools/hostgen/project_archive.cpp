@@ -8,6 +8,9 @@
 
 #include "common/ini.h"
 #include "conversion/archive.h"
+#include "hostgen/host_recalc_tables.h"
+#include "hostgen/old_project.h"
+#include "hostgen/sqlite_file.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
@@ -93,6 +96,32 @@ void AddUnitList(const fs::path& project_folder) {
   summary.detach("tree");
 }
 
+void AddHostUnitTables(const fs::path& project_folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(project_folder)) {
+    const fs::path unit = entry.path();
+    const std::string unit_file = platform::PathText(unit / "000.GC");
+    if (!entry.is_directory() || !platform::FileExists(unit_file) || !fs::exists(unit / "工程库.DB")) continue;
+    std::vector<std::string> fee_tables = {"总价_工程总价汇总表"};
+    for (const char* section : {"工程综合单价取费表", "专业工程取费表"}) {
+      std::vector<std::string> lines;
+      IniReadSection(unit_file, section, lines);
+      for (const std::string& line : lines) fee_tables.push_back(line.substr(line.find('=') + 1));
+    }
+    platform::db::Connection work;
+    work.open(platform::PathText(unit / "工程库.DB"), platform::db::OpenMode::kExisting);
+    const std::vector<std::string> present = work.table_names();
+    const auto missing = [&](const std::string& table) {
+      return std::find(present.begin(), present.end(), table) == present.end();
+    };
+    platform::db::Transaction transaction(work);
+    if (missing("算量表")) work.exec(CreateTableSql({"算量表", QuantityTableColumns(false)}));
+    for (const std::string& table : fee_tables) {
+      if (!table.empty() && missing(table)) work.exec(CreateTableSql(FeeTableLayout(table)));
+    }
+    transaction.commit();
+  }
+}
+
 void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
                           const std::optional<std::string>& password) {
   if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
@@ -104,6 +133,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
     fs::path copy = scratch / project_folder.filename();
     fs::copy(project_folder, copy, fs::copy_options::recursive);
     if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
+    AddHostUnitTables(copy);
     PackProjectArchive(copy, archive, password);
   } catch (...) {
     fs::remove_all(scratch);

@@ -33,9 +33,16 @@ void PackProjectArchive(const std::filesystem::path& folder, const std::filesyst
 // unit (the root and the 单项工程). Throws std::runtime_error when the tree cannot be read.
 void AddUnitList(const std::filesystem::path& project_folder);
 
+// The tables every unit database of a host's project holds, made empty where a unit of project_folder
+// lacks them: the quantity table 算量表 and the fee tables its 000.GC names (the unit-price fee tables
+// 单价_..., the professional ones 专业_... and 总价_工程总价汇总表). A project imported here and not
+// priced by a host has none of them, and a conversion of its archive stops at the first one missing.
+// Throws platform::db::DbError when a unit database cannot be written.
+void AddHostUnitTables(const std::filesystem::path& project_folder);
+
 // Packs an installed project as the host does: a copy of project_folder, given its unit list
-// (AddUnitList) when it has none, packed into archive (PackProjectArchive). The project itself is
-// not changed.
+// (AddUnitList) when it has none and the host's unit tables (AddHostUnitTables), packed into archive
+// (PackProjectArchive). The project itself is not changed.
 void PackInstalledProject(const std::filesystem::path& project_folder, const std::filesystem::path& archive,
                           const std::optional<std::string>& password);
 

@@ -5,6 +5,7 @@
 
 #include "checks/project_checks.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
@@ -41,19 +42,23 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(check->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
     }
+    const auto project = ExistingProject(root, check->number);
+    if (!project) {
+      options.exit_code = 1;
+      return;
+    }
     ReportPrinter printer(check->json ? std::cerr : std::cout);
     HostUi ui(printer);
     LoadHostSettings(root);
     const std::string folder = platform::PathText(platform::ResolvePath(root + "/用户文件/" + check->number));
     const std::string summary = folder + "/汇总库.DB";
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
-    if (!platform::FileExists(summary)) {
-      std::cerr << "no project summary database " << summary << '\n';
-    } else {
+    if (platform::FileExists(summary)) {
       platform::db::Connection connection;
       connection.open(summary);
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
+    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
     if (check->json) {
       WriteJson(std::cout, {{"outcome", OutcomeName(outcome)}, {"reports", MessagesJson(printer.reports())}});
     }

@@ -1,6 +1,7 @@
 // kdxml convert: the conversion window's three roads (the project list, "升级工程", "导入") run on
 // the window itself, with the quantity-decimals dialog answered from --rule.
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -155,6 +157,13 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
       form.RzEdit1.text = convert->archive;
       form.RzBitBtn3Click();
     });
+    if (options.exit_code == 0) {
+      // The window unpacks into the target folder, in a folder named after the archive up to its first ".".
+      const std::string file_name = platform::PathText(std::filesystem::path(convert->archive).filename());
+      const std::string folder = (convert->target.empty() ? UserFilesDir : convert->target) + "\\" +
+                                 file_name.substr(0, file_name.find('.'));
+      std::cout << "project imported into " << platform::PathText(platform::ResolvePath(folder)) << "\n";
+    }
   });
 }
 

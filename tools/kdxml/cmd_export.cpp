@@ -12,6 +12,7 @@
 #include "common/bid_form_mode.h"
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
@@ -117,6 +118,11 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(export_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
+    const auto project = ExistingProject(root, export_options->number);
+    if (!project) {
+      options.exit_code = 1;
+      return;
+    }
     const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
     // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
     if (platform::DirectoryExists(out)) {
@@ -147,6 +153,12 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     const xml_export::ExportOutcome& outcome = xml_export::LastExportOutcome();
     if (export_options->json) PrintJson(outcome, recorder.messages, batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
+    if (!outcome.written && !HintRecalculation(*project, export_options->number)) {
+      std::vector<std::string> shown = recorder.messages;
+      shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
+      HintArchiveKeys(shown, export_options->number, export_options->kind);
+    }
+    if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
   });
 }
 

@@ -1,5 +1,6 @@
 // `kdxml export-unit`: the sections of one unit project of an imported project, written as an export
 // of the chosen kind would write them, printed as the canonical dump (for developers and the tests).
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -47,6 +49,16 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
     for (const std::string* name : {&unit_options->number, &unit_options->unit}) {
       if (!platform::IsPlainName(*name)) throw CLI::ValidationError("NUMBER UNIT", "not one folder name: " + *name);
     }
+    const auto project = ExistingProject(root, unit_options->number);
+    if (!project) {
+      options.exit_code = 1;
+      return;
+    }
+    if (!std::filesystem::is_directory(*project / unit_options->unit)) {
+      Note("no unit " + unit_options->unit + " in project " + unit_options->number);
+      options.exit_code = 1;
+      return;
+    }
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
     LoadHostSettings(root);
@@ -63,6 +75,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(error.what());
     }
     options.exit_code = ui.ExitCode();
+    if (options.exit_code != 0) HintRecalculation(*project, unit_options->number);
   });
 }
 

@@ -1,10 +1,14 @@
+#include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/settings.h"
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "platform/paths.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -64,8 +68,14 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
     LoadHostSettings(root);
+    const std::set<std::string> before = ProjectFolderNames();
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     options.exit_code = ui.ExitCode();
+    const std::string number = ImportedProject(import->project_no, before);
+    if (options.exit_code == 0 && !number.empty()) {
+      std::cout << "project " << number << " imported into "
+                << platform::PathText(platform::ResolvePath(UserFilesDir + "\\" + number)) << "\n";
+    }
   });
 }
 

@@ -1,9 +1,11 @@
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -32,6 +34,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     Zj_XmlTb(0, HostRootArgument(root).c_str(), platform::Utf8ToCp936(headless->file).c_str(),
              platform::Utf8ToCp936(headless->project_dir).c_str());
     options.exit_code = ui.ExitCode();
+    if (options.exit_code == 0) {
+      std::cout << "project imported into " << platform::PathText(platform::ResolvePath(headless->project_dir))
+                << "\n";
+    }
   });
 }
 

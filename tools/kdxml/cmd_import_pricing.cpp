@@ -44,14 +44,6 @@ platform::ui::BatchAnswer Answer(platform::ui::PromptKind kind, std::string matc
   return answer;
 }
 
-std::set<std::string> ProjectFolders() {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(platform::ResolvePath(UserFilesDir), ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory()) names.insert(it->path().filename().string());
-  return names;
-}
-
 // The imported units as the tender import listed them, in import order: the unit rows of the
 // project tree (工程号 names the unit folder), "UnitDir=工程名称".
 std::vector<std::string> ImportedUnitsOf(const std::string& project) {
@@ -90,16 +82,13 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    const std::set<std::string> before = ProjectFolders();
+    const std::set<std::string> before = ProjectFolderNames();
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     if (ui.ExitCode() != 0) {
       options.exit_code = 1;
       return;
     }
-    std::string number = pricing->project_no;
-    if (number.empty())
-      for (const std::string& folder : ProjectFolders())
-        if (!before.count(folder)) number = folder;
+    const std::string number = ImportedProject(pricing->project_no, before);
     try {
       TFormPbLz form;
       FormPbLz = &form;
@@ -114,6 +103,10 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(e.what());
     }
     options.exit_code = ui.ExitCode();
+    if (options.exit_code == 0) {
+      std::cout << "project " << number << " imported and priced in "
+                << platform::PathText(platform::ResolvePath(UserFilesDir + "\\" + number)) << "\n";
+    }
   });
 }
 

@@ -12,6 +12,7 @@
 #include "export/unit_sections.h"
 #include "indicators/indicator_driver.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/db/connection.h"
@@ -111,6 +112,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       for (const UnitBlock& block : blocks) std::cout << block.xml;
     }
     options.exit_code = ui.ExitCode();
+    if (options.exit_code != 0) HintRecalculation(project, indicator_options->number);
   });
 }
 

@@ -217,7 +217,9 @@ void AnswerOpenDialog(platform::ui::BatchBackend& batch, const std::string& file
 void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("precheck", "pre-check a bid or control-price file, and compare it with its tender");
   auto precheck_options = std::make_shared<PrecheckOptions>();
-  command->add_option("BID", precheck_options->bid, "the bid or control-price file (.GXTB) or a filing file (.XML)")
+  command->add_option("BID", precheck_options->bid,
+                      "the bid or control-price file (.GXTB) or a filing file (.XML) of the regional standard "
+                      "(a national-standard file is refused: browse --national shows it)")
       ->required();
   command->add_option("--tender", precheck_options->tender, "the tender file (.GXZB) for the five-unification check");
   command->add_option("--locate", precheck_options->locate,

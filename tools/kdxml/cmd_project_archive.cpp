@@ -1,6 +1,7 @@
 // `kdxml project-archive`: the project's archive keys (section 工程档案 of its 000.GC) as the host's
 // project-properties window shows and edits them, e.g. the bidder, duration and project manager a
 // bid export needs after a control-price import, which writes the client's side only.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "common/ini.h"
+#include "export/archive_keys.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -34,17 +37,20 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(archive_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + archive_options->number);
-    const std::string project = root + "/用户文件/" + archive_options->number;
-    if (!std::filesystem::is_directory(platform::ResolvePath(project))) {
-      std::cerr << "no project " << archive_options->number << '\n';
+    if (!ExistingProject(root, archive_options->number)) {
       options.exit_code = 1;
       return;
     }
+    const std::string project = root + "/用户文件/" + archive_options->number;
     const std::string archive = project + "/000.GC";
     for (const std::string& setting : archive_options->settings) {
       const auto equals = setting.find('=');
       if (equals == 0 || equals == std::string::npos)
         throw CLI::ValidationError("--set", "KEY=VALUE expected: " + setting);
+      const std::string key = setting.substr(0, equals);
+      const auto& read = xml_export::ProjectArchiveKeysRead();
+      if (std::find(read.begin(), read.end(), key) == read.end())
+        Note("the system never reads the project property " + key + "; it is written all the same");
       try {
         IniWriteString(archive, "工程档案", setting.substr(0, equals), setting.substr(equals + 1));
       } catch (const platform::IniNameError& error) {

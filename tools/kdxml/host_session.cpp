@@ -5,6 +5,8 @@
 
 #include "common/settings.h"
 #include "exports/exports.h"
+#include "kdxml/host_hints.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -39,12 +41,18 @@ void HostUi::Show(const platform::ui::Prompt& prompt) {
 }
 
 platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
+  platform::ui::Reply reply;
   try {
-    return user_->Ask(prompt);
-  } catch (const platform::ui::UnansweredQuestion&) {
+    reply = user_->Ask(prompt);
+  } catch (const platform::ui::UnansweredQuestion& unanswered) {
     error_shown_ = true;
-    throw;
+    const std::string_view option = OptionAnswering(prompt);
+    if (option.empty()) throw;
+    throw platform::ui::UnansweredQuestion(std::string(unanswered.what()) + "; " + std::string(option) +
+                                           " answers it");
   }
+  NoteRefusal(prompt, reply);
+  return reply;
 }
 
 void HostUi::ShowStatus(const platform::ui::StatusView& view) { user_->ShowStatus(view); }
@@ -72,6 +80,22 @@ void LoadHostSettings(const std::string& root, std::string_view current_project)
   KdXml_InitVar(0, platform::Utf8ToCp936(root).c_str());
   KdXml_RefreshVar("", "", platform::Utf8ToCp936(UserFilesDir).c_str(),
                    platform::Utf8ToCp936(current_project).c_str(), "", 0);
+}
+
+std::set<std::string> ProjectFolderNames() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(platform::ResolvePath(UserFilesDir), ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->is_directory()) names.insert(platform::PathText(it->path().filename()));
+  return names;
+}
+
+std::string ImportedProject(const std::string& number, const std::set<std::string>& before) {
+  if (!number.empty()) return number;
+  for (const std::string& folder : ProjectFolderNames())
+    if (!before.count(folder)) return folder;
+  return {};
 }
 
 std::string HostRootArgument(const std::string& root) {

@@ -3,6 +3,7 @@
 // system showed.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ namespace kdxml_host {
 // Stands between the system and the backend that talks to the user (batch or console), installed for
 // its lifetime, and notes whether the system showed an error or a refusal: a message with an error or
 // warning icon, a plain message that is not one of the system's completion messages, or a question
-// that the backend could not answer.
+// that the backend could not answer. A question left unanswered is reported with the option that
+// answers it, and a refusal that stops the command with the option that gives the other answer.
 class HostUi : public platform::ui::Backend {
  public:
   explicit HostUi(platform::ui::Backend& user);
@@ -45,6 +47,13 @@ std::string RequireRoot(const HostOptions& options);
 // Declares the program folder as the host's executable folder and loads the settings as a host does
 // (KdXml_InitVar, then KdXml_RefreshVar with its projects folder and current_project).
 void LoadHostSettings(const std::string& root, std::string_view current_project = {});
+
+// The names of the folders in the projects folder (UserFilesDir); call after LoadHostSettings.
+std::set<std::string> ProjectFolderNames();
+
+// The project an import made: `number` when given, else the one folder of the projects folder that is
+// not among `before`; "" when there is none.
+std::string ImportedProject(const std::string& number, const std::set<std::string>& before);
 
 // The program folder as Zj_Xml and Zj_XmlTb take it: ending with a separator, in code page 936.
 std::string HostRootArgument(const std::string& root);

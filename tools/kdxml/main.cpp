@@ -2,8 +2,31 @@
 // library's settings as a host would and runs the window commands with the answers given as options
 // (batch) or asked on the terminal.
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 #include "kdxml/host_commands.h"
+#include "platform/ui_status_line.h"
+
+namespace {
+
+// The first word of the command line that no command took: an unknown command.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  for (const std::string& word : app.remaining()) {
+    if (!word.starts_with('-')) return word;
+  }
+  return {};
+}
+
+void PrintCommands(const CLI::App& app, std::ostream& out) {
+  for (const CLI::App* command : app.get_subcommands({})) {
+    out << "  " << command->get_name() << std::string(command->get_name().size() < 18 ? 18 - command->get_name().size() : 1, ' ')
+        << command->get_description() << '\n';
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
@@ -11,6 +34,10 @@ int main(int argc, char** argv) {
   kdxml_host::HostOptions options;
   if (const char* env = std::getenv("KDXML_ROOT")) options.root = env;
   app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
+  app.add_flag_callback(
+      "--verbose", [] { platform::ui::SetVerboseStatus(true); },
+      "print each wait and progress message as a line (by default they show as one line redrawn on a "
+      "terminal, and not at all in a pipe or file)");
 
   kdxml_host::AddInfoCommand(app, options);
   kdxml_host::AddInitHostCommand(app, options);
@@ -37,6 +64,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
+      std::cerr << "kdxml: unknown command “" << unknown << "”; the commands are:\n";
+      PrintCommands(app, std::cerr);
+      return 2;
+    }
     int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   }

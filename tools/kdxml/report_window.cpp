@@ -11,6 +11,7 @@ platform::ui::Reply ReportPrinter::Ask(const platform::ui::Prompt& prompt) {
     if (field.compare(0, kMemo.size(), kMemo) != 0) continue;
     std::string text = field.substr(kMemo.size());
     std::erase(text, '\r');
+    ClearStatus();
     *out_ << text << std::endl;
     reports_.push_back(field.substr(kMemo.size()));
   }

@@ -1,0 +1,107 @@
+#include "kdxml/host_hints.h"
+
+#include <array>
+#include <iostream>
+
+#include "export/archive_keys.h"
+#include "hostgen/host_recalc.h"
+#include "platform/db/connection.h"
+#include "platform/paths.h"
+
+namespace kdxml_host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::PromptKind;
+
+// A question of a window and the option of the host that answers it.
+struct AnsweringOption {
+  PromptKind kind;
+  std::string_view match;   // text in the question, its caption or the form's class name
+  std::string_view option;  // what to give
+  std::string_view other_answer;  // for a question the options answer No by default: what the option answers
+};
+
+constexpr std::array<AnsweringOption, 8> kAnsweringOptions{{
+    {PromptKind::kForm, "TFormGcl", "--rule 国标|3位小数|cancel", ""},
+    {PromptKind::kQuestion, "是否继续导出", "--continue", "Yes"},
+    {PromptKind::kQuestion, "是否覆盖原有文件", "--overwrite", "Yes"},
+    {PromptKind::kQuestion, "五统一预检", "--tender FILE", ""},
+    {PromptKind::kInput, "工程号", "--project-no NUMBER", ""},
+    {PromptKind::kSaveFile, "", "the OUT argument", ""},
+    {PromptKind::kOpenFile, "", "the FILE argument (import: --answer open=FILE)", ""},
+    {PromptKind::kFolder, "", "--target FOLDER (convert import) or --folder FOLDER", ""},
+}};
+
+bool Matches(const platform::ui::Prompt& prompt, const AnsweringOption& entry) {
+  if (prompt.kind != entry.kind) return false;
+  if (entry.match.empty()) return true;
+  return prompt.text.find(entry.match) != std::string::npos || prompt.caption.find(entry.match) != std::string::npos;
+}
+
+}  // namespace
+
+void Note(std::string_view text) {
+  std::cout.flush();
+  std::cerr << "kdxml: " << text << std::endl;
+}
+
+std::string_view OptionAnswering(const platform::ui::Prompt& prompt) {
+  for (const AnsweringOption& entry : kAnsweringOptions)
+    if (Matches(prompt, entry)) return entry.option;
+  return {};
+}
+
+void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& reply) {
+  if (prompt.kind != PromptKind::kQuestion || reply.answer != platform::ui::Answer::kNo) return;
+  for (const AnsweringOption& entry : kAnsweringOptions) {
+    if (!Matches(prompt, entry) || entry.other_answer.empty()) continue;
+    Note("answered No to “" + prompt.text + "”; " + std::string(entry.option) + " answers " +
+         std::string(entry.other_answer));
+    return;
+  }
+}
+
+std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number) {
+  const fs::path project = platform::ResolvePath(root + "/用户文件/" + number);
+  if (fs::is_directory(project)) return project;
+  Note("no project " + number + " in " + platform::PathText(project.parent_path()));
+  return std::nullopt;
+}
+
+bool Recalculated(const fs::path& project) {
+  const fs::path summary = project / "汇总库.DB";
+  if (!fs::is_regular_file(summary)) return false;
+  try {
+    platform::db::Connection connection;
+    connection.open(platform::PathText(summary), platform::db::OpenMode::kReadOnly);
+    const std::vector<std::string> tables = connection.table_names();
+    for (const hostgen::TableDef& table : hostgen::HostRecalcTables().front().tables) {
+      if (std::find(tables.begin(), tables.end(), table.name) == tables.end()) return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool HintRecalculation(const fs::path& project, const std::string& number) {
+  if (Recalculated(project)) return false;
+  Note("project " + number + " has not been recalculated by the host: run `kdxml host-recalc " + number +
+       "` first");
+  return true;
+}
+
+void HintArchiveKeys(const std::vector<std::string>& texts, const std::string& number, BidFormMode mode) {
+  for (const xml_export::RequiredArchiveKey& key : xml_export::RequiredArchiveKeys(mode)) {
+    for (const std::string& text : texts) {
+      if (text.find(key.message) == std::string::npos) continue;
+      Note(std::string(key.message) + " the project property " + std::string(key.key) + " holds it: kdxml project-archive " +
+           number + " --set " + std::string(key.key) + "=...");
+      break;
+    }
+  }
+}
+
+}  // namespace kdxml_host
