@@ -14,6 +14,7 @@
 #include "conversion/private_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace conversion {
@@ -274,9 +275,11 @@ std::vector<std::string> UnpackArguments(std::string_view archive, std::string_v
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
+  if (const platform::FileCheck readable = platform::CheckReadableFile(archive); !readable)
+    return refuse(readable.message);
   std::error_code ec;
   fs::path archive_path = fs::absolute(platform::ResolvePath(archive), ec);
-  if (archive.empty() || ec || !fs::is_regular_file(archive_path, ec)) return refuse("找不到工程文件");
+  if (ec) return refuse("找不到工程文件");
   if (request.with_password && !settings.password)
     return refuse("未设置压缩包密码（KDXML_ARCHIVE_PASSWORD）");
   std::string tool_folder;

@@ -159,6 +159,8 @@ class HostileArchiveTest : public ArchiveTest, public ::testing::WithParamInterf
       return file;
     }
     if (name == "missing_file") return in / "none.V16";
+    if (name == "folder") return in;
+    if (name == "device") return "/dev/zero";
     if (name == "no_archiver") {
       settings.archiver = "kdxml-no-such-7z";
       settings.program_folder = in.string();
@@ -205,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"truncated", "已损坏"},
                       HostileCase{"not_archive", "不是压缩包"},
                       HostileCase{"no_000_gc", "缺少 000.GC"},
-                      HostileCase{"missing_file", "找不到工程文件"},
+                      HostileCase{"missing_file", "文件不存在"},
+                      HostileCase{"folder", "这是一个文件夹，不是文件"},
+                      HostileCase{"device", "这不是普通文件（设备、管道或套接字），不能读取"},
                       HostileCase{"no_archiver", "找不到压缩程序"}),
     [](const auto& info) { return info.param.name; });
 
