@@ -91,7 +91,7 @@ TEST(KdxmlCheck, TheRecalculatedSamplePassesAndPlantedFaultsAreReported) {
   EXPECT_NE(text.find("警告：工程的清单编码必须唯一，请返回修改！"), std::string::npos) << text;
 
   EXPECT_EQ(check({"--json"}), 1);
-  EXPECT_NE(text.find("{\"outcome\":\"findings\",\"reports\":[\"分部和措施清单：\\u000d\\u000a"), std::string::npos)
+  EXPECT_NE(text.find("{\"outcome\":\"findings\",\"reports\":[\"分部和措施清单：\\r\\n"), std::string::npos)
       << text;
 }
 

@@ -549,7 +549,7 @@ std::vector<std::string> RecheckFindings(const std::string& json) {
   const size_t begin = json.find("\"recheck\":\"");
   if (begin == std::string::npos) return {};
   std::string text = json.substr(begin + 11, json.find('"', begin + 11) - begin - 11);
-  for (const char* escape : {"\\u000d", "\\u000a"})
+  for (const char* escape : {"\\r", "\\n"})
     for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at))
       text.replace(at, std::strlen(escape), "\n");
   std::vector<std::string> findings;
@@ -664,7 +664,7 @@ std::vector<std::string> FivePointLines(const std::string& json) {
     std::string report = all.substr(from, to - from);
     from = to + 3;
     if (report.find("[清标预检]") != std::string::npos) continue;
-    for (const char* escape : {"\\u000d", "\\u000a"})
+    for (const char* escape : {"\\r", "\\n"})
       for (size_t at = report.find(escape); at != std::string::npos; at = report.find(escape, at))
         report.replace(at, std::strlen(escape), "\n");
     std::istringstream stream(report);

@@ -12,6 +12,7 @@
 #include "browse/staging_folder.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -98,15 +99,15 @@ void PrintTreeText(const BrowseWindow& window, std::ostream& out) {
   }
 }
 
-void PrintTreeJson(const BrowseWindow& window, const platform::forms::TreeNode& node, std::ostream& out) {
+Json TreeJson(const BrowseWindow& window, const platform::forms::TreeNode& node) {
   const int index = window.TreeViewXm.AbsoluteIndex(&node);
-  out << "{\"caption\":" << JsonText(node.text) << ",\"id\":"
-      << JsonText(index >= 0 && static_cast<std::size_t>(index) < window.NodeProjectIds.size()
-                        ? window.NodeProjectIds[static_cast<std::size_t>(index)]
-                        : std::string())
-      << ",\"children\":";
-  JsonArray(out, node.children(), [&](const auto& child) { PrintTreeJson(window, *child, out); });
-  out << '}';
+  Json children = Json::array();
+  for (const auto& child : node.children()) children.push_back(TreeJson(window, *child));
+  return {{"caption", node.text},
+          {"id", index >= 0 && static_cast<std::size_t>(index) < window.NodeProjectIds.size()
+                     ? window.NodeProjectIds[static_cast<std::size_t>(index)]
+                     : std::string()},
+          {"children", std::move(children)}};
 }
 
 // The cells of a sheet's grid as the window draws them, the current cell left unmarked.
@@ -140,23 +141,22 @@ void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNo
                 std::ostream& out) {
   platform::forms::Grid* grid = window.SheetGrid(sheet);
   if (json) {
-    out << "{\"sheet\":" << JsonText(browse::SheetCaption(sheet)) << ",\"node\":" << JsonText(CaptionPath(node));
+    Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", CaptionPath(node)}};
     if (grid == nullptr) {
-      out << ",\"text\":" << JsonText(window.RzMemo1.Text()) << "}\n";
-      return;
-    }
-    out << ",\"columns\":";
-    JsonArray(out, grid->columns, [&](const auto& column) { out << JsonText(column.field); });
-    out << ",\"rows\":";
-    const auto rows = GridCells(*grid);
-    JsonArray(out, rows, [&](const std::vector<TextCell>& cells) {
-      out << '{';
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        out << (c ? "," : "") << JsonText(grid->columns[c].field) << ':' << JsonText(cells[c].text);
+      document["text"] = window.RzMemo1.Text();
+    } else {
+      Json columns = Json::array();
+      for (const auto& column : grid->columns) columns.push_back(column.field);
+      Json rows = Json::array();
+      for (const std::vector<TextCell>& cells : GridCells(*grid)) {
+        Json row = Json::object();
+        for (std::size_t c = 0; c < cells.size(); ++c) row[grid->columns[c].field] = cells[c].text;
+        rows.push_back(std::move(row));
       }
-      out << '}';
-    });
-    out << "}\n";
+      document["columns"] = std::move(columns);
+      document["rows"] = std::move(rows);
+    }
+    WriteJson(out, document);
     return;
   }
   out << browse::SheetCaption(sheet) << " - " << CaptionPath(node) << '\n';
@@ -240,9 +240,9 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
       return;
     }
     if (browse->json) {
-      std::cout << "{\"staging\":" << JsonText(staging) << ",\"tree\":";
-      JsonArray(std::cout, window->TreeViewXm.roots(), [&](const auto& node) { PrintTreeJson(*window, *node, std::cout); });
-      std::cout << "}\n";
+      Json tree = Json::array();
+      for (const auto& node : window->TreeViewXm.roots()) tree.push_back(TreeJson(*window, *node));
+      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}});
     } else {
       PrintTreeText(*window, std::cout);
       std::cout << "staging: " << staging << "\n";

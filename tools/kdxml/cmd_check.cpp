@@ -6,6 +6,7 @@
 #include "checks/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -54,9 +55,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
     if (check->json) {
-      std::cout << "{\"outcome\":" << JsonText(OutcomeName(outcome)) << ",\"reports\":[";
-      for (size_t i = 0; i < printer.reports().size(); ++i) std::cout << (i ? "," : "") << JsonText(printer.reports()[i]);
-      std::cout << "]}\n";
+      WriteJson(std::cout, {{"outcome", OutcomeName(outcome)}, {"reports", MessagesJson(printer.reports())}});
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
   });

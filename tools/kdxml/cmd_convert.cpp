@@ -12,6 +12,7 @@
 #include "conversion/mainfrm.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -81,22 +82,15 @@ void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vecto
 
 void PrintList(TMainForm& form, bool json) {
   platform::forms::MemTable& rows = form.MemTableEh1;
-  if (json) std::cout << "[";
-  bool first = true;
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    const bool ticked = rows.FieldText("选择") == "1";
-    if (json) {
-      std::cout << (first ? "" : ",") << "{\"工程号\":" << JsonText(rows.FieldText("工程号"))
-                << ",\"工程名称\":" << JsonText(rows.FieldText("工程名称"))
-                << ",\"类型\":" << JsonText(rows.FieldText("类型")) << ",\"选择\":" << (ticked ? "true" : "false")
-                << ",\"日期时间\":" << JsonText(rows.FieldText("日期时间")) << "}";
-    } else {
-      std::cout << (ticked ? "[x] " : "[ ] ") << rows.FieldText("工程号") << "  " << rows.FieldText("工程名称")
-                << "  " << rows.FieldText("类型") << "  " << rows.FieldText("日期时间") << "\n";
-    }
-    first = false;
+  if (json) {
+    WriteJson(std::cout, TableRowsJson(rows));
+    return;
   }
-  if (json) std::cout << "]\n";
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::cout << (rows.FieldText("选择") == "1" ? "[x] " : "[ ] ") << rows.FieldText("工程号") << "  "
+              << rows.FieldText("工程名称") << "  " << rows.FieldText("类型") << "  " << rows.FieldText("日期时间")
+              << "\n";
+  }
 }
 
 void AddCommon(CLI::App& command, ConvertOptions& convert) {

@@ -13,6 +13,7 @@
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -82,15 +83,14 @@ class MessageRecorder : public platform::ui::Backend {
 
 void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
                const std::vector<std::string>& reports) {
-  std::cout << "{\"written\":" << (outcome.written ? "true" : "false") << ",\"file\":" << JsonText(outcome.file)
-            << ",\"messages\":[";
-  for (std::size_t i = 0; i < messages.size(); ++i) std::cout << (i ? "," : "") << JsonText(messages[i]);
-  std::cout << "],\"reports\":[";
-  for (std::size_t i = 0; i < reports.size(); ++i) std::cout << (i ? "," : "") << JsonText(reports[i]);
-  std::cout << "],\"recheck\":" << (outcome.recheck ? JsonText(*outcome.recheck) : std::string("null"))
-            << ",\"handoff\":" << (outcome.handoff ? "true" : "false")
-            << ",\"converter\":" << (outcome.converter.empty() ? std::string("null") : JsonText(outcome.converter))
-            << ",\"converter_started\":" << (outcome.converter_started ? "true" : "false") << "}\n";
+  WriteJson(std::cout, {{"written", outcome.written},
+                        {"file", outcome.file},
+                        {"messages", MessagesJson(messages)},
+                        {"reports", MessagesJson(reports)},
+                        {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
+                        {"handoff", outcome.handoff},
+                        {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
+                        {"converter_started", outcome.converter_started}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "checks/frm_check.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
 
 namespace kdxml_host {
@@ -41,8 +42,7 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
     }
     const bool findings = ran && !IsBlankReport(report);
     if (five_point->json) {
-      std::cout << "{\"ran\":" << (ran ? "true" : "false") << ",\"findings\":" << (findings ? "true" : "false")
-                << ",\"report\":" << JsonText(report) << "}\n";
+      WriteJson(std::cout, {{"ran", ran}, {"findings", findings}, {"report", report}});
     } else if (ran) {
       ShowFivePointResult(report);
     }

@@ -8,6 +8,7 @@
 #include "hostgen/host_recalc.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -47,9 +48,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
         if (!rule.empty()) recalc.quota_rules.push_back(rule);
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {
-        std::cout << "{\"project\":" << JsonText(recalc_options->number) << ",\"units\":[";
-        for (size_t i = 0; i < units.size(); ++i) std::cout << (i ? "," : "") << JsonText(units[i]);
-        std::cout << "]}\n";
+        WriteJson(std::cout, {{"project", recalc_options->number}, {"units", MessagesJson(units)}});
       } else {
         std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';
       }

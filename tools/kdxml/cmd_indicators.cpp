@@ -13,6 +13,7 @@
 #include "indicators/indicator_driver.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -52,20 +53,17 @@ struct UnitBlock {
 };
 
 void PrintJson(const std::vector<UnitBlock>& blocks) {
-  std::cout << "[";
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const UnitBlock& block = blocks[i];
-    std::cout << (i ? "," : "") << "{\"工程号\":" << JsonText(block.folder)
-              << ",\"定额规则\":" << JsonText(block.quota_rule) << ",\"family\":"
-              << (block.used.family ? JsonText(block.used.family->element) : std::string("null")) << ",\"values\":{";
-    bool first = true;
-    for (const auto& [key, value] : block.used.values.entries()) {
-      std::cout << (first ? "" : ",") << JsonText(key) << ':' << JsonText(value);
-      first = false;
-    }
-    std::cout << "},\"xml\":" << JsonText(block.xml) << '}';
+  Json units = Json::array();
+  for (const UnitBlock& block : blocks) {
+    Json values = Json::object();
+    for (const auto& [key, value] : block.used.values.entries()) values[key] = value;
+    units.push_back({{"工程号", block.folder},
+                     {"定额规则", block.quota_rule},
+                     {"family", block.used.family ? Json(block.used.family->element) : Json(nullptr)},
+                     {"values", std::move(values)},
+                     {"xml", block.xml}});
   }
-  std::cout << "]\n";
+  WriteJson(std::cout, units);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
@@ -75,13 +76,6 @@ std::string ShownField(const platform::forms::MemTable& table, const platform::f
   return table.FieldText(field.name);
 }
 
-// A field as JSON: numbers as numbers, an empty field as null.
-std::string JsonField(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  const std::string shown = ShownField(table, field);
-  if (shown.empty()) return "null";
-  return IsNumeric(field) ? shown : JsonText(shown);
-}
-
 // Where a double click on a finding led: the window's page, then the viewer's node, its tab and the
 // current row of the tab's query (-1 when the tab shows no query).
 struct Located {
@@ -129,48 +123,34 @@ std::optional<Located> DoubleClickFinding(precheck::TFormZtbWty& window, const s
   return located;
 }
 
-void PrintLocated(const Located& located, bool json, std::ostream& out) {
-  if (!json) {
-    out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
-        << located.sheet << " | row " << located.row << '\n';
-    return;
-  }
-  out << "{\"page\":" << JsonText(located.page) << ",\"node\":" << JsonText(located.node)
-      << ",\"project_id\":" << JsonText(located.project_id) << ",\"sheet\":" << JsonText(located.sheet)
-      << ",\"row\":" << located.row << '}';
+void PrintLocated(const Located& located, std::ostream& out) {
+  out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
+      << located.sheet << " | row " << located.row << '\n';
+}
+
+Json LocatedJson(const Located& located) {
+  return {{"page", located.page},
+          {"node", located.node},
+          {"project_id", located.project_id},
+          {"sheet", located.sheet},
+          {"row", located.row}};
 }
 
 void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages,
                const std::optional<Located>& located, std::ostream& out) {
   const std::vector<ResultTab> tabs = ResultTabs(window);
-  out << "{\"messages\":";
-  JsonArray(out, messages, [&](const std::string& text) { out << JsonText(text); });
-  out << ",\"counts\":";
-  JsonArray(out, tabs, [&](const ResultTab& tab) {
-    out << "{\"table\":" << JsonText(tab.table) << ",\"label\":" << JsonText(tab.button.caption)
-        << ",\"caption\":" << JsonText(tab.label.visible ? tab.label.caption : std::string())
-        << ",\"count\":" << tab.rows.RecordCount() << '}';
-  });
-  out << ",\"tables\":{";
-  for (std::size_t t = 0; t < tabs.size(); ++t) {
-    platform::forms::MemTable& rows = tabs[t].rows;
-    out << (t ? "," : "") << JsonText(tabs[t].table) << ":[";
-    bool first = true;
-    for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
-      out << (first ? "{" : ",{");
-      first = false;
-      for (std::size_t f = 0; f < rows.fields().size(); ++f)
-        out << (f ? "," : "") << JsonText(rows.fields()[f].name) << ':' << JsonField(rows, rows.fields()[f]);
-      out << '}';
-    }
-    out << ']';
+  Json counts = Json::array();
+  Json tables = Json::object();
+  for (const ResultTab& tab : tabs) {
+    counts.push_back({{"table", tab.table},
+                      {"label", tab.button.caption},
+                      {"caption", tab.label.visible ? tab.label.caption : std::string()},
+                      {"count", tab.rows.RecordCount()}});
+    tables[tab.table] = TableRowsJson(tab.rows);
   }
-  out << '}';
-  if (located) {
-    out << ",\"located\":";
-    PrintLocated(*located, true, out);
-  }
-  out << "}\n";
+  Json document = {{"messages", MessagesJson(messages)}, {"counts", std::move(counts)}, {"tables", std::move(tables)}};
+  if (located) document["located"] = LocatedJson(*located);
+  WriteJson(out, document);
 }
 
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
@@ -239,7 +219,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       PrintJson(window, recorder.messages, located, std::cout);
     } else {
       PrintText(window, std::cout);
-      if (located) PrintLocated(*located, false, std::cout);
+      if (located) PrintLocated(*located, std::cout);
     }
     window.FormClose();
     options.exit_code = ran && !findings ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/json_output.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -124,24 +125,21 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
 }
 
 void PrintJson(const ProjectSummary& summary, std::ostream& out) {
-  out << "{\"project\":" << JsonText(summary.number) << ",\"folder\":" << JsonText(summary.folder) << ",\"tree\":";
-  JsonArray(out, summary.tree, [&](const TreeRow& row) {
-    out << "{\"seq\":" << JsonText(row.seq) << ",\"name\":" << JsonText(row.name) << ",\"level\":" << row.level
-        << '}';
-  });
-  out << ",\"units\":";
-  JsonArray(out, summary.units, [&](const UnitSummary& unit) {
-    out << "{\"folder\":" << JsonText(unit.folder) << ",\"name\":" << JsonText(unit.name) << '}';
-  });
-  out << ",\"databases\":";
-  JsonArray(out, summary.databases, [&](const DatabaseSummary& database) {
-    out << "{\"file\":" << JsonText(database.file) << ",\"tables\":";
-    JsonArray(out, database.tables, [&](const TableCount& table) {
-      out << "{\"table\":" << JsonText(table.table) << ",\"rows\":" << table.rows << '}';
-    });
-    out << '}';
-  });
-  out << "}\n";
+  Json tree = Json::array();
+  for (const TreeRow& row : summary.tree) tree.push_back({{"seq", row.seq}, {"name", row.name}, {"level", row.level}});
+  Json units = Json::array();
+  for (const UnitSummary& unit : summary.units) units.push_back({{"folder", unit.folder}, {"name", unit.name}});
+  Json databases = Json::array();
+  for (const DatabaseSummary& database : summary.databases) {
+    Json tables = Json::array();
+    for (const TableCount& table : database.tables) tables.push_back({{"table", table.table}, {"rows", table.rows}});
+    databases.push_back({{"file", database.file}, {"tables", std::move(tables)}});
+  }
+  WriteJson(out, {{"project", summary.number},
+                  {"folder", summary.folder},
+                  {"tree", std::move(tree)},
+                  {"units", std::move(units)},
+                  {"databases", std::move(databases)}});
 }
 
 struct SummaryOptions {

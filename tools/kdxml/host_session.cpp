@@ -1,7 +1,6 @@
 #include "kdxml/host_session.h"
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 
 #include "common/settings.h"
@@ -74,23 +73,6 @@ std::string HostRootArgument(const std::string& root) {
   std::string folder = root;
   if (!folder.ends_with('/')) folder += '/';
   return platform::Utf8ToCp936(folder);
-}
-
-std::string JsonText(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + '"';
 }
 
 }  // namespace kdxml_host

@@ -3,7 +3,6 @@
 // system showed.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,19 +48,5 @@ void LoadHostSettings(const std::string& root, std::string_view current_project 
 
 // The program folder as Zj_Xml and Zj_XmlTb take it: ending with a separator, in code page 936.
 std::string HostRootArgument(const std::string& root);
-
-// text as a JSON string: quoted, with quotes, backslashes and control characters escaped.
-std::string JsonText(std::string_view text);
-
-// The items as a JSON array, each written by `write`.
-template <class T, class Write>
-void JsonArray(std::ostream& out, const std::vector<T>& items, Write write) {
-  out << '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out << ',';
-    write(items[i]);
-  }
-  out << ']';
-}
 
 }  // namespace kdxml_host

@@ -1,0 +1,64 @@
+#include "kdxml/json_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace kdxml_host {
+
+namespace {
+
+using platform::forms::FieldType;
+
+// The stored text as a JSON number when it reads as one whole: an integer that fits 64 bits as an
+// integer, anything else as the double it denotes (written back with as many digits as give that double).
+std::optional<Json> NumberJson(const std::string& text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  std::int64_t whole = 0;
+  if (auto [ptr, error] = std::from_chars(begin, end, whole); error == std::errc() && ptr == end) return Json(whole);
+  double value = 0;
+  if (auto [ptr, error] = std::from_chars(begin, end, value); error == std::errc() && ptr == end && std::isfinite(value))
+    return Json(value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void WriteJson(std::ostream& out, const Json& document) {
+  out << document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
+  const std::string text = table.FieldText(field.name);
+  if (table.IsNull(field.name) || text.empty()) return nullptr;
+  switch (field.type) {
+    case FieldType::kInteger:
+    case FieldType::kFloat: {
+      if (auto number = NumberJson(text)) return *number;
+      if (auto number = table.Number(field.name); number && std::isfinite(*number)) return Json(*number);
+      return text;
+    }
+    case FieldType::kBoolean: return text == "1";
+    default: return text;
+  }
+}
+
+Json TableRowsJson(platform::forms::MemTable& table) {
+  Json rows = Json::array();
+  if (!table.Active()) return rows;
+  for (table.First(); !table.Eof(); table.Next()) {
+    Json row = Json::object();
+    for (const auto& field : table.fields()) row[field.name] = FieldJson(table, field);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Json MessagesJson(const std::vector<std::string>& messages) {
+  Json list = Json::array();
+  for (const std::string& message : messages) list.push_back(message);
+  return list;
+}
+
+}  // namespace kdxml_host

@@ -1,0 +1,32 @@
+// The JSON a --json command prints: one document per run, built with nlohmann::json (keys in the order
+// written), and the one conversion of a table's rows and of a message list into JSON.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/forms/mem_table.h"
+
+namespace kdxml_host {
+
+using Json = nlohmann::ordered_json;
+
+// The document on one line. Texts keep every character (control characters escaped as JSON escapes
+// them); a byte sequence that is not UTF-8 is written as U+FFFD rather than ending the output.
+void WriteJson(std::ostream& out, const Json& document);
+
+// A field of the table's current row: null when empty or no value; a number field as the number stored, exactly
+// (an integer as an integer, a fraction with every digit it holds; a stored text that is no finite
+// number stays that text); a Boolean as true or false; any other field as its text.
+Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field);
+
+// Every row of the table (a findings table, a project list) as an object of field name to value.
+// The table's current row is left at its end.
+Json TableRowsJson(platform::forms::MemTable& table);
+
+// The messages as an array of texts.
+Json MessagesJson(const std::vector<std::string>& messages);
+
+}  // namespace kdxml_host
