@@ -37,6 +37,24 @@ staging=build-fuzz/corpus-staging
 rm -rf "$national" "$staging" && mkdir -p "$national" "$staging"
 sample "$national/national.xml" --national --units 1 --items 2 --quotas 1
 sample "$national/national-2.xml" --national --units 2 --items 1 --quotas 0
+# Deep-nesting seeds, under -max_len: divisions 1,000 deep in a regional file, sections 1,200 deep in
+# a national one.
+nest() {
+  local open=$1 close=$2 count=$3 inner=$4 i
+  for ((i = 0; i < count; ++i)); do printf '%s' "$open"; done
+  printf '%s' "$inner"
+  for ((i = 0; i < count; ++i)); do printf '%s' "$close"; done
+}
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?><建设项目 项目编号="P" 项目名称="深" 文件类型="1"><单位工程 工程名称="U"><分部分项>'
+  nest '<分部 名称="d" 是否税前项目="false">' '</分部>' 1000 '<清单项目 编码="A" 名称="n" 单位="m" 工程量="1" 取费标准ID="1"/>'
+  printf '</分部分项></单位工程></建设项目>'
+} > "$corpus/deep-divisions.gxtb"
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?><ConstructionProject Name="深"><ConstructionSummary><ConstructionCost><ProjectInstallationWorkCost>'
+  nest '<SectionalWorks Name="s">' '</SectionalWorks>' 1200 '<UnitWorks Number="U" Name="U"/>'
+  printf '</ProjectInstallationWorkCost></ConstructionCost></ConstructionSummary></ConstructionProject>'
+} > "$national/deep-sections.xml"
 # Every run writes a project with SQLite, which syncs to disk: a memory file system keeps the runs fast.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Conversion seeds: listings as the archiver prints them (a plain entry, a link, an entry leaving the

@@ -21,6 +21,7 @@
 #include "platform/db/error.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
@@ -36,6 +37,10 @@ constexpr std::string_view kUnknownError = "未知错误";
 // imported; the document is empty then.
 bool LoadExchangeFile(platform::xml::Document& document, const std::string& file) {
   document = platform::xml::Document::New("1.0");
+  if (const platform::FileCheck readable = platform::CheckReadableFile(file); !readable) {
+    platform::ui::ShowMessage(readable.message);
+    return false;
+  }
   std::string error;
   if (!document.LoadLargeFile(file, &error)) {
     platform::ui::ShowMessage("无法读取文件 " + platform::ShownPath(file) + "：" + error);

@@ -9,6 +9,7 @@
 #include "common/pub_progress.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -315,6 +316,10 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
   LoadingScope loading(loading_);
 
   XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
+  if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
+    platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
+    return;
+  }
   std::string parse_error;
   if (!XmlDoc->LoadFile(path, &parse_error)) {
     platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
@@ -378,7 +383,12 @@ void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
   LoadOk = 0;
   ViewerSlot = 0;
   const std::string path = platform::Trim(choice->path);
-  if (path.empty() || !platform::FileExists(path)) return;
+  if (path.empty()) return;
+  // A path typed into the dialog may name nothing, a folder or a device: the user is told which.
+  if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
+    platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
+    return;
+  }
   RzEdit1.text = path;
   OpenAndBuild(path);
 }

@@ -109,22 +109,41 @@ std::string NormItemLine(platform::xml::Node norm_item) {
 
 // The detail columns of one row being built: each line is added to the column's text as the lines
 // of a text list are (the text so far split into lines, the line added, every line ended by CR LF).
+// Splitting the whole text again for every line would take time quadratic in the lines, so a column
+// keeps the part already in that form and only its latest piece (the starting text or the line added
+// last), which is split once when the next line comes: the text is the same.
 class DetailColumns {
  public:
-  void Start(std::string_view column, std::string_view text) { columns_[std::string(column)] = std::string(text); }
+  void Start(std::string_view column, std::string_view text) {
+    Column& entry = At(column);
+    entry.settled.clear();
+    entry.latest.assign(text);
+  }
   void Add(std::string_view column, std::string_view line) {
-    std::string& text = columns_[std::string(column)];
-    StagingMemo joined;
-    for (const std::string& earlier : SplitLines(text)) joined.AddLine(earlier);
-    joined.AddLine(line);
-    text = joined.text();
+    Column& entry = At(column);
+    for (const std::string& earlier : SplitLines(entry.latest)) {
+      entry.settled += earlier;
+      entry.settled += "\r\n";
+    }
+    entry.latest.assign(line);
+    entry.latest += "\r\n";
   }
   void WriteTo(StagingRows& rows) const {
-    for (const auto& [column, text] : columns_) rows.Set(column, text);
+    for (const auto& [column, entry] : columns_) rows.Set(column, entry.settled + entry.latest);
   }
 
  private:
-  std::map<std::string, std::string, std::less<>> columns_;
+  struct Column {
+    std::string settled;  // lines split and ended by CR LF
+    std::string latest;   // the starting text, or the line added last with its CR LF
+  };
+  Column& At(std::string_view column) {
+    auto found = columns_.find(column);
+    if (found == columns_.end()) found = columns_.emplace(std::string(column), Column{}).first;
+    return found->second;
+  }
+
+  std::map<std::string, Column, std::less<>> columns_;
 };
 
 class BillWriter {

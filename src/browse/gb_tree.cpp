@@ -2,6 +2,7 @@
 // ProjectInstallationWorkCost, whose sections (nested to any depth) hold the units. Every section
 // gets a row of 工程项目_Gb; every unit is imported whole before the next child of its section.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "browse/gb_sections.h"
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
+#include "platform/db/transaction.h"
 
 namespace browse {
 
@@ -35,13 +37,14 @@ struct Pending {
   std::string number;
 };
 
-// The section's row; returns its KEY (0 when 工程项目_Gb could not be opened).
-std::int64_t WriteSectionRow(platform::db::Connection& staging, const Pending& section) {
-  StagingRows rows;
-  if (!rows.Open(staging, "工程项目_Gb")) return 0;
-  const std::int64_t sort = NextSort(staging, "工程项目_Gb");
+// The section's row with the Sort `next_sort`, which then moves on, through `rows` (opened on 工程项目_Gb
+// when it is not open yet: opening it anew per row would prepare its statements anew per row); returns
+// its KEY (0 when the table could not be opened).
+std::int64_t WriteSectionRow(platform::db::Connection& staging, StagingRows& rows, const Pending& section,
+                             std::int64_t& next_sort) {
+  if (!rows.IsOpen() && !rows.Open(staging, "工程项目_Gb")) return 0;
   rows.Append();
-  rows.SetInteger("Sort", sort);
+  rows.SetInteger("Sort", next_sort++);
   SetAttributeColumns(rows, section.element, kSectionColumns);
   rows.SetInteger("LEVEL", section.level);
   rows.SetInteger("PARENT", section.parent_key);
@@ -73,14 +76,29 @@ void ImportInstallationWorkCost(platform::db::Connection& staging, std::int64_t 
   for (const platform::xml::Node child : works.Children())
     if (Contains(child.Name(), kSection)) first_level.push_back({child, true, project_key, 2, "1." + std::to_string(++i)});
   std::vector<Pending> pending(first_level.rbegin(), first_level.rend());
+  // The section rows met since the last unit are written in one transaction, committed before the
+  // next unit (which runs in a transaction of its own): a row apiece would wait on the disk for each.
+  std::optional<platform::db::Transaction> sections;
+  // The Sort of the next row: the table's last one read once, not per row (a search of the whole table
+  // per nested section grows with the square of the nesting), and again after each unit.
+  std::int64_t next_sort = NextSort(staging, "工程项目_Gb");
+  StagingRows section_rows;
   while (!pending.empty()) {
     const Pending next = std::move(pending.back());
     pending.pop_back();
-    if (next.is_section)
-      AddChildren(pending, next, WriteSectionRow(staging, next));
-    else
-      ImportGbUnitWorks(staging, next.element, next.number, next.parent_key);
+    if (next.is_section) {
+      if (!sections) sections.emplace(staging);
+      AddChildren(pending, next, WriteSectionRow(staging, section_rows, next, next_sort));
+      continue;
+    }
+    if (sections) {
+      sections->commit();
+      sections.reset();
+    }
+    ImportGbUnitWorks(staging, next.element, next.number, next.parent_key);
+    next_sort = NextSort(staging, "工程项目_Gb");
   }
+  if (sections) sections->commit();
   if (!works.Child("LabourMaterialsEquipmentsMachinesSummary").IsNull()) ImportGbResourceSummary(staging, 0, works);
   if (!works.Child("BidEvaluationMainMaterial").IsNull()) ImportGbEvaluationMaterials(staging, 0, works);
 }

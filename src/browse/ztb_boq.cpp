@@ -1,6 +1,7 @@
 // The bills of quantities (分部分项) of a regional unit into 清单表: divisions, bill items with the
 // further lines of their names as 描述 rows, and quotas, with their multi-line details.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "browse/ztb_sections.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
+#include "platform/xml_walker.h"
 
 namespace browse {
 
@@ -57,33 +59,51 @@ std::string DetailLines(platform::xml::Node parent, std::string_view child_name,
 }
 
 // Writes every row of one walk through one open data set: opening the table again for each nested
-// division or item would read the rowids of the whole table each time.
+// division or item would read the rowids of the whole table each time. The walk keeps a stack of its
+// own, so divisions nested any depth load without exhausting the call stack.
 class BillItemWriter {
  public:
   BillItemWriter(StagingRows& rows, std::int64_t project_id) : rows_(rows), project_id_(project_id) {}
 
+  // The node's children in document order: a division's row before its children, an item's rows
+  // before the children of its first 定额. A division's flag is the flag of its children and of the
+  // elements after it on its own level.
   void Walk(bool tax_exempt, platform::xml::Node node) {
     if (!node) return;
-    const std::vector<platform::xml::Node> children = node.Children();
-    const int count = static_cast<int>(children.size());
-    const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, count);
-    for (int i = 0; i < count; ++i) {
-      progress.Step(i + 1);
-      const platform::xml::Node child = children[static_cast<size_t>(i)];
-      const std::string_view name = child.Name();
-      if (name == "分部") {
-        tax_exempt = Division(child);
-        Walk(tax_exempt, child);
-      } else if (name == "清单项目") {
-        Item(tax_exempt, child);
-        Walk(tax_exempt, child.Child("定额"));
-      } else if (name == "定额项目") {
-        Quota(tax_exempt, child);
-      }
-    }
+    const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(node.ChildCount()));
+    int top_step = 0;
+    platform::xml::WalkElements(node, Level{tax_exempt}, [&](platform::xml::Node child, Level& level, int depth) {
+      if (depth == 1) progress.Step(++top_step);
+      return Visit(child, level);
+    });
   }
 
  private:
+  struct Level {
+    bool tax_exempt = false;
+    bool of_item = false;       // the level holds an item's children: only its first 定额 is walked
+    bool quotas_done = false;   // that 定额 has been walked
+  };
+
+  std::optional<Level> Visit(platform::xml::Node child, Level& level) {
+    const std::string_view name = child.Name();
+    if (level.of_item) {
+      if (name != "定额" || level.quotas_done) return std::nullopt;
+      level.quotas_done = true;
+      return Level{level.tax_exempt};
+    }
+    if (name == "分部") {
+      level.tax_exempt = Division(child);
+      return Level{level.tax_exempt};
+    }
+    if (name == "清单项目") {
+      Item(level.tax_exempt, child);
+      return Level{level.tax_exempt, true};
+    }
+    if (name == "定额项目") Quota(level.tax_exempt, child);
+    return std::nullopt;
+  }
+
   // The 部 row stores 是否税前项目 as the file wrote it; the flag it gives its children is its Boolean.
   bool Division(platform::xml::Node division) {
     rows_.Append();

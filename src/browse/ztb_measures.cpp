@@ -2,12 +2,14 @@
 // with the bill rows of their items, the other measures into 其他措施. Group and 其他措施 rows carry
 // the 取费标准ID of their 措施项目分部; the bill rows carry their own.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
 #include "browse/ztb_bill_items.h"
 #include "browse/ztb_sections.h"
+#include "platform/xml_walker.h"
 
 namespace browse {
 
@@ -24,19 +26,25 @@ constexpr std::array<AttributeColumn, 10> kOtherMeasureColumns = {{
 }};
 
 // The group rows below the node (each group before its own groups, then its items), then the
-// bill rows of the node's own items, which start without the tax-exempt flag.
+// bill rows of the node's own items, which start without the tax-exempt flag. The walk keeps a stack
+// of its own: groups nested any depth load without exhausting the call stack.
 void WriteTechnicalMeasures(StagingRows& rows, std::int64_t project_id, const std::string& fee_standard_id,
                             platform::xml::Node node) {
-  for (const platform::xml::Node group : node.Children("技术措施费用")) {
-    rows.Append();
-    rows.SetInteger("工程ID", project_id);
-    rows.Set("取费标准ID", fee_standard_id);
-    SetAttributeColumns(rows, group, kGroupColumns);
-    rows.Set("Mark", "部");
-    rows.Post();
-    WriteTechnicalMeasures(rows, project_id, fee_standard_id, group);
-  }
-  WriteZtbBillItems(rows, project_id, false, node);
+  // The state of a level is the element whose children it holds; its items are written when the
+  // level is left, after the groups among them.
+  platform::xml::WalkElements(
+      node, node,
+      [&](platform::xml::Node group, platform::xml::Node&, int) -> std::optional<platform::xml::Node> {
+        if (group.Name() != "技术措施费用") return std::nullopt;
+        rows.Append();
+        rows.SetInteger("工程ID", project_id);
+        rows.Set("取费标准ID", fee_standard_id);
+        SetAttributeColumns(rows, group, kGroupColumns);
+        rows.Set("Mark", "部");
+        rows.Post();
+        return group;
+      },
+      [&](platform::xml::Node owner) { WriteZtbBillItems(rows, project_id, false, owner); });
 }
 
 // 措施表 is opened once for the whole part: opening it again per group would read the rowids of the

@@ -12,6 +12,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/xml_outline.h"
 
 namespace {
@@ -36,6 +37,8 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
     if (error) *error = reason;
     return false;
   };
+  if (const platform::FileCheck readable = platform::CheckReadableFile(file_name); !readable)
+    return fail(readable.message);
   // A file of the plain shape is read unit by unit, so that only one unit's nodes are held at a time.
   platform::xml::DocumentOutline outline;
   if (outline.Load(file_name)) {

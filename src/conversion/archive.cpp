@@ -15,6 +15,7 @@
 #include "conversion/private_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace conversion {
@@ -344,9 +345,11 @@ CheckedArchive CheckBeforeUnpack(std::string_view archive, const UnpackRequest& 
     return checked;
   };
   if (!settings.setting_problem.empty()) return refuse(settings.setting_problem);
+  if (const platform::FileCheck readable = platform::CheckReadableFile(archive); !readable)
+    return refuse(readable.message);
   std::error_code ec;
   fs::path archive_path = fs::absolute(platform::ResolvePath(archive), ec);
-  if (archive.empty() || ec || !fs::is_regular_file(archive_path, ec)) return refuse("找不到工程文件");
+  if (ec) return refuse("找不到工程文件");
   if (request.with_password && !settings.password)
     return refuse("未设置压缩包密码（KDXML_ARCHIVE_PASSWORD）");
   std::string tool_folder;

@@ -16,6 +16,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -257,8 +258,8 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
 
 int ImportProjectPricing(const PricingRequest& request) {
   const std::string& archive = request.archive;
-  if (archive.empty() || !platform::FileExists(archive)) {
-    platform::ui::ShowMessage("找不到工程组价文件：" + platform::ShownPath(archive) + "，未组价。");
+  if (const platform::FileCheck readable = platform::CheckReadableFile(archive); !readable) {
+    platform::ui::ShowMessage(readable.message + "，未组价。");
     return 0;
   }
   PrivateFolder staging("kdxml-pricing-");

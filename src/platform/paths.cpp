@@ -1,10 +1,16 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -109,18 +115,30 @@ bool MakeDirectory(std::string_view path) {
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes) {
-  std::ifstream in(ResolvePath(path), std::ios::binary | std::ios::ate);
-  if (!in) return false;
+  bytes.clear();
+  const int descriptor = OpenRegularFile(path);
+  if (descriptor < 0) return false;
+  const auto read_into = [descriptor](char* into, std::size_t size) {
+    ssize_t read_now;
+    do read_now = read(descriptor, into, size);
+    while (read_now < 0 && errno == EINTR);
+    return read_now;
+  };
   // Sized once from the file's length, so that a large exchange file is read without the copies of a
-  // growing buffer; whatever follows the length read (a file that grew, one without a length) is
-  // read to its end.
-  const std::streamoff size = std::max<std::streamoff>(in.tellg(), 0);
-  in.seekg(0);
-  bytes.resize(static_cast<size_t>(size));
-  in.read(bytes.data(), size);
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (in) bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // growing buffer; whatever follows the length read (a file that grew) is read to its end.
+  struct stat status {};
+  fstat(descriptor, &status);
+  bytes.resize(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)));
+  std::size_t got = 0;
+  ssize_t read_now = 1;
+  while (got < bytes.size() && (read_now = read_into(bytes.data() + got, bytes.size() - got)) > 0)
+    got += static_cast<std::size_t>(read_now);
+  bytes.resize(got);
+  char more[1 << 16];
+  while (read_now > 0 && (read_now = read_into(more, sizeof more)) > 0)
+    bytes.append(more, static_cast<std::size_t>(read_now));
+  close(descriptor);
+  return read_now >= 0;
 }
 
 bool WriteFileBytes(std::string_view path, std::string_view bytes) {

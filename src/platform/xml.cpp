@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/xml_arena.h"
 
@@ -275,10 +276,9 @@ bool Document::LoadFile(std::string_view path, std::string* error) {
 bool Document::LoadLargeFile(std::string_view path, std::string* error) {
   Clear();
   // A large file is read into memory of its own, without the zero-fill of a string's.
-  const int descriptor = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = OpenRegularFile(path);
   struct stat status {};
-  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<std::size_t>(status.st_size) >= kArenaFileSize) {
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && static_cast<std::size_t>(status.st_size) >= kArenaFileSize) {
     auto arena = std::make_unique<LoadArena>();
     char* text = nullptr;
     const auto size = static_cast<std::size_t>(status.st_size);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/xml_arena.h"
 
@@ -212,9 +213,9 @@ void DocumentOutline::Clear() {
 
 bool DocumentOutline::Load(std::string_view path) {
   Clear();
-  descriptor_ = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  descriptor_ = OpenRegularFile(path);
   struct stat status {};
-  if (descriptor_ >= 0 && fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (descriptor_ >= 0 && fstat(descriptor_, &status) == 0) {
     size_ = static_cast<std::size_t>(status.st_size);
     modified_ = status.st_mtim;
     if (ReadOutline()) return true;

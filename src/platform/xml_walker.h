@@ -35,8 +35,12 @@ inline pugi::xml_node ElementFrom(pugi::xml_node node) {
 
 }  // namespace walker_detail
 
-template <typename State, typename Visit>
-void WalkElements(Node parent, State top, Visit&& visit) {
+// The walk above with `leave(state)` run once the children of a level are all visited, with that
+// level's state: for an element after its own children (their walks included), and last of all for
+// the children of `parent`. Writers that put an element's rows after those of its nested elements
+// use it in place of recursion.
+template <typename State, typename Visit, typename Leave>
+void WalkElements(Node parent, State top, Visit&& visit, Leave&& leave) {
   struct Level {
     pugi::xml_node next;  // the next element child of the level to visit, null when done
     State state;
@@ -46,6 +50,7 @@ void WalkElements(Node parent, State top, Visit&& visit) {
   while (!levels.empty()) {
     Level& level = levels.back();
     if (!level.next) {
+      leave(level.state);
       levels.pop_back();
       continue;
     }
@@ -54,6 +59,11 @@ void WalkElements(Node parent, State top, Visit&& visit) {
     std::optional<State> inner = visit(Node(child), level.state, static_cast<int>(levels.size()));
     if (inner) levels.push_back({walker_detail::ElementFrom(child.first_child()), std::move(*inner)});
   }
+}
+
+template <typename State, typename Visit>
+void WalkElements(Node parent, State top, Visit&& visit) {
+  WalkElements(parent, std::move(top), std::forward<Visit>(visit), [](const State&) {});
 }
 
 }  // namespace platform::xml

@@ -6,6 +6,7 @@
 #include "browse/staging_folder.h"
 #include "common/settings.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "precheck/five_unified.h"
@@ -251,8 +252,12 @@ void TFormZtbWty::LoadFile(Side side) {
   const auto choice = platform::ui::OpenFile(dialog);
   if (!choice) return;
   const std::string path = platform::Trim(choice->path);
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(platform::ResolvePath(path), error)) return;
+  if (path.empty()) return;
+  // A path typed into the dialog may name nothing, a folder or a device: the user is told which.
+  if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
+    platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
+    return;
+  }
   side.edit.text = path;
   side.connection.close();
   side.viewer->ViewerSlot = side.slot;

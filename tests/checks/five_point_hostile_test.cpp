@@ -105,4 +105,27 @@ TEST(FivePointHostileFiles, EachRunsToItsEndOrStopsWithOneMessageAndLeavesNothin
   }
 }
 
+// A folder or a device on either side is refused before it is read, with one message naming it.
+TEST(FivePointHostileFiles, WhatIsNoRegularFileIsRefusedWithItsName) {
+  fixtures::ScratchFolder folder;
+  fixtures::WriteFile(folder / "t.gxzb", File("0"));
+  fixtures::WriteFile(folder / "b.gxtb", File("1"));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{folder.text(), "这是一个文件夹，不是文件"}, {"/dev/zero", "这不是普通文件（设备、管道或套接字），不能读取"}};
+  for (const auto& c : cases) {
+    for (const bool as_tender : {true, false}) {
+      SCOPED_TRACE(c.path + (as_tender ? " as the tender" : " as the bid"));
+      fixtures::ScriptedUi ui;
+      TFormCheck window;
+      std::string report = "stale";
+      EXPECT_FALSE(window.RunTenderBidPrecheck(as_tender ? c.path : folder / "t.gxzb",
+                                               as_tender ? folder / "b.gxtb" : c.path, report));
+      EXPECT_EQ(report, "");
+      EXPECT_EQ(ui.Messages(), std::vector<std::string>{"无法读取文件“" + c.path + "”：" + c.reason});
+    }
+  }
+}
+
 }  // namespace

@@ -186,6 +186,8 @@ class HostileArchiveTest : public ArchiveTest, public ::testing::WithParamInterf
       fixtures::WriteFile(in / "p.V16", bytes);
       return in / "p.V16";
     }
+    if (name == "folder") return in;
+    if (name == "device") return "/dev/zero";
     if (name == "no_archiver") {
       settings.archiver = "kdxml-no-such-7z";
       settings.program_folder = in.string();
@@ -232,9 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"truncated", "已损坏"},
                       HostileCase{"not_archive", "不是压缩包"},
                       HostileCase{"no_000_gc", "缺少 000.GC"},
-                      HostileCase{"missing_file", "找不到工程文件"},
                       HostileCase{"no_entries", "没有条目"},
                       HostileCase{"understated_sizes", "超过限制"},
+                      HostileCase{"missing_file", "文件不存在"},
+                      HostileCase{"folder", "这是一个文件夹，不是文件"},
+                      HostileCase{"device", "这不是普通文件（设备、管道或套接字），不能读取"},
                       HostileCase{"no_archiver", "找不到压缩程序"}),
     [](const auto& info) { return info.param.name; });
 

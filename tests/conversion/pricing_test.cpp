@@ -356,7 +356,9 @@ TEST_F(PricingTest, FailuresAreToldAndLeaveTheUnitsAsTheyWere) {
   };
   const std::string first = ArchiveNumber(0);
   const std::vector<Case> cases = {
-      {"file missing", [&] { return root_.path() / "none.V17"; }, {}, "找不到工程组价文件"},
+      {"file missing", [&] { return root_.path() / "none.V17"; }, {}, "none.V17”：文件不存在，未组价"},
+      {"a folder", [&] { return root_.path(); }, {}, "这是一个文件夹"},
+      {"a device", [] { return fs::path("/dev/zero"); }, {}, "这不是普通文件（设备、管道或套接字），不能读取"},
       {"unpack failed",
        [&] {
          fixtures::WriteFile(root_.path() / "bad.V17", "garbage");

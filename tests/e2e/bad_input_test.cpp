@@ -288,6 +288,34 @@ INSTANTIATE_TEST_SUITE_P(BothRoads, BadInputTest,
                                           testing::Values(Road::kWindow, Road::kHeadless)),
                          CaseName);
 
+// A folder or a device given as the exchange file is refused on both roads before it is read, with a
+// message that names it; the program folder stays as it was. (The open dialog adds its extension to a
+// name without one: the window road gets names that have one.)
+TEST(NotAFile, AFolderOrADeviceIsRefusedWithItsName) {
+  const ProgramFolder folder;
+  const fixtures::ScratchFolder elsewhere;  // the listing of the program folder reads every file in it
+  const fs::path exchange = elsewhere.path() / "交换文件";
+  fs::create_directories(exchange / "目录.gxtb");
+  fs::create_symlink("/dev/zero", exchange / "zero.gxtb");
+  const Listing before = ListingOf(folder.Root());
+  const char* const folder_reason = "这是一个文件夹，不是文件";
+  const char* const device_reason = "这不是普通文件（设备、管道或套接字），不能读取";
+  const struct {
+    fs::path path;
+    const char* reason;
+    Road road;
+  } cases[] = {{exchange / "目录.gxtb", folder_reason, Road::kWindow},
+               {exchange / "zero.gxtb", device_reason, Road::kWindow},
+               {exchange, folder_reason, Road::kHeadless},
+               {"/dev/zero", device_reason, Road::kHeadless}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const std::vector<std::string> messages = folder.Import(c.road, c.path, "新", End::kRefusedOnLoad);
+    EXPECT_TRUE(AnyContains(messages, "无法读取文件“" + c.path.string() + "”：" + c.reason)) << Joined(messages);
+    EXPECT_TRUE(ListingOf(folder.Root()) == before) << "the program folder changed";
+  }
+}
+
 // ---- The projects folder itself ------------------------------------------------------------------
 
 // A project number that leads out of the projects folder: the window road refuses it when typed, the

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "fixtures/scratch_folder.h"
+#include "platform/readable_file.h"
+#include "platform/xml.h"
+#include "platform/xml_outline.h"
 
 namespace {
 
@@ -82,6 +91,71 @@ TEST(PlainNames, RefuseAnythingThatLeavesItsFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(platform::IsPlainName(c.name), c.plain);
   }
+}
+
+// A socket file bound at path; -1 when it cannot be made.
+int BindSocket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, path.c_str());
+  const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Only a regular file (or a link to one) is read; everything else is refused before a byte is read,
+// with the path and the reason, and neither a device's endless bytes nor a FIFO without a writer
+// holds the reader up.
+TEST(ReadableFile, OnlyRegularFilesAreRead) {
+  fixtures::ScratchFolder dir;
+  fixtures::WriteFile(dir.path() / "a.xml", "<r/>");
+  fixtures::WriteFile(dir.path() / "empty.xml", "");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink(dir.path() / "a.xml", dir.path() / "link.xml");
+  fs::create_directory_symlink(dir.path() / "folder", dir.path() / "link-folder");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const int socket_descriptor = BindSocket(dir.path() / "socket");
+  struct Case {
+    std::string path;
+    const char* reason;  // empty: readable
+  };
+  const char* const not_regular = "这不是普通文件（设备、管道或套接字），不能读取";
+  const Case cases[] = {
+      {dir / "a.xml", ""},
+      {dir / "empty.xml", ""},
+      {dir / "link.xml", ""},
+      {dir / "none.xml", "文件不存在"},
+      {"", "文件不存在"},
+      {dir / "folder", "这是一个文件夹，不是文件"},
+      {dir / "link-folder", "这是一个文件夹，不是文件"},
+      {"/dev/zero", not_regular},
+      {dir / "fifo", not_regular},
+      {socket_descriptor >= 0 ? dir / "socket" : "/dev/null", not_regular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const platform::FileCheck check = platform::CheckReadableFile(c.path);
+    const bool readable = std::string_view(c.reason).empty();
+    EXPECT_EQ(static_cast<bool>(check), readable);
+    std::string bytes = "stale";
+    EXPECT_EQ(platform::ReadFileBytes(c.path, bytes), readable);
+    if (readable) {
+      EXPECT_EQ(check.message, "");
+      continue;
+    }
+    EXPECT_EQ(check.message, "无法读取文件“" + c.path + "”：" + c.reason) << check.message;
+    EXPECT_EQ(bytes, "");
+    platform::xml::Document document;
+    EXPECT_FALSE(document.LoadFile(c.path));
+    EXPECT_FALSE(document.LoadLargeFile(c.path));
+    platform::xml::DocumentOutline outline;
+    EXPECT_FALSE(outline.Load(c.path));
+  }
+  if (socket_descriptor >= 0) close(socket_descriptor);
 }
 
 TEST(IsInside, IsStrictAndLexical) {

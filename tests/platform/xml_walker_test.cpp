@@ -27,6 +27,22 @@ TEST(XmlWalker, WalksDepthFirstWithAStatePerLevel) {
   EXPECT_EQ(walk, "a1.1 b2.1 c2.2 d3.1 e2.3 f1.2 g1.3 ");
 }
 
+// leave runs for a level once its children are walked: an element's after its children's, the top
+// level's last, each with the state its children shared.
+TEST(XmlWalker, LeavesEachLevelAfterItsChildren) {
+  platform::xml::Document doc;
+  ASSERT_TRUE(doc.LoadBytes("<r><a><b/><c><d/></c></a><e/></r>"));
+  std::string walk;
+  platform::xml::WalkElements(
+      doc.Root(), std::string("r"),
+      [&](Node child, std::string&, int) {
+        walk += std::string(child.Name()) + " ";
+        return std::optional(std::string(child.Name()));
+      },
+      [&](const std::string& owner) { walk += "/" + owner + " "; });
+  EXPECT_EQ(walk, "a b /b c d /d /c /a e /e /r ");
+}
+
 TEST(XmlWalker, FlatAndEmptyParents) {
   platform::xml::Document doc;
   ASSERT_TRUE(doc.LoadBytes("<r><x/><x/><x/></r>"));

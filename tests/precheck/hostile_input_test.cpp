@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/settings.h"
@@ -73,28 +74,43 @@ TEST(PrecheckHostileInput, EachFileEndsWithAMessageOrAFinishedRun) {
   fixtures::MakeHostInstallation(root);
   SetHostExeFolder(root.string());
   const fs::path staging_root = platform::ResolvePath((root / "tmp").string());
-  for (const HostileFile& c : HostileFiles()) {
-    SCOPED_TRACE(c.what);
+  // Opens the file through the window's button and runs the checks.
+  const auto open_and_run = [&](const std::string& file, const std::string& message, bool loads) {
     fixtures::ScriptedUi ui;
-    const fs::path file = scratch.path() / "input.gxtb";
-    fixtures::WriteFile(file, c.bytes);
     precheck::TFormZtbWty window;
     window.FormShow();
-    ui.ExpectOpenFile("", file.string());
+    ui.ExpectOpenFile("", file);
     window.RzBitBtn1Click();
     ASSERT_FALSE(ui.Messages().empty());
-    EXPECT_NE(ui.Messages().front().find(c.message), std::string::npos) << ui.Messages().front();
-    EXPECT_EQ(window.SqConXmtb.is_open(), c.loads);
+    EXPECT_NE(ui.Messages().front().find(message), std::string::npos) << ui.Messages().front();
+    EXPECT_EQ(window.SqConXmtb.is_open(), loads);
     if (window.SqConXmtb.is_open()) {
       const fs::path database = platform::ResolvePath(window.SqConXmtb.file()).lexically_normal();
       EXPECT_TRUE(database.string().starts_with(staging_root.string())) << database;
     }
     window.RzBitBtn3Click();
-    EXPECT_EQ(window.RzLabel5.visible, c.loads) << ui.Messages().back();
-    if (!c.loads) {
+    EXPECT_EQ(window.RzLabel5.visible, loads) << ui.Messages().back();
+    if (!loads) {
       EXPECT_EQ(ui.Messages().back(), "请导入投标文件或控制价文件！");
     }
     window.FormClose();
+  };
+  for (const HostileFile& c : HostileFiles()) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = scratch.path() / "input.gxtb";
+    fixtures::WriteFile(file, c.bytes);
+    open_and_run(file.string(), c.message, c.loads);
+  }
+  // What is no regular file is refused with its name before it is read. (The open dialog adds its
+  // extension to a name without one.)
+  const fs::path folder = scratch.path() / "程序" / "目录.gxtb";
+  const fs::path device = scratch.path() / "程序" / "zero.gxtb";
+  fs::create_directories(folder);
+  fs::create_symlink("/dev/zero", device);
+  for (const auto& [path, reason] : {std::pair<fs::path, std::string>{folder, "这是一个文件夹，不是文件"},
+                                     {device, "这不是普通文件（设备、管道或套接字），不能读取"}}) {
+    SCOPED_TRACE(path);
+    open_and_run(path.string(), "无法读取文件“" + path.string() + "”：" + reason, false);
   }
   // Nothing was written beside the program folder.
   std::vector<std::string> beside;

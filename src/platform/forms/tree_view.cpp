@@ -4,14 +4,29 @@ namespace platform::forms {
 
 namespace {
 
+// With a stack of its own: a tree may be nested thousands of levels deep.
 void CollectDepthFirst(const std::vector<std::unique_ptr<TreeNode>>& nodes, std::vector<TreeNode*>& out) {
-  for (const auto& node : nodes) {
-    out.push_back(node.get());
-    CollectDepthFirst(node->children(), out);
+  std::vector<TreeNode*> pending;  // the next node last
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) pending.push_back(it->get());
+  while (!pending.empty()) {
+    TreeNode* node = pending.back();
+    pending.pop_back();
+    out.push_back(node);
+    for (auto it = node->children().rbegin(); it != node->children().rend(); ++it) pending.push_back(it->get());
   }
 }
 
 }  // namespace
+
+TreeNode::~TreeNode() {
+  std::vector<std::unique_ptr<TreeNode>> doomed = std::move(children_);
+  while (!doomed.empty()) {
+    std::unique_ptr<TreeNode> node = std::move(doomed.back());
+    doomed.pop_back();
+    for (auto& child : node->children_) doomed.push_back(std::move(child));
+    node->children_.clear();
+  }
+}
 
 int TreeNode::Level() const {
   int level = 0;

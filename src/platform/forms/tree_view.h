@@ -16,6 +16,8 @@ class TreeNode {
   TreeNode(TreeNode* parent, std::string text) : text(std::move(text)), parent_(parent) {}
   TreeNode(const TreeNode&) = delete;
   TreeNode& operator=(const TreeNode&) = delete;
+  // Frees the nodes below without recursion, so a tree thousands of levels deep is freed as well.
+  ~TreeNode();
 
   std::string text;
   std::string data;  // what the program keeps with the node (an id)
