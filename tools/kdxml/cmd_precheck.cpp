@@ -11,6 +11,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/text_table.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
@@ -26,25 +27,6 @@ struct PrecheckOptions {
   std::string tender;
   std::string locate;  // TABLE:ROW, a finding to double-click after the run
   bool json = false;
-};
-
-// Keeps the texts of the messages the window shows, in order, and hands everything on.
-class MessageRecorder : public platform::ui::Backend {
- public:
-  explicit MessageRecorder(platform::ui::Backend& next) : next_(next) {}
-  std::vector<std::string> messages;
-
-  void Show(const platform::ui::Prompt& prompt) override {
-    messages.push_back(prompt.text);
-    next_.Show(prompt);
-  }
-  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override { return next_.Ask(prompt); }
-  void ShowStatus(const platform::ui::StatusView& view) override { next_.ShowStatus(view); }
-  void CloseStatus(std::string_view window) override { next_.CloseStatus(window); }
-  std::vector<std::string> TakeClicks(std::string_view window) override { return next_.TakeClicks(window); }
-
- private:
-  platform::ui::Backend& next_;
 };
 
 // A result tab: its table, the summary button's caption and the count label.
@@ -153,15 +135,17 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
   WriteJson(out, document);
 }
 
+// Each result tab's caption and count, then its findings under the grid's column titles.
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
   for (const ResultTab& tab : ResultTabs(window)) {
     out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
-    for (tab.rows.First(); tab.rows.Active() && !tab.rows.Eof(); tab.rows.Next()) {
-      out << "  ";
-      for (std::size_t f = 0; f < tab.rows.fields().size(); ++f)
-        out << (f ? " | " : "") << ShownField(tab.rows, tab.rows.fields()[f]);
-      out << '\n';
-    }
+    if (!tab.rows.Active() || tab.rows.RecordCount() == 0) continue;
+    const auto& grid = window.Get<platform::forms::Grid>("DBGridEh" + std::string(tab.table).substr(8));
+    PrintMemTable(out, GridTableColumns(grid, tab.rows), tab.rows, [&](const std::string& name) {
+      for (const auto& field : tab.rows.fields())
+        if (field.name == name) return ShownField(tab.rows, field);
+      return std::string();
+    });
   }
 }
 
@@ -190,8 +174,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     std::ostringstream hidden;
     platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
-    MessageRecorder recorder(batch);
-    HostUi ui(recorder);
+    HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     precheck::TFormZtbWty window;
     window.FormShow();
@@ -216,7 +199,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       }
     }
     if (precheck_options->json) {
-      PrintJson(window, recorder.messages, located, std::cout);
+      PrintJson(window, ui.messages(), located, std::cout);
     } else {
       PrintText(window, std::cout);
       if (located) PrintLocated(*located, std::cout);

@@ -10,6 +10,7 @@
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "kdxml/terminal_text.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -36,8 +37,7 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + archive_options->number);
     const std::string project = root + "/用户文件/" + archive_options->number;
     if (!std::filesystem::is_directory(platform::ResolvePath(project))) {
-      std::cerr << "no project " << archive_options->number << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, "no project " + archive_options->number);
       return;
     }
     const std::string archive = project + "/000.GC";
@@ -52,7 +52,7 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
       }
     }
     for (const auto& [key, value] : platform::LoadIniDocument(archive).Entries("工程档案"))
-      std::cout << key << '=' << value << '\n';
+      std::cout << TerminalText(key) << '=' << TerminalText(value) << '\n';
   });
 }
 
