@@ -11,7 +11,6 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
-#include "kdxml/text_table.h"
 #include "platform/db/value.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
@@ -135,17 +134,15 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
   WriteJson(out, document);
 }
 
-// Each result tab's caption and count, then its findings under the grid's column titles.
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
   for (const ResultTab& tab : ResultTabs(window)) {
     out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
-    if (!tab.rows.Active() || tab.rows.RecordCount() == 0) continue;
-    const auto& grid = window.Get<platform::forms::Grid>("DBGridEh" + std::string(tab.table).substr(8));
-    PrintMemTable(out, GridTableColumns(grid, tab.rows), tab.rows, [&](const std::string& name) {
-      for (const auto& field : tab.rows.fields())
-        if (field.name == name) return ShownField(tab.rows, field);
-      return std::string();
-    });
+    for (tab.rows.First(); tab.rows.Active() && !tab.rows.Eof(); tab.rows.Next()) {
+      out << "  ";
+      for (std::size_t f = 0; f < tab.rows.fields().size(); ++f)
+        out << (f ? " | " : "") << ShownField(tab.rows, tab.rows.fields()[f]);
+      out << '\n';
+    }
   }
 }
 
