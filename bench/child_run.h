@@ -93,4 +93,37 @@ Run MedianRunWithHighestPeak(const std::vector<Run>& runs) {
   return median;
 }
 
+// How often a scale benchmark runs each measured piece and its floor: on this kind of virtual machine
+// the first touch of fresh memory costs more or less from one run to the next, so a single run can be
+// off by a third; the median of three holds still.
+constexpr int kMedianRuns = 3;
+
+template <class Run>
+Run MedianOf(const std::vector<Run>& runs) {
+  if constexpr (requires(Run run) { run.peak_kib; })
+    return MedianRunWithHighestPeak(runs);
+  else
+    return MedianRun(runs);
+}
+
+template <class Run, class FloorRun>
+struct MeasuredAndFloor {
+  Run measured;
+  FloorRun floor;
+};
+
+// Runs `measure` and `floor` kMedianRuns times, alternately, and hands back the median run of each;
+// a run type with a peak carries the highest peak of its runs and fails if any of them failed.
+template <class Run, class FloorRun>
+MeasuredAndFloor<Run, FloorRun> AlternateMedianRuns(const std::function<Run()>& measure,
+                                                   const std::function<FloorRun()>& floor) {
+  std::vector<Run> measured;
+  std::vector<FloorRun> floors;
+  for (int i = 0; i < kMedianRuns; ++i) {
+    measured.push_back(measure());
+    floors.push_back(floor());
+  }
+  return {MedianOf(measured), MedianOf(floors)};
+}
+
 }  // namespace bench

@@ -8,6 +8,9 @@
 //      control-price import of the same sample; floor: the same archive unpacked with 7z, then per unit
 //      in one transaction the same quota rows inserted into 清单表 and 措施表 and 工料机 and every
 //      专业_/单价_ table copied from the archive unit.
+// Each job and each floor runs three times, alternately, on a fresh copy of its project, and the run
+// of the median time counts (with the highest peak); the small project goes first, so that it does not
+// reuse the memory the large runs just freed.
 // It prints both times, their ratio, the peak memory (the archiver's included) against 64 MiB + 3 x the
 // largest unit work database the job read or wrote, and the growth of each time from 1x to 4x the units.
 //
@@ -197,13 +200,29 @@ Measure MeasureUpgrade(const Options& options, int units, const char* label) {
   fs::copy(folder / "旧版工程", floor_copy, fs::copy_options::recursive);
   const double old_largest = LargestMiB(UnitDatabases(floor_copy));
 
-  bench::ChildRun run = bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, folder); });
-  bench::ChildRun floor = bench::RunInChild([&] { return UpgradeFloor(floor_copy); });
+  const fs::path pristine = options.work / "升级-pristine";
+  fs::remove_all(pristine);
+  fs::rename(floor_copy, pristine);
+  // Both runs start each time from a fresh copy of the old project: the upgrade works in place.
+  const auto fresh = [&](const fs::path& target) {
+    fs::remove_all(target);
+    fs::copy(pristine, target, fs::copy_options::recursive);
+  };
+  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+      [&] {
+        fresh(folder / "旧版工程");
+        return bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, folder); });
+      },
+      [&] {
+        fresh(floor_copy);
+        return bench::RunInChild([&] { return UpgradeFloor(floor_copy); });
+      });
   // The largest unit work database the upgrade read or wrote.
   const double limit = 64 + 3 * std::max(old_largest, LargestMiB(UnitDatabases(folder)));
   Report(label, run, floor, limit);
   fs::remove_all(folder);
   fs::remove_all(floor_copy);
+  fs::remove_all(pristine);
   return {run.seconds, floor.seconds};
 }
 
@@ -317,17 +336,28 @@ Measure MeasurePricing(const Options& options, int units, const char* label) {
   bench::RunInChild([&] { return ImportControlPrice(options.work, control, projects / "控制价"); });
   hostgen::PackInstalledProject(projects / "控制价", archive, std::nullopt);
   bench::RunInChild([&] { return ImportTender(options.work, tender, "组价"); });
-  fs::copy(projects / "组价", projects / "组价-floor", fs::copy_options::recursive);
-
-  bench::ChildRun run = bench::RunInChild([&] { return Price(options.work, archive, projects / "组价"); });
-  bench::ChildRun floor =
-      bench::RunInChild([&] { return PricingFloor(archive, projects / "组价-floor", options.work / "floor-staging"); });
+  fs::rename(projects / "组价", projects / "组价-pristine");
+  // Both runs price a fresh copy of the imported tender each time.
+  const auto fresh = [&](const char* number) {
+    fs::remove_all(projects / number);
+    fs::copy(projects / "组价-pristine", projects / number, fs::copy_options::recursive);
+  };
+  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+      [&] {
+        fresh("组价");
+        return bench::RunInChild([&] { return Price(options.work, archive, projects / "组价"); });
+      },
+      [&] {
+        fresh("组价-floor");
+        return bench::RunInChild(
+            [&] { return PricingFloor(archive, projects / "组价-floor", options.work / "floor-staging"); });
+      });
   // The largest unit work database the pricing read or wrote: a priced tender unit, or an archive unit
   // (the packed control-price project's).
   const double limit =
       64 + 3 * std::max(LargestMiB(UnitDatabases(projects / "组价")), LargestMiB(UnitDatabases(projects / "控制价")));
   Report(label, run, floor, limit);
-  for (const char* number : {"控制价", "组价", "组价-floor"}) fs::remove_all(projects / number);
+  for (const char* number : {"控制价", "组价", "组价-floor", "组价-pristine"}) fs::remove_all(projects / number);
   fs::remove(archive);
   fs::remove(tender);
   fs::remove(control);
@@ -343,10 +373,10 @@ int main(int argc, char** argv) {
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   const int quarter = std::max(1, options.units / 4);
-  const Measure upgrade = MeasureUpgrade(options, options.units, "upgrade");
   const Measure upgrade_small = MeasureUpgrade(options, quarter, "upgrade 1/4");
-  const Measure pricing = MeasurePricing(options, options.units, "pricing");
+  const Measure upgrade = MeasureUpgrade(options, options.units, "upgrade");
   const Measure pricing_small = MeasurePricing(options, quarter, "pricing 1/4");
+  const Measure pricing = MeasurePricing(options, options.units, "pricing");
   const double scale = static_cast<double>(options.units) / quarter;
   std::printf("growth from 1x to %.0fx the units: upgrade %.2f, pricing %.2f (limit 4.60)\n", scale,
               upgrade.seconds / upgrade_small.seconds, pricing.seconds / pricing_small.seconds);

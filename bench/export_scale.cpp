@@ -5,6 +5,9 @@
 //  - every table the job read, read as often as it read it (the data layer counts the reads while the
 //    job runs), each read one prepared SELECT of every column stepped to its end;
 //  - one pugixml parse of the written file and one save of that document.
+// Each export and each floor runs three times, alternately, and the run of the median time counts
+// (with the highest peak); the small project goes first, so that it does not reuse the memory the
+// large runs just freed.
 // It prints both times, their ratio (also of the CPU times), the peak memory against 3 x the written
 // file + 64 MiB, and the growth of the job's time from a project of 1x to one of 4x the units.
 //
@@ -133,12 +136,17 @@ struct Measure {
 Measure MeasureExport(const Options& options, const std::string& number, const ExportKind& kind, const char* size) {
   const fs::path out = options.work / (number + "-" + kind.label + ".xml");
   const fs::path counts_file = options.work / "reads.tsv";
-  fs::remove(out);
-  const bench::ChildRun run =
-      bench::RunInChild([&] { return RunExport(options.work, number, kind, out, counts_file); });
-  const platform::db::TableReadCounts counts = bench::LoadCounts(counts_file);
-  const bench::ChildRun floor =
-      bench::RunInChild([&] { return RunFloor(counts, out, options.work / "floor-copy.xml"); });
+  // Each floor reads what the export just before it read and wrote.
+  platform::db::TableReadCounts counts;
+  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+      [&] {
+        fs::remove(out);
+        const bench::ChildRun job =
+            bench::RunInChild([&] { return RunExport(options.work, number, kind, out, counts_file); });
+        counts = bench::LoadCounts(counts_file);
+        return job;
+      },
+      [&] { return bench::RunInChild([&] { return RunFloor(counts, out, options.work / "floor-copy.xml"); }); });
   long reads = 0;
   for (const auto& entry : counts) reads += entry.second;
   const double mib = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / (1024.0 * 1024.0) : 0;
@@ -169,8 +177,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const ExportKind& kind : {kBid, kControlPrice}) {
-    const Measure full = MeasureExport(options, "full", kind, "1x");
     const Measure small = MeasureExport(options, "quarter", kind, "1/4");
+    const Measure full = MeasureExport(options, "full", kind, "1x");
     std::printf("%-14s growth from 1x to %.0fx the units: %.2f (limit 4.60)\n", kind.label,
                 static_cast<double>(options.units) / quarter, full.seconds / small.seconds);
   }

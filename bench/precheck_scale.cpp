@@ -1,9 +1,12 @@
 // The pre-check at scale: a large bid file and its tender (the sample builder's, every item of the one
-// matching an item of the other), both loaded through the pre-check window's buttons, then one timed
-// run of "开始预检" (the checks of the bid and the whole comparison), measured in one run against
+// matching an item of the other), both loaded through the pre-check window's buttons, then a timed
+// run of "开始预检" (the checks of the bid and the whole comparison), measured against
 //   the floor: one indexed join per comparison (bill items, measure items, other items, provisional
 //   materials, day work, fee standards, fee-summary lines, lump-sum measures) of the bid's rows with
 //   the tender's rows of the same unit name and key, every column of every joined row read.
+// Each pair runs three times, each in a child, and the median run counts (the pre-check's and the
+// floor's medians taken apart); the small pair goes first, so that it does not reuse the memory the
+// large runs just freed.
 // It prints both times and their ratio, and the growth of the run from a pair of 1x to one of 4x the
 // size (a run that scanned whole tables per row would grow with the square of the size); each pair
 // in a child process of its own, with the processor time beside the wall time.
@@ -187,9 +190,16 @@ Measure MeasureOne(const Options& options, int units, const char* label) {
   const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
   const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
   const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
-  PairRun pair;
-  bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
-  const FloorRun& floor = pair.floor;
+  // The run and its floor share a child (the floor reads the staging databases the run wrote); each
+  // median is taken on its own.
+  std::vector<PairRun> pairs(bench::kMedianRuns);
+  std::vector<FloorRun> floors;
+  for (PairRun& pair : pairs) {
+    bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
+    floors.push_back(pair.floor);
+  }
+  const PairRun pair = bench::MedianRun(pairs);
+  const FloorRun floor = bench::MedianRun(floors);
   std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, pair.seconds,
               floor.seconds, pair.seconds / floor.seconds, pair.ran ? "" : "  [the run did not finish]");
   std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", pair.cpu_seconds,
@@ -209,9 +219,9 @@ int main(int argc, char** argv) {
   SetHostExeFolder(options.work.string());
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
-  const Measure full = MeasureOne(options, options.units, "pair");
   const int quarter = std::max(1, options.units / 4);
   const Measure small = MeasureOne(options, quarter, "pair 1/4");
+  const Measure full = MeasureOne(options, options.units, "pair");
   std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
               static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
               full.cpu_seconds / small.cpu_seconds);

@@ -1,9 +1,11 @@
 // The browse windows' load at scale: a large regional file (the sample builder's) and a national
 // filing file of as many units, items and quota rows (the national sample builder's), each loaded by
-// its browse window into a fresh staging database, in a child process, measured in one run against
+// its browse window into a fresh staging database, in a child process, measured against
 //   the floor: parsing the same file with pugixml and writing the rows the load wrote (every table of
 //   the staging database, as many rows of as many columns with the same values) into a fresh database
 //   with one reused prepared statement and one transaction per table, in a child process as well.
+// Each load and each floor runs three times, alternately, and the run of the median time counts; the
+// small file goes first, so that it does not reuse the memory the large runs just freed.
 // It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
 // 4x the size; each also in processor time, which a shared machine's load disturbs less.
 //
@@ -121,10 +123,17 @@ Measure MeasureOne(const Options& options, Standard standard, int units, const s
   const double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
   // Each in a child process of its own, so that both start from the same resident memory.
   const fs::path staged = options.work / "staged.db";
-  LoadRun load;
-  bench::CopyRun floor{-1, -1, 0, 0};
-  bench::MeasureInChild<LoadRun>([&] { return Load(standard, file, staged); }, load);
-  bench::MeasureInChild<bench::CopyRun>([&] { return RunFloor(file, staged, options.work / "floor.db"); }, floor);
+  const auto [load, floor] = bench::AlternateMedianRuns<LoadRun, bench::CopyRun>(
+      [&] {
+        LoadRun run;
+        bench::MeasureInChild<LoadRun>([&] { return Load(standard, file, staged); }, run);
+        return run;
+      },
+      [&] {
+        bench::CopyRun run{-1, -1, 0, 0};
+        bench::MeasureInChild<bench::CopyRun>([&] { return RunFloor(file, staged, options.work / "floor.db"); }, run);
+        return run;
+      });
   fs::remove(staged);
   std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)%s\n", label.c_str(), mib,
               load.seconds, floor.seconds, load.seconds / floor.seconds, load.ok ? "" : "  [load failed]");
@@ -149,8 +158,8 @@ int main(int argc, char** argv) {
   const int quarter = std::max(1, options.units / 4);
   for (const auto& [standard, name] : {std::pair{Standard::kRegional, std::string("regional")},
                                        std::pair{Standard::kNational, std::string("national")}}) {
-    const Measure full = MeasureOne(options, standard, options.units, name);
     const Measure small = MeasureOne(options, standard, quarter, name + " 1/4");
+    const Measure full = MeasureOne(options, standard, options.units, name);
     std::printf("growth of the %s load from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
                 name.c_str(), static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
                 full.cpu_seconds / small.cpu_seconds);
