@@ -45,7 +45,8 @@ TEST_F(KdxmlChecks, FivePointOfTheSampleTenderAndBid) {
 
   run = Kdxml({"five-point", tender_file.string(), bid_file.string(), "--json"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("{\"ran\":true,\"findings\":false,\"report\":\"\"}"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("{\"ran\":true,\"findings\":false,\"report\":\"\",\"messages\":[]}"), std::string::npos)
+      << run.output;
 
   // The tender given as the bid: its facts are all missing from the "bid".
   run = Kdxml({"five-point", tender_file.string(), tender_file.string()});

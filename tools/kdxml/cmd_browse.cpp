@@ -13,6 +13,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/terminal_text.h"
 #include "kdxml/text_table.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -93,7 +94,7 @@ bool Choose(BrowseWindow& window, platform::forms::TreeNode& node, Sheet sheet) 
 void PrintTreeText(const BrowseWindow& window, std::ostream& out) {
   const auto nodes = window.TreeViewXm.Nodes();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out << std::string(2 * static_cast<std::size_t>(nodes[i]->Level()), ' ') << nodes[i]->text;
+    out << std::string(2 * static_cast<std::size_t>(nodes[i]->Level()), ' ') << TerminalText(nodes[i]->text);
     if (i < window.NodeProjectIds.size()) out << "  [工程ID " << window.NodeProjectIds[i] << "]";
     out << '\n';
   }
@@ -138,7 +139,7 @@ std::vector<std::string> Titles(const platform::forms::Grid& grid) {
 }
 
 void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNode& node, bool json,
-                std::ostream& out) {
+                const HostUi& ui, std::ostream& out) {
   platform::forms::Grid* grid = window.SheetGrid(sheet);
   if (json) {
     Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", CaptionPath(node)}};
@@ -156,31 +157,31 @@ void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNo
       document["columns"] = std::move(columns);
       document["rows"] = std::move(rows);
     }
+    document["messages"] = MessagesJson(ui.messages());
     WriteJson(out, document);
     return;
   }
-  out << browse::SheetCaption(sheet) << " - " << CaptionPath(node) << '\n';
+  out << browse::SheetCaption(sheet) << " - " << TerminalText(CaptionPath(node)) << '\n';
   if (grid == nullptr) {
-    out << window.RzMemo1.Text() << '\n';
+    out << TerminalText(window.RzMemo1.Text()) << '\n';
     return;
   }
   PrintTextTable(out, Titles(*grid), GridCells(*grid), StdoutShowsStyles());
 }
 
 // The sheet of --tab (its caption), chosen for the node of --node or, without one, for the first node
-// that shows it. False after a message on stderr when either is unknown.
-bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, std::ostream& out) {
+// that shows it. False after a refusal when either is unknown.
+bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, HostUi& ui, std::ostream& out) {
   const Sheet sheet = browse::SheetByCaption(browse.tab);
   if (sheet == Sheet::kNone) {
-    std::cerr << "browse: no sheet " << browse.tab << "\n";
+    ui.Refuse("browse: no sheet " + browse.tab);
     return false;
   }
   platform::forms::TreeNode* node = nullptr;
   if (!browse.node.empty()) {
     node = FindNode(window, browse.node);
     if (node == nullptr || !Choose(window, *node, sheet)) {
-      std::cerr << "browse: " << (node == nullptr ? "no node " : "the node does not show the sheet: ")
-                << browse.node << "\n";
+      ui.Refuse((node == nullptr ? "browse: no node " : "browse: the node does not show the sheet: ") + browse.node);
       return false;
     }
   } else {
@@ -191,13 +192,13 @@ bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, std::ostream& 
       }
     }
     if (node == nullptr) {
-      std::cerr << "browse: no node shows the sheet " << browse.tab << "\n";
+      ui.Refuse("browse: no node shows the sheet " + browse.tab);
       return false;
     }
   }
   window.RzPageControl1.SetActivePage(window.SheetPage(sheet));
   window.RzPageControl1Change();
-  PrintSheet(window, sheet, *node, browse.json, out);
+  PrintSheet(window, sheet, *node, browse.json, ui, out);
   return true;
 }
 
@@ -217,7 +218,7 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     // With --json standard output carries the JSON only.
     platform::ui::BatchBackend batch({}, browse->json ? std::cerr : std::cout);
-    HostUi ui(batch);
+    HostUi ui(batch, browse->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     std::unique_ptr<BrowseWindow> window;
     if (browse->national) {
@@ -230,19 +231,28 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
                                     ? std::string()
                                     : platform::PathText(platform::ResolvePath(browse::StagingDbPath(window->StagingDir)));
     if (window->LoadOk != 1) {
-      if (!staging.empty()) (browse->json ? std::cerr : std::cout) << "staging: " << staging << "\n";
+      if (browse->json) {
+        WriteJson(std::cout, {{"staging", staging.empty() ? Json(nullptr) : Json(staging)},
+                              {"messages", MessagesJson(ui.messages())}});
+      } else if (!staging.empty()) {
+        std::cout << "staging: " << staging << "\n";
+      }
+      // A load that failed without a message of the system's own still says so.
+      if (ui.ExitCode() == 0) ui.Refuse("browse: the file was not loaded: " + browse->file);
       options.exit_code = 1;
       return;
     }
     if (!browse->tab.empty()) {
       if (!browse->json) std::cout << "staging: " << staging << "\n";
-      options.exit_code = ShowSheet(*window, *browse, std::cout) ? 0 : 1;
+      const bool shown = ShowSheet(*window, *browse, ui, std::cout);
+      if (!shown && browse->json) WriteJson(std::cout, {{"staging", staging}, {"messages", MessagesJson(ui.messages())}});
+      options.exit_code = shown ? 0 : 1;
       return;
     }
     if (browse->json) {
       Json tree = Json::array();
       for (const auto& node : window->TreeViewXm.roots()) tree.push_back(TreeJson(*window, *node));
-      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}});
+      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}, {"messages", MessagesJson(ui.messages())}});
     } else {
       PrintTreeText(*window, std::cout);
       std::cout << "staging: " << staging << "\n";

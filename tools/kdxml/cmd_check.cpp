@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "checks/project_checks.h"
@@ -47,20 +48,26 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    ReportPrinter printer(check->json ? std::cerr : std::cout);
-    HostUi ui(printer);
+    // With --json the reports go into the JSON object only.
+    std::ostringstream kept;
+    ReportPrinter printer(check->json ? static_cast<std::ostream&>(kept) : std::cout);
+    HostUi ui(printer, check->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     const std::string folder = platform::PathText(platform::ResolvePath(root + "/用户文件/" + check->number));
     const std::string summary = folder + "/汇总库.DB";
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
-    if (platform::FileExists(summary)) {
+    if (!platform::FileExists(summary)) {
+      ui.Refuse("no project summary database " + summary);
+    } else {
       platform::db::Connection connection;
       connection.open(summary);
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
     if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
     if (check->json) {
-      WriteJson(std::cout, {{"outcome", OutcomeName(outcome)}, {"reports", MessagesJson(printer.reports())}});
+      WriteJson(std::cout, {{"outcome", OutcomeName(outcome)},
+                            {"reports", MessagesJson(printer.reports())},
+                            {"messages", MessagesJson(ui.messages())}});
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
   });

@@ -15,6 +15,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/paths.h"
+#include "kdxml/text_table.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -68,32 +69,32 @@ void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& 
 // Runs `steps` on the window as the host opens it, under the batch UI answering `answers`, as a click
 // on the shown window does: an error is shown and ends the command. The exit status is the UI's.
 void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vector<platform::ui::BatchAnswer> answers,
-                 const std::function<void(TMainForm&)>& steps) {
+                 const std::function<void(TMainForm&, const HostUi&)>& steps) {
   const std::string root = RequireRoot(options);
-  platform::ui::BatchBackend batch(std::move(answers));
-  HostUi ui(batch);
+  // With --json standard output carries the JSON only.
+  platform::ui::BatchBackend batch(std::move(answers), convert.json ? std::cerr : std::cout);
+  HostUi ui(batch, convert.json ? MessageOutput::kJson : MessageOutput::kText);
   LoadHostSettings(root);
   TMainForm form;
   try {
     Prepare(form, convert, root);
-    steps(form);
+    steps(form, ui);
   } catch (const std::exception& e) {
     platform::ui::ShowMessage(e.what());
   }
   options.exit_code = ui.ExitCode();
 }
 
-void PrintList(TMainForm& form, bool json) {
+void PrintList(TMainForm& form, bool json, const HostUi& ui) {
   platform::forms::MemTable& rows = form.MemTableEh1;
   if (json) {
-    WriteJson(std::cout, TableRowsJson(rows));
+    WriteJson(std::cout, {{"rows", TableRowsJson(rows)}, {"messages", MessagesJson(ui.messages())}});
     return;
   }
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    std::cout << (rows.FieldText("选择") == "1" ? "[x] " : "[ ] ") << rows.FieldText("工程号") << "  "
-              << rows.FieldText("工程名称") << "  " << rows.FieldText("类型") << "  " << rows.FieldText("日期时间")
-              << "\n";
-  }
+  PrintMemTable(std::cout, GridTableColumns(form.DBGridEh1, rows), rows, [&](const std::string& field) {
+    if (field == "选择") return std::string(rows.FieldText(field) == "1" ? "[x]" : "[ ]");
+    return rows.FieldText(field);
+  });
 }
 
 void AddCommon(CLI::App& command, ConvertOptions& convert) {
@@ -118,7 +119,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->add_flag("--json", convert->json, "print the rows as JSON");
   AddCommon(*list, *convert);
   list->callback([&options, convert] {
-    RunOnWindow(options, *convert, {}, [&](TMainForm& form) { PrintList(form, convert->json); });
+    RunOnWindow(options, *convert, {}, [&](TMainForm& form, const HostUi& ui) { PrintList(form, convert->json, ui); });
   });
 
   auto* upgrade = command->add_subcommand("upgrade", "upgrade the named (or all) projects of a folder in place");
@@ -130,7 +131,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   upgrade->callback([&options, convert] {
     if (!convert->all && convert->names.empty())
       throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
-    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form) {
+    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form, const HostUi&) {
       form.RzCheckBox1.checked = convert->all;
       form.RzCheckBox1Click();
       for (form.MemTableEh1.First(); !form.MemTableEh1.Eof(); form.MemTableEh1.Next()) {
@@ -153,7 +154,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   import->callback([&options, convert] {
     std::vector<platform::ui::BatchAnswer> answers = RuleAnswers(convert->rule);
     answers.push_back(platform::ui::StandingAnswer(platform::ui::PromptKind::kQuestion, "已存在", convert->overwrite));
-    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form) {
+    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form, const HostUi&) {
       form.RzEdit1.text = convert->archive;
       form.RzBitBtn3Click();
     });

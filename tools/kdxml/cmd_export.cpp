@@ -63,25 +63,6 @@ std::vector<platform::ui::BatchAnswer> ExportAnswers(const ExportOptions& option
   return answers;
 }
 
-// Passes everything on to the user's backend and keeps the texts of the messages shown.
-class MessageRecorder : public platform::ui::Backend {
- public:
-  explicit MessageRecorder(platform::ui::Backend& user) : user_(&user) {}
-  void Show(const platform::ui::Prompt& prompt) override {
-    messages.push_back(prompt.text);
-    user_->Show(prompt);
-  }
-  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override { return user_->Ask(prompt); }
-  void ShowStatus(const platform::ui::StatusView& view) override { user_->ShowStatus(view); }
-  void CloseStatus(std::string_view window) override { user_->CloseStatus(window); }
-  std::vector<std::string> TakeClicks(std::string_view window) override { return user_->TakeClicks(window); }
-
-  std::vector<std::string> messages;
-
- private:
-  platform::ui::Backend* user_;
-};
-
 void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
                const std::vector<std::string>& reports) {
   WriteJson(std::cout, {{"written", outcome.written},
@@ -131,8 +112,10 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       return;
     }
     if (platform::PathExists(out) && !export_options->overwrite) {
-      std::cerr << "export: " << out << " exists; --overwrite replaces it\n";
-      options.exit_code = 1;
+      const std::string refusal = "export: " + out + " exists; --overwrite replaces it";
+      RefuseCommand(options, refusal);
+      if (export_options->json)
+        WriteJson(std::cout, {{"written", false}, {"file", out}, {"messages", MessagesJson({refusal})}});
       return;
     }
     export_options->out = out;
@@ -141,8 +124,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     std::ostringstream quiet;
     ReportPrinter batch(export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
     for (platform::ui::BatchAnswer& answer : ExportAnswers(*export_options)) batch.Add(std::move(answer));
-    MessageRecorder recorder(batch);
-    HostUi ui(recorder);
+    HostUi ui(batch, export_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root, export_options->number);
     TFormPbLz window;
     window.RootFolder = root + "/";
@@ -151,7 +133,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     window.Find(ExportButton(*export_options)).Click();
 
     const xml_export::ExportOutcome& outcome = xml_export::LastExportOutcome();
-    if (export_options->json) PrintJson(outcome, recorder.messages, batch.reports());
+    if (export_options->json) PrintJson(outcome, ui.messages(), batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
     if (!outcome.written && !HintRecalculation(*project, export_options->number)) {
       std::vector<std::string> shown = recorder.messages;

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "checks/check_report.h"
@@ -29,8 +30,9 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", five_point->json, "write the outcome as JSON (messages go to stderr)");
   command->callback([&options, five_point] {
     const std::string root = RequireRoot(options);
-    ReportPrinter printer(five_point->json ? std::cerr : std::cout);
-    HostUi ui(printer);
+    std::ostringstream kept;  // with --json the report goes into the JSON object only
+    ReportPrinter printer(five_point->json ? static_cast<std::ostream&>(kept) : std::cout);
+    HostUi ui(printer, five_point->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     std::string report;
     bool ran = false;
@@ -42,7 +44,8 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
     }
     const bool findings = ran && !IsBlankReport(report);
     if (five_point->json) {
-      WriteJson(std::cout, {{"ran", ran}, {"findings", findings}, {"report", report}});
+      WriteJson(std::cout,
+                {{"ran", ran}, {"findings", findings}, {"report", report}, {"messages", MessagesJson(ui.messages())}});
     } else if (ran) {
       ShowFivePointResult(report);
     }

@@ -38,9 +38,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + recalc_options->number);
     const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + recalc_options->number);
     if (!std::filesystem::is_directory(project)) {
-      std::cerr << "no project " << recalc_options->number << " in " << platform::PathText(project.parent_path())
-                << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, "no project " + recalc_options->number + " in " + platform::PathText(project.parent_path()));
       return;
     }
     if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
@@ -59,8 +57,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
         std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';
       }
     } catch (const std::exception& e) {
-      std::cerr << "host-recalc: " << e.what() << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, std::string("host-recalc: ") + e.what());
     }
   });
 }

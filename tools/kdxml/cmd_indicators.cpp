@@ -53,7 +53,7 @@ struct UnitBlock {
   std::string xml;
 };
 
-void PrintJson(const std::vector<UnitBlock>& blocks) {
+void PrintJson(const std::vector<UnitBlock>& blocks, const HostUi& ui) {
   Json units = Json::array();
   for (const UnitBlock& block : blocks) {
     Json values = Json::object();
@@ -64,7 +64,7 @@ void PrintJson(const std::vector<UnitBlock>& blocks) {
                      {"values", std::move(values)},
                      {"xml", block.xml}});
   }
-  WriteJson(std::cout, units);
+  WriteJson(std::cout, {{"units", std::move(units)}, {"messages", MessagesJson(ui.messages())}});
 }
 
 }  // namespace
@@ -81,12 +81,11 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + indicator_options->number);
     const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + indicator_options->number);
     if (!std::filesystem::exists(project / "工程库.DB")) {
-      std::cerr << "no project " << indicator_options->number << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, "no project " + indicator_options->number);
       return;
     }
-    platform::ui::BatchBackend batch;
-    HostUi ui(batch);
+    platform::ui::BatchBackend batch({}, indicator_options->json ? std::cerr : std::cout);
+    HostUi ui(batch, indicator_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     const xml_export::ExportContext job = xml_export::MakeExportContext(root + "/", BidFormMode::Bid);
     const std::string today = TodayText();
@@ -107,7 +106,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(error.what());
     }
     if (indicator_options->json) {
-      PrintJson(blocks);
+      PrintJson(blocks, ui);
     } else {
       for (const UnitBlock& block : blocks) std::cout << block.xml;
     }

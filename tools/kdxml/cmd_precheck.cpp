@@ -30,25 +30,6 @@ struct PrecheckOptions {
   bool json = false;
 };
 
-// Keeps the texts of the messages the window shows, in order, and hands everything on.
-class MessageRecorder : public platform::ui::Backend {
- public:
-  explicit MessageRecorder(platform::ui::Backend& next) : next_(next) {}
-  std::vector<std::string> messages;
-
-  void Show(const platform::ui::Prompt& prompt) override {
-    messages.push_back(prompt.text);
-    next_.Show(prompt);
-  }
-  platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override { return next_.Ask(prompt); }
-  void ShowStatus(const platform::ui::StatusView& view) override { next_.ShowStatus(view); }
-  void CloseStatus(std::string_view window) override { next_.CloseStatus(window); }
-  std::vector<std::string> TakeClicks(std::string_view window) override { return next_.TakeClicks(window); }
-
- private:
-  platform::ui::Backend& next_;
-};
-
 // A result tab: its table, the summary button's caption and the count label.
 struct ResultTab {
   const char* table;
@@ -230,8 +211,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     std::ostringstream hidden;
     platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
-    MessageRecorder recorder(batch);
-    HostUi ui(recorder);
+    HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     precheck::TFormZtbWty window;
     window.FormShow();
@@ -256,7 +236,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       }
     }
     if (precheck_options->json) {
-      PrintJson(window, recorder.messages, located, std::cout);
+      PrintJson(window, ui.messages(), located, std::cout);
     } else {
       PrintText(window, std::cout);
       if (located) PrintLocated(*located, std::cout);

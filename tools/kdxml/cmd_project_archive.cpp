@@ -13,6 +13,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
+#include "kdxml/terminal_text.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -58,7 +59,7 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
       }
     }
     for (const auto& [key, value] : platform::LoadIniDocument(archive).Entries("工程档案"))
-      std::cout << key << '=' << value << '\n';
+      std::cout << TerminalText(key) << '=' << TerminalText(value) << '\n';
   });
 }
 

@@ -11,6 +11,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/terminal_text.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -113,14 +114,17 @@ void PrintText(const ProjectSummary& summary, std::ostream& out) {
   out << "project " << summary.number << " (" << summary.folder << ")\n";
   out << "tree:\n";
   for (const TreeRow& row : summary.tree) {
-    out << std::string(2 * std::max<std::int64_t>(row.level, 1), ' ') << row.seq << ' ' << row.name << '\n';
+    out << std::string(2 * std::max<std::int64_t>(row.level, 1), ' ') << TerminalText(row.seq) << ' '
+        << TerminalText(row.name) << '\n';
   }
   out << "units:\n";
-  for (const UnitSummary& unit : summary.units) out << "  " << unit.folder << ' ' << unit.name << '\n';
+  for (const UnitSummary& unit : summary.units)
+    out << "  " << TerminalText(unit.folder) << ' ' << TerminalText(unit.name) << '\n';
   out << "databases:\n";
   for (const DatabaseSummary& database : summary.databases) {
     out << "  " << database.file << '\n';
-    for (const TableCount& table : database.tables) out << "    " << table.table << ' ' << table.rows << '\n';
+    for (const TableCount& table : database.tables)
+      out << "    " << TerminalText(table.table) << ' ' << table.rows << '\n';
   }
 }
 
@@ -161,17 +165,14 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     }
     const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
     if (!fs::is_directory(project)) {
-      std::cerr << "no project " << summary_options->number << " in "
-                << platform::PathText(project.parent_path()) << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, "no project " + summary_options->number + " in " + platform::PathText(project.parent_path()));
       return;
     }
     try {
       const ProjectSummary summary = Summarize(project, summary_options->number);
       summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);
     } catch (const std::exception& e) {
-      std::cerr << e.what() << '\n';
-      options.exit_code = 1;
+      RefuseCommand(options, std::string("project-summary: ") + e.what());
     }
   });
 }

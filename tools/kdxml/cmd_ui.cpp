@@ -34,7 +34,7 @@ void AddUiCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, current_project] {
     const std::string root = RequireRoot(options);
     platform::ui::ConsoleBackend console;
-    HostUi ui(console);
+    HostUi ui(console, MessageOutput::kBackend);
     LoadHostSettings(root, *current_project);
     PrintVisibleCommands(std::cout);
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <filesystem>
+#include <iostream>
 
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "kdxml/host_hints.h"
 #include "platform/paths.h"
+#include "kdxml/terminal_text.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -31,11 +33,39 @@ bool IsErrorMessage(const platform::ui::Prompt& prompt) {
 
 }  // namespace
 
-HostUi::HostUi(platform::ui::Backend& user) : user_(&user), scope_(*this) {}
+HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
+    : user_(&user), output_(output), scope_(*this) {}
 
 HostUi::~HostUi() = default;
 
+void HostUi::Print(std::string_view text, bool error) {
+  messages_.emplace_back(text);
+  if (error) error_shown_ = true;
+  if (error) {
+    std::cout.flush();  // what was printed before the error stays before it where both go to one file
+    std::cerr << TerminalText(text) << std::endl;
+  } else if (output_ == MessageOutput::kText) {
+    std::cout << TerminalText(text) << std::endl;
+  }
+}
+
+void HostUi::Refuse(std::string_view text) {
+  if (output_ == MessageOutput::kBackend) {
+    platform::ui::Prompt prompt;
+    prompt.text = text;
+    prompt.icon = platform::ui::Icon::kError;
+    Show(prompt);
+    return;
+  }
+  Print(text, true);
+}
+
 void HostUi::Show(const platform::ui::Prompt& prompt) {
+  if (output_ != MessageOutput::kBackend) {
+    Print(prompt.text, IsErrorMessage(prompt));
+    return;
+  }
+  messages_.push_back(prompt.text);
   if (IsErrorMessage(prompt)) error_shown_ = true;
   user_->Show(prompt);
 }
@@ -60,6 +90,12 @@ void HostUi::ShowStatus(const platform::ui::StatusView& view) { user_->ShowStatu
 void HostUi::CloseStatus(std::string_view window) { user_->CloseStatus(window); }
 
 std::vector<std::string> HostUi::TakeClicks(std::string_view window) { return user_->TakeClicks(window); }
+
+void RefuseCommand(HostOptions& options, std::string_view text) {
+  std::cout.flush();
+  std::cerr << TerminalText(text) << std::endl;
+  options.exit_code = 1;
+}
 
 std::string RequireRoot(const HostOptions& options) {
   if (options.root.empty()) {

@@ -13,20 +13,34 @@
 
 namespace kdxml_host {
 
+// Where the host puts the messages the system shows.
+enum class MessageOutput {
+  kBackend,  // the backend shows them (the console: a person at the terminal)
+  kText,     // errors and warnings on stderr, the other messages (completion) on stdout
+  kJson,     // errors and warnings on stderr, nothing on stdout: the messages go into the JSON object
+};
+
 // Stands between the system and the backend that talks to the user (batch or console), installed for
 // its lifetime, and notes whether the system showed an error or a refusal: a message with an error or
 // warning icon, a plain message that is not one of the system's completion messages, or a question
 // that the backend could not answer. A question left unanswered is reported with the option that
 // answers it, and a refusal that stops the command with the option that gives the other answer.
+// Every message is kept, in order, for the JSON object; printed ones are made safe for the terminal first.
 class HostUi : public platform::ui::Backend {
  public:
-  explicit HostUi(platform::ui::Backend& user);
+  explicit HostUi(platform::ui::Backend& user, MessageOutput output = MessageOutput::kText);
   ~HostUi() override;
   HostUi(const HostUi&) = delete;
   HostUi& operator=(const HostUi&) = delete;
 
   // 0 when the command ended without an error message, else 1.
   int ExitCode() const { return error_shown_ ? 1 : 0; }
+  // The texts of the messages shown, the system's and the host's, in order.
+  const std::vector<std::string>& messages() const { return messages_; }
+
+  // A refusal of the host itself (a project that does not exist, a sheet the file has not): shown as
+  // an error message is, and the exit status becomes 1.
+  void Refuse(std::string_view text);
 
   void Show(const platform::ui::Prompt& prompt) override;
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override;
@@ -35,10 +49,18 @@ class HostUi : public platform::ui::Backend {
   std::vector<std::string> TakeClicks(std::string_view window) override;
 
  private:
+  void Print(std::string_view text, bool error);
+
   platform::ui::Backend* user_;
+  MessageOutput output_;
   platform::ui::BackendScope scope_;
   bool error_shown_ = false;
+  std::vector<std::string> messages_;
 };
+
+// A refusal of the host before any window runs (no such project): the text on stderr; the exit
+// status 1.
+void RefuseCommand(HostOptions& options, std::string_view text);
 
 // The program folder as an absolute path text; throws CLI::ValidationError (a usage error) when
 // neither --root nor KDXML_ROOT gives one.

@@ -2,6 +2,7 @@
 // library's settings as a host would and runs the window commands with the answers given as options
 // (batch) or asked on the terminal.
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     }
     int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
+  } catch (const std::exception& e) {
+    // Whatever a command did not handle still ends with a message, never a silent failure.
+    std::cerr << "kdxml: " << e.what() << std::endl;
+    return 1;
   }
   return options.exit_code;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "kdxml/terminal_text.h"
+
 namespace kdxml_host {
 
 platform::ui::Reply ReportPrinter::Ask(const platform::ui::Prompt& prompt) {
@@ -12,7 +14,7 @@ platform::ui::Reply ReportPrinter::Ask(const platform::ui::Prompt& prompt) {
     std::string text = field.substr(kMemo.size());
     std::erase(text, '\r');
     ClearStatus();
-    *out_ << text << std::endl;
+    *out_ << TerminalText(text) << std::endl;
     reports_.push_back(field.substr(kMemo.size()));
   }
   platform::ui::Reply reply;

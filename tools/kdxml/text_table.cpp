@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kdxml/terminal_text.h"
+
 namespace kdxml_host {
 
 namespace {
@@ -30,10 +32,11 @@ bool IsWide(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// The cell's text on one line, safe for the terminal.
 std::string OneLine(std::string_view text) {
   std::string line(text);
   std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
-  return line;
+  return TerminalText(line);
 }
 
 std::string ColorCode(const char* kind, const platform::forms::Color& color) {
@@ -92,6 +95,35 @@ void PrintTextTable(std::ostream& out, const std::vector<std::string>& titles,
   for (std::size_t w : widths) rule += w;
   out << std::string(rule + (widths.empty() ? 0 : 2 * (widths.size() - 1)), '-') << '\n';
   for (const auto& row : rows) print_row(row);
+}
+
+std::vector<TableColumn> GridTableColumns(const platform::forms::Grid& grid, const platform::forms::MemTable& table) {
+  std::vector<TableColumn> columns;
+  for (const auto& column : grid.columns)
+    columns.push_back({column.field, column.title.empty() ? column.field : column.title});
+  for (const auto& field : table.fields()) {
+    const bool shown = std::any_of(grid.columns.begin(), grid.columns.end(),
+                                   [&](const platform::forms::GridColumn& column) { return column.field == field.name; });
+    if (!shown) columns.push_back({field.name, field.name});
+  }
+  return columns;
+}
+
+void PrintMemTable(std::ostream& out, const std::vector<TableColumn>& columns, platform::forms::MemTable& table,
+                   const std::function<std::string(const std::string& field)>& cell) {
+  std::vector<std::string> titles;
+  for (const TableColumn& column : columns) titles.push_back(column.title);
+  std::vector<std::vector<TextCell>> rows;
+  for (table.First(); table.Active() && !table.Eof(); table.Next()) {
+    std::vector<TextCell> cells;
+    for (const TableColumn& column : columns) {
+      TextCell text_cell;
+      text_cell.text = cell(column.field);
+      cells.push_back(std::move(text_cell));
+    }
+    rows.push_back(std::move(cells));
+  }
+  PrintTextTable(out, titles, rows, StdoutShowsStyles());
 }
 
 bool StdoutShowsStyles() {
