@@ -136,7 +136,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (export_options->json) PrintJson(outcome, ui.messages(), batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
     if (!outcome.written && !HintRecalculation(*project, export_options->number)) {
-      std::vector<std::string> shown = recorder.messages;
+      std::vector<std::string> shown = ui.messages();
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
       HintArchiveKeys(shown, export_options->number, export_options->kind);
     }
