@@ -51,7 +51,9 @@ TEST_F(BrowseCommandTest, PrintsTheTreeAndASheet) {
   const HostRun tree = Kdxml({"browse", file, "--json"});
   ASSERT_EQ(tree.status, 0) << tree.output;
   // Standard output holds the JSON alone, messages go to standard error (both are read here).
-  EXPECT_NE(tree.output.find("\n{\"staging\":"), std::string::npos) << tree.output;
+  const std::size_t json = tree.output.find("{\"staging\":");
+  ASSERT_NE(json, std::string::npos) << tree.output;
+  EXPECT_TRUE(json == 0 || tree.output[json - 1] == '\n') << tree.output;
   EXPECT_NE(tree.output.find("\"tree\":[{\"caption\":\"工程项目\",\"id\":\"1\",\"children\":[{"),
             std::string::npos)
       << tree.output;

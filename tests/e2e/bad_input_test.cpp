@@ -182,7 +182,7 @@ std::vector<BadInput> BadInputs() {
       {"NumbersThatAreNotNumbers",
        sample_with(
            {{"清单项目", "工程量", "十二"}, {"清单项目", "综合单价", "1,5"}, {"单位工程", "总造价", "0x"}}),
-       "的属性 工程量=“十二”", End::kImported},
+       "的属性 综合单价=“1,5”", End::kImported},
       {"HostileUnitName", sample_with({{"单位工程", "工程名称", kHostileName}}), "", End::kImported},
       {"HostileProjectNameAndNumber",
        sample_with({{"建设项目", "项目名称", kHostileName}, {"建设项目", "项目编号", kHostileName}}), "",

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What `kdxml precheck` prints of its result grids: the caption lines ("计算错误检查 检查错误汇总：1")
-// and the finding rows below them ("   | ... |").
+// and the finding rows below each grid's title row and rule.
 struct PrecheckReport {
   std::vector<std::string> captions;
   std::vector<std::string> findings;
@@ -26,11 +26,17 @@ struct PrecheckReport {
 PrecheckReport ReadReport(const std::string& printed) {
   PrecheckReport report;
   std::istringstream lines(printed);
+  // Each tab prints its caption, the grid's title row, a rule of dashes, then its findings.
+  bool in_rows = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("   |"))
-      report.findings.push_back(line);
-    else if (line.find(" 检查错误汇总：") != std::string::npos)
+    if (line.find(" 检查错误汇总：") != std::string::npos) {
       report.captions.push_back(line);
+      in_rows = false;
+    } else if (!line.empty() && line.find_first_not_of('-') == std::string::npos) {
+      in_rows = !report.captions.empty();
+    } else if (in_rows && !line.empty()) {
+      report.findings.push_back(line);
+    }
   }
   return report;
 }

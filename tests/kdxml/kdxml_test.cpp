@@ -56,6 +56,7 @@ TEST_F(KdxmlTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
+  fs::create_directories(root);  // an existing program folder: only init-host makes one
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("BitBtn4  导入招标文件 GXZB"), std::string::npos) << run.output;
@@ -120,7 +121,7 @@ TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
   } runs[] = {
       {{"--root", Root(), "import", tender}, 0, "project 新工程 imported into "},
       {{"--root", Root(), "browse", bid}, 0, "staging: "},
-      {{"--root", Root(), "precheck", bid, "--tender", tender}, 1, ""},
+      {{"--root", Root(), "precheck", bid, "--tender", tender}, 0, ""},  // the samples agree: no finding
   };
   for (const auto& run : runs) {
     const HostRun piped = Kdxml(run.arguments);

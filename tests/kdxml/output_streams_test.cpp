@@ -99,7 +99,7 @@ TEST_F(OutputStreams, ARunThatEndsWithoutAnErrorPrintsNothingOnStderr) {
       {"convert list", {"convert", "list"}, 0},
       {"convert list --json", {"convert", "list", "--json"}, 0},
       {"browse", {"browse", "@/t.gxzb"}, 0},
-      {"precheck with findings", {"precheck", "@/b.gxtb", "--tender", "@/t.gxzb"}, 1},
+      {"precheck of the sample bid (no finding)", {"precheck", "@/b.gxtb", "--tender", "@/t.gxzb"}, 0},
       {"five-point --json", {"five-point", "@/t.gxzb", "@/b.gxtb", "--json"}, 0},
   };
   for (const Case& c : cases) {

@@ -45,6 +45,11 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     }
     const auto project = ExistingProject(root, check->number);
     if (!project) {
+      if (check->json) {
+        WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
+                              {"reports", MessagesJson({})},
+                              {"messages", MessagesJson({"no project " + check->number})}});
+      }
       options.exit_code = 1;
       return;
     }

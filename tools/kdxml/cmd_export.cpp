@@ -99,15 +99,20 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(export_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
-    const auto project = ExistingProject(root, export_options->number);
-    if (!project) {
-      options.exit_code = 1;
-      return;
-    }
     const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
     // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
     if (platform::DirectoryExists(out)) {
       std::cerr << "export: " << out << " is a folder; OUT names the file to write\n";
+      options.exit_code = 1;
+      return;
+    }
+    const auto project = ExistingProject(root, export_options->number);
+    if (!project) {
+      if (export_options->json) {
+        WriteJson(std::cout, {{"written", false},
+                              {"file", out},
+                              {"messages", MessagesJson({"no project " + export_options->number})}});
+      }
       options.exit_code = 1;
       return;
     }
