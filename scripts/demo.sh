@@ -24,7 +24,8 @@ brief() {
 precheck_findings() {
   local status=0 out
   out=$("$kdxml" --root "$demo_root" precheck "$@" 2>&1) || status=$?
-  printf '%s\n' "$out" | grep -e '检查错误汇总' -e '^   |' || true
+  # Each grid's caption; a grid with findings also with its title row and its rows.
+  printf '%s\n' "$out" | awk '/检查错误汇总/ { rows = ($0 !~ /：0$/); print; next } rows && NF'
   [ "$status" -le 1 ]
 }
 echo "== kdxml --help (first lines)"
