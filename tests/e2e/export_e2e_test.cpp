@@ -20,6 +20,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
+#include "host_program_test.h"
 #include "platform/db/connection.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -177,15 +178,8 @@ class ProjectDifferences {
 
 // ---- The host and its commands ------------------------------------------------------------------
 
-class ExportRoad : public ::testing::Test {
+class ExportRoad : public e2e::HostProgramTest {
  protected:
-  void SetUp() override { ASSERT_EQ(Run({"init-host"}), 0) << output_; }
-
-  int Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", root_.text()});
-    return fixtures::RunKdxml(arguments, output_);
-  }
-  const std::string& output() const { return output_; }
   fs::path Path(const std::string& name) const { return root_.path() / name; }
   fs::path ProjectDir(const std::string& number) const { return root_.path() / "用户文件" / number; }
 
@@ -213,10 +207,6 @@ class ExportRoad : public ::testing::Test {
     arguments.insert(arguments.end(), flags.begin(), flags.end());
     return Run(arguments);
   }
-
- private:
-  fixtures::ScratchFolder root_;
-  std::string output_;
 };
 
 hostgen::SampleOptions SampleOf(hostgen::SampleKind kind) {

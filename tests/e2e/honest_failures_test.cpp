@@ -12,6 +12,7 @@
 #include "common/ini.h"
 #include "e2e_folders.h"
 #include "fixtures/host_installation.h"
+#include "host_program_test.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
 
@@ -20,21 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program folder made by init-host, and the kdxml program run on it.
-class HostFolder : public ::testing::Test {
+class HostFolder : public e2e::HostProgramTest {
  protected:
-  void SetUp() override { ASSERT_EQ(Run({"init-host"}), 0) << output_; }
-
-  int Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", root_.text()});
-    return fixtures::RunKdxml(arguments, output_);
-  }
-  const std::string& output() const { return output_; }
-  fs::path Root() const { return root_.path(); }
-  fs::path Projects() const { return root_.path() / "用户文件"; }
-
- private:
-  fixtures::ScratchFolder root_;
-  std::string output_;
+  fs::path Projects() const { return Root() / "用户文件"; }
 };
 
 // Imported a second time, an archive asks before it unpacks over the project: without --overwrite the

@@ -11,6 +11,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
+#include "host_program_test.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ PrecheckReport ReadReport(const std::string& printed) {
   return report;
 }
 
-class PrecheckRoad : public ::testing::Test {
+class PrecheckRoad : public e2e::HostProgramTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Run({"init-host"}), 0) << output_;
+    HostProgramTest::SetUp();
     tender_ = fixtures::WriteSample(root_.path() / "tender.gxzb", Options(hostgen::SampleKind::kTender));
   }
 
@@ -54,11 +55,6 @@ class PrecheckRoad : public ::testing::Test {
     return options;
   }
 
-  int Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", root_.text()});
-    return fixtures::RunKdxml(arguments, output_);
-  }
-
   // `kdxml precheck FILE --tender TENDER`; exit status 1 means findings, so both 0 and 1 are runs.
   PrecheckReport Precheck(const fs::path& file) {
     const int status = Run({"precheck", file.string(), "--tender", tender_.string()});
@@ -66,9 +62,7 @@ class PrecheckRoad : public ::testing::Test {
     return ReadReport(output_);
   }
 
-  fixtures::ScratchFolder root_;
   fs::path tender_;
-  std::string output_;
 };
 
 TEST_F(PrecheckRoad, EachSamplePrecheckedAgainstTheTenderSampleFindsNothing) {
