@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "child_run.h"
 #include "common/settings.h"
 #include "hostgen/host_install.h"
@@ -172,8 +172,8 @@ PairRun RunPair(const fs::path& bid, const fs::path& tender) {
   pair.cpu_seconds = watch.cpu();
   pair.ran = window.RzLabel5.visible;
   pair.findings = Findings(window.Tables);
-  const fs::path bid_db = platform::ResolvePath(browse::StagingDbPath(window.BidViewer->StagingDir));
-  const fs::path tender_db = platform::ResolvePath(browse::StagingDbPath(window.TenderViewer->StagingDir));
+  const fs::path bid_db = platform::ResolvePath(staging::StagingDbPath(window.BidViewer->StagingDir));
+  const fs::path tender_db = platform::ResolvePath(staging::StagingDbPath(window.TenderViewer->StagingDir));
   window.FormClose();
   pair.floor = RunFloor(bid_db, tender_db);
   return pair;

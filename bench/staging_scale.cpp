@@ -21,7 +21,7 @@
 
 #include "browse/readztb.h"
 #include "browse/readztb_gb.h"
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "child_run.h"
 #include "common/settings.h"
 #include "hostgen/host_install.h"
@@ -64,7 +64,7 @@ LoadRun LoadIn(Window& window, void (Window::*load)(const std::string&), const f
   run.seconds = watch.wall();
   run.cpu_seconds = watch.cpu();
   run.ok = window.LoadOk == 1;
-  fs::copy_file(platform::ResolvePath(browse::StagingDbPath(window.StagingDir)), staged,
+  fs::copy_file(platform::ResolvePath(staging::StagingDbPath(window.StagingDir)), staged,
                 fs::copy_options::overwrite_existing);
   return run;
 }

@@ -35,7 +35,7 @@
 #include "checks/scratch_store.h"
 #include "child_run.h"
 #include "common/settings.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/unit_sections.h"
 #include "exports/exports.h"
 #include "hostgen/host_install.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browse/browse_window.h"
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "common/db_helpers.h"
 #include "platform/text.h"
 
@@ -26,7 +26,7 @@ void BrowseWindow::BuildTreeFrom(const std::string& folder, std::string_view tab
                                  const std::function<void()>& choose) {
   if (folder.empty()) return;
   ClearProjectTree();
-  if (!DbOpen(SqConXm, StagingDbPath(folder))) {
+  if (!DbOpen(SqConXm, staging::StagingDbPath(folder))) {
     platform::ui::ShowMessage("导入工程库打开失败！");
     return;
   }

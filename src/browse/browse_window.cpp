@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "browse/draw_rules.h"
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "browse/staging_load.h"
 #include "common/pub_progress.h"
 #include "platform/db/error.h"
@@ -336,22 +336,22 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
   if (on_release_staging) on_release_staging();
   try {
     const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
-    const std::string folder = StagingFolderPath(project_name, ViewerSlot);
-    switch (PrepareStagingFolder(folder)) {
-      case StagingPrepared::kNotWritable:
+    const std::string folder = staging::StagingFolderPath(project_name, ViewerSlot);
+    switch (staging::PrepareStagingFolder(folder)) {
+      case staging::StagingPrepared::kNotWritable:
         ClearProjectTree();
         platform::ui::MessageBox(kStagingNotWritable, "错误", platform::ui::Icon::kWarning);
         return;
-      case StagingPrepared::kNoTemplate:
+      case staging::StagingPrepared::kNoTemplate:
         ClearProjectTree();
-        platform::ui::MessageBox(std::string(kNoStagingTemplate) + platform::ShownPath(StagingTemplatePath()),
+        platform::ui::MessageBox(std::string(kNoStagingTemplate) + platform::ShownPath(staging::StagingTemplatePath()),
                                  "错误", platform::ui::Icon::kError);
         return;
-      case StagingPrepared::kReady:
+      case staging::StagingPrepared::kReady:
         break;
     }
     StagingDir = folder;
-    ImportProject(StagingDbPath(folder), root);
+    ImportProject(staging::StagingDbPath(folder), root);
   } catch (const std::exception& error) {
     // The unit's transaction has rolled back on the way out; nothing of this load is shown.
     ShowProgress("", "", 0, 0, 0, kProgressClose);

@@ -1,7 +1,7 @@
 // The renumbering at the end of a load of either standard.
 #include <string>
 
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 #include "browse/ztb_import.h"
 #include "platform/db/transaction.h"
 
@@ -41,7 +41,7 @@ void RenumberStagingRows(platform::db::Connection& connection) {
     connection.execute("update " + name + " set Sort=rowid,KEY=rowid");
     connection.execute("update " + name + " set 主要清单=0 where 主要清单<>1 or 主要清单 is null");
   }
-  for (const StagingTable& table : StagingTables()) {
+  for (const staging::StagingTable& table : staging::StagingTables()) {
     if (table.name == "清单表" || table.name == "措施表") continue;
     connection.execute("update " + platform::db::QuoteIdentifier(table.name) + " set Sort=rowid");
   }

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

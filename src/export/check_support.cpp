@@ -2,7 +2,7 @@
 
 #include "common/db_helpers.h"
 #include "common/text_helpers.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/paths.h"
 
 namespace xml_export {

@@ -2,7 +2,7 @@
 // unit, price and rate, then one group per fee standard listing its items one by one.
 #pragma once
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

@@ -5,7 +5,7 @@
 // tender file, else the host's table.
 #pragma once
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

@@ -4,7 +4,7 @@
 // from a tender file, the tender's own rows with the bid's amounts).
 #pragma once
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

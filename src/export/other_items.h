@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/date_forms.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/db/connection.h"
 #include "platform/xml.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 
 namespace xml_export {
 

@@ -3,7 +3,7 @@
 // the host's analysis 预算_配比机械分析.
 #pragma once
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 
 namespace xml_export {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "indicators/indicator_lists.h"
 #include "indicators/indicator_unit.h"
 #include "indicators/unit_overview.h"

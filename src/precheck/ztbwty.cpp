@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "common/settings.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -44,7 +44,7 @@ void ConnectToViewer(platform::db::Connection& connection, const browse::TFormRe
   connection.close();
   if (viewer.LoadOk != 1 || viewer.StagingDir.empty()) return;
   try {
-    connection.open(browse::StagingDbPath(viewer.StagingDir), platform::db::OpenMode::kReadOnly);
+    connection.open(staging::StagingDbPath(viewer.StagingDir), platform::db::OpenMode::kReadOnly);
   } catch (const std::exception&) {
     platform::ui::ShowMessage("打开库出错");
     platform::ui::ShowMessage("导入工程库打开失败！");

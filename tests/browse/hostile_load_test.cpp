@@ -12,7 +12,7 @@
 #include "browse/browse_fixture.h"
 #include "browse/readztb.h"
 #include "browse/readztb_gb.h"
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "platform/paths.h"
 
 namespace {
@@ -90,7 +90,7 @@ std::vector<NotAFile> NotFiles() {
 class HostileLoadTest : public BrowseTest {
  protected:
   std::filesystem::path Staging(const browse::BrowseWindow& window) const {
-    return platform::ResolvePath(browse::StagingDbPath(window.StagingDir));
+    return platform::ResolvePath(staging::StagingDbPath(window.StagingDir));
   }
 };
 

@@ -5,8 +5,8 @@
 
 #include "browse/browse_fixture.h"
 #include "browse/readztb_gb.h"
-#include "browse/staging_folder.h"
-#include "browse/staging_schema.h"
+#include "staging/staging_folder.h"
+#include "staging/staging_schema.h"
 #include "fixtures/memo_text.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -23,8 +23,8 @@ class NationalViewerTest : public browsetest::BrowseTest {
     folder = (scratch.path() / "gb").string();
     std::filesystem::create_directories(folder);
     platform::db::Connection connection;
-    connection.open(platform::ResolvePath(browse::StagingDbPath(folder)).string());
-    browse::CreateStagingSchema(connection);
+    connection.open(platform::ResolvePath(staging::StagingDbPath(folder)).string());
+    staging::CreateStagingSchema(connection);
     // The project, a 单项工程 and two units; 工程ID is the rowid.
     connection.exec(
         "insert into 工程项目_Gb (KEY, 工程ID, PARENT, LEVEL, 工程名称, Mark, 序号, Sort) values"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browse/staging_load.h"
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 #include "common/material_memo.h"
 #include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
@@ -24,7 +24,7 @@ class SectionFixture {
  public:
   SectionFixture() {
     staging.open(folder / "ztb.db");
-    browse::CreateStagingSchema(staging);
+    staging::CreateStagingSchema(staging);
     // The readers run inside the unit's transaction when a file loads; here each row stands alone,
     // so the file is not synced per row.
     staging.exec("PRAGMA synchronous=OFF");

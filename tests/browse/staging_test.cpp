@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/browse_fixture.h"
-#include "browse/staging_folder.h"
-#include "browse/staging_schema.h"
+#include "staging/staging_folder.h"
+#include "staging/staging_schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -16,7 +16,7 @@ using browsetest::BrowseTest;
 TEST_F(BrowseTest, TemplateHoldsEveryTableEmpty) {
   const auto file = root / "ztb.db";
   ASSERT_TRUE(std::filesystem::exists(file));
-  for (const browse::StagingTable& table : browse::StagingTables()) {
+  for (const staging::StagingTable& table : staging::StagingTables()) {
     EXPECT_EQ(Rows(file, "select count(*) from \"" + std::string(table.name) + "\""),
               std::vector<std::string>{"0"})
         << table.name;
@@ -65,7 +65,7 @@ TEST_F(BrowseTest, TreeKeysAreAssignedByTheDatabase) {
   const std::string file = (scratch.path() / "keys.db").string();
   platform::db::Connection connection;
   connection.open(file);
-  browse::CreateStagingSchema(connection);
+  staging::CreateStagingSchema(connection);
   connection.execute("insert into 工程项目 (工程名称) values ('a')");
   connection.execute("insert into 工程项目_Gb (工程名称) values ('b')");
   EXPECT_EQ(Rows(file, "select KEY from 工程项目 union all select KEY from 工程项目_Gb"),
@@ -94,14 +94,14 @@ TEST(StagingFolderName, FileNamesBecomeOnePlainName) {
       {hundred_twenty_bytes, 0, std::string(118, 'y') + "_0"},
   };
   for (const Case& c : cases) {
-    const std::string name = browse::StagingFolderName(c.project_name, c.slot);
+    const std::string name = staging::StagingFolderName(c.project_name, c.slot);
     EXPECT_EQ(name, c.expected) << c.project_name;
     EXPECT_TRUE(platform::IsPlainName(name)) << c.project_name;
   }
 }
 
 TEST_F(BrowseTest, StagingFolderIsFreshFromTheTemplateAndReplacesALink) {
-  const std::string folder = browse::StagingFolderPath("项目", 0);
+  const std::string folder = staging::StagingFolderPath("项目", 0);
   EXPECT_EQ(platform::ResolvePath(folder), StagingFolder("项目_0"));
 
   // A link standing where the folder belongs is removed as a link; what it points to stays.
@@ -109,18 +109,18 @@ TEST_F(BrowseTest, StagingFolderIsFreshFromTheTemplateAndReplacesALink) {
   std::filesystem::create_directories(outside);
   fixtures::WriteFile(outside / "ztb.db", "keep");
   std::filesystem::create_directory_symlink(outside, StagingFolder("项目_0"));
-  ASSERT_EQ(browse::PrepareStagingFolder(folder), browse::StagingPrepared::kReady);
+  ASSERT_EQ(staging::PrepareStagingFolder(folder), staging::StagingPrepared::kReady);
   EXPECT_FALSE(std::filesystem::is_symlink(StagingFolder("项目_0")));
   EXPECT_EQ(fixtures::ReadFile(outside / "ztb.db"), "keep");
 
   // An earlier load's files are gone.
   fixtures::WriteFile(StagingFolder("项目_0") / "old.txt", "old");
-  ASSERT_EQ(browse::PrepareStagingFolder(folder), browse::StagingPrepared::kReady);
+  ASSERT_EQ(staging::PrepareStagingFolder(folder), staging::StagingPrepared::kReady);
   EXPECT_FALSE(std::filesystem::exists(StagingFolder("项目_0") / "old.txt"));
   EXPECT_EQ(fixtures::ReadFile(StagingFolder("项目_0") / "ztb.db"), fixtures::ReadFile(root / "ztb.db"));
 
   std::filesystem::remove(root / "ztb.db");
-  EXPECT_EQ(browse::PrepareStagingFolder(folder), browse::StagingPrepared::kNoTemplate);
+  EXPECT_EQ(staging::PrepareStagingFolder(folder), staging::StagingPrepared::kNoTemplate);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "browse/browse_fixture.h"
 #include "browse/readztb.h"
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 #include "browse/ztb_import.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"
@@ -98,7 +98,7 @@ TEST_F(ZtbImportTest, RenumberingSetsSortKeyMainItemsAndItemNumbers) {
   const std::string file = (scratch.path() / "renumber.db").string();
   platform::db::Connection connection;
   connection.open(file);
-  browse::CreateStagingSchema(connection);
+  staging::CreateStagingSchema(connection);
   struct Row {
     const char* table;
     int unit;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "fixtures/host_installation.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/unit_fixture.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"

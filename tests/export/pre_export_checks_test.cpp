@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "checks/report_capture.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/project_fixture.h"
 #include "platform/db/connection.h"
 

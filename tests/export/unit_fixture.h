@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/bid_form_mode.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "platform/xml.h"
 #include "fixtures/scratch_folder.h"
 

@@ -22,7 +22,7 @@
 
 #include "common/bid_form_mode.h"
 #include "common/ini.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/preparation_notes.h"
 #include "export/project_export.h"
 #include "export/project_features.h"

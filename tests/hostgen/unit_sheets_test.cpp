@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/ini_snapshot.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/project_export.h"
 #include "export/project_features.h"
 #include "export/sheet_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/ini.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/xml_elements.h"
 #include "fixtures/scratch_folder.h"
 #include "indicators/indicator_driver.h"

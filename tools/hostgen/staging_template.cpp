@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 
@@ -15,7 +15,7 @@ void WriteStagingTemplate(const std::filesystem::path& file) {
     std::filesystem::remove(file);
     platform::db::Connection connection;
     connection.open(text);
-    browse::CreateStagingSchema(connection);
+    staging::CreateStagingSchema(connection);
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write " + text + ": " + e.what());
   }

@@ -9,7 +9,7 @@
 
 #include "browse/readztb.h"
 #include "browse/readztb_gb.h"
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
@@ -229,7 +229,7 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
     LoadInWindow(*window, *browse, batch);
     const std::string staging = window->StagingDir.empty()
                                     ? std::string()
-                                    : platform::PathText(platform::ResolvePath(browse::StagingDbPath(window->StagingDir)));
+                                    : platform::PathText(platform::ResolvePath(staging::StagingDbPath(window->StagingDir)));
     if (window->LoadOk != 1) {
       if (browse->json) {
         WriteJson(std::cout, {{"staging", staging.empty() ? Json(nullptr) : Json(staging)},

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "kdxml/host_commands.h"

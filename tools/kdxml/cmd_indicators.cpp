@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/date_forms.h"
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 #include "export/unit_sections.h"
 #include "indicators/indicator_driver.h"
 #include "kdxml/host_commands.h"

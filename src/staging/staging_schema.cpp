@@ -1,10 +1,10 @@
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 
 #include <string>
 
 #include "platform/db/transaction.h"
 
-namespace browse {
+namespace staging {
 
 namespace {
 
@@ -170,4 +170,4 @@ void CreateStagingSchema(platform::db::Connection& connection) {
   transaction.commit();
 }
 
-}  // namespace browse
+}  // namespace staging

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace browse {
+namespace staging {
 
 // The folder name for a project name and slot. The project name comes from the file, so it is made one
 // plain name: separators, characters a folder name cannot hold (: * ? " < > |) and control characters
@@ -35,4 +35,4 @@ enum class StagingPrepared {
 // result says whether ztb.db now holds the template's bytes.
 StagingPrepared PrepareStagingFolder(const std::string& folder);
 
-}  // namespace browse
+}  // namespace staging

@@ -1,15 +1,15 @@
-#include "browse/staging_folder.h"
+#include "staging/staging_folder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "browse/staging_schema.h"
+#include "staging/staging_schema.h"
 #include "common/files.h"
 #include "common/settings.h"
 #include "platform/paths.h"
 
-namespace browse {
+namespace staging {
 
 namespace {
 
@@ -81,4 +81,4 @@ StagingPrepared PrepareStagingFolder(const std::string& folder) {
   return StagingPrepared::kReady;
 }
 
-}  // namespace browse
+}  // namespace staging

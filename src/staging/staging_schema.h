@@ -22,7 +22,7 @@
 
 #include "platform/db/connection.h"
 
-namespace browse {
+namespace staging {
 
 // The file name of the staging database, in the staging folder and (as the template) in the program
 // folder.
@@ -57,4 +57,4 @@ const StagingTable* FindStagingTable(std::string_view name);
 // platform::db::DbError on failure.
 void CreateStagingSchema(platform::db::Connection& connection);
 
-}  // namespace browse
+}  // namespace staging

@@ -1,4 +1,4 @@
-#include "export/export_context.h"
+#include "unitdata/unit_data.h"
 
 #include <cmath>
 
