@@ -136,7 +136,7 @@ fs::path WriteSample(const Options& options, hostgen::SampleKind kind, int units
   return file;
 }
 
-std::size_t Findings(precheck::ResultTables& tables) {
+std::size_t Findings(checks::compare::ResultTables& tables) {
   std::size_t findings = 0;
   for (auto* table : {&tables.Dj, &tables.Js, &tables.Zh, &tables.QfW, &tables.FbW, &tables.CsW, &tables.QtW})
     findings += table->RecordCount();

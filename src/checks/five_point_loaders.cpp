@@ -29,8 +29,6 @@ std::int64_t Integer(Node element, std::string_view attribute) {
   return LeadingInteger(element.AttributeValue(attribute));
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 }  // namespace
 
 // An item's 名称 holds the name and its description lines: empty lines are dropped, the others
@@ -147,7 +145,7 @@ void TFormCheck::ImportOtherItems(Node section, std::string_view unit_name, std:
     const std::string id = Text(group, "取费标准ID");
     if (id == checks::kWholeUnitId) continue;
     for (const Node row : group.Children()) {
-      if (!checks::Contains(row.AttributeValue("序号"), ".")) label.clear();
+      if (!ContainsText(row.AttributeValue("序号"), ".")) label.clear();
       const std::int64_t category = Integer(row, "费用类别");
       if (category == 1) label = "暂列金额";
       if (category == 5) label = "专业工程暂估价";
@@ -195,10 +193,10 @@ void TFormCheck::ImportDayWork(Node section, std::string_view unit_name, std::st
 void TFormCheck::ImportMaterialList(Node list, std::string_view unit_name, std::string_view table,
                                     std::string_view label) {
   // The employer's and the contractor's lists number their rows by 序号 and name them by 名称规格型号.
-  const bool party_list = checks::Contains(label, "发包") || checks::Contains(label, "承包");
+  const bool party_list = ContainsText(label, "发包") || ContainsText(label, "承包");
   std::string_view price_attribute;
-  if (checks::Contains(label, "评标")) price_attribute = "控制单价";
-  else if (checks::Contains(label, "承包")) price_attribute = "投标单价";
+  if (ContainsText(label, "评标")) price_attribute = "控制单价";
+  else if (ContainsText(label, "承包")) price_attribute = "投标单价";
   for (const Node row : list.Children()) {
     checks::MaterialRow material{Text(row, party_list ? "序号" : "编码"), Text(row, party_list ? "名称规格型号" : "名称"),
                                  Text(row, "单位"), std::string(unit_name), {}, std::string(label)};

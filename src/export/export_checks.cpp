@@ -2,12 +2,12 @@
 
 #include "checks/check_report.h"
 #include "checks/frm_check.h"
-#include "checks/project_checks.h"
+#include "checks/project/project_checks.h"
 #include "export/fee_values.h"
-#include "export/pre_export_checks.h"
+#include "checks/project/pre_export_checks.h"
 #include "export/preparation_notes.h"
 #include "export/project_features.h"
-#include "export/recheck/precheck_bid_file.h"
+#include "checks/recheck/precheck_bid_file.h"
 #include "export/tender_materials.h"
 
 namespace xml_export {
@@ -18,26 +18,27 @@ namespace {
 // of the compliance checks, and the result window.
 class SystemChecks final : public ExportChecks {
  public:
+
   CheckResult CheckPreparationNotes(ProjectExport& project) override { return xml_export::CheckPreparationNotes(project); }
-  CheckResult CheckTaxMethod(ProjectExport& project) override { return {xml_export::CheckTaxMethod(project)}; }
+  CheckResult CheckTaxMethod(ProjectExport& project) override { return {checks::project::CheckTaxMethod(UnderCheck(project))}; }
   CheckResult RefreshProjectFeatures(ProjectExport& project) override { return xml_export::RefreshProjectFeatures(project); }
   CheckResult CheckUnitPriceMeasures(ProjectExport& project) override {
-    return {xml_export::CheckUnitPriceMeasures(project)};
+    return {checks::project::CheckUnitPriceMeasures(UnderCheck(project))};
   }
-  CheckResult CheckListFeeFormat(ProjectExport& project) override { return {xml_export::CheckListFeeFormat(project)}; }
+  CheckResult CheckListFeeFormat(ProjectExport& project) override { return {checks::project::CheckListFeeFormat(UnderCheck(project))}; }
   CheckResult CheckItemCodes(ProjectExport& project) override {
     CheckResult result;
-    result.ran = ::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
+    result.ran = checks::project::CheckItemCodes(project.project_db, project.project_dir, "预算_分部和措施表", result.report);
     return result;
   }
   CheckResult CheckMaterialDuplicates(ProjectExport& project) override {
     CheckResult result;
-    result.ran = ::CheckMaterialDuplicates(project.project_db, project.project_dir, result.report);
+    result.ran = checks::project::CheckMaterialDuplicates(project.project_db, project.project_dir, result.report);
     return result;
   }
   CheckResult CheckProvisionalMaterials(ProjectExport& project) override {
     CheckResult result;
-    result.ran = ::CheckProvisionalMaterials(project.project_db, project.project_dir, result.report);
+    result.ran = checks::project::CheckProvisionalMaterials(project.project_db, project.project_dir, result.report);
     return result;
   }
   // The materials are updated first; the fee values give the report the two share.
@@ -45,11 +46,11 @@ class SystemChecks final : public ExportChecks {
     xml_export::CheckTenderMaterials(project);
     return xml_export::CheckFeeValues(project);
   }
-  CheckResult CheckTaxRates(ProjectExport& project) override { return {xml_export::CheckTaxRates(project)}; }
-  CheckResult CheckMainItems(ProjectExport& project) override { return {xml_export::CheckMainItems(project)}; }
+  CheckResult CheckTaxRates(ProjectExport& project) override { return {checks::project::CheckTaxRates(UnderCheck(project))}; }
+  CheckResult CheckMainItems(ProjectExport& project) override { return {checks::project::CheckMainItems(UnderCheck(project))}; }
   CheckResult PrecheckBidFile(const ProjectExport&, std::string_view file) override {
     std::string error;
-    if (std::optional<std::string> report = xml_export::PrecheckBidFile(file, &error)) return {std::move(*report)};
+    if (std::optional<std::string> report = checks::recheck::PrecheckBidFile(file, &error)) return {std::move(*report)};
     return {"清标预检未能读取文件：" + error + "\r\n", false};
   }
   std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
@@ -68,6 +69,10 @@ class SystemChecks final : public ExportChecks {
 };
 
 }  // namespace
+
+checks::project::ProjectUnderCheck UnderCheck(ProjectExport& project) {
+  return {project.project_db, project.project_dir, project.job.IsBid()};
+}
 
 ExportChecks& SystemExportChecks() {
   static SystemChecks checks;

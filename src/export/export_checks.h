@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/check_report.h"
+#include "checks/project/pre_export_checks.h"
 #include "export/project_export.h"
 
 namespace xml_export {
@@ -49,6 +50,9 @@ class ExportChecks {
   // The five-point result: a report in the result window with its warning, or the all-clear notice.
   virtual void ShowFivePointResult(std::string_view report) = 0;
 };
+
+// The project as the pre-export checks read it.
+checks::project::ProjectUnderCheck UnderCheck(ProjectExport& project);
 
 // The checks of the system. Checks whose code is not part of the system yet pass with an empty report.
 ExportChecks& SystemExportChecks();

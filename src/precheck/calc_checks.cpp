@@ -5,12 +5,17 @@
 #include "common/text_helpers.h"
 #include "platform/text.h"
 #include "precheck/calc_finding.h"
-#include "precheck/precheck_numbers.h"
-#include "precheck/result_tables.h"
+#include "checks/compare/precheck_numbers.h"
+#include "checks/compare/result_tables.h"
 #include "precheck/single_file_checks.h"
-#include "precheck/staging_rows.h"
+#include "checks/compare/staging_rows.h"
 
 namespace precheck {
+
+using checks::compare::CheckAmount;
+using checks::compare::AmountsDiffer;
+using checks::compare::StagingRows;
+
 
 using platform::db::Connection;
 using platform::db::Value;

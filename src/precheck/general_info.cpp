@@ -1,11 +1,15 @@
 // 综合信息检查: gaps in the file that show in no amount.
 #include <string>
 
-#include "precheck/result_tables.h"
+#include "checks/compare/result_tables.h"
 #include "precheck/single_file_checks.h"
-#include "precheck/staging_rows.h"
+#include "checks/compare/staging_rows.h"
 
 namespace precheck {
+
+using checks::compare::AppendFinding;
+using checks::compare::StagingRows;
+
 
 namespace {
 

@@ -9,6 +9,10 @@
 
 namespace precheck {
 
+using checks::compare::DefineTenderDataTable;
+using checks::compare::TenderDataKind;
+
+
 using platform::forms::MemTable;
 
 namespace {

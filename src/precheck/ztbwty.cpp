@@ -9,12 +9,18 @@
 #include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "precheck/five_unified.h"
+#include "checks/compare/five_unified.h"
 #include "precheck/result_grids.h"
 #include "precheck/single_file_checks.h"
 #include "precheck/solutions.h"
 
 namespace precheck {
+
+using checks::compare::AddResultTables;
+using checks::compare::TenderDataKind;
+using checks::compare::ComparesWithTender;
+using checks::compare::RunFiveUnifiedChecks;
+
 
 using platform::forms::Button;
 using platform::forms::Edit;
@@ -275,7 +281,7 @@ void TFormZtbWty::RzBitBtn2Click() {
   LoadFile({RzEdit2, TenderViewer, 0, SqConXmzb, "gxZb", "招标文件(*.GXZB)|*.GXZB"});
 }
 
-void TFormZtbWty::DefineResultTables() { precheck::DefineResultTables(Tables); }
+void TFormZtbWty::DefineResultTables() { checks::compare::DefineResultTables(Tables); }
 
 void TFormZtbWty::ShowErrorCounts() {
   const struct {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "browse/readztb.h"
+#include "checks/compare/result_tables.h"
 #include "platform/db/connection.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
 #include "precheck/locate_finding.h"
-#include "precheck/result_tables.h"
 
 namespace precheck {
 
@@ -85,12 +85,12 @@ class TFormZtbWty : public platform::forms::Form {
   platform::forms::PageControl& RzPageControl4;
   platform::forms::PageControl& RzPageControl5;
   // The eleven in-memory tables (MemTableDj ... MemTableQfzW).
-  ResultTables Tables;
+  checks::compare::ResultTables Tables;
 
   // ---- State ----
   // Read-only connections on the staging databases; open only while a file of that side is loaded.
-  platform::db::Connection SqConXmtb;  // the bid or control-price file
-  platform::db::Connection SqConXmzb;  // the tender file
+  platform::db::Connection SqConXmtb;                  // the bid or control-price file
+  platform::db::Connection SqConXmzb;                  // the tender file
   std::unique_ptr<browse::TFormReadZtb> BidViewer;     // slot 1, embedded in TabSheetTb
   std::unique_ptr<browse::TFormReadZtb> TenderViewer;  // slot 0, embedded in TabSheetZb
 
@@ -136,8 +136,8 @@ class TFormZtbWty : public platform::forms::Form {
   void EmbedViewer(browse::TFormReadZtb& viewer, platform::forms::TabSheet& sheet,
                    platform::db::Connection& connection);
   void ShowSolutionOf(platform::forms::MemTable& result, platform::forms::Memo& memo);
-  void ShowTenderDataOf(platform::forms::MemTable& result, platform::forms::MemTable& data, TenderDataKind kind,
-                        platform::forms::Memo& memo);
+  void ShowTenderDataOf(platform::forms::MemTable& result, platform::forms::MemTable& data,
+                        checks::compare::TenderDataKind kind, platform::forms::Memo& memo);
   // Where a double click shows its finding: the bid or the tender side.
   LocateTarget BidTarget() { return {RzPageControl1, TabSheetTb, BidViewer.get()}; }
   LocateTarget TenderTarget() { return {RzPageControl1, TabSheetZb, TenderViewer.get()}; }

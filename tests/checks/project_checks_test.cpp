@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/project_checks.h"
+#include "checks/project/project_checks.h"
 #include "common/db_helpers.h"
 #include "common/ini.h"
 #include "common/settings.h"
@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace checks::project;
 using platform::db::Connection;
 using platform::db::Value;
 

@@ -9,7 +9,7 @@
 
 #include "common/ini.h"
 #include "export/export_job.h"
-#include "export/pre_export_checks.h"
+#include "checks/project/pre_export_checks.h"
 #include "fixtures/db_test_support.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
@@ -81,11 +81,11 @@ TEST(PreExportChecksOnTheSample, EveryCheckPassesSoEachKindGoesOnToWrite) {
   IniWriteString(archive, "工程档案", "建设单位", "某建设单位");
 
   const auto project = ExportOf(sample, BidFormMode::ControlPrice);
-  EXPECT_EQ(xml_export::CheckTaxMethod(*project), "");
-  EXPECT_EQ(xml_export::CheckUnitPriceMeasures(*project), "");
-  EXPECT_EQ(xml_export::CheckListFeeFormat(*project), "");
-  EXPECT_EQ(xml_export::CheckTaxRates(*project), "");
-  const std::string notice = xml_export::CheckMainItems(*project);
+  EXPECT_EQ(checks::project::CheckTaxMethod(xml_export::UnderCheck(*project)), "");
+  EXPECT_EQ(checks::project::CheckUnitPriceMeasures(xml_export::UnderCheck(*project)), "");
+  EXPECT_EQ(checks::project::CheckListFeeFormat(xml_export::UnderCheck(*project)), "");
+  EXPECT_EQ(checks::project::CheckTaxRates(xml_export::UnderCheck(*project)), "");
+  const std::string notice = checks::project::CheckMainItems(xml_export::UnderCheck(*project));
   // Counts only: no code is chosen twice, so the closing hint follows the counts.
   std::string shape = notice;
   shape.erase(std::remove_if(shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }),
@@ -148,19 +148,19 @@ TEST(PreExportChecksOnTheSample, ADemolitionUnitPassesItsTaxRateTestUntilOneRate
   const FirstUnit unit = FirstUnitOf(sample);
   ASSERT_FALSE(unit.table.empty());
   const auto project = ExportOf(sample, BidFormMode::ControlPrice);
-  EXPECT_EQ(xml_export::CheckTaxRates(*project), "");
+  EXPECT_EQ(checks::project::CheckTaxRates(xml_export::UnderCheck(*project)), "");
   // Its business tax is no finding of the tax-method check.
   EXPECT_EQ(dbtest::Sql(sample.unit_dir("51").string() + "/汇总库.DB",
                         "SELECT count(*) FROM 费用_专业汇总表 WHERE 项目 = '营业税'"),
             "1");
-  EXPECT_EQ(xml_export::CheckTaxMethod(*project), "");
+  EXPECT_EQ(checks::project::CheckTaxMethod(xml_export::UnderCheck(*project)), "");
 
   platform::db::Connection work;
   work.open(sample.unit_dir("51").string() + "/工程库.DB");
   work.execute("UPDATE " + platform::db::QuoteIdentifier(unit.table) +
                " SET 费率 = '0.2%' WHERE 项目输出 = '城市维护建设税'");
   ASSERT_EQ(work.changes(), 1);
-  EXPECT_EQ(xml_export::CheckTaxRates(*project),
+  EXPECT_EQ(checks::project::CheckTaxRates(xml_export::UnderCheck(*project)),
             unit.name + "：" + unit.key + " ...【税金】税率=3.41% 不等于子项税率相加=3.4% ，请检查！\r\n" +
                 "\r\n[提示]: 按以上提示请返回工程修改，导出中断!\r\n\r\n");
 }

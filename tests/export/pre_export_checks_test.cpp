@@ -1,7 +1,7 @@
 // The export's checks of the project before writing, on hand-built projects: one table of cases per
 // check with the exact report, the unit folders and table names they refuse, and the error for a
 // column a table lacks.
-#include "export/pre_export_checks.h"
+#include "checks/project/pre_export_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/report_capture.h"
+#include "export/export_checks.h"
 #include "unitdata/unit_data.h"
 #include "export/project_fixture.h"
 #include "platform/db/connection.h"
@@ -58,9 +59,10 @@ class CheckedProject : public export_test::ProjectFixture {
     for (const TreeUnit& unit : units) rows.push_back({unit.number, unit.name, unit.type});
     Table(ProjectDb(), "项目_工程项目", {"工程号", "工程名称", "工程类型"}, rows);
   }
-  std::string Run(std::string (*check)(ProjectExport&), BidFormMode mode = BidFormMode::ControlPrice) const {
+  std::string Run(std::string (*check)(const checks::project::ProjectUnderCheck&),
+                  BidFormMode mode = BidFormMode::ControlPrice) const {
     const auto project = Export(mode);
-    return check(*project);
+    return check(xml_export::UnderCheck(*project));
   }
 };
 
@@ -110,7 +112,7 @@ TEST(CheckTaxMethod, ReportsEveryUnitWhoseFeeSummaryHasABusinessTaxLine) {
       Table(dir + "/汇总库.DB", "费用_专业汇总表", {"项目"}, rows);
     }
     const bool had_unit_db = std::filesystem::exists(unit_db);
-    EXPECT_EQ(project.Run(xml_export::CheckTaxMethod), c.report);
+    EXPECT_EQ(project.Run(checks::project::CheckTaxMethod), c.report);
     EXPECT_EQ(std::filesystem::exists(unit_db), had_unit_db);  // no database is ever created
   }
 }
@@ -122,7 +124,7 @@ TEST(CheckTaxMethod, AFeeSummaryWithoutTheColumnStopsWithTheUnitAndTable) {
       "CREATE TABLE 费用_专业汇总表 (Sort REAL, 项目输出 TEXT); INSERT INTO 费用_专业汇总表 VALUES (1, "
       "'营业税')");
   try {
-    project.Run(xml_export::CheckTaxMethod);
+    project.Run(checks::project::CheckTaxMethod);
     FAIL() << "no error";
   } catch (const xml_export::ExportDataError& error) {
     EXPECT_STREQ(error.what(), "单位工程 11：费用_专业汇总表 缺少列“项目”");
@@ -175,7 +177,7 @@ TEST(CheckUnitPriceMeasures, ReportsQuotasDirectlyUnderAUnitPriceMeasureDivision
     Table(project.ProjectDb(), "预算_分部和措施表", {"Mark", "名称"}, c.rows);
     checks_test::ReportCapture ui;
     if (!c.report.empty()) ui.ExpectForm("TFormChRe", {"SpeedButton1"});
-    EXPECT_EQ(project.Run(xml_export::CheckUnitPriceMeasures), c.report);
+    EXPECT_EQ(project.Run(checks::project::CheckUnitPriceMeasures), c.report);
     EXPECT_EQ(ui.reports, c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
     if (!c.report.empty()) {
       EXPECT_EQ(ui.captions.at(0), "单价措施分部下面不能直接挂定额，请检查以下分部：");
@@ -211,7 +213,7 @@ TEST(CheckListFeeFormat, ReportsEachUnitWhoseTotalFeeTableHasTheResourceMethodLi
     CheckedProject project;
     Table(project.ProjectDb(), "费用_工程总价表", {"Mark", "项目输出"}, c.rows);
     const std::string heading = "投标工程取费格式必须是【清单法投标格式】，请检查以下工程：\r\n\r\n";
-    EXPECT_EQ(project.Run(xml_export::CheckListFeeFormat), c.lines.empty() ? "" : heading + c.lines);
+    EXPECT_EQ(project.Run(checks::project::CheckListFeeFormat), c.lines.empty() ? "" : heading + c.lines);
   }
 }
 
@@ -277,7 +279,7 @@ TEST(CheckMainItems, CountsTheChosenItemsAndMaterialsAndNamesCodesChosenTwice) {
     Table(project.ProjectDb(), "预算_税前表", {"Mark", "编号", "附注信息"}, c.pre_tax);
     Table(project.UnitDir("11") + "/工程库.DB", "工料机", {"Mark", "供应方", "输出", "编号"}, c.materials_11);
     Table(project.UnitDir("12") + "/工程库.DB", "工料机", {"Mark", "供应方", "输出", "编号"}, c.materials_12);
-    EXPECT_EQ(project.Run(xml_export::CheckMainItems), c.report);
+    EXPECT_EQ(project.Run(checks::project::CheckMainItems), c.report);
     EXPECT_FALSE(std::filesystem::exists(project.ProjectDir() + "/13"));  // no database is ever created
   }
 }
@@ -400,7 +402,7 @@ TEST(CheckTaxRates, TestsTheTaxRateOfDemolitionUnitsAndTheFeeRatesOfEveryUnit) {
               {"项目输出", "费率", "费用", "清单", "清单计算式"}, *fee_table.rows);
       }
     }
-    EXPECT_EQ(project.Run(xml_export::CheckTaxRates, c.mode), c.report);
+    EXPECT_EQ(project.Run(checks::project::CheckTaxRates, c.mode), c.report);
   }
 }
 
@@ -410,7 +412,7 @@ TEST(CheckTaxRates, AFeeTableNameFromTheDescriptorNeverRunsAsSql) {
   const std::string hostile = "\"; DROP TABLE 工料机; --";
   project.UnitIni("专业工程取费表", "建筑", hostile);
   project.Work("CREATE TABLE 工料机 (Sort REAL, 编号 TEXT); INSERT INTO 工料机 VALUES (1, 'C1')");
-  EXPECT_EQ(project.Run(xml_export::CheckTaxRates), "拆房：建筑 ...没有取费 ，请检查！\r\n" + kStop);
+  EXPECT_EQ(project.Run(checks::project::CheckTaxRates), "拆房：建筑 ...没有取费 ，请检查！\r\n" + kStop);
   Connection work;
   work.open(project.UnitDir() + "/工程库.DB", platform::db::OpenMode::kReadOnly);
   EXPECT_EQ(work.table_names(), std::vector<std::string>{"工料机"});
@@ -423,7 +425,7 @@ TEST(CheckTaxRates, PassesOverUnitsWithoutANumberOrWithANumberThatIsNoFolderName
   CheckedProject project;
   project.Tree({{"", "项目", ""}, {"../P2", "外来", ""}});
   project.UnitIni("专业工程取费表", "建筑", "专业_建筑", "../P2");  // a fee table that does not exist
-  EXPECT_EQ(project.Run(xml_export::CheckTaxRates), "");
+  EXPECT_EQ(project.Run(checks::project::CheckTaxRates), "");
 }
 
 TEST(CheckTaxRates, AFeeTableWithoutAColumnItReadsStopsWithTheUnitAndTable) {
@@ -433,7 +435,7 @@ TEST(CheckTaxRates, AFeeTableWithoutAColumnItReadsStopsWithTheUnitAndTable) {
   Table(project.UnitDir() + "/工程库.DB", "专业_建筑", {"项目输出", "费率", "清单"},
         {{"安全文明施工费", "1", "措施"}});
   try {
-    project.Run(xml_export::CheckTaxRates);
+    project.Run(checks::project::CheckTaxRates);
     FAIL() << "no error";
   } catch (const xml_export::ExportDataError& error) {
     EXPECT_STREQ(error.what(), "单位工程 11：专业_建筑 缺少列“清单计算式”");

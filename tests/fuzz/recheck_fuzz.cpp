@@ -27,7 +27,7 @@
 #include "export/project_export.h"
 #include "export/project_features.h"
 #include "export/project_other_info.h"
-#include "export/recheck/precheck_bid_file.h"
+#include "checks/recheck/precheck_bid_file.h"
 #include "fuzz_host.h"
 #include "hostgen/host_install.h"
 #include "hostgen/notes_sheet.h"
@@ -125,7 +125,7 @@ void RecheckWrittenFile(const Scratch& scratch, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string error;
-  const std::optional<std::string> report = xml_export::PrecheckBidFile(scratch.written.string(), &error);
+  const std::optional<std::string> report = checks::recheck::PrecheckBidFile(scratch.written.string(), &error);
   // A file that cannot be read says why.
   if (!report && error.empty()) std::abort();
 }

@@ -4,8 +4,8 @@
 
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
-#include "precheck/five_unified.h"
-#include "precheck/precheck_numbers.h"
+#include "checks/compare/five_unified.h"
+#include "checks/compare/precheck_numbers.h"
 #include "precheck_harness.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST(FeeComparison, EveryStepInOrder) {
     Measure(*db, civil, tender ? "1.2" : "1.3", "措施二", "1", "2");  // 序号 changed
     Measure(*db, civil, "1.4", "措施五", "5", tender ? "9" : "1");    // category 5 beside 1 and 2: skipped
   }
-  precheck::CompareFees(h.Bid(), h.Tender(), h.tables.QfW);
+  checks::compare::CompareFees(h.Bid(), h.Tender(), h.tables.QfW);
 
   const auto line5 = [](std::vector<std::string> fields) { return Line(fields); };
   EXPECT_EQ(
@@ -99,7 +99,7 @@ TEST(FeeComparison, CategoryFiveRateIsComparedOnlyWithoutCategoriesOneToFourInTh
     Measure(*db, unit, "1", "措施五", "5", tender ? "9" : "1");
     if (!tender) Measure(*db, unit, "2", "措施一", "1", "2");  // the bid's categories play no part
   }
-  precheck::CompareFees(h.Bid(), h.Tender(), h.tables.QfW);
+  checks::compare::CompareFees(h.Bid(), h.Tender(), h.tables.QfW);
   EXPECT_EQ(RowTexts(h.tables.QfW, {"错误类型", "序号", "错误项", "正确项"}),
             (std::vector<std::string>{"【总价措施多项】|2|2|", "【费率错误】|1|1|9"}));
 }
@@ -114,7 +114,7 @@ TEST(TenderNumbers, ShortestFormWithExponentOutsideTheDecimalRange) {
                         Case{0.000001, "1E-6"}, Case{0.125, "0.125"}, Case{0.0001, "0.0001"},
                         Case{1.5e15, "1.5E15"}, Case{-2.5, "-2.5"}, Case{0, "0"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(precheck::TenderNumberText(c.value), c.text);
+    EXPECT_EQ(checks::compare::TenderNumberText(c.value), c.text);
   }
 }
 

@@ -4,7 +4,7 @@
 #include "common/material_memo.h"
 #include "common/pub_message.h"
 #include "common/text_helpers.h"
-#include "precheck/five_unified.h"
+#include "checks/compare/five_unified.h"
 #include "precheck_harness.h"
 
 namespace {
@@ -15,7 +15,7 @@ using prechecktest::RowTexts;
 std::string Line(const std::vector<std::string>& fields) { return JoinText(fields, FieldSeparator); }
 std::string Id(std::int64_t id) { return std::to_string(id); }
 
-bool AnyFinding(const precheck::ResultTables& t) {
+bool AnyFinding(const checks::compare::ResultTables& t) {
   return t.FbW.RecordCount() + t.CsW.RecordCount() + t.QtW.RecordCount() + t.QfW.RecordCount() > 0;
 }
 
@@ -28,7 +28,7 @@ TEST(FiveUnifiedRun, ThePathAfterItsFirstDotDecidesWhetherTheTenderIsCompared) {
                         Case{"/d/a.gxtb/bid.XML", true},  // the text after the first "." holds it
                         Case{"/d/gxtb/bid.XML", false}, Case{"/d/GXTB", true}, Case{"", false}}) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(precheck::ComparesWithTender(c.path), c.compared);
+    EXPECT_EQ(checks::compare::ComparesWithTender(c.path), c.compared);
   }
 }
 
@@ -57,7 +57,7 @@ TEST(FiveUnifiedRun, GatesStopTheRunWithTheirMessages) {
     // An item only the bid has: any comparison that ran would report it.
     h.bid.Item("清单表", h.bid.Unit(h.bid.Root(), "土建"), {{"编号", "1"}, {"取费标准ID", "1"}});
     platform::db::Connection closed;
-    precheck::RunFiveUnifiedChecks(c.path, h.Bid(), c.tender_loaded ? h.Tender() : closed, h.tables);
+    checks::compare::RunFiveUnifiedChecks(c.path, h.Bid(), c.tender_loaded ? h.Tender() : closed, h.tables);
     EXPECT_EQ(h.ui.Messages(), c.messages);
     EXPECT_FALSE(AnyFinding(h.tables));
   }
@@ -77,7 +77,7 @@ TEST(FiveUnifiedRun, IdenticalFilesWithoutProjectNumbersGiveNoFinding) {
     db->Row("费用汇总", {{"工程ID", Id(unit)}, {"取费标准ID", "1"}, {"费用类别", "9"}, {"费率", "3"}});
     db->Row("其他措施", {{"工程ID", Id(unit)}, {"取费标准ID", "1"}, {"序号", "1"}, {"费率", "1.5"}, {"费用类别", "2"}});
   }
-  precheck::RunFiveUnifiedChecks("/d/bid.gxtb", h.Bid(), h.Tender(), h.tables);
+  checks::compare::RunFiveUnifiedChecks("/d/bid.gxtb", h.Bid(), h.Tender(), h.tables);
   EXPECT_TRUE(h.ui.Messages().empty());
   EXPECT_FALSE(AnyFinding(h.tables));
   // One wait window per comparison.
@@ -130,7 +130,7 @@ TEST(BillItemComparison, FindingsOfEachPassInOrder) {
   item(b, bu2, "013", "楼梯", "m2", "1");  // in the second unit named 土建: matches the tender's
   item(b, bv, "011", "管道", "m", "7");
 
-  precheck::CompareBoqItems(h.Bid(), h.Tender(), "清单表", h.tables.FbW);
+  checks::compare::CompareBoqItems(h.Bid(), h.Tender(), "清单表", h.tables.FbW);
   const auto line = [&](std::int64_t unit, const char* name, const char* code, const char* item_name,
                         const char* measure, const char* quantity) {
     return Line({Id(unit), name, code, item_name, measure, quantity, "1", "分部分项"});
@@ -194,7 +194,7 @@ TEST(BillItemComparison, QuantitiesWithinTheToleranceAndInOneNumberForm) {
                 {"工程量", db == &h.tender ? c.tender : c.bid},
                 {"取费标准ID", "1"}});
     }
-    precheck::CompareBoqItems(h.Bid(), h.Tender(), "清单表", h.tables.FbW);
+    checks::compare::CompareBoqItems(h.Bid(), h.Tender(), "清单表", h.tables.FbW);
     const std::vector<std::string> rows = RowTexts(h.tables.FbW, {"工程量", "错误项", "正确项"});
     EXPECT_EQ(rows, c.finding[0] ? std::vector<std::string>{c.finding} : std::vector<std::string>{});
   }

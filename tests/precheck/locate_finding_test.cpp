@@ -13,7 +13,7 @@
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/staging_builder.h"
-#include "precheck/result_tables.h"
+#include "checks/compare/result_tables.h"
 #include "precheck/ztbwty.h"
 
 namespace {
@@ -83,10 +83,10 @@ class LocateTest : public ::testing::Test {
     }
     if (!define_tables) return;
     window->DefineResultTables();
-    precheck::DefineTenderDataTable(window->Tables.QfzW, precheck::TenderDataKind::kFees);
-    precheck::DefineTenderDataTable(window->Tables.FbzW, precheck::TenderDataKind::kItems);
-    precheck::DefineTenderDataTable(window->Tables.CszW, precheck::TenderDataKind::kItems);
-    precheck::DefineTenderDataTable(window->Tables.QtzW, precheck::TenderDataKind::kOther);
+    checks::compare::DefineTenderDataTable(window->Tables.QfzW, checks::compare::TenderDataKind::kFees);
+    checks::compare::DefineTenderDataTable(window->Tables.FbzW, checks::compare::TenderDataKind::kItems);
+    checks::compare::DefineTenderDataTable(window->Tables.CszW, checks::compare::TenderDataKind::kItems);
+    checks::compare::DefineTenderDataTable(window->Tables.QtzW, checks::compare::TenderDataKind::kOther);
   }
   void TearDown() override {
     if (window) window->FormClose();

@@ -3,7 +3,7 @@
 
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
-#include "precheck/five_unified.h"
+#include "checks/compare/five_unified.h"
 #include "precheck_harness.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(OtherItemComparison, AmountRowsThenNamedRowsBothWaysThenDuplicates) {
   OtherRow(h.bid, u.bid, "2", "6", "4", "签证", "5");           // under another fee standard
   OtherRow(h.bid, u.bid, "1", "6", "5", "专业工程", "1");        // the same name again, code 6
 
-  precheck::CompareOtherItems(h.Bid(), h.Tender(), h.tables.QtW);
+  checks::compare::CompareOtherItems(h.Bid(), h.Tender(), h.tables.QtW);
   const auto line = [&](const char* fee, const char* category, const char* code, const char* name,
                         const char* amount) {
     return Line({t, "土建", code, name, "项", amount, fee, category, "其他项目"});
@@ -84,7 +84,7 @@ TEST(OtherItemComparison, OneDuplicateFindingPerNameInAUnit) {
   OtherRow(h.bid, u.bid, "1", "2", "3", "专业工程", "3");
   OtherRow(h.bid, u.bid, "1", "1", "4", "暂列金额", "3");  // amount rows are never duplicates
   OtherRow(h.bid, u.bid, "1", "1", "5", "暂列金额", "3");
-  precheck::CompareOtherItems(h.Bid(), h.Tender(), h.tables.QtW);
+  checks::compare::CompareOtherItems(h.Bid(), h.Tender(), h.tables.QtW);
   std::vector<std::string> duplicates;
   for (const std::string& row : RowTexts(h.tables.QtW, {"错误类型", "错误项", "解决方案"}))
     if (row.starts_with("【重复项目】")) duplicates.push_back(row);
@@ -117,7 +117,7 @@ TEST(ProvisionalMaterialComparison, MatchedByNameAcrossTheProject) {
   Material(h.bid, u.bid, "C7", "石子", "m3", "1");
   Material(h.bid, u.bid, "C8", "石子", "m3", "2");
 
-  precheck::CompareProvisionalMaterials(h.Bid(), h.Tender(), h.tables.QtW);
+  checks::compare::CompareProvisionalMaterials(h.Bid(), h.Tender(), h.tables.QtW);
   const auto line = [&](std::int64_t unit, const char* unit_name, const char* code, const char* name,
                         const char* measure, const char* price) {
     return Line({Id(unit), unit_name, code, name, measure, price, "", "", "甲方指定暂估价材料"});
@@ -163,7 +163,7 @@ TEST(ProvisionalMaterialComparison, PricesWithinTheToleranceAtEveryMagnitude) {
     Units u(h);
     Material(h.tender, u.tender, "C1", "钢材", "t", c.tender);
     Material(h.bid, u.bid, "C1", "钢材", "t", c.bid);
-    precheck::CompareProvisionalMaterials(h.Bid(), h.Tender(), h.tables.QtW);
+    checks::compare::CompareProvisionalMaterials(h.Bid(), h.Tender(), h.tables.QtW);
     EXPECT_EQ(h.tables.QtW.RecordCount(), c.finding ? 1u : 0u);
   }
 }
@@ -190,7 +190,7 @@ TEST(DayWorkComparison, MatchedByUnitKindCodeAndFeeStandard) {
   DayWork(h.bid, u.bid, "1", "1", "R4", "工日", "1");
   DayWork(h.bid, u.bid, "2", "1", "R4", "工日", "1");  // the same code under a second fee standard
 
-  precheck::CompareDaywork(h.Bid(), h.Tender(), h.tables.QtW);
+  checks::compare::CompareDaywork(h.Bid(), h.Tender(), h.tables.QtW);
   const auto line = [&](const char* category, const char* code, const char* measure, const char* quantity) {
     return Line({t, "土建", code, "普工", measure, quantity, "1", category, "计日工"});
   };

@@ -11,12 +11,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
 #include "platform/forms/form.h"
-#include "precheck/result_tables.h"
+#include "checks/compare/result_tables.h"
 
 namespace prechecktest {
 
 struct Harness {
-  Harness() { precheck::DefineResultTables(tables); }
+  Harness() { checks::compare::DefineResultTables(tables); }
 
   // Read-only connections on both databases, after the rows are in.
   platform::db::Connection& Bid() {
@@ -33,7 +33,7 @@ struct Harness {
   fixtures::StagingBuilder bid{folder / "bid.db"};
   fixtures::StagingBuilder tender{folder / "tender.db"};
   platform::forms::Form form{"TFormZtbWty"};
-  precheck::ResultTables tables = precheck::AddResultTables(form);
+  checks::compare::ResultTables tables = checks::compare::AddResultTables(form);
   platform::db::Connection bid_connection;
   platform::db::Connection tender_connection;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixtures/scripted_ui.h"
-#include "precheck/result_tables.h"
+#include "checks/compare/result_tables.h"
 #include "precheck/ztbwty.h"
 
 namespace {
@@ -60,10 +60,10 @@ const GridCase kGrids[] = {
 // Every table defined, as after a run and a press on each comparison grid.
 void DefineAllTables(precheck::TFormZtbWty& window) {
   window.DefineResultTables();
-  precheck::DefineTenderDataTable(window.Tables.FbzW, precheck::TenderDataKind::kItems);
-  precheck::DefineTenderDataTable(window.Tables.CszW, precheck::TenderDataKind::kItems);
-  precheck::DefineTenderDataTable(window.Tables.QtzW, precheck::TenderDataKind::kOther);
-  precheck::DefineTenderDataTable(window.Tables.QfzW, precheck::TenderDataKind::kFees);
+  checks::compare::DefineTenderDataTable(window.Tables.FbzW, checks::compare::TenderDataKind::kItems);
+  checks::compare::DefineTenderDataTable(window.Tables.CszW, checks::compare::TenderDataKind::kItems);
+  checks::compare::DefineTenderDataTable(window.Tables.QtzW, checks::compare::TenderDataKind::kOther);
+  checks::compare::DefineTenderDataTable(window.Tables.QfzW, checks::compare::TenderDataKind::kFees);
 }
 
 TEST(ResultGrids, EachGridShowsItsTablesColumnsInOrderWithTitlesAlignmentAndReadOnlyMarks) {
@@ -103,12 +103,12 @@ TEST(ResultGrids, AnEditChangesOnlyTheInMemoryRowAndAReadOnlyColumnRefusesIt) {
   fixtures::ScriptedUi ui;
   precheck::TFormZtbWty window;
   DefineAllTables(window);
-  precheck::AppendFinding(window.Tables.Dj,
+  checks::compare::AppendFinding(window.Tables.Dj,
                           {{"工程名称", "土建"}, {"工程量", "2"}, {"综合单价", "0"}, {"记录", "分部分项"}});
-  precheck::AppendFinding(window.Tables.Dj, {{"工程名称", "安装"}, {"工程量", "5"}, {"综合单价", "0"}});
-  precheck::AppendFinding(window.Tables.Js, {{"名称", "税金"}, {"投标金额", "10"}, {"计算金额", "11"}});
-  precheck::AppendFinding(window.Tables.QfW, {{"错误项", "甲"}, {"正确项", "乙"}});
-  precheck::AppendFinding(window.Tables.QtzW, {{"名称", "暂列金额"}, {"合价", "100"}});
+  checks::compare::AppendFinding(window.Tables.Dj, {{"工程名称", "安装"}, {"工程量", "5"}, {"综合单价", "0"}});
+  checks::compare::AppendFinding(window.Tables.Js, {{"名称", "税金"}, {"投标金额", "10"}, {"计算金额", "11"}});
+  checks::compare::AppendFinding(window.Tables.QfW, {{"错误项", "甲"}, {"正确项", "乙"}});
+  checks::compare::AppendFinding(window.Tables.QtzW, {{"名称", "暂列金额"}, {"合价", "100"}});
 
   struct Case {
     const char* grid;
@@ -138,8 +138,8 @@ TEST(ResultGrids, AnEditChangesOnlyTheInMemoryRowAndAReadOnlyColumnRefusesIt) {
   window.DefineResultTables();
   EXPECT_EQ(window.Tables.Dj.RecordCount(), 0u);
   // Several rows may be selected at once.
-  precheck::AppendFinding(window.Tables.Dj, {{"工程名称", "土建"}});
-  precheck::AppendFinding(window.Tables.Dj, {{"工程名称", "安装"}});
+  checks::compare::AppendFinding(window.Tables.Dj, {{"工程名称", "土建"}});
+  checks::compare::AppendFinding(window.Tables.Dj, {{"工程名称", "安装"}});
   EXPECT_TRUE(window.DBGridEhDj.SelectRow(1));
   EXPECT_FALSE(window.DBGridEhDj.SelectRow(2));
   EXPECT_EQ(window.DBGridEhDj.MultiSelectionTop(), 1);

@@ -38,8 +38,8 @@ TEST(ReferenceSolution, LinesOfTheFindingsSectionReplaceTheMemo) {
                         Case{"五统一缺项", {"补齐", ""}},  // a trailing separator gives an empty last line
                         Case{"没有这一节", {}}}) {
     SCOPED_TRACE(c.solution);
-    precheck::DefineResultTables(h.tables);
-    precheck::AppendFinding(h.tables.Dj, {{"解决方案", c.solution}});
+    checks::compare::DefineResultTables(h.tables);
+    checks::compare::AppendFinding(h.tables.Dj, {{"解决方案", c.solution}});
     precheck::ShowSolution(h.tables.Dj, memo, ini);
     EXPECT_EQ(memo.lines, c.lines);
   }
@@ -50,7 +50,7 @@ TEST(ReferenceSolution, LinesOfTheFindingsSectionReplaceTheMemo) {
 TEST(TenderData, EachLineBecomesARowByItsLayout) {
   struct Case {
     const char* name;
-    precheck::TenderDataKind kind;
+    checks::compare::TenderDataKind kind;
     std::string tender_data;
     std::vector<std::string> fields;
     std::vector<std::string> rows;
@@ -59,32 +59,32 @@ TEST(TenderData, EachLineBecomesARowByItsLayout) {
   const std::vector<std::string> other_fields = {"Sort", "工程ID", "工程名称", "序号", "名称", "单位", "合价", "取费标准ID", "费用类别", "记录"};
   const std::vector<std::string> item_fields = {"Sort", "工程ID", "工程名称", "清单编号", "清单名称", "单位", "工程量", "取费标准ID", "记录"};
   const Case cases[] = {
-      {"fee standard, five fields", precheck::TenderDataKind::kFees, Line({"3", "土建", "2", "装饰", "取费标准"}),
+      {"fee standard, five fields", checks::compare::TenderDataKind::kFees, Line({"3", "土建", "2", "装饰", "取费标准"}),
        fee_fields, {"1|3|土建|2||2|装饰||取费标准"}},
-      {"rate, eight fields", precheck::TenderDataKind::kFees,
+      {"rate, eight fields", checks::compare::TenderDataKind::kFees,
        Line({"3", "土建", "S9", "F9", "3.5", "1", "9", "费用汇总"}), fee_fields, {"1|3|土建|1|9|S9|F9|3.5|费用汇总"}},
-      {"other item, nine fields", precheck::TenderDataKind::kOther,
+      {"other item, nine fields", checks::compare::TenderDataKind::kOther,
        Line({"3", "土建", "R1", "普工", "工日", "10", "1", "1", "计日工"}), other_fields,
        {"1|3|土建|R1|普工|工日|10|1|1|计日工"}},
-      {"item, eight fields", precheck::TenderDataKind::kItems,
+      {"item, eight fields", checks::compare::TenderDataKind::kItems,
        Line({"3", "土建", "001", "挖土", "m3", "10", "1", "分部分项"}), item_fields,
        {"1|3|土建|001|挖土|m3|10|1|分部分项"}},
       // A name holding a line break splits the line: each part fills the columns it has fields for.
-      {"broken line", precheck::TenderDataKind::kItems,
+      {"broken line", checks::compare::TenderDataKind::kItems,
        Line({"3", "土建", "001", "挖"}) + "\r\n" + Line({"土", "m3", "10", "1", "分部分项"}), item_fields,
        {"1|3|土建|001|挖||||", "2|土|m3|10|1|分部分项|||"}},
-      {"empty", precheck::TenderDataKind::kItems, "", item_fields, {}},
+      {"empty", checks::compare::TenderDataKind::kItems, "", item_fields, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    platform::forms::MemTable& result = c.kind == precheck::TenderDataKind::kFees    ? h.tables.QfW
-                                        : c.kind == precheck::TenderDataKind::kOther ? h.tables.QtW
+    platform::forms::MemTable& result = c.kind == checks::compare::TenderDataKind::kFees    ? h.tables.QfW
+                                        : c.kind == checks::compare::TenderDataKind::kOther ? h.tables.QtW
                                                                                      : h.tables.FbW;
-    platform::forms::MemTable& data = c.kind == precheck::TenderDataKind::kFees    ? h.tables.QfzW
-                                      : c.kind == precheck::TenderDataKind::kOther ? h.tables.QtzW
+    platform::forms::MemTable& data = c.kind == checks::compare::TenderDataKind::kFees    ? h.tables.QfzW
+                                      : c.kind == checks::compare::TenderDataKind::kOther ? h.tables.QtzW
                                                                                    : h.tables.FbzW;
-    precheck::AppendFinding(result, {{"招标数据", c.tender_data}});
+    checks::compare::AppendFinding(result, {{"招标数据", c.tender_data}});
     precheck::FillTenderData(result, data, c.kind);
     EXPECT_EQ(RowTexts(data, c.fields), c.rows);
   }
@@ -92,12 +92,12 @@ TEST(TenderData, EachLineBecomesARowByItsLayout) {
 
 TEST(TenderData, ASecondCallKeepsOnlyTheSecondRowsData) {
   Harness h;
-  precheck::AppendFinding(h.tables.FbW, {{"招标数据", Line({"3", "土建", "001", "挖土", "m3", "10", "1", "分部分项"})}});
-  precheck::AppendFinding(h.tables.FbW, {{"招标数据", Line({"3", "土建", "002", "回填", "m3", "5", "1", "分部分项"})}});
+  checks::compare::AppendFinding(h.tables.FbW, {{"招标数据", Line({"3", "土建", "001", "挖土", "m3", "10", "1", "分部分项"})}});
+  checks::compare::AppendFinding(h.tables.FbW, {{"招标数据", Line({"3", "土建", "002", "回填", "m3", "5", "1", "分部分项"})}});
   h.tables.FbW.First();
-  precheck::FillTenderData(h.tables.FbW, h.tables.FbzW, precheck::TenderDataKind::kItems);
+  precheck::FillTenderData(h.tables.FbW, h.tables.FbzW, checks::compare::TenderDataKind::kItems);
   h.tables.FbW.Next();
-  precheck::FillTenderData(h.tables.FbW, h.tables.FbzW, precheck::TenderDataKind::kItems);
+  precheck::FillTenderData(h.tables.FbW, h.tables.FbzW, checks::compare::TenderDataKind::kItems);
   EXPECT_EQ(RowTexts(h.tables.FbzW, {"清单编号"}), (std::vector<std::string>{"002"}));
 }
 

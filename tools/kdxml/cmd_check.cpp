@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "checks/project_checks.h"
+#include "checks/project/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
@@ -16,6 +16,9 @@
 namespace kdxml_host {
 
 namespace {
+
+using checks::project::ProjectChecksOutcome;
+using checks::project::RunProjectChecks;
 
 struct CheckOptions {
   std::string number;

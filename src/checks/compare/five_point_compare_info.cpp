@@ -1,0 +1,60 @@
+// The project-fact and material comparisons of the five-point pre-check.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/frm_check.h"
+#include "checks/compare/row_key.h"
+#include "checks/scratch_store.h"
+
+std::string TFormCheck::CompareProjectInfo() {
+  const std::vector<checks::FactRow> facts = checks::ReadFactRows(FDZtb);
+  if (facts.empty()) return {};
+  // The first-loaded file (the tender) is the reference; only its facts are looked for in the other.
+  const std::string& reference = facts.front().mark;
+  std::set<std::pair<std::string, std::int64_t>> other_facts;  // (名称, 文件类型) of the other file
+  for (const checks::FactRow& fact : facts) {
+    if (fact.mark != reference) other_facts.emplace(fact.name, fact.file_type);
+  }
+  std::string text;
+  for (const checks::FactRow& fact : facts) {
+    if (fact.mark != reference) break;
+    // The bid must state the fact under a file type other than the tender's.
+    const auto first = other_facts.lower_bound({fact.name, INT64_MIN});
+    bool found = false;
+    for (auto at = first; at != other_facts.end() && at->first == fact.name; ++at) {
+      if (at->second != fact.file_type) found = true;
+    }
+    if (!found) text += "投标文件不存在该项：" + fact.name + "\r\n";
+  }
+  return text;
+}
+
+std::string TFormCheck::CompareMaterials() {
+  const std::vector<checks::MaterialRow> tender = checks::ReadMaterialRows(FDZtb, checks::kTenderMaterials);
+  const std::vector<checks::MaterialRow> bid = checks::ReadMaterialRows(FDZtb, checks::kBidMaterials);
+  checks::RowIndex<3, size_t> first_bid;
+  for (size_t i = 0; i < bid.size(); ++i) first_bid.emplace(checks::RowKey<3>{bid[i].project, bid[i].mark, bid[i].code}, i);
+
+  std::string text;
+  for (const checks::MaterialRow& t : tender) {
+    const std::string head = "【" + t.project + "】 【" + t.mark + " 】";
+    const auto found = first_bid.find(checks::RowKey<3>{t.project, t.mark, t.code});
+    if (found == first_bid.end()) {
+      text += head + t.code + "...缺项\r\n";
+      continue;
+    }
+    const checks::MaterialRow& b = bid[found->second];
+    if (t.name != b.name) text += head + t.code + "：" + t.name + " ...名称不符\r\n";
+    if (t.unit != b.unit) text += head + t.code + "：" + t.name + " ...单位不符\r\n";
+  }
+  // The evaluation and contractor lists carry prices: a bid price of 0 (or none) is a finding.
+  for (const checks::MaterialRow& b : bid) {
+    const bool priced = b.mark.find("评标") != std::string::npos || b.mark.find("承包人") != std::string::npos;
+    if (priced && b.price.as_double() == 0.0)
+      text += "【" + b.project + "】 【" + b.mark + " 】" + b.code + b.name + "...单价=0...缺项\r\n";
+  }
+  return text;
+}

@@ -1,0 +1,195 @@
+// The item comparison of the five-point pre-check: bill items, measures and fee-summary rows (no
+// heading), other items, day work and fee rates, tender rows against bid rows. Every lookup takes the
+// first matching row in load order, through an index built once per table.
+#include <string>
+#include <vector>
+
+#include "checks/frm_check.h"
+#include "checks/compare/row_key.h"
+#include "checks/scratch_store.h"
+#include "common/number_forms.h"
+#include "common/scoped_window.h"
+#include "common/text_helpers.h"
+#include "platform/text.h"
+
+namespace {
+
+using checks::ComparisonRow;
+using Key = checks::RowKey<3>;
+using Index = checks::RowIndex<3, size_t>;
+
+constexpr double kAmountTolerance = 0.0001;
+constexpr double kRateTolerance = 0.0000001;
+
+// The first row (in load order) of every key among the rows that `take` accepts.
+template <class KeyOf, class Take>
+Index FirstRows(const std::vector<ComparisonRow>& rows, KeyOf key_of, Take take) {
+  Index index;
+  index.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (take(rows[i])) index.emplace(key_of(rows[i]), i);
+  }
+  return index;
+}
+
+Key ByCode(const ComparisonRow& row) { return {row.project, row.section, row.code}; }
+Key ByName(const ComparisonRow& row) { return {row.project, row.mark, row.name}; }
+bool AnyRow(const ComparisonRow&) { return true; }
+
+const ComparisonRow* Find(const Index& index, const std::vector<ComparisonRow>& rows, const Key& key) {
+  const auto found = index.find(key);
+  return found == index.end() ? nullptr : &rows[found->second];
+}
+
+double Number(const platform::db::Value& value) { return value.as_double(); }
+std::string NumberText(const platform::db::Value& value) { return FloatToStr(value.as_double()); }
+// A stored value's text: the empty text for no value.
+std::string StoredText(const platform::db::Value& value) {
+  return value.is_null() ? std::string() : FloatToStr(value.as_double());
+}
+
+bool IsOtherOrDayWork(const ComparisonRow& row) { return row.section == "其他项目" || row.section == "计日工"; }
+
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Sections after the first go under their heading, after two empty lines when the report holds text.
+void AppendSection(std::string& report, std::string_view heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  if (!platform::TrimView(report).empty()) {
+    report += "\r\n\r\n " + std::string(heading) + "\r\n";
+  } else {
+    report = std::string(heading) + "\r\n";
+  }
+  report += LinesText(lines);
+}
+
+std::vector<std::string> CompareBillItems(const std::vector<ComparisonRow>& tender,
+                                          const std::vector<ComparisonRow>& bid) {
+  std::vector<std::string> lines;
+  const Index bid_by_code = FirstRows(bid, ByCode, AnyRow);
+  for (const ComparisonRow& t : tender) {
+    if (IsOtherOrDayWork(t) || (t.mark != "项" && t.unit != "项")) continue;
+    const ComparisonRow* b = Find(bid_by_code, bid, ByCode(t));
+    if (b == nullptr) {
+      lines.push_back("【" + t.project + "】 " + t.section + "：" + t.code + " " + t.name + "...缺项");
+      continue;
+    }
+    const std::string head = "【" + t.project + "】 " + t.section + " 第 " + b->seq + " 项：" + t.code;
+    if (t.name != b->name) lines.push_back(head + "...名称不符：招标文件名称=" + t.name + " ● 软件名称=" + b->name);
+    if (t.unit != b->unit) lines.push_back(head + "...单位不符：招标文件单位=" + t.unit + " ● 软件单位=" + b->unit);
+    if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
+      const std::string what = t.section == "总价措施" ? "费率" : "工程量";
+      lines.push_back(head + "..." + what + "不符：招标文件" + what + "=" + NumberText(t.quantity) + " ● 软件" + what +
+                      "=" + NumberText(b->quantity));
+    }
+  }
+  const Index tender_by_code = FirstRows(tender, ByCode, AnyRow);
+  for (const ComparisonRow& b : bid) {
+    if (IsOtherOrDayWork(b) || b.mark != "项") continue;
+    if (Find(tender_by_code, tender, ByCode(b)) == nullptr)
+      lines.push_back("【" + b.project + "】 " + b.section + "：" + b.code + " " + b.name + "...多项");
+  }
+  return lines;
+}
+
+std::vector<std::string> CompareOtherItems(const std::vector<ComparisonRow>& tender,
+                                           const std::vector<ComparisonRow>& bid, const Index& tender_by_name) {
+  std::vector<std::string> lines;
+  auto other = [](const ComparisonRow& row) { return row.section == "其他项目"; };
+  const Index bid_by_name = FirstRows(bid, ByName, other);
+  for (const ComparisonRow& t : tender) {
+    if (!other(t)) continue;
+    const std::string head = "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code + " " + t.name;
+    const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
+    if (b == nullptr) {
+      lines.push_back(head + "...缺项");
+    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
+      lines.push_back(head + "...金额不符");
+    }
+  }
+  for (const ComparisonRow& b : bid) {
+    if (other(b) && Find(tender_by_name, tender, ByName(b)) == nullptr)
+      lines.push_back("【" + b.project + "】 取费标准名称=" + b.mark + " " + b.code + " " + b.name + "...多项");
+  }
+  return lines;
+}
+
+std::vector<std::string> CompareDayWork(const std::vector<ComparisonRow>& tender,
+                                        const std::vector<ComparisonRow>& bid, const Index& tender_by_name) {
+  std::vector<std::string> lines;
+  auto day_work = [](const ComparisonRow& row) { return row.section == "计日工"; };
+  // The bid side is searched in every section: only 工程名称, 标志 and 名称 must agree.
+  const Index bid_by_name = FirstRows(bid, ByName, AnyRow);
+  for (const ComparisonRow& t : tender) {
+    if (!day_work(t)) continue;
+    const std::string head = "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code;
+    const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
+    if (b == nullptr) {
+      lines.push_back(head + "...缺项");
+    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
+      lines.push_back(head + " " + t.name + "...数量不符");
+    }
+  }
+  for (const ComparisonRow& b : bid) {
+    if (!day_work(b)) continue;
+    const std::string head = "【" + b.project + "】 取费标准名称=" + b.mark + "：" + b.code + " " + b.name;
+    if (b.code.empty()) lines.push_back(head + "...编码为空");
+    if (Find(tender_by_name, tender, ByName(b)) == nullptr) lines.push_back(head + "...多项");
+  }
+  return lines;
+}
+
+std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, const std::vector<ComparisonRow>& bid) {
+  using RateKey = checks::RowKey<4>;
+  auto key_of = [](const ComparisonRow& row) { return RateKey{row.project, row.mark, row.name, row.section}; };
+  checks::RowIndex<4, size_t> first_tender;
+  checks::RowKeySet<4> has_category_1_to_4;
+  for (size_t i = 0; i < tender.size(); ++i) {
+    const RateKey key = key_of(tender[i]);
+    first_tender.emplace(key, i);
+    const auto category = tender[i].category.as_int64();
+    if (category >= 1 && category <= 4) has_category_1_to_4.insert(key);
+  }
+  std::vector<std::string> lines;
+  for (const ComparisonRow& b : bid) {
+    if ((b.section != "费用汇总" && b.section != "总价措施") || b.mark != "费率检查") continue;
+    const RateKey key = key_of(b);
+    // A category-5 rate that the tender lists under categories 1 to 4 is compared there.
+    if (b.category.as_int64() == 5 && has_category_1_to_4.count(key) > 0) continue;
+    const auto found = first_tender.find(key);
+    if (found == first_tender.end()) continue;
+    const ComparisonRow& t = tender[found->second];
+    if (DiffersBeyond(Number(b.quantity), Number(t.quantity), kRateTolerance)) {
+      lines.push_back("【" + b.project + "】" + b.section + "：" + b.name + "...投标文件费率=(" + StoredText(b.quantity) +
+                      "%)!=招标文件费率(" + StoredText(t.quantity) + "%)");
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string TFormCheck::CompareTenderBidItems() {
+  const std::vector<ComparisonRow> tender = checks::ReadComparisonRows(FDZtb, checks::kTenderTag);
+  const std::vector<ComparisonRow> bid = checks::ReadComparisonRows(FDZtb, checks::kBidTag);
+  std::string report;
+  {
+    const auto wait = ScopedWindow::Wait("正在检查清单项目...请稍候...");
+    report = LinesText(CompareBillItems(tender, bid));
+  }
+  const Index tender_by_name = FirstRows(tender, ByName, AnyRow);
+  {
+    const auto wait = ScopedWindow::Wait("正在检查其他项目...请稍候...");
+    AppendSection(report, "[其他项目]", CompareOtherItems(tender, bid, tender_by_name));
+  }
+  {
+    const auto wait = ScopedWindow::Wait("正在检查计日工...请稍候...");
+    AppendSection(report, "[计日工]", CompareDayWork(tender, bid, tender_by_name));
+  }
+  AppendSection(report, "[费率检查]", CompareRates(tender, bid));
+  return report;
+}

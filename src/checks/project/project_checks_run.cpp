@@ -1,0 +1,53 @@
+// The project checks as a tender export runs them, and how their reports are shown.
+#include <functional>
+#include <string>
+
+#include "checks/check_report.h"
+#include "checks/project/project_checks.h"
+#include "common/scoped_window.h"
+#include "platform/ui.h"
+
+namespace checks::project {
+
+ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
+                                      const ProjectChecksOptions& options) {
+  struct Check {
+    std::string_view step;
+    std::string_view heading;  // put before a non-blank report
+    std::function<bool(std::string&)> run;
+  };
+  const Check checks[] = {
+      {"", "分部和措施清单：\r\n",
+       [&](std::string& report) { return CheckItemCodes(connection, project_folder, "预算_分部和措施表", report); }},
+      {"主要材料", "\r\n", [&](std::string& report) { return CheckMaterialDuplicates(connection, project_folder, report); }},
+      {"甲方指定暂估价材料", "\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n",
+       [&](std::string& report) { return CheckProvisionalMaterials(connection, project_folder, report); }},
+  };
+  bool findings = false;
+  for (size_t i = 0; i < std::size(checks); ++i) {
+    std::string report;
+    bool ran = false;
+    {
+      // Each check runs between the progress window's open and close, its step shown at 3 of 3.
+      const auto progress = ScopedWindow::Progress("正在检查工程,请稍候...", 3);
+      if (!checks[i].step.empty()) progress.Step(3, checks[i].step);
+      ran = checks[i].run(report);
+    }
+    if (!ran) return ProjectChecksOutcome::kNotRun;
+    if (IsBlankReport(report)) continue;
+    ShowCheckReport(std::string(checks[i].heading) + report);
+    if (!options.as_export) {
+      findings = true;
+      continue;
+    }
+    // After the first two checks the export stops; after the provisional materials the user decides.
+    const bool last = i + 1 == std::size(checks);
+    if (!last || platform::ui::MessageBox("是否继续导出招标文件？", "提示", platform::ui::Icon::kWarning,
+                                          platform::ui::Buttons::kYesNo) != platform::ui::Answer::kYes) {
+      return ProjectChecksOutcome::kFindings;
+    }
+  }
+  return findings ? ProjectChecksOutcome::kFindings : ProjectChecksOutcome::kPassed;
+}
+
+}  // namespace checks::project
