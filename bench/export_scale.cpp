@@ -30,7 +30,7 @@
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "export/export_job.h"
-#include "hostgen/host_install.h"
+#include "hostgen/install/host_install.h"
 #include "platform/db/read_counts.h"
 #include "platform/text.h"
 #include "platform/ui.h"

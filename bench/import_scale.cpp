@@ -24,8 +24,8 @@
 
 #include "child_run.h"
 #include "exports/exports.h"
-#include "hostgen/host_install.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/install/host_install.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/text.h"
 #include "row_copy_floor.h"
 #include "scale_options.h"

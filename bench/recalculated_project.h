@@ -10,8 +10,8 @@
 
 #include "child_run.h"
 #include "exports/exports.h"
-#include "hostgen/host_recalc.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/recalc/host_recalc.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"

@@ -2,15 +2,14 @@
 // column names and declared types as the host writes them.
 #pragma once
 
-#include <string>
 #include <vector>
+
+#include "platform/db/table_spec.h"
 
 namespace conversion {
 
-struct LayoutColumn {
-  std::string name;
-  std::string type;  // declared type: "REAL", "TEXT(50)", "BOOLEAN" ...
-};
+// A column of a layout: its name and declared type ("REAL", "TEXT(50)", "BOOLEAN" ...).
+using LayoutColumn = platform::db::ColumnSpec;
 
 // 工料机: 39 columns.
 const std::vector<LayoutColumn>& ResourceTableLayout();

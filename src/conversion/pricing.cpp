@@ -14,6 +14,7 @@
 #include "conversion/private_folder.h"
 #include "conversion/table_tools.h"
 #include "platform/db/connection.h"
+#include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -44,7 +45,7 @@ void ReplaceTable(Connection& db, const std::string& table) {
   if (layout.empty()) return;
   const std::string name = QuoteIdentifier(table);
   db.exec("DROP TABLE IF EXISTS main." + name);
-  db.exec(CreateStatement("main", table, layout));
+  db.exec(platform::db::CreateTableSql({table, layout}, "main"));
   db.exec("INSERT INTO main." + name + " SELECT * FROM src." + name);
 }
 

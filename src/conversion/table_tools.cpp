@@ -17,16 +17,6 @@ std::vector<LayoutColumn> TableLayout(platform::db::Connection& db, std::string_
   return columns;
 }
 
-std::string CreateStatement(std::string_view schema, const std::string& table,
-                            const std::vector<LayoutColumn>& layout) {
-  std::string sql = "CREATE TABLE " + QuoteIdentifier(schema) + "." + QuoteIdentifier(table) + " (";
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    if (i) sql += ", ";
-    sql += QuoteIdentifier(layout[i].name) + " " + layout[i].type;
-  }
-  return sql + ")";
-}
-
 Value AsColumn(const Value& value, std::string_view type) {
   if (value.is_null()) return value;
   const std::string upper = platform::AsciiUpper(type);

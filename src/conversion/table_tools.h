@@ -1,5 +1,5 @@
-// Small SQL helpers of the conversion: a table's columns, a table made from a layout, a value as the
-// data-access layer stores it in a column of a declared type.
+// Small SQL helpers of the conversion: a table's columns, a value as the data-access layer stores it in
+// a column of a declared type.
 #pragma once
 
 #include <string>
@@ -19,10 +19,6 @@ namespace conversion {
 // empty when the table does not exist.
 std::vector<LayoutColumn> TableLayout(platform::db::Connection& db, std::string_view schema,
                                       std::string_view table);
-
-// "CREATE TABLE <schema>.<table> (<column> <type>, ...)" with every name quoted.
-std::string CreateStatement(std::string_view schema, const std::string& table,
-                            const std::vector<LayoutColumn>& layout);
 
 // A value as a column of the declared type takes a value assigned as text: a number column takes the
 // number of a numeric text and no value for an empty text; a text column takes the text form.

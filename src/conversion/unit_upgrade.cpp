@@ -14,6 +14,7 @@
 #include "conversion/table_tools.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -111,7 +112,7 @@ std::string RoundQuantity(std::string_view rule, const QuantityDecimals& decimal
 
 void RebuildResourceTable(const UpgradeContext& context, Connection& unit, const ResourceIndex& library) {
   const std::vector<LayoutColumn>& layout = ResourceTableLayout();
-  unit.exec(CreateStatement("main", "工料机NEW", layout));
+  unit.exec(platform::db::CreateTableSql({"工料机NEW", layout}, "main"));
 
   // The sixteen columns carried over, in the order of the read below.
   static const char* const kRead[] = {"Sort", "输出", "甲评", "编号", "名称", "单位", "数量", "基价",
@@ -174,7 +175,7 @@ void RebuildBillTable(const UpgradeContext& context, Connection& unit, const std
   const std::vector<LayoutColumn> layout =
       table == "算量表" ? QuantityTableLayout(had_specialty) : BillTableLayout(had_specialty);
   const std::string work = table + "REW";
-  unit.exec(CreateStatement("main", work, layout));
+  unit.exec(platform::db::CreateTableSql({work, layout}, "main"));
 
   std::string names;
   for (const LayoutColumn& column : layout) {

@@ -32,13 +32,13 @@ bool IsBooleanColumn(std::string_view name) {
 // A table from its column names; each column gets its type by the rules above.
 StagingTable Table(std::string_view name, std::initializer_list<std::string_view> columns,
                    bool per_unit = true) {
-  StagingTable table{name, {}, per_unit};
+  StagingTable table{{std::string(name), {}}, per_unit};
   for (std::string_view column : columns) {
     std::string_view type = IsBooleanColumn(column)   ? kBoolean
                             : IsIntegerColumn(column) ? kInteger
                             : IsNumberColumn(column)  ? kNumber
                                                       : kText;
-    table.columns.push_back({column, type});
+    table.columns.push_back({std::string(column), std::string(type)});
   }
   return table;
 }
@@ -46,7 +46,7 @@ StagingTable Table(std::string_view name, std::initializer_list<std::string_view
 // The project tree of either standard: KEY is the rowid, the rest as listed.
 StagingTable ProjectTree(std::string_view name, std::initializer_list<std::string_view> columns) {
   StagingTable table = Table(name, columns, false);
-  table.columns.insert(table.columns.begin(), StagingColumn{"KEY", kRowKey});
+  table.columns.insert(table.columns.begin(), platform::db::ColumnSpec{"KEY", std::string(kRowKey)});
   return table;
 }
 
@@ -153,15 +153,10 @@ void CreateStagingSchema(platform::db::Connection& connection) {
   using platform::db::QuoteIdentifier;
   std::string sql;
   for (const StagingTable& table : StagingTables()) {
-    sql += "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-      if (i > 0) sql += ", ";
-      sql += QuoteIdentifier(table.columns[i].name) + " " + std::string(table.columns[i].type);
-    }
-    sql += ");";
+    sql += platform::db::CreateTableSql(table) + ";";
     // The viewers and the pre-check select the rows of one unit project at a time.
     if (table.per_unit) {
-      sql += "CREATE INDEX " + QuoteIdentifier(std::string(table.name) + "_工程ID") + " ON " +
+      sql += "CREATE INDEX " + QuoteIdentifier(table.name + "_工程ID") + " ON " +
              QuoteIdentifier(table.name) + " (\"工程ID\");";
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/table_spec.h"
 
 namespace staging {
 
@@ -36,15 +37,10 @@ inline constexpr std::string_view kBoolean = "BOOLEAN";
 inline constexpr std::string_view kRowKey = "INTEGER PRIMARY KEY";
 }  // namespace staging_type
 
-struct StagingColumn {
-  std::string_view name;
-  std::string_view type;  // one of staging_type
-};
-
-struct StagingTable {
-  std::string_view name;
-  std::vector<StagingColumn> columns;
-  bool per_unit = false;  // rows carry the 工程ID of their unit project (indexed on it)
+// A table of the staging database: its layout (every column's type one of staging_type) and whether
+// its rows carry the 工程ID of their unit project (indexed on it).
+struct StagingTable : platform::db::TableSpec {
+  bool per_unit = false;
 };
 
 // Every table of the staging database, in the order they are created.

@@ -12,7 +12,7 @@
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/ini.h"

@@ -2,7 +2,7 @@
 
 #include "browse/gb_import.h"
 #include "common/base64.h"
-#include "hostgen/sample_national.h"
+#include "hostgen/samples/sample_national.h"
 #include "platform/text.h"
 #include "section_fixture.h"
 

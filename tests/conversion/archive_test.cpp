@@ -14,7 +14,7 @@
 
 #include "conversion_fixtures.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/project_archive.h"
 #include "platform/process.h"
 
 namespace {

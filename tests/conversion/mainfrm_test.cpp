@@ -18,8 +18,8 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/old_project.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/old_project.h"
+#include "hostgen/projects/project_archive.h"
 #include "platform/db/connection.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/project_archive.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
 

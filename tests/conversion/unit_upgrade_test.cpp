@@ -12,8 +12,8 @@
 #include "conversion/memo_upgrade.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/ini_text.h"
-#include "hostgen/old_project.h"
+#include "hostgen/common/ini_text.h"
+#include "hostgen/projects/old_project.h"
 #include "platform/db/connection.h"
 
 namespace {

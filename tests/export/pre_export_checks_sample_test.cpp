@@ -13,7 +13,7 @@
 #include "fixtures/db_test_support.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/host_recalc.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "export/sheet_table.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/host_recalc.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 

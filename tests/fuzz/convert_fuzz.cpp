@@ -15,7 +15,7 @@
 #include "conversion/archive.h"
 #include "conversion/memo_upgrade.h"
 #include "conversion/unit_upgrade.h"
-#include "hostgen/host_install.h"
+#include "hostgen/install/host_install.h"
 #include "platform/db/connection.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "checks/frm_check.h"
 #include "fuzz_host.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/ui.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/settings.h"
-#include "hostgen/host_install.h"
+#include "hostgen/install/host_install.h"
 #include "platform/ui.h"
 
 namespace fuzzing {

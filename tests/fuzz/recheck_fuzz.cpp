@@ -22,19 +22,19 @@
 
 #include "common/bid_form_mode.h"
 #include "common/ini.h"
-#include "unitdata/unit_data.h"
 #include "export/preparation_notes.h"
 #include "export/project_export.h"
 #include "export/project_features.h"
 #include "export/project_other_info.h"
 #include "checks/recheck/precheck_bid_file.h"
 #include "fuzz_host.h"
-#include "hostgen/host_install.h"
-#include "hostgen/notes_sheet.h"
-#include "hostgen/unit_sheets.h"
+#include "hostgen/install/host_install.h"
+#include "hostgen/install/notes_sheet.h"
+#include "hostgen/recalc/unit_sheets.h"
 #include "platform/db/connection.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
+#include "unitdata/unit_data.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hostgen/host_install.h"
+#include "hostgen/install/host_install.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,8 +13,8 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/catalog.h"
-#include "hostgen/notes_sheet.h"
+#include "hostgen/common/catalog.h"
+#include "hostgen/install/notes_sheet.h"
 #include "platform/cell.h"
 #include "platform/text.h"
 

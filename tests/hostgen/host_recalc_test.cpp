@@ -21,10 +21,10 @@
 #include "fixtures/query_rows.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/catalog.h"
-#include "hostgen/host_recalc.h"
-#include "hostgen/host_recalc_rows.h"
-#include "hostgen/mapping_file.h"
+#include "hostgen/common/catalog.h"
+#include "hostgen/install/mapping_file.h"
+#include "hostgen/recalc/host_recalc.h"
+#include "hostgen/recalc/host_recalc_rows.h"
 
 namespace {
 

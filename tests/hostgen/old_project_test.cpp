@@ -1,6 +1,6 @@
 // The old-version project writer and the project archives: what an upgrade and a pricing import read
 // of them is there, and an archive unpacked by the system's runner gives back its folder.
-#include "hostgen/old_project.h"
+#include "hostgen/projects/old_project.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/project_archive.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
 
@@ -34,7 +34,7 @@ std::vector<std::string> ColumnNames(platform::db::Connection& db, const std::st
   return names;
 }
 
-std::vector<std::string> Names(const std::vector<hostgen::ColumnDef>& columns) {
+std::vector<std::string> Names(const std::vector<hostgen::ColumnSpec>& columns) {
   std::vector<std::string> names;
   for (const auto& column : columns) names.push_back(column.name);
   return names;

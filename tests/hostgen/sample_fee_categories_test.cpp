@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/xml.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "hostgen/sample_national.h"
+#include "hostgen/samples/sample_national.h"
 
 #include <gtest/gtest.h>
 

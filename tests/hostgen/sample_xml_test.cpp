@@ -1,4 +1,4 @@
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_xml.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/ini_snapshot.h"
-#include "unitdata/unit_data.h"
 #include "export/project_export.h"
 #include "export/project_features.h"
 #include "export/sheet_table.h"
@@ -16,9 +15,10 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/host_recalc.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "platform/cell.h"
 #include "platform/paths.h"
+#include "unitdata/unit_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
-#include "hostgen/host_recalc.h"
+#include "hostgen/recalc/host_recalc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_xml.h"
 
 namespace {
 

@@ -70,6 +70,16 @@ TEST_F(DbTest, DoubleQuotesNameIdentifiersOnly) {
   EXPECT_THROW(connection_.exec("SELECT * FROM \"清单表\" order by \"NoSuchColumn\""), DbError);
 }
 
+// The statement is what sqlite_master keeps, so its form is fixed: names quoted (a quote inside a
+// name doubled), one blank after each comma, the schema only when given.
+TEST_F(DbTest, TableSpecWritesTheCreateStatementSqliteKeeps) {
+  const platform::db::TableSpec table{"工程\"项目", {{"KEY", "INTEGER PRIMARY KEY AUTOINCREMENT"}, {"名称", "TEXT(200)"}}};
+  const std::string statement = "CREATE TABLE \"工程\"\"项目\" (\"KEY\" INTEGER PRIMARY KEY AUTOINCREMENT, \"名称\" TEXT(200))";
+  EXPECT_EQ(platform::db::CreateTableSql(table), statement);
+  connection_.exec(platform::db::CreateTableSql(table, "main"));
+  EXPECT_EQ(ReadRaw(file_, "SELECT sql FROM sqlite_master WHERE name = '工程\"项目'"), statement);
+}
+
 TEST_F(DbTest, StatementsBindTextAndAreReusedAcrossRows) {
   platform::db::Statement insert = connection_.prepare("INSERT INTO 清单表 (Sort, 名称) VALUES (?, :name)");
   for (int i = 0; i < 3; ++i) {

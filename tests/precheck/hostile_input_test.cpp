@@ -14,8 +14,8 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
-#include "hostgen/sample_national.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_national.h"
+#include "hostgen/samples/sample_xml.h"
 #include "platform/paths.h"
 #include "precheck/ztbwty.h"
 

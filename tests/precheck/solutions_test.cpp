@@ -5,7 +5,7 @@
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/solutions_ini.h"
+#include "hostgen/install/solutions_ini.h"
 #include "platform/forms/controls.h"
 #include "precheck/solutions.h"
 #include "precheck_harness.h"

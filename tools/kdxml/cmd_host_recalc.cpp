@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "common/text_helpers.h"
-#include "hostgen/host_recalc.h"
 #include "common/import_marker.h"
+#include "common/text_helpers.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"

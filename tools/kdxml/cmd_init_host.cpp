@@ -1,7 +1,7 @@
 #include <exception>
 #include <iostream>
 
-#include "hostgen/host_install.h"
+#include "hostgen/install/host_install.h"
 #include "kdxml/host_commands.h"
 #include "platform/paths.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "conversion/archive.h"
-#include "hostgen/old_project.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/old_project.h"
+#include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
 #include "platform/paths.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/text_helpers.h"
-#include "hostgen/sample_national.h"
-#include "hostgen/sample_xml.h"
+#include "hostgen/samples/sample_national.h"
+#include "hostgen/samples/sample_xml.h"
 #include "kdxml/host_commands.h"
 #include "platform/paths.h"
 

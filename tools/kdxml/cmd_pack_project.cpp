@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/settings.h"
-#include "hostgen/project_archive.h"
+#include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "export/archive_keys.h"
-#include "hostgen/host_recalc.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 
@@ -77,7 +77,7 @@ bool Recalculated(const fs::path& project) {
     platform::db::Connection connection;
     connection.open(platform::PathText(summary), platform::db::OpenMode::kReadOnly);
     const std::vector<std::string> tables = connection.table_names();
-    for (const hostgen::TableDef& table : hostgen::HostRecalcTables().front().tables) {
+    for (const hostgen::TableSpec& table : hostgen::HostRecalcTables().front().tables) {
       if (std::find(tables.begin(), tables.end(), table.name) == tables.end()) return false;
     }
     return true;

@@ -6,5 +6,6 @@
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
 #include "platform/db/table_cursor.h"
+#include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
 #include "platform/db/value.h"

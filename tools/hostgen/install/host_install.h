@@ -1,0 +1,32 @@
+// The demo host installation: a program folder holding what the plug-in reads of its host.
+//
+//   INIT.INI                      settings ([软件设置])
+//   集成工具/GxZb.QnSys            the mapping file
+//   集成工具/PXmlC.exe             the stand-in of the external converter (converter_stand_in.h)
+//   工作库/工程库.DB               the template work database
+//   定额_建筑2013/建筑2013.DB      the quota library of the catalog's quota standard
+//   Zjk.INI                       the reference solutions of the pre-check
+//   ztb.db                        the staging template of the browse windows
+//   用户文件/, 备份文件/           the projects and backup folders (empty)
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "hostgen/common/ini_text.h"
+
+namespace hostgen {
+
+// Files of the installation relative to its program folder.
+inline constexpr const char* kInitIniFile = "INIT.INI";
+inline constexpr const char* kMappingFile = "集成工具/GxZb.QnSys";
+inline constexpr const char* kTemplateWorkDbFile = "工作库/工程库.DB";
+
+// The settings file of an installation in root: its projects folder is root's 用户文件.
+std::vector<IniSection> InitIniSections(const std::filesystem::path& root);
+
+// Writes the whole installation into root, creating it when missing and replacing the files it
+// writes. Throws std::runtime_error naming the file that could not be written.
+void WriteHostInstallation(const std::filesystem::path& root);
+
+}  // namespace hostgen

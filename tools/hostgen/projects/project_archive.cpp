@@ -1,0 +1,143 @@
+#include "hostgen/projects/project_archive.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "common/ini.h"
+#include "conversion/archive.h"
+#include "hostgen/common/project_tree.h"
+#include "hostgen/common/sqlite_file.h"
+#include "hostgen/projects/old_project.h"
+#include "hostgen/recalc/host_recalc_tables.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace hostgen {
+
+namespace fs = std::filesystem;
+
+void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptions& options) {
+  std::optional<std::string> program = platform::FindProgram("7z");
+  if (!program) throw std::runtime_error("7z not found on PATH");
+  fs::path source = fs::absolute(folder);
+  fs::path target = fs::absolute(archive);
+  std::error_code ec;
+  fs::remove(target, ec);
+
+  std::vector<std::string> arguments = {"a", "-t7z", "-bd", "-y"};
+  if (options.password) arguments.insert(arguments.end(), {"-p", "-mhe=on"});
+  arguments.push_back("--");
+  arguments.push_back(target.string());
+  if (options.as_top_folder) {
+    arguments.push_back(source.string());
+  } else {
+    // Each top entry by its absolute path: 7z stores it under its own name, dot-files included.
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source))
+      entries.push_back(entry.path().string());
+    std::sort(entries.begin(), entries.end());
+    arguments.insert(arguments.end(), entries.begin(), entries.end());
+  }
+  platform::RunOptions run;
+  run.environment = {{"LC_ALL", "C.UTF-8"}};
+  if (options.password) run.input = *options.password + "\n";
+  platform::RunResult result = platform::RunProgram(*program, arguments, run);
+  if (!result.succeeded())
+    throw std::runtime_error("7z could not pack " + source.string() + ": " + result.error + result.output);
+}
+
+void PackProjectArchive(const fs::path& folder, const fs::path& archive,
+                        const std::optional<std::string>& password) {
+  PackOptions options;
+  if (!conversion::IsVersionArchiveName(archive.filename().string())) {
+    if (!password) throw std::runtime_error("the archive password is not set (KDXML_ARCHIVE_PASSWORD)");
+    options.password = password;
+    options.as_top_folder = true;
+  }
+  PackFolder(folder, archive, options);
+}
+
+void AddUnitList(const fs::path& project_folder) {
+  const std::string summary_file = platform::PathText(project_folder / "汇总库.DB");
+  platform::db::Connection summary;
+  summary.open(summary_file);
+  for (const std::string& table : summary.table_names())
+    if (platform::EqualsIgnoreAsciiCase(table, "项目_工程项目")) return;
+
+  summary.attach(platform::PathText(project_folder / "工程库.DB"), "tree", platform::db::OpenMode::kReadOnly);
+  platform::db::Transaction transaction(summary);
+  summary.exec(CreateTableSql({kUnitListTable, ProjectTreeColumns()}));
+  platform::db::Statement rows = summary.prepare(
+      "SELECT KEY, Sort, 工程号, 工程名称, 金额, LEVEL, PARENT, 序号, 备注 FROM tree.工程项目 ORDER BY Sort");
+  platform::db::Statement insert = summary.prepare(
+      "INSERT INTO \"项目_工程项目\" (KEY, Sort, 工程号, 工程名称, 工程类型, 金额, LEVEL, PARENT, 序号, 备注) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  while (rows.step()) {
+    std::string number = rows.column(2).as_text();
+    std::string rule;
+    fs::path unit_file = project_folder / number / "000.GC";
+    if (platform::IsPlainName(number) && platform::FileExists(platform::PathText(unit_file)))
+      rule = IniReadString(platform::PathText(unit_file), "工程档案", "定额规则", "");
+    insert.bind(1, rows.column(0)).bind(2, rows.column(1)).bind(3, rows.column(2)).bind(4, rows.column(3));
+    insert.bind(5, platform::db::Value(rule));
+    for (int column = 4; column < 9; ++column) insert.bind(column + 2, rows.column(column));
+    insert.execute();
+  }
+  transaction.commit();
+  rows = {};
+  summary.detach("tree");
+}
+
+void AddHostUnitTables(const fs::path& project_folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(project_folder)) {
+    const fs::path unit = entry.path();
+    const std::string unit_file = platform::PathText(unit / "000.GC");
+    if (!entry.is_directory() || !platform::FileExists(unit_file) || !fs::exists(unit / "工程库.DB")) continue;
+    std::vector<std::string> fee_tables = {"总价_工程总价汇总表"};
+    for (const char* section : {"工程综合单价取费表", "专业工程取费表"}) {
+      std::vector<std::string> lines;
+      IniReadSection(unit_file, section, lines);
+      for (const std::string& line : lines) fee_tables.push_back(line.substr(line.find('=') + 1));
+    }
+    platform::db::Connection work;
+    work.open(platform::PathText(unit / "工程库.DB"), platform::db::OpenMode::kExisting);
+    const std::vector<std::string> present = work.table_names();
+    const auto missing = [&](const std::string& table) {
+      return std::find(present.begin(), present.end(), table) == present.end();
+    };
+    platform::db::Transaction transaction(work);
+    if (missing("算量表")) work.exec(CreateTableSql({"算量表", QuantityTableColumns(false)}));
+    for (const std::string& table : fee_tables) {
+      if (!table.empty() && missing(table)) work.exec(CreateTableSql(FeeTableLayout(table)));
+    }
+    transaction.commit();
+  }
+}
+
+void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
+                          const std::optional<std::string>& password) {
+  if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
+    throw std::runtime_error("no project in " + project_folder.string());
+  std::string scratch_text = (fs::temp_directory_path() / "kdxml-pack-XXXXXX").string();
+  if (!mkdtemp(scratch_text.data())) throw std::runtime_error("cannot make a scratch folder");
+  fs::path scratch = scratch_text;
+  try {
+    fs::path copy = scratch / project_folder.filename();
+    fs::copy(project_folder, copy, fs::copy_options::recursive);
+    if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
+    AddHostUnitTables(copy);
+    PackProjectArchive(copy, archive, password);
+  } catch (...) {
+    fs::remove_all(scratch);
+    throw;
+  }
+  fs::remove_all(scratch);
+}
+
+}  // namespace hostgen
