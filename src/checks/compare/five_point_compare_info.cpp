@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
 #include "common/keyed_rows.h"
 
-std::string TFormCheck::CompareProjectInfo() {
+using checks::FivePointRun;
+
+std::string FivePointRun::CompareProjectInfo() {
   const std::vector<checks::FactRow> facts = checks::ReadFactRows(FDZtb);
   if (facts.empty()) return {};
   // The first-loaded file (the tender) is the reference; only its facts are looked for in the other.
@@ -35,7 +37,7 @@ std::string TFormCheck::CompareProjectInfo() {
   return text;
 }
 
-std::string TFormCheck::CompareMaterials() {
+std::string FivePointRun::CompareMaterials() {
   const std::vector<checks::MaterialRow> tender = checks::ReadMaterialRows(FDZtb, checks::kTenderMaterials);
   const std::vector<checks::MaterialRow> bid = checks::ReadMaterialRows(FDZtb, checks::kBidMaterials);
   using Key = std::array<std::string_view, 3>;

@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
 #include "common/keyed_rows.h"
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/text.h"
+
+using checks::FivePointRun;
 
 namespace {
 
@@ -176,7 +178,7 @@ std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, 
 
 }  // namespace
 
-std::string TFormCheck::CompareTenderBidItems() {
+std::string FivePointRun::CompareTenderBidItems() {
   const std::vector<ComparisonRow> tender = checks::ReadComparisonRows(FDZtb, checks::kTenderTag);
   const std::vector<ComparisonRow> bid = checks::ReadComparisonRows(FDZtb, checks::kBidTag);
   std::string report;
