@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks/five_point.h"
 #include "checks/frm_check.h"
 #include "checks/scratch_store.h"
 #include "child_run.h"
@@ -259,14 +260,14 @@ bool LoadRows(const fs::path& tender, const fs::path& bid, LoadedRows& rows) {
   std::ostringstream shown;
   platform::ui::BatchBackend batch({}, shown);
   platform::ui::BackendScope scope(batch);
-  TFormCheck window;
-  window.SkipEvaluationMaterials = 1;
-  if (!window.CreateScratchTables() || !window.ImportTenderFile(tender.string(), checks::kTenderTag) ||
-      !window.ImportTenderFile(bid.string(), checks::kBidTag))
+  checks::FivePointRun run;
+  run.SkipEvaluationMaterials = 1;
+  if (!run.CreateScratchTables() || !run.ImportTenderFile(tender.string(), checks::kTenderTag) ||
+      !run.ImportTenderFile(bid.string(), checks::kBidTag))
     return false;
-  rows.tender = checks::ReadComparisonRows(window.FDZtb, checks::kTenderTag);
-  rows.bid = checks::ReadComparisonRows(window.FDZtb, checks::kBidTag);
-  rows.facts = checks::ReadFactRows(window.FDZtb);
+  rows.tender = checks::ReadComparisonRows(run.FDZtb, checks::kTenderTag);
+  rows.bid = checks::ReadComparisonRows(run.FDZtb, checks::kBidTag);
+  rows.facts = checks::ReadFactRows(run.FDZtb);
   return true;
 }
 

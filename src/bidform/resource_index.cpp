@@ -23,22 +23,20 @@ ResourceIndex::ResourceIndex(platform::db::Connection& unit_db) : unit_db_(&unit
                     query.column(6).as_text(),
                     query.column(7).as_text(),
                     query.column(8).as_text()};
-    if (!code.is_null()) rows_by_code_[row.code].push_back(rows_.size());
+    if (!code.is_null()) rows_by_code_.Add(row.code, rows_.size());
     rows_.push_back(std::move(row));
   }
 }
 
 const ResourceRow* ResourceIndex::First(std::string_view code) const {
-  auto found = rows_by_code_.find(code);
-  return found == rows_by_code_.end() ? nullptr : &rows_[found->second.front()];
+  const std::optional<std::size_t> found = rows_by_code_.Find(code);
+  return found ? &rows_[*found] : nullptr;
 }
 
 const ResourceRow* ResourceIndex::FirstPricedNear(std::string_view code, std::string_view mark, double price,
                                                   double tolerance) const {
-  auto found = rows_by_code_.find(code);
-  if (found == rows_by_code_.end()) return nullptr;
-  for (std::size_t index : found->second) {
-    const ResourceRow& row = rows_[index];
+  for (auto index = rows_by_code_.Find(code); index; index = rows_by_code_.NextWithSameKey(*index)) {
+    const ResourceRow& row = rows_[*index];
     if (row.mark == mark && row.info_price && std::fabs(*row.info_price - price) < tolerance) return &row;
   }
   return nullptr;
@@ -58,12 +56,10 @@ const ResourceRow* ResourceIndex::FirstNameContaining(std::string_view text) {
 }
 
 void ResourceIndex::SetMark(std::string_view code, std::string_view mark) {
-  auto found = rows_by_code_.find(code);
-  if (found == rows_by_code_.end()) return;
   bool changed = false;
-  for (std::size_t index : found->second) {
-    if (rows_[index].mark != mark) {
-      rows_[index].mark = mark;
+  for (auto index = rows_by_code_.Find(code); index; index = rows_by_code_.NextWithSameKey(*index)) {
+    if (rows_[*index].mark != mark) {
+      rows_[*index].mark = mark;
       changed = true;
     }
   }
@@ -80,13 +76,15 @@ QuotaLibraryIndex::QuotaLibraryIndex(platform::db::Connection& library_connectio
   available_ = true;
   auto code = quotas.field("编号");
   auto fee_table = quotas.field("取费信息");
-  for (quotas.first(); !quotas.eof(); quotas.next())
-    fee_table_by_code_.try_emplace(code.as_text(), fee_table.as_text());
+  for (quotas.first(); !quotas.eof(); quotas.next()) {
+    fee_table_by_code_.Add(code.as_text(), fee_tables_.size());
+    fee_tables_.push_back(fee_table.as_text());
+  }
 }
 
 const std::string* QuotaLibraryIndex::FeeTable(std::string_view quota_code) const {
-  auto found = fee_table_by_code_.find(quota_code);
-  return found == fee_table_by_code_.end() ? nullptr : &found->second;
+  const std::optional<std::size_t> found = fee_table_by_code_.Find(quota_code);
+  return found ? &fee_tables_[*found] : nullptr;
 }
 
 }  // namespace bidform

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/keyed_rows.h"
 #include "common/text_map.h"
 #include "platform/db/connection.h"
 
@@ -51,7 +52,7 @@ class ResourceIndex {
  private:
   platform::db::Connection* unit_db_;
   std::vector<ResourceRow> rows_;
-  TextMap<std::vector<std::size_t>> rows_by_code_;
+  KeyedRows rows_by_code_{KeyedRows::Keep::kEveryRow};
   TextMap<std::optional<std::size_t>> rows_by_name_part_;
 };
 
@@ -70,7 +71,8 @@ class QuotaLibraryIndex {
 
  private:
   bool available_ = false;
-  TextMap<std::string> fee_table_by_code_;
+  std::vector<std::string> fee_tables_;
+  KeyedRows fee_table_by_code_;
 };
 
 }  // namespace bidform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
@@ -14,6 +14,8 @@
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/xml_outline.h"
+
+using checks::FivePointRun;
 
 namespace {
 
@@ -32,7 +34,7 @@ constexpr MaterialList kMaterialLists[] = {
 
 }  // namespace
 
-bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view tag, std::string* error) {
+bool FivePointRun::ImportTenderFile(std::string_view file_name, std::string_view tag, std::string* error) {
   auto fail = [&](const std::string& reason) {
     if (error) *error = reason;
     return false;
@@ -72,7 +74,7 @@ bool TFormCheck::ImportTenderFile(std::string_view file_name, std::string_view t
   return true;
 }
 
-std::optional<std::string> TFormCheck::LoadProjectRows(Node project, const UnitsOf& units_of,
+std::optional<std::string> FivePointRun::LoadProjectRows(Node project, const UnitsOf& units_of,
                                                        std::string_view file_name, std::string_view tag) {
   if (project.Name() != "建设项目") return "文件“" + platform::ShownPath(file_name) + "”中没有建设项目";
   try {

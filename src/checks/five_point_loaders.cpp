@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
 #include "common/text_helpers.h"
 #include "platform/text.h"
 #include "platform/xml_walker.h"
+
+using checks::FivePointRun;
 
 namespace checks {
 
@@ -51,12 +53,12 @@ using checks::Text;
 using platform::xml::NoState;
 using platform::xml::Node;
 
-std::string TFormCheck::FeeStandardName(std::string_view fee_standard_id) const {
+std::string FivePointRun::FeeStandardName(std::string_view fee_standard_id) const {
   const auto found = FeeStandardNames.find(std::string(fee_standard_id));
   return found == FeeStandardNames.end() ? std::string() : found->second;
 }
 
-void TFormCheck::ImportFeeSummary(Node section, std::string_view unit_name, std::string_view tag) {
+void FivePointRun::ImportFeeSummary(Node section, std::string_view unit_name, std::string_view tag) {
   int nodes = 0;
   for (const Node group : section.Children()) {
     const std::string id = Text(group, "取费标准ID");
@@ -77,7 +79,7 @@ void TFormCheck::ImportFeeSummary(Node section, std::string_view unit_name, std:
   }
 }
 
-void TFormCheck::ImportBoqItems(Node element, std::string_view unit_name, std::string_view tag, int& counter) {
+void FivePointRun::ImportBoqItems(Node element, std::string_view unit_name, std::string_view tag, int& counter) {
   // Divisions (编号) are walked into at any depth; items (编码) are counted and loaded.
   platform::xml::WalkElements(element, NoState{}, [&](Node child, NoState&, int) -> std::optional<NoState> {
     if (child.HasAttribute("编号")) return NoState{};
@@ -91,7 +93,7 @@ void TFormCheck::ImportBoqItems(Node element, std::string_view unit_name, std::s
   });
 }
 
-void TFormCheck::ImportMeasures(Node section, std::string_view unit_name, std::string_view tag) {
+void FivePointRun::ImportMeasures(Node section, std::string_view unit_name, std::string_view tag) {
   int count = 0;
   auto unit_price_item = [&](Node item) {
     ++count;
@@ -138,7 +140,7 @@ void TFormCheck::ImportMeasures(Node section, std::string_view unit_name, std::s
   }
 }
 
-void TFormCheck::ImportOtherItems(Node section, std::string_view unit_name, std::string_view tag) {
+void FivePointRun::ImportOtherItems(Node section, std::string_view unit_name, std::string_view tag) {
   // The label carries from row to row (and from group to group) while 序号 holds a ".".
   std::string label;
   for (const Node group : section.Children()) {
@@ -154,7 +156,7 @@ void TFormCheck::ImportOtherItems(Node section, std::string_view unit_name, std:
   }
 }
 
-void TFormCheck::ImportOtherItemTree(std::string_view fee_standard_id, std::string_view label, std::string_view tag,
+void FivePointRun::ImportOtherItemTree(std::string_view fee_standard_id, std::string_view label, std::string_view tag,
                                      std::string_view unit_name, Node element) {
   const std::string mark = FeeStandardName(fee_standard_id) + "：" + std::string(label);
   auto append = [&](Node row) {
@@ -169,7 +171,7 @@ void TFormCheck::ImportOtherItemTree(std::string_view fee_standard_id, std::stri
   });
 }
 
-void TFormCheck::ImportDayWork(Node section, std::string_view unit_name, std::string_view tag) {
+void FivePointRun::ImportDayWork(Node section, std::string_view unit_name, std::string_view tag) {
   std::string kind;  // carried from row to row while 费用类型 names none
   for (const Node group : section.Children()) {
     const std::string id = Text(group, "取费标准ID");
@@ -190,7 +192,7 @@ void TFormCheck::ImportDayWork(Node section, std::string_view unit_name, std::st
   }
 }
 
-void TFormCheck::ImportMaterialList(Node list, std::string_view unit_name, std::string_view table,
+void FivePointRun::ImportMaterialList(Node list, std::string_view unit_name, std::string_view table,
                                     std::string_view label) {
   // The employer's and the contractor's lists number their rows by 序号 and name them by 名称规格型号.
   const bool party_list = ContainsText(label, "发包") || ContainsText(label, "承包");

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "checks/check_report.h"
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
+#include "common/db_helpers.h"
 #include "checks/scratch_store.h"
 #include "platform/db/transaction.h"
 #include "platform/ui.h"
@@ -33,7 +34,33 @@ std::string JoinFivePointReport(std::string_view facts, std::string_view items, 
   return report;
 }
 
-bool TFormCheck::RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file, std::string& report) {
+namespace checks {
+
+bool FivePointOutcome::HasFindings() const { return ran && !IsBlankReport(report); }
+
+FivePointOutcome RunFivePoint(const FivePointRequest& request) {
+  FivePointOutcome outcome;
+  FivePointRun run;
+  outcome.ran = run.Run(request.tender_file, request.bid_file, outcome.report);
+  return outcome;
+}
+
+FivePointRun::~FivePointRun() {
+  XmlDoc.reset();
+  FDZtb.close();
+}
+
+bool FivePointRun::CreateScratchTables() {
+  // A private in-memory database per run: nothing is left on disk, nothing is inherited.
+  FDZtb.close();
+  FDZtb.open_memory();
+  for (const checks::ScratchTable& table : checks::ScratchTables()) {
+    if (!DbCreateTableIn(FDZtb, "main", table.name, table.field_specs)) return false;
+  }
+  return true;
+}
+
+bool FivePointRun::Run(std::string_view tender_file, std::string_view bid_file, std::string& report) {
   report.clear();
   std::string facts;
   std::string materials;
@@ -48,7 +75,7 @@ bool TFormCheck::RunTenderBidPrecheck(std::string_view tender_file, std::string_
     return false;
   }
   std::string error;
-  if (!ImportTenderFile(tender_file, checks::kTenderTag, &error) || !ImportTenderFile(bid_file, checks::kBidTag, &error)) {
+  if (!ImportTenderFile(tender_file, kTenderTag, &error) || !ImportTenderFile(bid_file, kBidTag, &error)) {
     FDZtb.close();
     ShowFailure(error);
     return false;
@@ -69,6 +96,8 @@ bool TFormCheck::RunTenderBidPrecheck(std::string_view tender_file, std::string_
   FDZtb.close();
   return true;
 }
+
+}  // namespace checks
 
 void ShowFivePointResult(std::string_view report) {
   if (IsBlankReport(report)) {

@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/scratch_store.h"
-#include "common/db_helpers.h"
+#include "checks/five_point.h"
 #include "common/settings.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -103,11 +102,11 @@ TFormCheck::TFormCheck()
   Placed(btClose, &panel3, "退  出").on_click = [this] { btCloseClick(); };
 
   on_show = [this] { FormShow(); };
+  FormCheck = this;
 }
 
 TFormCheck::~TFormCheck() {
-  XmlDoc.reset();
-  FDZtb.close();
+  if (FormCheck == this) FormCheck = nullptr;
 }
 
 void TFormCheck::FormShow() {
@@ -131,18 +130,14 @@ void TFormCheck::btTKbfClick() {
 
 void TFormCheck::spdGSCClick() { StartFormatValidator(); }
 
+bool TFormCheck::RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file, std::string& report) {
+  checks::FivePointOutcome outcome = checks::RunFivePoint({std::string(tender_file), std::string(bid_file)});
+  report = std::move(outcome.report);
+  return outcome.ran;
+}
+
 std::string FormatValidatorPath() {
   return platform::PathText(platform::ResolvePath(HostExeFolder() + "/xmltest.exe"));
 }
 
 bool StartFormatValidator() { return platform::StartDetached(FormatValidatorPath(), {}); }
-
-bool TFormCheck::CreateScratchTables() {
-  // A private in-memory database per run: nothing is left on disk, nothing is inherited.
-  FDZtb.close();
-  FDZtb.open_memory();
-  for (const checks::ScratchTable& table : checks::ScratchTables()) {
-    if (!DbCreateTableIn(FDZtb, "main", table.name, table.field_specs)) return false;
-  }
-  return true;
-}

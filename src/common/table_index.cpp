@@ -18,15 +18,15 @@ TableIndex::TableIndex(platform::db::DataSet& rows, std::string_view column) {
     const auto& value = field.value();
     // Locate compares a text with texts; no value counts as the empty text in a text column only.
     if (value.is_null() && !text_column) continue;
-    first_row_.try_emplace(value.as_text(), rows.position());
+    first_row_.Add(value.as_text(), static_cast<std::size_t>(rows.position()));
   }
   rows.first();
 }
 
 std::optional<int> TableIndex::Find(std::string_view text) const {
-  auto found = first_row_.find(text);
-  if (found == first_row_.end()) return std::nullopt;
-  return found->second;
+  const std::optional<std::size_t> found = first_row_.Find(text);
+  if (!found) return std::nullopt;
+  return static_cast<int>(*found);
 }
 
 bool TableIndex::WidthAllows(std::string_view text) const {

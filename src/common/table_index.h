@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text_map.h"
+#include "common/keyed_rows.h"
 #include "platform/db/data_set.h"
 
 class TableIndex {
@@ -34,7 +34,7 @@ class TableIndex {
   }
 
  private:
-  TextMap<int> first_row_;
+  KeyedRows first_row_;
   bool has_column_ = false;
   bool unlimited_width_ = false;
   std::size_t width_ = 0;

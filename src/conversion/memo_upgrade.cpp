@@ -88,19 +88,21 @@ std::string UpgradeMaterialMemo(std::string_view memo, const ResourceIndex& libr
 
 void ResourceIndex::Load(platform::db::Connection& library) {
   rows_.clear();
+  rows_by_code_ = KeyedRows();
   platform::db::Statement rows =
       library.prepare("SELECT 编号, 名称, 单位, 基价, 增值税率 FROM 资源库 ORDER BY rowid");
   while (rows.step()) {
-    std::string code = rows.column(0).as_text();
-    if (rows_.count(code)) continue;
-    rows_.emplace(std::move(code), LibraryResource{rows.column(1).as_text(), rows.column(2).as_text(),
-                                                   rows.column(3).as_text(), rows.column(4).as_text()});
+    const std::string code = rows.column(0).as_text();
+    if (rows_by_code_.Contains(code)) continue;
+    rows_by_code_.Add(code, rows_.size());
+    rows_.push_back(LibraryResource{rows.column(1).as_text(), rows.column(2).as_text(), rows.column(3).as_text(),
+                                    rows.column(4).as_text()});
   }
 }
 
 const LibraryResource* ResourceIndex::Find(std::string_view code) const {
-  auto it = rows_.find(std::string(code));
-  return it == rows_.end() ? nullptr : &it->second;
+  const std::optional<std::size_t> found = rows_by_code_.Find(code);
+  return found ? &rows_[*found] : nullptr;
 }
 
 }  // namespace conversion

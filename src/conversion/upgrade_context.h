@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+
+#include "common/keyed_rows.h"
 
 namespace platform::db {
 class Connection;
@@ -43,7 +45,8 @@ class ResourceIndex {
   const LibraryResource* Find(std::string_view code) const;
 
  private:
-  std::unordered_map<std::string, LibraryResource> rows_;
+  std::vector<LibraryResource> rows_;
+  KeyedRows rows_by_code_;
 };
 
 }  // namespace conversion

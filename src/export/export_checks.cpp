@@ -1,7 +1,7 @@
 #include "export/export_checks.h"
 
 #include "checks/check_report.h"
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "checks/project/project_checks.h"
 #include "export/fee_values.h"
 #include "checks/project/pre_export_checks.h"
@@ -54,13 +54,9 @@ class SystemChecks final : public ExportChecks {
     return {"清标预检未能读取文件：" + error + "\r\n", false};
   }
   std::optional<std::string> RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file) override {
-    TFormCheck window;
-    FormCheck = &window;
-    std::string report;
-    const bool ran = window.RunTenderBidPrecheck(tender_file, bid_file, report);
-    FormCheck = nullptr;
-    if (!ran) return std::nullopt;
-    return report;
+    checks::FivePointOutcome outcome = checks::RunFivePoint({std::string(tender_file), std::string(bid_file)});
+    if (!outcome.ran) return std::nullopt;
+    return std::move(outcome.report);
   }
   void ShowCheckReport(std::string_view report, bool bold_red) override {
     ::ShowCheckReport(report, {}, bold_red ? ReportStyle::kBoldRed : ReportStyle::kNormal);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "checks/check_report.h"
+#include "checks/five_point.h"
 #include "checks/frm_check.h"
 #include "common/text_helpers.h"
 #include "five_point_fixture.h"
@@ -57,10 +58,10 @@ class FivePointCompare : public ::testing::Test {
   std::string Run(const std::string& tender, const std::string& bid) {
     fixtures::WriteFile(folder / "t.gxzb", tender);
     fixtures::WriteFile(folder / "b.gxtb", bid);
-    TFormCheck window;
+    checks::FivePointRun run;
     std::string report = "stale";
-    EXPECT_TRUE(window.RunTenderBidPrecheck(folder / "t.gxzb", folder / "b.gxtb", report));
-    EXPECT_EQ(window.SkipEvaluationMaterials, 1);
+    EXPECT_TRUE(run.Run(folder / "t.gxzb", folder / "b.gxtb", report));
+    EXPECT_EQ(run.SkipEvaluationMaterials, 1);
     return report;
   }
   fixtures::ScratchFolder folder;
@@ -150,11 +151,11 @@ TEST_F(FivePointCompare, ProjectFactsComeFirstJoinedByLfCrLfCr) {
 }
 
 TEST_F(FivePointCompare, ARenamedUnitMissesItsFactAndItsFeeStandardFacts) {
-  TFormCheck window;
-  ASSERT_TRUE(window.CreateScratchTables());
-  Load(window, folder, "t.gxzb", Tender(), "zbf");
-  Load(window, folder, "b.gxtb", Edited(Bid(), "工程名称=\"U\"", "工程名称=\"V\""), "tbf");
-  EXPECT_EQ(window.CompareProjectInfo(),
+  checks::FivePointRun run;
+  ASSERT_TRUE(run.CreateScratchTables());
+  Load(run, folder, "t.gxzb", Tender(), "zbf");
+  Load(run, folder, "b.gxtb", Edited(Bid(), "工程名称=\"U\"", "工程名称=\"V\""), "tbf");
+  EXPECT_EQ(run.CompareProjectInfo(),
             "投标文件不存在该项：工程名称=U\r\n投标文件不存在该项：U[取费标准ID]：1=建筑\r\n"
             "投标文件不存在该项：U[取费标准ID]：2=安装\r\n");
 }
@@ -169,11 +170,11 @@ TEST_F(FivePointCompare, MaterialsWithTheFlagAtZero) {
   <明细 编码="P2" 名称="别的" 单位="t" 控制单价="1"/></甲方指定评标材料>
 <甲方指定暂估价材料><明细 编码="Z1" 名称="钢筋" 单位="t" 单价="0"/></甲方指定暂估价材料>
 <承包人提供主要材料和工程设备><明细 序号="7" 名称规格型号="中砂" 单位="m3" 投标单价=""/></承包人提供主要材料和工程设备>)";
-  TFormCheck window;
-  ASSERT_TRUE(window.CreateScratchTables());
-  Load(window, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", Unit("U", tender_lists)), "zbf");
-  Load(window, folder, "b.gxtb", ExchangeFile("文件类型=\"1\"", Unit("U", bid_lists)), "tbf");
-  const std::string materials = window.CompareMaterials();
+  checks::FivePointRun run;
+  ASSERT_TRUE(run.CreateScratchTables());
+  Load(run, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", Unit("U", tender_lists)), "zbf");
+  Load(run, folder, "b.gxtb", ExchangeFile("文件类型=\"1\"", Unit("U", bid_lists)), "tbf");
+  const std::string materials = run.CompareMaterials();
   EXPECT_EQ(materials,
             "【U】 【甲方评标材料 】P1：水泥 ...名称不符\r\n"
             "【U】 【甲方评标材料 】P1：水泥 ...单位不符\r\n"

@@ -19,8 +19,8 @@ std::string Unit(std::string_view name, std::string_view sections) {
          std::string(sections) + "</单位工程>\n";
 }
 
-std::string Dump(TFormCheck& window, std::string_view table) {
-  auto rows = window.FDZtb.prepare("SELECT * FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY rowid");
+std::string Dump(checks::FivePointRun& run, std::string_view table) {
+  auto rows = run.FDZtb.prepare("SELECT * FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY rowid");
   std::string text;
   while (rows.step()) {
     for (int i = 1; i < rows.column_count(); ++i) {
@@ -35,12 +35,12 @@ std::string Dump(TFormCheck& window, std::string_view table) {
   return text;
 }
 
-void Load(TFormCheck& window, const fixtures::ScratchFolder& folder, std::string_view name, std::string_view text,
+void Load(checks::FivePointRun& run, const fixtures::ScratchFolder& folder, std::string_view name, std::string_view text,
           std::string_view tag) {
   const std::string file = folder / std::string(name);
   fixtures::WriteFile(file, std::string(text));
   std::string error;
-  ASSERT_TRUE(window.ImportTenderFile(file, tag, &error)) << error;
+  ASSERT_TRUE(run.ImportTenderFile(file, tag, &error)) << error;
 }
 
 }  // namespace checks_test

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "fixtures/scratch_folder.h"
 
 namespace checks_test {
@@ -16,10 +16,10 @@ std::string Unit(std::string_view name, std::string_view sections);
 
 // The rows of a scratch table, one line each, columns joined by "|" (no value shows as "~"), in load
 // order; Sort is left out.
-std::string Dump(TFormCheck& window, std::string_view table);
+std::string Dump(checks::FivePointRun& run, std::string_view table);
 
-// Writes the file into the folder and loads it under the tag into the window's fresh tables.
-void Load(TFormCheck& window, const fixtures::ScratchFolder& folder, std::string_view name, std::string_view text,
+// Writes the file into the folder and loads it under the tag into the run's fresh tables.
+void Load(checks::FivePointRun& run, const fixtures::ScratchFolder& folder, std::string_view name, std::string_view text,
           std::string_view tag);
 
 }  // namespace checks_test

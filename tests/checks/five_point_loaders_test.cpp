@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "five_point_fixture.h"
 #include "fixtures/scratch_folder.h"
 
@@ -15,14 +15,14 @@ using checks_test::Unit;
 
 class FivePointLoaders : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(window.CreateScratchTables()); }
+  void SetUp() override { ASSERT_TRUE(run.CreateScratchTables()); }
   // Loads one tender file with the units and returns the dump of zbf.
   std::string TenderRows(const std::string& units) {
-    Load(window, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", units), "zbf");
-    return Dump(window, "zbf");
+    Load(run, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", units), "zbf");
+    return Dump(run, "zbf");
   }
   fixtures::ScratchFolder folder;
-  TFormCheck window;
+  checks::FivePointRun run;
 };
 
 TEST_F(FivePointLoaders, FeeSummaryCountsEveryVisitedRowAndSkipsTheWholeUnit) {
@@ -140,21 +140,21 @@ TEST_F(FivePointLoaders, DayWorkCarriesItsKindAndStartsWithTheBareColon) {
 }
 
 TEST_F(FivePointLoaders, MaterialListsWithTheFlagAtZero) {
-  Load(window, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", Unit("U", R"(
+  Load(run, folder, "t.gxzb", ExchangeFile("文件类型=\"0\"", Unit("U", R"(
 <甲方指定评标材料><明细 编码="P1" 名称="水泥" 单位="t" 控制单价=""/><明细 编码="P2" 名称="砂" 单位="m3" 控制单价="95"/></甲方指定评标材料>
 <甲方指定暂估价材料><明细 编码="Z1" 名称="钢筋" 单位="t" 单价="4280"/></甲方指定暂估价材料>
 <发包人提供材料和工程设备一览表><明细 序号="1" 编码="F1" 名称="钢" 名称规格型号="钢 HPB300" 单位="t"/></发包人提供材料和工程设备一览表>
 <承包人提供主要材料和工程设备><明细 序号="2" 编码="C1" 名称="砂" 名称规格型号="中砂" 单位="m3" 投标单价="110"/></承包人提供主要材料和工程设备>)")),
        "zbf");
-  EXPECT_EQ(Dump(window, "Tmp_ClZb"),
+  EXPECT_EQ(Dump(run, "Tmp_ClZb"),
             "P1|水泥|t|U|~|甲方评标材料\n"
             "P2|砂|m3|U|95|甲方评标材料\n"
             "Z1|钢筋|t|U|~|甲方暂估价材料\n"
             "1|钢 HPB300|t|U|~|发包人主要材料\n"
             "2|中砂|m3|U|110|承包人主要材料\n");
-  Load(window, folder, "b.gxtb", ExchangeFile("文件类型=\"1\"", Unit("U", "<甲方指定评标材料><明细 编码=\"P1\"/></甲方指定评标材料>")),
+  Load(run, folder, "b.gxtb", ExchangeFile("文件类型=\"1\"", Unit("U", "<甲方指定评标材料><明细 编码=\"P1\"/></甲方指定评标材料>")),
        "tbf");
-  EXPECT_EQ(Dump(window, "Tmp_ClTb"), "P1|||U|~|甲方评标材料\n");
+  EXPECT_EQ(Dump(run, "Tmp_ClTb"), "P1|||U|~|甲方评标材料\n");
 }
 
 TEST_F(FivePointLoaders, ProjectFactsOfTenderAndBid) {
@@ -165,9 +165,9 @@ TEST_F(FivePointLoaders, ProjectFactsOfTenderAndBid) {
       R"(<单位工程 工程名称="B"><取费标准><取费标准明细 取费标准ID="1" 取费标准名称="市政"/></取费标准>
 <费用汇总><费用汇总分部 取费标准ID="1"><费用汇总明细 序号="1" 费用类别="9" 费用名称="劳保" 费率="3"/></费用汇总分部></费用汇总></单位工程>
 <说明 工程名称="C"/>)";
-  Load(window, folder, "t.gxzb", ExchangeFile(R"(文件类型="0" 项目编号="P-1" 项目名称="中学")", units), "zbf");
-  Load(window, folder, "b.gxtb", ExchangeFile(R"(项目名称="中学")", Unit("A", "")), "tbf");
-  EXPECT_EQ(Dump(window, "Tmp_XmInfo"),
+  Load(run, folder, "t.gxzb", ExchangeFile(R"(文件类型="0" 项目编号="P-1" 项目名称="中学")", units), "zbf");
+  Load(run, folder, "b.gxtb", ExchangeFile(R"(项目名称="中学")", Unit("A", "")), "tbf");
+  EXPECT_EQ(Dump(run, "Tmp_XmInfo"),
             "0|项目编号=P-1|zbf\n"
             "0|项目名称=中学|zbf\n"
             "0|工程名称=单项|zbf\n"
@@ -182,7 +182,7 @@ TEST_F(FivePointLoaders, ProjectFactsOfTenderAndBid) {
             "0|工程名称=A|tbf\n"
             "0|A[取费标准ID]：1=建筑|tbf\n"
             "0|A[取费标准ID]：2=安装|tbf\n");
-  EXPECT_EQ(Dump(window, "zbf"),
+  EXPECT_EQ(Dump(run, "zbf"),
             "A：取费标准名称=建筑|1|1|劳保||3|~|费率检查|费用汇总\n"
             "B：取费标准名称=市政|1|1|劳保||3|~|费率检查|费用汇总\n");
 }
@@ -206,14 +206,14 @@ TEST_F(FivePointLoaders, AFileThatCannotBeLoadedFailsNamingItAndKeepsNothing) {
     const std::string file = folder / c.name;
     fixtures::WriteFile(file, c.text);
     std::string error;
-    EXPECT_FALSE(window.ImportTenderFile(file, "zbf", &error)) << c.name;
+    EXPECT_FALSE(run.ImportTenderFile(file, "zbf", &error)) << c.name;
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   std::string error;
-  EXPECT_FALSE(window.ImportTenderFile(folder / "missing.gxzb", "zbf", &error));
+  EXPECT_FALSE(run.ImportTenderFile(folder / "missing.gxzb", "zbf", &error));
   EXPECT_NE(error.find("missing.gxzb"), std::string::npos) << error;
-  EXPECT_EQ(Dump(window, "Tmp_XmInfo"), "");
+  EXPECT_EQ(Dump(run, "Tmp_XmInfo"), "");
 }
 
 }  // namespace

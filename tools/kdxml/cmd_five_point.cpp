@@ -4,7 +4,7 @@
 #include <string>
 
 #include "checks/check_report.h"
-#include "checks/frm_check.h"
+#include "checks/five_point.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
@@ -34,15 +34,10 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
     ReportPrinter printer(five_point->json ? static_cast<std::ostream&>(kept) : std::cout);
     HostUi ui(printer, five_point->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
-    std::string report;
-    bool ran = false;
-    {
-      TFormCheck window;
-      FormCheck = &window;
-      ran = window.RunTenderBidPrecheck(five_point->tender, five_point->bid, report);
-      FormCheck = nullptr;
-    }
-    const bool findings = ran && !IsBlankReport(report);
+    const checks::FivePointOutcome outcome = checks::RunFivePoint({five_point->tender, five_point->bid});
+    const bool ran = outcome.ran;
+    const std::string& report = outcome.report;
+    const bool findings = outcome.HasFindings();
     if (five_point->json) {
       WriteJson(std::cout,
                 {{"ran", ran}, {"findings", findings}, {"report", report}, {"messages", MessagesJson(ui.messages())}});

@@ -1,5 +1,6 @@
 // What the comparisons of two files share: the wait window of one comparison, the pass that walks the
-// rows of one file and finds each row's first match in the other, and the tender line of a finding.
+// rows of one file and finds each row's first match in the other, the tender line of a finding, and the
+// comparison of one section of rows (missing, changed, added, twice) driven by its description.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,50 @@
 #include "checks/compare/staging_rows.h"
 
 namespace checks::compare {
+
+// What a finding of a section comparison says, before the section writes it into its result table.
+struct RowFinding {
+  std::string_view error;        // 错误类型
+  std::string_view wrong;        // 错误项
+  std::string_view right;        // 正确项
+  std::string_view tender_line;  // 招标数据
+  std::string_view solution;     // 解决方案
+};
+
+// A field of a matched row that must hold the tender's value: a text compared exactly, or a number
+// (the text's leading number) compared within 0.0001 and shown in its general number form.
+struct ComparedField {
+  std::string_view column;
+  bool numeric = false;
+  std::string_view error;
+  std::string_view solution;
+};
+
+// One section of the two files compared row by row.
+struct SectionComparison {
+  std::string tender_walk;  // the tender's rows, in order
+  std::string bid_walk;     // the bid's rows, in order
+  std::vector<std::string_view> key;  // a row's match is the first row of the other file with these texts
+  std::vector<ComparedField> fields;  // compared in this order on each matched row
+  std::string_view line_value;        // the numeric column whose value the tender line shows
+  // Whether tender rows the bid lacks (【投标文件缺项】) and bid rows the tender lacks (【投标文件多项】)
+  // are findings, with the column they name and their solutions.
+  bool report_unmatched = true;
+  std::string_view shown;
+  std::string_view missing_solution;
+  std::string_view added_solution;
+  // The bid's rows held twice (【重复项目】); no such pass when empty.
+  std::string twice;
+  std::string_view twice_solution;
+  // The tender line of a row, given the value of line_value.
+  std::function<std::string(const StagingRows& rows, std::size_t row, double value)> tender_line;
+  // Writes a finding whose identifying fields come from a row.
+  std::function<void(const StagingRows& rows, std::size_t row, const RowFinding& finding)> append;
+};
+
+// The section's passes, in order: each tender row in the tender's order (missing, or its changed
+// fields), then each bid row the tender lacks, then the rows the bid holds twice.
+void CompareSection(platform::db::Connection& bid, platform::db::Connection& tender, const SectionComparison& section);
 
 // The wait window of one comparison: shown when made, closed when gone (also when a query fails).
 class ComparisonWait {

@@ -1,15 +1,20 @@
 // The project-fact and material comparisons of the five-point pre-check.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "checks/frm_check.h"
-#include "checks/compare/row_key.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
+#include "common/keyed_rows.h"
 
-std::string TFormCheck::CompareProjectInfo() {
+using checks::FivePointRun;
+
+std::string FivePointRun::CompareProjectInfo() {
   const std::vector<checks::FactRow> facts = checks::ReadFactRows(FDZtb);
   if (facts.empty()) return {};
   // The first-loaded file (the tender) is the reference; only its facts are looked for in the other.
@@ -32,21 +37,22 @@ std::string TFormCheck::CompareProjectInfo() {
   return text;
 }
 
-std::string TFormCheck::CompareMaterials() {
+std::string FivePointRun::CompareMaterials() {
   const std::vector<checks::MaterialRow> tender = checks::ReadMaterialRows(FDZtb, checks::kTenderMaterials);
   const std::vector<checks::MaterialRow> bid = checks::ReadMaterialRows(FDZtb, checks::kBidMaterials);
-  checks::RowIndex<3, size_t> first_bid;
-  for (size_t i = 0; i < bid.size(); ++i) first_bid.emplace(checks::RowKey<3>{bid[i].project, bid[i].mark, bid[i].code}, i);
+  using Key = std::array<std::string_view, 3>;
+  KeyedRows first_bid;
+  for (size_t i = 0; i < bid.size(); ++i) first_bid.Add(Key{bid[i].project, bid[i].mark, bid[i].code}, i);
 
   std::string text;
   for (const checks::MaterialRow& t : tender) {
     const std::string head = "【" + t.project + "】 【" + t.mark + " 】";
-    const auto found = first_bid.find(checks::RowKey<3>{t.project, t.mark, t.code});
-    if (found == first_bid.end()) {
+    const std::optional<size_t> found = first_bid.Find(Key{t.project, t.mark, t.code});
+    if (!found) {
       text += head + t.code + "...缺项\r\n";
       continue;
     }
-    const checks::MaterialRow& b = bid[found->second];
+    const checks::MaterialRow& b = bid[*found];
     if (t.name != b.name) text += head + t.code + "：" + t.name + " ...名称不符\r\n";
     if (t.unit != b.unit) text += head + t.code + "：" + t.name + " ...单位不符\r\n";
   }

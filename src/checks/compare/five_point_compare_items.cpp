@@ -1,22 +1,27 @@
 // The item comparison of the five-point pre-check: bill items, measures and fee-summary rows (no
 // heading), other items, day work and fee rates, tender rows against bid rows. Every lookup takes the
 // first matching row in load order, through an index built once per table.
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "checks/frm_check.h"
-#include "checks/compare/row_key.h"
+#include "checks/five_point.h"
 #include "checks/scratch_store.h"
+#include "common/keyed_rows.h"
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/text.h"
 
+using checks::FivePointRun;
+
 namespace {
 
 using checks::ComparisonRow;
-using Key = checks::RowKey<3>;
-using Index = checks::RowIndex<3, size_t>;
+using Key = std::array<std::string_view, 3>;
+using Index = KeyedRows;
 
 constexpr double kAmountTolerance = 0.0001;
 constexpr double kRateTolerance = 0.0000001;
@@ -27,7 +32,7 @@ Index FirstRows(const std::vector<ComparisonRow>& rows, KeyOf key_of, Take take)
   Index index;
   index.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (take(rows[i])) index.emplace(key_of(rows[i]), i);
+    if (take(rows[i])) index.Add(key_of(rows[i]), i);
   }
   return index;
 }
@@ -37,8 +42,8 @@ Key ByName(const ComparisonRow& row) { return {row.project, row.mark, row.name};
 bool AnyRow(const ComparisonRow&) { return true; }
 
 const ComparisonRow* Find(const Index& index, const std::vector<ComparisonRow>& rows, const Key& key) {
-  const auto found = index.find(key);
-  return found == index.end() ? nullptr : &rows[found->second];
+  const std::optional<size_t> found = index.Find(key);
+  return found ? &rows[*found] : nullptr;
 }
 
 double Number(const platform::db::Value& value) { return value.as_double(); }
@@ -144,25 +149,25 @@ std::vector<std::string> CompareDayWork(const std::vector<ComparisonRow>& tender
 }
 
 std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, const std::vector<ComparisonRow>& bid) {
-  using RateKey = checks::RowKey<4>;
+  using RateKey = std::array<std::string_view, 4>;
   auto key_of = [](const ComparisonRow& row) { return RateKey{row.project, row.mark, row.name, row.section}; };
-  checks::RowIndex<4, size_t> first_tender;
-  checks::RowKeySet<4> has_category_1_to_4;
+  KeyedRows first_tender;
+  KeyedRows has_category_1_to_4;
   for (size_t i = 0; i < tender.size(); ++i) {
     const RateKey key = key_of(tender[i]);
-    first_tender.emplace(key, i);
+    first_tender.Add(key, i);
     const auto category = tender[i].category.as_int64();
-    if (category >= 1 && category <= 4) has_category_1_to_4.insert(key);
+    if (category >= 1 && category <= 4) has_category_1_to_4.Add(key, i);
   }
   std::vector<std::string> lines;
   for (const ComparisonRow& b : bid) {
     if ((b.section != "费用汇总" && b.section != "总价措施") || b.mark != "费率检查") continue;
     const RateKey key = key_of(b);
     // A category-5 rate that the tender lists under categories 1 to 4 is compared there.
-    if (b.category.as_int64() == 5 && has_category_1_to_4.count(key) > 0) continue;
-    const auto found = first_tender.find(key);
-    if (found == first_tender.end()) continue;
-    const ComparisonRow& t = tender[found->second];
+    if (b.category.as_int64() == 5 && has_category_1_to_4.Contains(key)) continue;
+    const std::optional<size_t> found = first_tender.Find(key);
+    if (!found) continue;
+    const ComparisonRow& t = tender[*found];
     if (DiffersBeyond(Number(b.quantity), Number(t.quantity), kRateTolerance)) {
       lines.push_back("【" + b.project + "】" + b.section + "：" + b.name + "...投标文件费率=(" + StoredText(b.quantity) +
                       "%)!=招标文件费率(" + StoredText(t.quantity) + "%)");
@@ -173,7 +178,7 @@ std::vector<std::string> CompareRates(const std::vector<ComparisonRow>& tender, 
 
 }  // namespace
 
-std::string TFormCheck::CompareTenderBidItems() {
+std::string FivePointRun::CompareTenderBidItems() {
   const std::vector<ComparisonRow> tender = checks::ReadComparisonRows(FDZtb, checks::kTenderTag);
   const std::vector<ComparisonRow> bid = checks::ReadComparisonRows(FDZtb, checks::kBidTag);
   std::string report;

@@ -15,7 +15,7 @@ std::string TextOrEmpty(const StagingRows& rows, std::size_t row, std::string_vi
 }  // namespace
 
 void AppendOtherFinding(platform::forms::MemTable& qtw, const StagingRows& source, std::size_t row,
-                        const OtherColumns& columns, const OtherFinding& finding) {
+                        const OtherColumns& columns, const RowFinding& finding) {
   AppendFinding(qtw, {{"工程ID", source.Text(row, "工程ID")},
                       {"工程名称", source.Text(row, "工程名称")},
                       {"取费标准ID", TextOrEmpty(source, row, columns.fee_id)},
@@ -37,6 +37,15 @@ std::string OtherTenderLine(const StagingRows& rows, std::size_t row, const Othe
                      rows.Text(row, "名称"), rows.Text(row, "单位"), TenderNumberText(value),
                      TextOrEmpty(rows, row, columns.fee_id), TextOrEmpty(rows, row, columns.category),
                      std::string(columns.place)});
+}
+
+void LayOutOtherSection(SectionComparison& section, platform::forms::MemTable& qtw, const OtherColumns& columns) {
+  section.tender_line = [columns](const StagingRows& rows, std::size_t row, double value) {
+    return OtherTenderLine(rows, row, columns, value);
+  };
+  section.append = [&qtw, columns](const StagingRows& rows, std::size_t row, const RowFinding& finding) {
+    AppendOtherFinding(qtw, rows, row, columns, finding);
+  };
 }
 
 }  // namespace checks::compare

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/forms/mem_table.h"
+#include "checks/compare/compare_frame.h"
 #include "checks/compare/staging_rows.h"
 
 namespace checks::compare {
@@ -19,16 +20,12 @@ struct OtherColumns {
   std::string_view place;     // 记录, a constant of the comparison
 };
 
-struct OtherFinding {
-  std::string_view error;
-  std::string_view wrong;
-  std::string_view right;
-  std::string_view tender_line;
-  std::string_view solution;
-};
-
 void AppendOtherFinding(platform::forms::MemTable& qtw, const StagingRows& source, std::size_t row,
-                        const OtherColumns& columns, const OtherFinding& finding);
+                        const OtherColumns& columns, const RowFinding& finding);
+
+// Lays a section of the other-item tab out by `columns`: its findings go to `qtw`, its tender lines are
+// OtherTenderLine's.
+void LayOutOtherSection(SectionComparison& section, platform::forms::MemTable& qtw, const OtherColumns& columns);
 
 // The nine-field tender line of a row: 工程ID, 工程名称, code, 名称, 单位, the value as a number,
 // 取费标准ID, 费用类别, 记录.

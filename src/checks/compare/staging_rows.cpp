@@ -29,17 +29,6 @@ std::size_t StagingRows::Column(std::string_view name) const {
   throw std::out_of_range("no column " + std::string(name) + " in the staging query");
 }
 
-std::string RowIndex::Joined(const std::vector<std::string_view>& key) {
-  // Lengths first, so that no text can make two different keys join to one.
-  std::string joined;
-  for (std::string_view part : key) {
-    joined += std::to_string(part.size());
-    joined += ':';
-    joined += part;
-  }
-  return joined;
-}
-
 std::vector<std::size_t> RowIndex::Columns(const StagingRows& rows, const std::vector<std::string_view>& names) {
   std::vector<std::size_t> columns;
   for (std::string_view name : names) columns.push_back(rows.Column(name));
@@ -61,14 +50,12 @@ RowIndex::RowIndex(const StagingRows& rows, std::vector<std::string_view> key_co
   const std::vector<std::size_t> columns = Columns(rows, key_columns);
   for (std::size_t row = 0; row < rows.size(); ++row) {
     auto key = KeyOf(rows, row, columns);
-    if (key) first_.try_emplace(Joined(*key), row);
+    if (key) first_.Add(*key, row);
   }
 }
 
 std::optional<std::size_t> RowIndex::Find(const std::vector<std::string_view>& key) const {
-  auto found = first_.find(Joined(key));
-  if (found == first_.end()) return std::nullopt;
-  return found->second;
+  return first_.Find(key);
 }
 
 }  // namespace checks::compare

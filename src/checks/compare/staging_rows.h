@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "common/keyed_rows.h"
 #include "platform/db/connection.h"
 
 namespace checks::compare {
@@ -56,8 +56,7 @@ class RowIndex {
   static std::vector<std::size_t> Columns(const StagingRows& rows, const std::vector<std::string_view>& names);
 
  private:
-  static std::string Joined(const std::vector<std::string_view>& key);
-  std::unordered_map<std::string, std::size_t> first_;
+  KeyedRows first_;
 };
 
 }  // namespace checks::compare
