@@ -4,6 +4,7 @@
 
 #include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
+#include "common/exchange_format.h"
 #include "common/text_helpers.h"
 #include "platform/db/column_type.h"
 
@@ -126,7 +127,7 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   // The first line of 名称 names the item; every further line describes it in a row of its own.
   rows.Set("名称", lines.empty() ? std::string() : lines.front());
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
-  if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child("工料机分析表"));
+  if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child(exchange_format::bill::kAnalysis));
   rows.Post();
   AppendDescriptions(lines);
 

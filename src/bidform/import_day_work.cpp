@@ -8,6 +8,7 @@
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "common/day_work_item.h"
+#include "common/exchange_format.h"
 #include "platform/db/column_type.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -25,14 +26,15 @@ struct DayWorkRow : DayWorkItem {
 DayWorkRow ReadRow(Node element, ImportIssues& issues) {
   AttributeReader read(element, issues);
   DayWorkRow row;
-  row.code = read.Required("编码");
-  row.name = read.Required("名称");
-  row.unit = read.Required("单位");
-  row.quantity = read.Required("工程量");
-  row.price = read.Required("单价");
-  row.amount = read.Required("合价");
-  row.type = read.Required("费用类型");
-  row.remark = read.Required("备注");
+  namespace format = exchange_format::day_work;
+  row.code = read.Required(format::kCode);
+  row.name = read.Required(format::kName);
+  row.unit = read.Required(format::kUnit);
+  row.quantity = read.Required(format::kQuantity);
+  row.price = read.Required(format::kPrice);
+  row.amount = read.Required(format::kAmount);
+  row.type = read.Required(format::kKind);
+  row.remark = read.Required(format::kRemark);
   return row;
 }
 
@@ -127,7 +129,7 @@ void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work)
 
   platform::db::Transaction transaction(SqConDw);
   for (Node part : day_work.Children()) {
-    const std::string fee_standard_id = AttributeReader(part, ImportReport).Required("取费标准ID");
+    const std::string fee_standard_id = AttributeReader(part, ImportReport).Required(exchange_format::fee_standard::kId);
     tables.StorePart(part, lookup.SectionOfFeeStandard(fee_standard_id), ImportReport);
   }
   transaction.commit();

@@ -11,6 +11,7 @@
 
 #include "bidform/pblz.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/import_marker.h"
 #include "common/pub_inputwin.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr std::string_view kRootElement = "建设项目";
 constexpr std::string_view kConverted = "转换完毕!";
 constexpr std::string_view kImportFailed = "导入出错：";
 constexpr std::string_view kUnknownError = "未知错误";
@@ -46,7 +46,7 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
     platform::ui::ShowMessage("无法读取文件 " + platform::ShownPath(file) + "：" + error);
     return false;
   }
-  if (document.Root().Name() != kRootElement) {
+  if (document.Root().Name() != exchange_format::kProjectElement) {
     document.Clear();
     platform::ui::ShowMessage("文件 " + platform::ShownPath(file) +
                               " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
@@ -275,6 +275,6 @@ void TFormPbLz::OpenTargetFolder(const std::string& project_folder, const std::s
   }
   // Both roads refuse a file without 建设项目 before they come here.
   const platform::xml::Node root = XmlDoc.Root();
-  if (root.Name() != kRootElement) return;
+  if (root.Name() != exchange_format::kProjectElement) return;
   ImportConstructionProject(project_folder, root, project_no);
 }

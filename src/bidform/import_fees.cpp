@@ -7,6 +7,7 @@
 
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "common/exchange_format.h"
 #include "common/ini.h"
 #include "common/text_helpers.h"
 #include "platform/db/column_type.h"
@@ -51,7 +52,7 @@ std::string StorableFeeStandardName(const std::string& name, ImportIssues& issue
 // 是否默认取费 as the exchange file writes it ("true"/"false"). A missing attribute is false (and
 // noted by the reader); a text that is no Boolean is false and reported.
 bool ReadIsDefault(const AttributeReader& attributes, ImportIssues& issues) {
-  const std::string text = attributes.Required("是否默认取费");
+  const std::string text = attributes.Required(exchange_format::fee_standard::kIsDefault);
   bool converted = true;
   const auto value = platform::db::ConvertText(platform::db::Storage::kBoolean, text, &converted);
   if (!converted) {
@@ -86,8 +87,8 @@ void TFormPbLz::ImportFeeStandards(const std::string& unit_dir, platform::xml::N
   for (const auto& row : fee_standards.Children()) {
     const AttributeReader attributes(row, ImportReport);
     const bool is_default = ReadIsDefault(attributes, ImportReport);
-    const std::string id = attributes.Required("取费标准ID");
-    const std::string name = attributes.Required("取费标准名称");
+    const std::string id = attributes.Required(exchange_format::fee_standard::kId);
+    const std::string name = attributes.Required(exchange_format::fee_standard::kName);
     // The mapping is keyed by the name as the file gives it.
     const std::string unit_price_table = mapping.Read("取费标准对应岚拓单价取费", name);
     const std::string professional_table = mapping.Read("取费标准对应岚拓取费", name);

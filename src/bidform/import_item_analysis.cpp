@@ -6,6 +6,7 @@
 #include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
 #include "bidform/resource_index.h"
+#include "common/exchange_format.h"
 #include "common/material_memo.h"
 #include "platform/xml.h"
 
@@ -27,12 +28,13 @@ MaterialMemoLine AnalysisLine(platform::xml::Node detail, bidform::ResourceIndex
                               ImportIssues& issues) {
   AttributeReader read(detail, issues);
   MaterialMemoLine line;
-  line.code = read.Required("工料机编码");
-  line.name = read.Required("工料机名称");
-  line.unit = read.Required("单位");
-  line.base_price = read.Required("单价");
+  namespace bill = exchange_format::bill;
+  line.code = read.Required(bill::kResourceCode);
+  line.name = read.Required(bill::kResourceName);
+  line.unit = read.Required(bill::kUnit);
+  line.base_price = read.Required(bill::kPrice);
   line.price = line.base_price;
-  line.quantity = read.Required("数量");
+  line.quantity = read.Required(bill::kQuantity);
   if (line.code.empty()) {
     line.kind = "费用";
   } else if (const bidform::ResourceRow* resource = resources.First(line.code)) {

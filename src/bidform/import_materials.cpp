@@ -10,11 +10,14 @@
 #include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
 #include "common/column_map.h"
+#include "common/exchange_format.h"
 #include "common/table_index.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
 namespace {
+
+namespace materials = exchange_format::materials;
 
 using platform::xml::Node;
 
@@ -34,8 +37,9 @@ void AppendListRows(RowWriter& rows, const std::vector<Node>& items, ImportIssue
 // The code and name of a row of the employer's and the contractor's lists: 编码 when the row has one,
 // else its 序号; 名称规格型号 when the row has it, else 名称.
 void WriteCodeAndName(RowWriter& rows, const AttributeReader& read, const std::string& number) {
-  rows.Set("编号", read.Has("编码") ? read.Optional("编码") : number);
-  rows.Set("名称", read.Has("名称规格型号") ? read.Optional("名称规格型号") : read.Required("名称"));
+  rows.Set("编号", read.Has(materials::kCode) ? read.Optional(materials::kCode) : number);
+  rows.Set("名称",
+           read.Has(materials::kSpecName) ? read.Optional(materials::kSpecName) : read.Required(materials::kName));
 }
 
 const ColumnMap kEvaluationColumns{{"编号", "编码"},     {"名称", "名称"},         {"单位", "单位"},
@@ -73,7 +77,7 @@ void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node 
   if (items.empty()) return;
   platform::db::Transaction transaction(SqConDw);
   AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
-    const std::string number = read.Required("序号");
+    const std::string number = read.Required(materials::kSeq);
     rows->Set("序号", number);
     WriteCodeAndName(*rows, read, number);
     kEmployerColumns.Write(read, *rows);
@@ -98,7 +102,7 @@ void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::No
 
   const TableIndex employer_names(employer->rows(), "名称");
   AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
-    const std::string name = read.Required("名称");
+    const std::string name = read.Required(materials::kName);
     rows->Set("名称", name);
     kProvisionalColumns.Write(read, *rows);
     rows->Set("供应方", employer_names.FindAsDbLocate(name) ? "甲供暂估" : "乙供暂估");
@@ -122,9 +126,9 @@ void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Nod
   auto rows = OpenSectionTable(SqConDw, "招标_承包人材料", ImportReport, "Sort");
   if (!rows) return;
   platform::db::Transaction transaction(SqConDw);
-  if (AttributeReader(list, ImportReport).Required("差额调整方法") == "造价信息差额调整法") {
+  if (AttributeReader(list, ImportReport).Required(materials::kAdjustmentMethod) == materials::kPriceInformationMethod) {
     AppendListRows(*rows, list.Children(), ImportReport, [&](const AttributeReader& read) {
-      const std::string number = read.Required("序号");
+      const std::string number = read.Required(materials::kSeq);
       rows->Set("序号", number);
       WriteCodeAndName(*rows, read, number);
       kContractorColumns.Write(read, *rows);

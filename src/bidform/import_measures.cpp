@@ -8,6 +8,7 @@
 #include "bidform/bill_rows.h"
 #include "bidform/pblz.h"
 #include "common/column_map.h"
+#include "common/exchange_format.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
 
@@ -29,13 +30,13 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
   bidform::BillItemStyle placed_directly;
   placed_directly.quota_fee_name_flag = 0;
   for (const platform::xml::Node child : children) {
-    if (!child.HasAttribute("序号")) {
+    if (!child.HasAttribute(exchange_format::measures::kSeq)) {
       rows.AppendItem(child, placed_directly);
       continue;
     }
     AttributeReader read(child, form.ImportReport);
-    const std::string number = read.Required("序号");
-    rows.AppendHeading(number, read.Required("名称"), "部", &section.fee_table);
+    const std::string number = read.Required(exchange_format::measures::kSeq);
+    rows.AppendHeading(number, read.Required(exchange_format::measures::kName), "部", &section.fee_table);
     for (const platform::xml::Node item : child.Children()) rows.AppendItem(item, in_group);
   }
 }
@@ -53,8 +54,8 @@ void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_su
                            platform::xml::Node measures, const std::string& section) {
   for (const platform::xml::Node measure : measures.Children()) {
     AttributeReader read(measure, form.ImportReport);
-    const std::string name = read.Required("名称");
-    const std::string rate = read.Required("费率");
+    const std::string name = read.Required(exchange_format::measures::kName);
+    const std::string rate = read.Required(exchange_format::measures::kRate);
     rates.Append();
     rates.Set("名称", name);
     rates.Set("费率", rate);
@@ -86,13 +87,13 @@ void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml:
 
   platform::db::Transaction transaction(SqConDw);
   for (const platform::xml::Node block : measures.Children()) {
-    const std::string id = AttributeReader(block, ImportReport).Required("取费标准ID");
+    const std::string id = AttributeReader(block, ImportReport).Required(exchange_format::fee_standard::kId);
     const FeeSection section = lookup.SectionOfFeeStandard(id);
     rows.RestartItemCounter();
     // The unit as a whole has no unit-price measures of its own.
     if (id != bidform::FeeStandardLookup::kWholeUnitId)
-      ImportUnitPriceMeasures(*this, rows, block.Child("技术措施部分"), section);
-    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child("其他措施部分"), section.section_name);
+      ImportUnitPriceMeasures(*this, rows, block.Child(exchange_format::measures::kUnitPricePart), section);
+    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child(exchange_format::measures::kLumpSumPart), section.section_name);
   }
   rows.KeyRowsByRowid();
   transaction.commit();

@@ -10,6 +10,7 @@
 
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
+#include "common/exchange_format.h"
 #include "platform/db/column_type.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -43,19 +44,20 @@ std::optional<std::string> WhenPresent(const AttributeReader& read, std::string_
 }
 
 OtherItemRow ReadRow(Node element, int level, ImportIssues& issues) {
+  namespace format = exchange_format::other_items;
   AttributeReader read(element, issues);
   OtherItemRow row;
   row.element = element;
-  row.number = read.Required("序号");
-  row.name = read.Required("名称");
-  row.fee_code = read.Required("费用代号");
-  row.unit = WhenPresent(read, "单位");
-  row.base = level == 1 ? std::optional(read.Required("计算基数")) : WhenPresent(read, "计算基数");
-  row.basis = WhenPresent(read, "计算基础");
-  row.rate = read.Required("费率");
-  row.amount = read.Required("合价");
-  row.category = read.Required("费用类别");
-  row.remark = read.Required("备注");
+  row.number = read.Required(format::kSeq);
+  row.name = read.Required(format::kName);
+  row.fee_code = read.Required(format::kFeeCode);
+  row.unit = WhenPresent(read, format::kUnit);
+  row.base = level == 1 ? std::optional(read.Required(format::kBase)) : WhenPresent(read, format::kBase);
+  row.basis = WhenPresent(read, format::kBasis);
+  row.rate = read.Required(format::kRate);
+  row.amount = read.Required(format::kAmount);
+  row.category = read.Required(format::kCategory);
+  row.remark = read.Required(format::kRemark);
   if (level < kDeepestLevel)
     for (Node child : element.Children()) row.children.push_back(ReadRow(child, level + 1, issues));
   return row;

@@ -12,6 +12,7 @@
 #include "bidform/pblz.h"
 #include "bidform/unit_folder_names.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/ini.h"
 #include "common/text_helpers.h"
@@ -255,7 +256,7 @@ void TFormPbLz::ImportConstructionProject(const std::string& project_folder, pla
   int k = 0;
   for (Node child : root.Children()) {
     ++k;
-    if (child.Name().find("单项工程") == std::string_view::npos) continue;
+    if (child.Name().find(exchange_format::kSingleProjectElement) == std::string_view::npos) continue;
     ++single_items;
     AppendSingleItem(*this, project_folder, child, single_items);
     int m = 0;

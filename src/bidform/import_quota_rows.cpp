@@ -13,6 +13,7 @@
 #include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
 #include "bidform/resource_index.h"
+#include "common/exchange_format.h"
 #include "common/expr.h"
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
@@ -25,6 +26,7 @@ namespace {
 using platform::db::DataSet;
 using platform::db::Field;
 using platform::xml::Node;
+namespace bill = exchange_format::bill;
 
 // A consumption detail matches a main material or an equipment row when their prices agree this close.
 constexpr double kInfoPriceTolerance = 0.0001;
@@ -265,7 +267,7 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
 // The resources a quota consumes, each followed by its components, one line each with CR LF between.
 std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
   MaterialMemoWriter memo(layout_, MemoBreaks::kBetweenLines);
-  if (!quota.Child("定额消耗量明细")) return memo.text();
+  if (!quota.Child(bill::kConsumptionLine)) return memo.text();
   bidform::ResourceIndex& resources = lookups_->Resources();
   double main_material_price =
       LeadingNumber(NumberText(LeadingNumber(prices[kMainMaterialPrice])));
@@ -273,8 +275,8 @@ std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
       LeadingNumber(NumberText(LeadingNumber(prices[kEquipmentPrice])));
   for (Node detail : quota.Children()) {
     AttributeReader read(detail, form_.ImportReport);
-    std::string code = read.Required("工料机编码");
-    std::string consumption = read.Required("消耗量");
+    std::string code = read.Required(bill::kResourceCode);
+    std::string consumption = read.Required(bill::kConsumption);
     double amount = LeadingNumber(consumption);
     // The same code may stand for several rows (one per price); the price tells them apart.
     const bidform::ResourceRow* resource = resources.FirstPricedNear(
@@ -359,7 +361,7 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   fee_table_.set_text(fee_table);
   if (RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
-  if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child("工料机分析表"));
+  if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child(bill::kAnalysis));
   Post();
   for (std::size_t i = 1; i < lines.size(); ++i) {
     AppendRow("描述");

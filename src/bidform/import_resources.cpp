@@ -11,6 +11,7 @@
 #include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/scoped_window.h"
 #include "common/table_index.h"
 #include "common/text_helpers.h"
@@ -19,6 +20,8 @@
 #include "platform/xml.h"
 
 namespace {
+
+namespace resources = exchange_format::resources;
 
 using platform::xml::Node;
 
@@ -68,7 +71,7 @@ class ResourceLibrary {
 // the resource found by the code before its first "." or by name.
 std::string ResourceKind(const AttributeReader& read, const std::string& code, const std::string& name,
                          ResourceLibrary& library) {
-  std::string kind = bidform::ResourceKindFromCode(read.Required("工料类型"));
+  std::string kind = bidform::ResourceKindFromCode(read.Required(resources::kKind));
   if (kind == "主材" || kind == "设备") return kind;
   if (auto row = library.ByCodeOrName(bidform::KindSearchCode(code), name)) return library.Text(*row, "Mark");
   return kind;
@@ -79,22 +82,23 @@ std::string ResourceKind(const AttributeReader& read, const std::string& code, c
 void WritePrices(RowWriter& rows, const AttributeReader& read, const std::string& code,
                  const std::string& kind, ResourceLibrary& library) {
   std::string base_price;
-  if (read.Has("基价"))
-    base_price = read.Optional("基价");
+  if (read.Has(resources::kBasePrice))
+    base_price = read.Optional(resources::kBasePrice);
   else if (auto row = library.ByCode(code))
     base_price = library.Text(*row, "基价");
   else
-    base_price = read.Required("单价");
+    base_price = read.Required(resources::kPrice);
   rows.Set("基价", base_price);
   const double base_number = LeadingNumber(base_price);
 
   double unit_number = 0.0;
-  if (read.Has("单价")) {
-    const std::string unit_price = read.Optional("单价");
+  if (read.Has(resources::kPrice)) {
+    const std::string unit_price = read.Optional(resources::kPrice);
     rows.Set("预算单价", unit_price);
     unit_number = LeadingNumber(unit_price);
   }
-  if (read.Has("含税单价") && rows.HasColumn("含税价")) rows.Set("含税价", read.Optional("含税单价"));
+  if (read.Has(resources::kTaxedPrice) && rows.HasColumn("含税价"))
+    rows.Set("含税价", read.Optional(resources::kTaxedPrice));
   if (unit_number != base_number && !bidform::IsPricedByComponents(kind))
     rows.SetNumber("信息价", unit_number);
 }
@@ -103,8 +107,8 @@ void WritePrices(RowWriter& rows, const AttributeReader& read, const std::string
 void WriteVatRate(RowWriter& rows, const AttributeReader& read, const std::string& code,
                   const std::string& name, ResourceLibrary& library) {
   if (!rows.HasColumn("增值税率")) return;
-  if (read.Has("增值税税率")) {
-    rows.Set("增值税率", read.Optional("增值税税率"));
+  if (read.Has(resources::kVatRate)) {
+    rows.Set("增值税率", read.Optional(resources::kVatRate));
   } else if (auto row = library.ByCodeOrName(code, name); row && library.has_vat_rate()) {
     rows.Set("增值税率", library.Text(*row, "增值税率"));
   }
@@ -118,33 +122,34 @@ std::string ComponentText(Node row, ImportIssues& issues, bool& is_machine) {
     for (auto component : row.Children()) {
       AttributeReader read(component, issues);
       if (!text.empty()) text += "\r\n";
-      text += read.Required("工料机编码") + "=" + read.Required("消耗量");
+      text += read.Required(exchange_format::bill::kResourceCode) + "=" +
+              read.Required(exchange_format::bill::kConsumption);
     }
   };
-  if (row.Child("配比明细")) add_children();
-  is_machine = static_cast<bool>(row.Child("机械组成明细"));
+  if (row.Child(resources::kMixPart)) add_children();
+  is_machine = static_cast<bool>(row.Child(resources::kMachinePart));
   if (is_machine) add_children();
   return text;
 }
 
 void ImportResourceRow(RowWriter& rows, Node row, ImportIssues& issues, ResourceLibrary& library) {
   AttributeReader read(row, issues);
-  const std::string code = read.Required("编码");
-  const std::string name = read.Required("名称");
+  const std::string code = read.Required(resources::kCode);
+  const std::string name = read.Required(resources::kName);
   rows.Append();
   rows.Set("编号", code);
   rows.Set("名称", name);
-  rows.Set("单位", read.Required("单位"));
+  rows.Set("单位", read.Required(resources::kUnit));
 
   const std::string kind = ResourceKind(read, code, name, library);
   rows.Set("Mark", kind);
   WritePrices(rows, read, code, kind, library);
   WriteVatRate(rows, read, code, name, library);
-  rows.Set("数量", read.Required("总用量"));
-  rows.Set("供应方", bidform::SupplierFromCode(read.Required("供应方")));
-  rows.Set("合价", read.Required("合价"));
-  rows.Field("甲评").set_bool(!read.Required("对应甲方指定评标材料编码").empty());
-  rows.Field("输出").set_bool(RequiredBoolean(read, "主要材料"));
+  rows.Set("数量", read.Required(resources::kTotalQuantity));
+  rows.Set("供应方", bidform::SupplierFromCode(read.Required(resources::kSupplier)));
+  rows.Set("合价", read.Required(resources::kAmount));
+  rows.Field("甲评").set_bool(!read.Required(resources::kEvaluationCode).empty());
+  rows.Field("输出").set_bool(RequiredBoolean(read, resources::kMainMaterial));
 
   std::string three_materials;
   if (auto found = library.ByCodeOrName(code, name)) three_materials = library.Text(*found, "三材");

@@ -9,6 +9,7 @@
 #include "bidform/import_support.h"
 #include "bidform/pblz.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/ini.h"
 #include "common/table_defs.h"
@@ -42,15 +43,16 @@ struct UnitAttributes {
 UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price, ImportIssues& issues) {
   const AttributeReader attributes(unit, issues);
   UnitAttributes read;
-  read.name = attributes.Required("工程名称");
-  read.quota_library = attributes.Required("定额库编号");
-  read.bill_standard = attributes.Required("清单规范");
-  read.floor_area = attributes.Required("建筑面积");
+  namespace unit = exchange_format::unit;
+  read.name = attributes.Required(unit::kName);
+  read.quota_library = attributes.Required(unit::kQuotaLibraryNo);
+  read.bill_standard = attributes.Required(unit::kBillStandard);
+  read.floor_area = attributes.Required(unit::kFloorArea);
   if (control_price) {
-    read.total_cost = attributes.Required("总造价");
-    read.provisional = attributes.Required("暂估合价");
-    read.safety_fee = attributes.Required("安全文明施工费");
-    read.labour_fee = attributes.Required("建安劳保费");
+    read.total_cost = attributes.Required(unit::kTotalCost);
+    read.provisional = attributes.Required(unit::kProvisionalTotal);
+    read.safety_fee = attributes.Required(unit::kSafetyFee);
+    read.labour_fee = attributes.Required(unit::kLabourInsurance);
   }
   return read;
 }
@@ -244,17 +246,18 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
 
   // The fixed order of the sections: fee standards before everything that looks them up, and on a
   // control-price import the resources before the bills whose quotas look resources up.
-  ImportFeeStandards(unit_dir, unit.Child("取费标准"));
-  ImportTenderFeeSummary(unit_dir, unit.Child("费用汇总"));
-  if (control_price) ImportResourceSummary(unit_dir, unit.Child("工料机汇总"));
-  ImportBoqSection(unit_dir, unit.Child("分部分项"));
-  ImportMeasureSection(unit_dir, unit.Child("措施项目"));
-  ImportOtherSection(unit_dir, unit.Child("其他项目"));
-  ImportDayWorkSection(unit_dir, unit.Child("计日工"));
-  if (auto list = unit.Child("甲方指定评标材料")) ImportEvaluationMaterials(unit_dir, list);
-  if (auto list = unit.Child("发包人提供材料和工程设备一览表")) ImportEmployerMaterials(unit_dir, list);
-  if (auto list = unit.Child("甲方指定暂估价材料")) ImportProvisionalMaterials(unit_dir, list);
-  if (auto list = unit.Child("承包人提供主要材料和工程设备")) ImportContractorMaterials(unit_dir, list);
+  namespace section = exchange_format::section;
+  ImportFeeStandards(unit_dir, unit.Child(section::kFeeStandards));
+  ImportTenderFeeSummary(unit_dir, unit.Child(section::kFeeSummary));
+  if (control_price) ImportResourceSummary(unit_dir, unit.Child(section::kResourceSummary));
+  ImportBoqSection(unit_dir, unit.Child(section::kBoq));
+  ImportMeasureSection(unit_dir, unit.Child(section::kMeasures));
+  ImportOtherSection(unit_dir, unit.Child(section::kOtherItems));
+  ImportDayWorkSection(unit_dir, unit.Child(section::kDayWork));
+  if (auto list = unit.Child(section::kEvaluationMaterials)) ImportEvaluationMaterials(unit_dir, list);
+  if (auto list = unit.Child(section::kEmployerMaterials)) ImportEmployerMaterials(unit_dir, list);
+  if (auto list = unit.Child(section::kProvisionalMaterials)) ImportProvisionalMaterials(unit_dir, list);
+  if (auto list = unit.Child(section::kContractorMaterials)) ImportContractorMaterials(unit_dir, list);
 
   // The bill sections key their own rows (BillRows::KeyRowsByRowid); rows they did not write, as when
   // a section is missing, are keyed here, and keyed rows are not written again.

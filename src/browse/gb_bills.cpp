@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
 
-bool Contains(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+constexpr auto Contains = ContainsText;
 
 constexpr std::array<AttributeColumn, 8> kDivisionColumns = {{
     {"编号", "Number", false},     {"名称", "Name", true},        {"项目特征", "Attr", false}, {"单位", "Unit", false},

@@ -10,6 +10,7 @@
 #include "browse/gb_sections.h"
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
+#include "common/text_helpers.h"
 #include "platform/db/transaction.h"
 
 namespace browse {
@@ -26,7 +27,7 @@ constexpr std::array<AttributeColumn, 10> kSectionColumns = {{
     {"备注", "Remark", false},
 }};
 
-bool Contains(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+constexpr auto Contains = ContainsText;
 
 // A tree element still to import: a section with its level, or a unit.
 struct Pending {

@@ -9,6 +9,7 @@
 #include "browse/staging_memo.h"
 #include "browse/ztb_bill_items.h"
 #include "browse/ztb_sections.h"
+#include "common/exchange_format.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/xml_walker.h"
@@ -16,6 +17,8 @@
 namespace browse {
 
 namespace {
+
+namespace bill = exchange_format::bill;
 
 constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
 
@@ -96,11 +99,11 @@ class BillItemWriter {
       level.tax_exempt = Division(child);
       return Level{level.tax_exempt};
     }
-    if (name == "清单项目") {
+    if (name == bill::kItem) {
       Item(level.tax_exempt, child);
       return Level{level.tax_exempt, true};
     }
-    if (name == "定额项目") Quota(level.tax_exempt, child);
+    if (name == bill::kQuota) Quota(level.tax_exempt, child);
     return std::nullopt;
   }
 
@@ -124,8 +127,10 @@ class BillItemWriter {
     if (!lines.empty()) rows_.Set("名称", lines.front());
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     rows_.Set("Mark", "项");
-    rows_.Set("项目特征", DetailLines(item, "项目特征", {"特征名称", "特征描述"}));
-    rows_.Set("工料机分析表", DetailLines(item, "工料机分析表", {"工料机编码", "工料机名称", "单位", "数量", "单价", "金额"}));
+    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, {"特征名称", "特征描述"}));
+    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis,
+                                         {bill::kResourceCode, bill::kResourceName, bill::kUnit, bill::kQuantity,
+                                          bill::kPrice, bill::kAmount}));
     rows_.Post();
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
@@ -150,11 +155,12 @@ class BillItemWriter {
     rows_.Set("定额信息", information.text());
     rows_.Set("Mark", "定额");
     // Once one child is a consumption line, every child element gives a line.
-    if (!quota.Child("定额消耗量明细").IsNull()) {
+    if (!quota.Child(bill::kConsumptionLine).IsNull()) {
       StagingMemo consumption;
       for (const platform::xml::Node line : quota.Children()) {
-        const std::string_view supplier = RegionalSupplierWord(RequiredAttribute(line, "供应方"));
-        consumption.AddFields({RequiredAttribute(line, "工料机编码"), supplier, RequiredAttribute(line, "消耗量")});
+        const std::string_view supplier = RegionalSupplierWord(RequiredAttribute(line, bill::kSupplier));
+        consumption.AddFields(
+            {RequiredAttribute(line, bill::kResourceCode), supplier, RequiredAttribute(line, bill::kConsumption)});
       }
       rows_.Set("定额消耗量明细", consumption.text());
     }

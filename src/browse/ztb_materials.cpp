@@ -8,44 +8,70 @@
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
 #include "browse/ztb_sections.h"
+#include "common/exchange_format.h"
 
 namespace browse {
 
 namespace {
 
-constexpr std::string_view kPriceInformationMethod = "造价信息差额调整法";
+namespace materials = exchange_format::materials;
+using materials::kPriceInformationMethod;
 
 constexpr std::array<AttributeColumn, 7> kEvaluationColumns = {{
-    {"编码", "编码", true}, {"名称", "名称", true},       {"规格", "规格", false},        {"备注", "备注", false},
-    {"单位", "单位", true}, {"控制单价", "控制单价", true}, {"工料类型", "工料类型", false},
+    {"编码", materials::kCode, true},
+    {"名称", materials::kName, true},
+    {"规格", materials::kSpecification, false},
+    {"备注", materials::kRemark, false},
+    {"单位", materials::kUnit, true},
+    {"控制单价", materials::kControlPrice, true},
+    {"工料类型", materials::kKind, false},
 }};
 
 constexpr std::array<AttributeColumn, 13> kProvisionalColumns = {{
-    {"编码", "编码", true},           {"名称", "名称", true},           {"规格", "规格", false},
-    {"单位", "单位", true},           {"单价", "单价", true},           {"确认单价", "确认单价", false},
-    {"暂估数量", "暂估数量", false},  {"确认数量", "确认数量", false},  {"暂估合价", "暂估合价", false},
-    {"确认合价", "确认合价", false},  {"单价差额", "单价差额", false},  {"合价差额", "合价差额", false},
-    {"备注", "备注", false},
+    {"编码", materials::kCode, true},
+    {"名称", materials::kName, true},
+    {"规格", materials::kSpecification, false},
+    {"单位", materials::kUnit, true},
+    {"单价", materials::kPrice, true},
+    {"确认单价", "确认单价", false},
+    {"暂估数量", "暂估数量", false},
+    {"确认数量", "确认数量", false},
+    {"暂估合价", "暂估合价", false},
+    {"确认合价", "确认合价", false},
+    {"单价差额", "单价差额", false},
+    {"合价差额", "合价差额", false},
+    {"备注", materials::kRemark, false},
 }};
 
 // The columns after 序号, 编码 and 名称 (名称 is 名称规格型号, replaced by 名称 when both are there).
 constexpr std::array<AttributeColumn, 7> kEmployerColumns = {{
-    {"规格", "规格", false},        {"单位", "单位", true},         {"数量", "数量", true},  {"单价", "单价", true},
-    {"交货方式", "交货方式", true}, {"送达地点", "送达地点", true}, {"备注", "备注", true},
+    {"规格", materials::kSpecification, false},
+    {"单位", materials::kUnit, true},
+    {"数量", materials::kQuantity, true},
+    {"单价", materials::kPrice, true},
+    {"交货方式", materials::kDelivery, true},
+    {"送达地点", materials::kDestination, true},
+    {"备注", materials::kRemark, true},
 }};
 
 constexpr std::array<AttributeColumn, 9> kPriceInformationColumns = {{
-    {"规格", "规格", false},           {"单位", "单位", true},         {"数量", "数量", true},
-    {"基准单价", "基准单价", true},    {"投标单价", "投标单价", true}, {"发包人确认单价", "发包人确认单价", true},
-    {"合计价差", "合计价差", true},    {"风险系数", "风险系数", true}, {"备注", "备注", true},
+    {"规格", materials::kSpecification, false},
+    {"单位", materials::kUnit, true},
+    {"数量", materials::kQuantity, true},
+    {"基准单价", materials::kBasePrice, true},
+    {"投标单价", materials::kBidPrice, true},
+    {"发包人确认单价", materials::kConfirmedPrice, true},
+    {"合计价差", materials::kPriceDifference, true},
+    {"风险系数", materials::kRiskFactor, true},
+    {"备注", materials::kRemark, true},
 }};
 
 constexpr std::array<AttributeColumn, 5> kPriceIndexColumns = {{
-    {"规格", "规格", false},
+    {"规格", materials::kSpecification, false},
     {"变值权重", "变值权重", true},
     {"基本价格指数", "基本价格指数", true},
     {"现行价格指数", "现行价格指数", true},
-    {"备注", "备注", true},
+    {"备注", materials::kRemark, true},
 }};
 
 // What a list writes into a row besides 工程ID and Sort.
@@ -67,10 +93,10 @@ void WriteList(platform::db::Connection& staging, std::int64_t project_id, platf
 
 // 序号, 编码, then 名称 from 名称规格型号 or, when present, 名称; then the list's own columns.
 void WriteNumberedMaterial(StagingRows& rows, platform::xml::Node material, std::span<const AttributeColumn> rest) {
-  rows.SetRequired("序号", material, "序号");
-  rows.SetOptional("编码", material, "编码");
-  rows.SetOptional("名称", material, "名称规格型号");
-  rows.SetOptional("名称", material, "名称");
+  rows.SetRequired("序号", material, materials::kSeq);
+  rows.SetOptional("编码", material, materials::kCode);
+  rows.SetOptional("名称", material, materials::kSpecName);
+  rows.SetOptional("名称", material, materials::kName);
   SetAttributeColumns(rows, material, rest);
 }
 
@@ -81,7 +107,8 @@ void ImportZtbEvaluationMaterials(platform::db::Connection& staging, std::int64_
   if (!section) return;
   WriteList(staging, project_id, section, "甲方指定评标材料", [](StagingRows& rows, platform::xml::Node material) {
     SetAttributeColumns(rows, material, kEvaluationColumns);
-    if (material.HasAttribute("工料类型")) rows.Set("Mark", KindWordOf(material.AttributeValue("工料类型"), RegionalKinds()));
+    if (material.HasAttribute(materials::kKind))
+      rows.Set("Mark", KindWordOf(material.AttributeValue(materials::kKind), RegionalKinds()));
   });
 }
 
@@ -106,7 +133,7 @@ void ImportZtbEmployerMaterials(platform::db::Connection& staging, std::int64_t 
 void ImportZtbContractorMaterials(platform::db::Connection& staging, std::int64_t project_id,
                                   platform::xml::Node section) {
   if (!section) return;
-  const std::string method = RequiredAttribute(section, "差额调整方法");
+  const std::string method = RequiredAttribute(section, materials::kAdjustmentMethod);
   {
     StagingRows rows;
     if (!rows.Open(staging, "差额调整方法")) return;

@@ -9,20 +9,29 @@
 #include "browse/staging_memo.h"
 #include "browse/ztb_bill_items.h"
 #include "browse/ztb_sections.h"
+#include "common/exchange_format.h"
 #include "platform/xml_walker.h"
 
 namespace browse {
 
 namespace {
 
+namespace measures = exchange_format::measures;
+
 constexpr std::array<AttributeColumn, 3> kGroupColumns = {{
-    {"编号", "序号", true}, {"名称", "名称", true}, {"单位", "单位", true}}};
+    {"编号", measures::kSeq, true}, {"名称", measures::kName, true}, {"单位", measures::kUnit, true}}};
 
 constexpr std::array<AttributeColumn, 10> kOtherMeasureColumns = {{
-    {"序号", "序号", true},        {"名称", "名称", true},        {"单位", "单位", true},
-    {"费用代号", "费用代号", true}, {"计算基数", "计算基数", false}, {"计算基础", "计算基础", false},
-    {"费率", "费率", true},        {"合价", "合价", false},        {"备注", "备注", false},
-    {"费用类别", "费用类别", true},
+    {"序号", measures::kSeq, true},
+    {"名称", measures::kName, true},
+    {"单位", measures::kUnit, true},
+    {"费用代号", measures::kFeeCode, true},
+    {"计算基数", measures::kBase, false},
+    {"计算基础", measures::kBasis, false},
+    {"费率", measures::kRate, true},
+    {"合价", measures::kAmount, false},
+    {"备注", measures::kRemark, false},
+    {"费用类别", measures::kCategory, true},
 }};
 
 // The group rows below the node (each group before its own groups, then its items), then the
@@ -35,7 +44,7 @@ void WriteTechnicalMeasures(StagingRows& rows, std::int64_t project_id, const st
   platform::xml::WalkElements(
       node, node,
       [&](platform::xml::Node group, platform::xml::Node&, int) -> std::optional<platform::xml::Node> {
-        if (group.Name() != "技术措施费用") return std::nullopt;
+        if (group.Name() != measures::kItemGroup) return std::nullopt;
         rows.Append();
         rows.SetInteger("工程ID", project_id);
         rows.Set("取费标准ID", fee_standard_id);
@@ -65,9 +74,9 @@ void ImportZtbMeasures(platform::db::Connection& staging, std::int64_t project_i
   StagingRows other_measures;
   if (!other_measures.Open(staging, "其他措施")) return;
   for (const platform::xml::Node part : section.Children()) {
-    const std::string fee_standard_id = RequiredAttribute(part, "取费标准ID");
-    ImportTechnicalMeasures(staging, project_id, fee_standard_id, part.Child("技术措施部分"));
-    for (const platform::xml::Node measure : part.Child("其他措施部分").Children()) {
+    const std::string fee_standard_id = RequiredAttribute(part, exchange_format::fee_standard::kId);
+    ImportTechnicalMeasures(staging, project_id, fee_standard_id, part.Child(measures::kUnitPricePart));
+    for (const platform::xml::Node measure : part.Child(measures::kLumpSumPart).Children()) {
       other_measures.Append();
       other_measures.SetInteger("工程ID", project_id);
       other_measures.Set("取费标准ID", fee_standard_id);

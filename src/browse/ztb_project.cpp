@@ -6,6 +6,7 @@
 #include "browse/staging_load.h"
 #include "browse/ztb_import.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -63,7 +64,7 @@ void WriteProjectTree(platform::db::Connection& connection, Node root, std::int6
   for (std::size_t k = 1; k <= children; ++k) {
     const Node child = root.Child(k - 1);
     const std::string_view name = child.Name();
-    if (name.find("单项工程") != std::string_view::npos) {
+    if (name.find(exchange_format::kSingleProjectElement) != std::string_view::npos) {
       ++single_items;
       const std::string serial = "1." + std::to_string(single_items);
       std::int64_t key = 0;
@@ -81,7 +82,7 @@ void WriteProjectTree(platform::db::Connection& connection, Node root, std::int6
       for (std::size_t m = 1; m <= units; ++m) {
         ImportZtbUnitProject(connection, child.Child(m - 1), serial + "." + std::to_string(m), key);
       }
-    } else if (name.find("单位工程") != std::string_view::npos) {
+    } else if (name.find(exchange_format::kUnitElement) != std::string_view::npos) {
       ImportZtbUnitProject(connection, child, "1." + std::to_string(k), root_key);
     }
   }

@@ -6,23 +6,37 @@
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
 #include "browse/ztb_sections.h"
+#include "common/exchange_format.h"
 
 namespace browse {
 
 namespace {
+
+namespace bill = exchange_format::bill;
+namespace resources = exchange_format::resources;
 
 constexpr std::string_view kMachineOrMix = "机材";  // the kind of a code with none of the digits
 
 // The attributes copied as they stand, in the order of the row: those before 供应方 (which is derived)
 // and those after it. Reading them in this order names the first missing one in a load error.
 constexpr std::array<AttributeColumn, 3> kColumnsBeforeSupplier = {{
-    {"编号", "编码", true}, {"名称", "名称", true}, {"规格", "规格", false},
+    {"编号", resources::kCode, true},
+    {"名称", resources::kName, true},
+    {"规格", resources::kSpecification, false},
 }};
 constexpr std::array<AttributeColumn, 12> kColumnsAfterSupplier = {{
-    {"单位", "单位", true},          {"预算单价", "单价", true},      {"数量", "总用量", true},
-    {"合价", "合价", true},          {"工料类型", "工料类型", true},  {"标准编码", "标准编码", true},
-    {"定额库编号", "定额库编号", true}, {"主要材料", "主要材料", true}, {"暂估价材料", "暂估价材料", true},
-    {"基价", "基价", false},         {"增值税率", "增值税税率", false}, {"含税单价", "含税单价", false},
+    {"单位", resources::kUnit, true},
+    {"预算单价", resources::kPrice, true},
+    {"数量", resources::kTotalQuantity, true},
+    {"合价", resources::kAmount, true},
+    {"工料类型", resources::kKind, true},
+    {"标准编码", resources::kStandardCode, true},
+    {"定额库编号", resources::kQuotaLibraryNo, true},
+    {"主要材料", resources::kMainMaterial, true},
+    {"暂估价材料", resources::kProvisional, true},
+    {"基价", resources::kBasePrice, false},
+    {"增值税率", resources::kVatRate, false},
+    {"含税单价", resources::kTaxedPrice, false},
 }};
 
 // The parts of a resource in 材料明细: once it has a 配比明细 child, every child read as a mix part
@@ -31,18 +45,19 @@ constexpr std::array<AttributeColumn, 12> kColumnsAfterSupplier = {{
 // both kinds of child thus still needs 供应方 on each part. Empty when it has neither.
 std::string PartLines(platform::xml::Node resource) {
   std::string text;
-  if (!resource.Child("配比明细").IsNull()) {
+  if (!resource.Child(resources::kMixPart).IsNull()) {
     StagingMemo lines;
     for (const platform::xml::Node part : resource.Children()) {
-      const std::string supplier(RegionalSupplierWord(RequiredAttribute(part, "供应方")));
-      lines.AddFields({RequiredAttribute(part, "工料机编码"), RequiredAttribute(part, "消耗量"), supplier});
+      const std::string supplier(RegionalSupplierWord(RequiredAttribute(part, bill::kSupplier)));
+      lines.AddFields(
+          {RequiredAttribute(part, bill::kResourceCode), RequiredAttribute(part, bill::kConsumption), supplier});
     }
     text = lines.text();
   }
-  if (!resource.Child("机械组成明细").IsNull()) {
+  if (!resource.Child(resources::kMachinePart).IsNull()) {
     StagingMemo lines;
     for (const platform::xml::Node part : resource.Children())
-      lines.AddFields({RequiredAttribute(part, "工料机编码"), RequiredAttribute(part, "消耗量"), ""});
+      lines.AddFields({RequiredAttribute(part, bill::kResourceCode), RequiredAttribute(part, bill::kConsumption), ""});
     text = lines.text();
   }
   return text;

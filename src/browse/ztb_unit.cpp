@@ -7,6 +7,7 @@
 #include "browse/staging_load.h"
 #include "browse/ztb_import.h"
 #include "browse/ztb_sections.h"
+#include "common/exchange_format.h"
 #include "platform/db/transaction.h"
 
 namespace browse {
@@ -14,9 +15,8 @@ namespace browse {
 namespace {
 
 using platform::xml::Node;
-
-constexpr std::array<std::string_view, 8> kUnitAttributes{
-    "工程名称", "建筑面积", "总造价", "安全文明施工费", "建安劳保费", "暂估合价", "定额库编号", "清单规范"};
+namespace section = exchange_format::section;
+namespace fee_summary = exchange_format::fee_summary;
 
 // The sections a unit always hands to its reader (a missing one as a null node), in order.
 struct SectionReader {
@@ -24,32 +24,32 @@ struct SectionReader {
   void (*read)(platform::db::Connection&, std::int64_t, Node);
 };
 constexpr std::array<SectionReader, 7> kSections{{
-    {"取费标准", ImportZtbFeeStandards},
-    {"费用汇总", ImportZtbFeeSummary},
-    {"工料机汇总", ImportZtbResourceSummary},
-    {"分部分项", ImportZtbBoqSection},
-    {"措施项目", ImportZtbMeasures},
-    {"其他项目", ImportZtbOtherItems},
-    {"计日工", ImportZtbDayWork},
+    {section::kFeeStandards, ImportZtbFeeStandards},
+    {section::kFeeSummary, ImportZtbFeeSummary},
+    {section::kResourceSummary, ImportZtbResourceSummary},
+    {section::kBoq, ImportZtbBoqSection},
+    {section::kMeasures, ImportZtbMeasures},
+    {section::kOtherItems, ImportZtbOtherItems},
+    {section::kDayWork, ImportZtbDayWork},
 }};
 // The material lists, read only when the unit has them.
 constexpr std::array<SectionReader, 4> kMaterialLists{{
-    {"甲方指定评标材料", ImportZtbEvaluationMaterials},
-    {"甲方指定暂估价材料", ImportZtbProvisionalMaterials},
-    {"发包人提供材料和工程设备一览表", ImportZtbEmployerMaterials},
-    {"承包人提供主要材料和工程设备", ImportZtbContractorMaterials},
+    {section::kEvaluationMaterials, ImportZtbEvaluationMaterials},
+    {section::kProvisionalMaterials, ImportZtbProvisionalMaterials},
+    {section::kEmployerMaterials, ImportZtbEmployerMaterials},
+    {section::kContractorMaterials, ImportZtbContractorMaterials},
 }};
 
 constexpr std::array<AttributeColumn, 9> kFeeSummaryColumns{{
-    {"序号", "序号", false},
-    {"费用类别", "费用类别", true},
-    {"费用代码", "费用代码", true},
-    {"费用名称", "费用名称", true},
-    {"计算基础", "计算基础", false},
-    {"计算基数", "计算基数", false},
-    {"费率", "费率", true},
-    {"金额", "金额", false},
-    {"备注", "备注", false},
+    {fee_summary::kSeq, "序号", false},
+    {fee_summary::kCategory, "费用类别", true},
+    {fee_summary::kCode, "费用代码", true},
+    {fee_summary::kName, "费用名称", true},
+    {fee_summary::kBasis, "计算基础", false},
+    {fee_summary::kBase, "计算基数", false},
+    {fee_summary::kRate, "费率", true},
+    {fee_summary::kAmount, "金额", false},
+    {fee_summary::kRemark, "备注", false},
 }};
 
 }  // namespace
@@ -61,7 +61,7 @@ void ImportZtbUnitProject(platform::db::Connection& connection, Node unit, const
     StagingRows tree;
     if (!tree.Open(connection, "工程项目")) return;
     tree.Append();
-    for (std::string_view name : kUnitAttributes) tree.SetRequired(name, unit, name);
+    for (std::string_view name : exchange_format::unit::kAttributes) tree.SetRequired(name, unit, name);
     tree.SetInteger("LEVEL", 3);
     tree.SetInteger("PARENT", parent_key);
     tree.Set("序号", serial);
@@ -84,10 +84,13 @@ void ImportZtbFeeStandards(platform::db::Connection& connection, std::int64_t pr
   StagingRows standards;
   if (!standards.Open(connection, "取费标准")) return;
   for (const Node& child : element.Children()) {
-    const bool is_default = RequiredBooleanAttribute(child, "是否默认取费");
+    namespace format = exchange_format::fee_standard;
+    const bool is_default = RequiredBooleanAttribute(child, format::kIsDefault);
     standards.Append();
     standards.SetInteger("工程ID", project_id);
-    for (std::string_view name : {"取费标准ID", "取费标准名称", "定额库号"}) standards.SetRequired(name, child, name);
+    standards.SetRequired("取费标准ID", child, format::kId);
+    standards.SetRequired("取费标准名称", child, format::kName);
+    standards.SetRequired("定额库号", child, format::kQuotaLibraryNo);
     standards.SetInteger("是否默认取费", is_default ? 1 : 0);
     standards.Post();
   }
@@ -96,7 +99,7 @@ void ImportZtbFeeStandards(platform::db::Connection& connection, std::int64_t pr
 void ImportZtbFeeSummary(platform::db::Connection& connection, std::int64_t project_id, Node element) {
   if (element.IsNull()) return;
   for (const Node& part : element.Children()) {
-    ImportZtbFeeSummaryRows(connection, project_id, RequiredAttribute(part, "取费标准ID"), part);
+    ImportZtbFeeSummaryRows(connection, project_id, RequiredAttribute(part, exchange_format::fee_standard::kId), part);
   }
 }
 
@@ -121,7 +124,7 @@ void ImportZtbFeeSummaryRows(platform::db::Connection& connection, std::int64_t 
     rows.Set("取费标准ID", fee_standard_id);
     SetAttributeColumns(rows, row, kFeeSummaryColumns);
     rows.Post();
-    if (row.Child("费用汇总明细")) {
+    if (row.Child(fee_summary::kLine)) {
       levels.push_back(row.Children());
       next.push_back(0);
     }

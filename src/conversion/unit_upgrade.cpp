@@ -42,7 +42,8 @@ std::string UnitNamed(const std::string& folder) {
   return "单位工程 " + platform::PathText(platform::ResolvePath(folder)) + "：";
 }
 
-bool Contains(const std::vector<std::string>& names, std::string_view name) {
+// True when the list holds the name, ASCII case aside (table and column names).
+bool ListsName(const std::vector<std::string>& names, std::string_view name) {
   for (const std::string& have : names)
     if (platform::EqualsIgnoreAsciiCase(have, name)) return true;
   return false;
@@ -67,7 +68,7 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
   // A table the descriptor names but the database lacks is reported by its name, not as an SQL error.
   const std::vector<std::string> present = unit.table_names();
   for (const std::string& table : tables) {
-    if (!Contains(present, table)) throw std::runtime_error("工程库中没有表 " + table);
+    if (!ListsName(present, table)) throw std::runtime_error("工程库中没有表 " + table);
     unit.exec("DELETE FROM " + QuoteIdentifier(table));
   }
 }
@@ -171,7 +172,7 @@ void RebuildResourceTable(const UpgradeContext& context, Connection& unit, const
 void RebuildBillTable(const UpgradeContext& context, Connection& unit, const std::string& table,
                       const ResourceIndex& library) {
   const std::vector<std::string> old_columns = TableColumns(unit, table);
-  const bool had_specialty = Contains(old_columns, kSpecialtyColumn);
+  const bool had_specialty = ListsName(old_columns, kSpecialtyColumn);
   const std::vector<LayoutColumn> layout =
       table == "算量表" ? QuantityTableLayout(had_specialty) : BillTableLayout(had_specialty);
   const std::string work = table + "REW";
@@ -179,7 +180,7 @@ void RebuildBillTable(const UpgradeContext& context, Connection& unit, const std
 
   std::string names;
   for (const LayoutColumn& column : layout) {
-    if (!Contains(old_columns, column.name)) continue;
+    if (!ListsName(old_columns, column.name)) continue;
     if (!names.empty()) names += ", ";
     names += QuoteIdentifier(column.name);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/material_memo.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
@@ -13,6 +14,8 @@
 namespace xml_export {
 
 namespace {
+
+namespace bill = exchange_format::bill;
 
 std::string Rounded(const UnitRows& row, std::string_view column) { return FormatRounded(row.Number(column), 2); }
 
@@ -92,7 +95,7 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   const bool main_item = IsMainItem(row);
   const bool split_shown = priced && !(job_.IsControlPrice() && job_.skip_analysis_tables && !main_item);
 
-  platform::xml::Node item = parent.AddChild("清单项目");
+  platform::xml::Node item = parent.AddChild(bill::kItem);
   item.SetAttribute("编码", row.Text("编号"));
   item.SetAttribute("名称", ItemName(row));
   item.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
@@ -108,9 +111,9 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   item.SetAttribute("最低限价", "0");
   item.SetAttribute("最高限价", "0");
 
-  quotas_ = item.AddChild("定额");
-  item.AddChild("项目特征");
-  analysis_ = item.AddChild("工料机分析表");
+  quotas_ = item.AddChild(bill::kQuotas);
+  item.AddChild(bill::kFeatures);
+  analysis_ = item.AddChild(bill::kAnalysis);
   fee_standard_id_ = fee_standard_id;
   item_written_ = true;
   if (WritesAnalysis()) WriteAnalysis(row.Text("材料"));
@@ -123,28 +126,28 @@ void BillItemWriter::WriteAnalysis(std::string_view memo) {
       const std::string name = platform::Trim(line.name);
       if (std::find(analysis_filter_.begin(), analysis_filter_.end(), name) != analysis_filter_.end()) continue;
       const std::string price = OrZero(line.price);
-      detail = analysis_.AddChild("工料机分析明细");
-      detail.SetAttribute("工料机编码", "");
-      detail.SetAttribute("工料机名称", name == "综合单价" ? line.name : line.code + "、" + line.name);
-      detail.SetAttribute("单位", "元");
-      detail.SetAttribute("数量", "1");
-      detail.SetAttribute("单价", price);
-      detail.SetAttribute("金额", price);
+      detail = analysis_.AddChild(bill::kAnalysisLine);
+      detail.SetAttribute(bill::kResourceCode, "");
+      detail.SetAttribute(bill::kResourceName, name == "综合单价" ? line.name : line.code + "、" + line.name);
+      detail.SetAttribute(bill::kUnit, "元");
+      detail.SetAttribute(bill::kQuantity, "1");
+      detail.SetAttribute(bill::kPrice, price);
+      detail.SetAttribute(bill::kAmount, price);
       continue;
     }
-    detail = analysis_.AddChild("工料机分析明细");
-    detail.SetAttribute("工料机编码", line.code);
-    detail.SetAttribute("工料机名称", line.name);
-    detail.SetAttribute("单位", line.unit);
-    detail.SetAttribute("数量", OrZero(line.quantity));
-    detail.SetAttribute("单价", OrZero(line.price));
-    detail.SetAttribute("金额", FormatRounded(LeadingNumber(line.quantity) * LeadingNumber(line.price), 2));
+    detail = analysis_.AddChild(bill::kAnalysisLine);
+    detail.SetAttribute(bill::kResourceCode, line.code);
+    detail.SetAttribute(bill::kResourceName, line.name);
+    detail.SetAttribute(bill::kUnit, line.unit);
+    detail.SetAttribute(bill::kQuantity, OrZero(line.quantity));
+    detail.SetAttribute(bill::kPrice, OrZero(line.price));
+    detail.SetAttribute(bill::kAmount, FormatRounded(LeadingNumber(line.quantity) * LeadingNumber(line.price), 2));
   }
 }
 
 void BillItemWriter::WriteQuota(const UnitRows& row) {
   if (!item_written_ || !WritesAnalysis()) return;
-  platform::xml::Node quota = quotas_.AddChild("定额项目");
+  platform::xml::Node quota = quotas_.AddChild(bill::kQuota);
   const std::string code = row.Text("编号");
   quota.SetAttribute("编码", code);
   quota.SetAttribute("名称", row.Text("名称"));
@@ -193,10 +196,10 @@ void BillItemWriter::WriteConsumption(platform::xml::Node quota, std::string_vie
     const auto resource = supplier_of_code_.find(code);
     if (resource == supplier_of_code_.end()) continue;
     const std::string supplier = platform::Trim(resource->second);
-    platform::xml::Node detail = quota.AddChild("定额消耗量明细");
-    detail.SetAttribute("工料机编码", code);
-    SetInteger(detail, "供应方", ContainsText(supplier, "甲供") ? 1 : 0);
-    detail.SetAttribute("消耗量", OrZero(line.quantity));
+    platform::xml::Node detail = quota.AddChild(bill::kConsumptionLine);
+    detail.SetAttribute(bill::kResourceCode, code);
+    SetInteger(detail, bill::kSupplier, ContainsText(supplier, "甲供") ? 1 : 0);
+    detail.SetAttribute(bill::kConsumption, OrZero(line.quantity));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/day_work_item.h"
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/xml_elements.h"
@@ -23,15 +24,16 @@ std::string PriceWithRate(double unit_price, double rate) { return FormatRounded
 // The item's price and amount are already "0" in a tender export; quantity and amount in the
 // FloatToStr form.
 void AppendDayWorkRow(platform::xml::Node group, const DayWorkItem& row, int fee_kind) {
-  platform::xml::Node element = group.AddChild("计日工明细");
-  element.SetAttribute("编码", row.code);
-  element.SetAttribute("名称", row.name);
-  element.SetAttribute("单位", row.unit);
-  element.SetAttribute("单价", row.price);
-  element.SetAttribute("工程量", row.quantity);
-  element.SetAttribute("合价", row.amount);
-  SetInteger(element, "费用类型", fee_kind);
-  element.SetAttribute("备注", row.remark);
+  namespace format = exchange_format::day_work;
+  platform::xml::Node element = group.AddChild(format::kLine);
+  element.SetAttribute(format::kCode, row.code);
+  element.SetAttribute(format::kName, row.name);
+  element.SetAttribute(format::kUnit, row.unit);
+  element.SetAttribute(format::kPrice, row.price);
+  element.SetAttribute(format::kQuantity, row.quantity);
+  element.SetAttribute(format::kAmount, row.amount);
+  SetInteger(element, format::kKind, fee_kind);
+  element.SetAttribute(format::kRemark, row.remark);
 }
 
 // The items and headings of one fee standard, in Sort order.
@@ -105,8 +107,8 @@ void WriteDayWorkSection(const ExportContext& job, UnitContext& unit, platform::
   for (std::size_t i = 0; i <= unit.fee_standards.size(); ++i) {
     const FeeStandardLine* fee_standard = i == 0 ? nullptr : &unit.fee_standards[i - 1];
     const std::int32_t id = fee_standard ? fee_standard->id : 0;
-    platform::xml::Node group = section.AddChild("计日工分部");
-    SetInteger(group, "取费标准ID", id);
+    platform::xml::Node group = section.AddChild(exchange_format::day_work::kGroup);
+    SetInteger(group, exchange_format::fee_standard::kId, id);
     if (id == 0) {
       int counter = 0;
       WriteDayWorkRows(job, unit, group, 1, counter);

@@ -1,6 +1,7 @@
 #include "export/fee_standards.h"
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "export/xml_elements.h"
 #include "platform/text.h"
 
@@ -18,11 +19,12 @@ std::string QuotaLibraryOfFeeStandard(const ExportContext& job, std::string_view
 
 void AppendFeeStandard(UnitContext& unit, platform::xml::Node section, std::int32_t id, std::string_view name,
                        const std::string& quota_library, bool is_default) {
-  platform::xml::Node row = section.AddChild("取费标准明细");
-  SetInteger(row, "取费标准ID", id);
-  row.SetAttribute("取费标准名称", name);
-  row.SetAttribute("定额库号", quota_library);
-  SetBoolean(row, "是否默认取费", is_default);
+  namespace format = exchange_format::fee_standard;
+  platform::xml::Node row = section.AddChild(format::kRow);
+  SetInteger(row, format::kId, id);
+  row.SetAttribute(format::kName, name);
+  row.SetAttribute(format::kQuotaLibraryNo, quota_library);
+  SetBoolean(row, format::kIsDefault, is_default);
   unit.fee_standard_quota_libs.emplace_back(id, quota_library);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/xml_elements.h"
@@ -52,16 +53,17 @@ struct FeeLine {
 };
 
 void AppendFeeLine(const ExportContext& job, platform::xml::Node division, const FeeLine& line) {
-  platform::xml::Node element = division.AddChild("费用汇总明细");
-  element.SetAttribute("序号", line.seq);
-  SetInteger(element, "费用类别", line.category);
-  element.SetAttribute("费用代码", line.code);
-  element.SetAttribute("费用名称", line.name);
-  if (job.new_standard) element.SetAttribute("计算基础", line.basis);
-  element.SetAttribute("计算基数", line.base);
-  element.SetAttribute("费率", line.rate);
-  element.SetAttribute("金额", line.amount);
-  element.SetAttribute("备注", line.remark);
+  namespace format = exchange_format::fee_summary;
+  platform::xml::Node element = division.AddChild(format::kLine);
+  element.SetAttribute(format::kSeq, line.seq);
+  SetInteger(element, format::kCategory, line.category);
+  element.SetAttribute(format::kCode, line.code);
+  element.SetAttribute(format::kName, line.name);
+  if (job.new_standard) element.SetAttribute(format::kBasis, line.basis);
+  element.SetAttribute(format::kBase, line.base);
+  element.SetAttribute(format::kRate, line.rate);
+  element.SetAttribute(format::kAmount, line.amount);
+  element.SetAttribute(format::kRemark, line.remark);
 }
 
 // ---- Host source --------------------------------------------------------------------------------------
@@ -244,8 +246,8 @@ void WriteFeeSummary(const ExportContext& job, UnitContext& unit, platform::xml:
   platform::db::DataSet tender_rows;
   if (tender_lines && !DbOpenTable(unit.work_db, tender_rows, kTenderTable, "Sort")) return;
   for (const FeeStandardPass& pass : FeeStandardPasses(unit)) {
-    platform::xml::Node division = section.AddChild("费用汇总分部");
-    SetInteger(division, "取费标准ID", pass.id);
+    platform::xml::Node division = section.AddChild(exchange_format::fee_summary::kGroup);
+    SetInteger(division, exchange_format::fee_standard::kId, pass.id);
     if (tender_lines) {
       TenderDivision(job, unit, pass).Write(tender_rows, division);
     } else {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/text_helpers.h"
 #include "export/resource_summary.h"
 #include "export/xml_elements.h"
@@ -12,6 +13,9 @@
 namespace xml_export {
 
 namespace {
+
+namespace materials = exchange_format::materials;
+
 
 // A text that reads as the number 0: its leading decimal number is 0, or it starts with none.
 bool ReadsAsZero(std::string_view text) { return LeadingNumber(text) == 0.0; }
@@ -52,11 +56,11 @@ bool IsEmployerSupplied(std::string_view supplier) {
 // Sets the code/name attributes of the new standard (编码, 名称, 规格) or the old one (名称规格型号).
 void SetNameAttributes(const ExportContext& job, platform::xml::Node element, const UnitRows& row) {
   if (job.new_standard) {
-    element.SetAttribute("编码", row.Text("编号"));
-    element.SetAttribute("名称", row.Text("名称"));
-    element.SetAttribute("规格", "");
+    element.SetAttribute(materials::kCode, row.Text("编号"));
+    element.SetAttribute(materials::kName, row.Text("名称"));
+    element.SetAttribute(materials::kSpecification, "");
   } else {
-    element.SetAttribute("名称规格型号", row.Text("名称"));
+    element.SetAttribute(materials::kSpecName, row.Text("名称"));
   }
 }
 
@@ -77,14 +81,15 @@ void WriteEvaluationMaterials(const ExportContext& job, UnitContext& unit, platf
     const std::string mark = row.Text("Mark");
     if (row.Text("编号").empty() || IsTotalOrGroup(mark)) continue;
     if (!source.tender && (IsEmployerSupplied(row.Text("供应方")) || !row.Flag("甲评"))) continue;
-    platform::xml::Node element = section.AddChild("甲方指定评标材料明细");
-    element.SetAttribute("编码", row.Text("编号"));
-    element.SetAttribute("名称", row.Text("名称"));
-    element.SetAttribute("规格", "");
-    element.SetAttribute("单位", ListUnit(job, row.Text("单位"), false));
-    element.SetAttribute("控制单价", job.IsTender() ? "0" : FormatRounded(row.Number("预算单价"), 2));
-    SetInteger(element, "工料类型", MarkKindCode(mark, !source.tender));
-    element.SetAttribute("备注", "");
+    platform::xml::Node element = section.AddChild(materials::kEvaluationRow);
+    element.SetAttribute(materials::kCode, row.Text("编号"));
+    element.SetAttribute(materials::kName, row.Text("名称"));
+    element.SetAttribute(materials::kSpecification, "");
+    element.SetAttribute(materials::kUnit, ListUnit(job, row.Text("单位"), false));
+    element.SetAttribute(materials::kControlPrice,
+                         job.IsTender() ? "0" : FormatRounded(row.Number("预算单价"), 2));
+    SetInteger(element, materials::kKind, MarkKindCode(mark, !source.tender));
+    element.SetAttribute(materials::kRemark, "");
   }
 }
 
@@ -95,15 +100,14 @@ void WriteProvisionalMaterials(const ExportContext& job, UnitContext& unit, plat
   for (source.rows.first(); !source.rows.eof(); source.rows.next()) {
     if (row.Text("编号").empty() || IsTotalOrGroup(row.Text("Mark"))) continue;
     if (!source.tender && !ContainsText(row.Text("供应方"), "暂估")) continue;
-    platform::xml::Node element = section.AddChild("甲方指定暂估价材料明细");
-    element.SetAttribute("编码", row.Text("编号"));
-    element.SetAttribute("名称", row.Text("名称"));
-    element.SetAttribute("规格", "");
-    element.SetAttribute("单位", ListUnit(job, row.Text("单位"), false));
-    element.SetAttribute("单价", FormatRounded(row.Number("预算单价"), 2));
-    element.SetAttribute("备注", row.Text("供应方"));
-    for (std::string_view name : {"暂估数量", "确认数量", "确认单价", "暂估合价", "确认合价", "单价差额", "合价差额"})
-      element.SetAttribute(name, "0");
+    platform::xml::Node element = section.AddChild(materials::kProvisionalRow);
+    element.SetAttribute(materials::kCode, row.Text("编号"));
+    element.SetAttribute(materials::kName, row.Text("名称"));
+    element.SetAttribute(materials::kSpecification, "");
+    element.SetAttribute(materials::kUnit, ListUnit(job, row.Text("单位"), false));
+    element.SetAttribute(materials::kPrice, FormatRounded(row.Number("预算单价"), 2));
+    element.SetAttribute(materials::kRemark, row.Text("供应方"));
+    for (std::string_view name : materials::kProvisionalFigures) element.SetAttribute(name, "0");
   }
 }
 
@@ -114,20 +118,20 @@ void WriteEmployerMaterials(const ExportContext& job, UnitContext& unit, platfor
   int number = 0;
   for (source.rows.first(); !source.rows.eof(); source.rows.next()) {
     if (row.Text("名称").empty() || (!source.tender && IsTotalOrGroup(row.Text("Mark")))) continue;
-    platform::xml::Node element = section.AddChild("发包人提供材料和工程设备明细");
-    element.SetAttribute("序号", std::to_string(++number));
+    platform::xml::Node element = section.AddChild(materials::kEmployerRow);
+    element.SetAttribute(materials::kSeq, std::to_string(++number));
     SetNameAttributes(job, element, row);
-    element.SetAttribute("单位", ListUnit(job, row.Text("单位"), true));
-    element.SetAttribute("数量", OrZero(row.Rendered("数量")));
-    element.SetAttribute("单价", OrZero(row.Rendered("预算单价")));
-    element.SetAttribute("交货方式", row.Rendered("交货方式"));
-    element.SetAttribute("送达地点", row.Rendered("送达地点"));
-    element.SetAttribute("备注", source.tender ? row.Rendered("备注") : "");
+    element.SetAttribute(materials::kUnit, ListUnit(job, row.Text("单位"), true));
+    element.SetAttribute(materials::kQuantity, OrZero(row.Rendered("数量")));
+    element.SetAttribute(materials::kPrice, OrZero(row.Rendered("预算单价")));
+    element.SetAttribute(materials::kDelivery, row.Rendered("交货方式"));
+    element.SetAttribute(materials::kDestination, row.Rendered("送达地点"));
+    element.SetAttribute(materials::kRemark, source.tender ? row.Rendered("备注") : "");
   }
 }
 
 void WriteContractorMaterials(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {
-  section.SetAttribute("差额调整方法", "造价信息差额调整法");
+  section.SetAttribute(materials::kAdjustmentMethod, materials::kPriceInformationMethod);
   MaterialSource source;
   if (!OpenMaterialSource(job, unit, "招标_承包人材料", "工料机", true, source)) return;
   const UnitRows row(unit, source.rows, source.table);
@@ -144,17 +148,17 @@ void WriteContractorMaterials(const ExportContext& job, UnitContext& unit, platf
       if (ReadsAsZero(base_price)) base_price = row.Rendered("预算单价");
       if (ReadsAsZero(base_price)) continue;
     }
-    platform::xml::Node element = section.AddChild("承包人提供主要材料和工程设备_造价信息差额调整法明细");
-    element.SetAttribute("序号", std::to_string(++number));
+    platform::xml::Node element = section.AddChild(materials::kContractorRow);
+    element.SetAttribute(materials::kSeq, std::to_string(++number));
     SetNameAttributes(job, element, row);
-    element.SetAttribute("单位", ListUnit(job, row.Text("单位"), true));
-    element.SetAttribute("数量", job.IsTender() ? "0" : OrZero(row.Rendered("数量")));
-    element.SetAttribute("风险系数", RiskFactor(row.Rendered("风险系数")));
-    element.SetAttribute("基准单价", OrZero(base_price));
-    element.SetAttribute("投标单价", job.IsBid() ? OrZero(row.Rendered("预算单价")) : "0");
-    element.SetAttribute("发包人确认单价", "0");
-    element.SetAttribute("合计价差", "0");
-    element.SetAttribute("备注", source.tender ? row.Rendered("备注") : "");
+    element.SetAttribute(materials::kUnit, ListUnit(job, row.Text("单位"), true));
+    element.SetAttribute(materials::kQuantity, job.IsTender() ? "0" : OrZero(row.Rendered("数量")));
+    element.SetAttribute(materials::kRiskFactor, RiskFactor(row.Rendered("风险系数")));
+    element.SetAttribute(materials::kBasePrice, OrZero(base_price));
+    element.SetAttribute(materials::kBidPrice, job.IsBid() ? OrZero(row.Rendered("预算单价")) : "0");
+    element.SetAttribute(materials::kConfirmedPrice, "0");
+    element.SetAttribute(materials::kPriceDifference, "0");
+    element.SetAttribute(materials::kRemark, source.tender ? row.Rendered("备注") : "");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/bill_items.h"
@@ -13,6 +14,8 @@
 namespace xml_export {
 
 namespace {
+
+namespace measures = exchange_format::measures;
 
 constexpr std::string_view kBillTable = "预算_分部和措施表";
 constexpr std::string_view kTenderMeasures = "招标_总价措施";
@@ -57,15 +60,15 @@ class UnitPriceWalk {
     const double amount = row.Number("综合合价");
     if (amount == 0.0 && (!job_.IsBid() || job_.skip_zero_measures)) return;
     const std::string total = row.Rendered("综合合价");
-    group_ = part_.AddChild("技术措施费用");
-    group_.SetAttribute("序号", row.Text("编号"));
-    group_.SetAttribute("名称", row.Text("名称"));
-    group_.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
-    group_.SetAttribute("费用代号", "");
-    group_.SetAttribute("计算基数", "");
-    group_.SetAttribute("费率", "0");
-    group_.SetAttribute("合价", job_.IsTender() || total.empty() ? "0" : total);
-    group_.SetAttribute("备注", "");
+    group_ = part_.AddChild(measures::kItemGroup);
+    group_.SetAttribute(measures::kSeq, row.Text("编号"));
+    group_.SetAttribute(measures::kName, row.Text("名称"));
+    group_.SetAttribute(measures::kUnit, ExchangeUnit(job_, row.Text("单位")));
+    group_.SetAttribute(measures::kFeeCode, "");
+    group_.SetAttribute(measures::kBase, "");
+    group_.SetAttribute(measures::kRate, "0");
+    group_.SetAttribute(measures::kAmount, job_.IsTender() || total.empty() ? "0" : total);
+    group_.SetAttribute(measures::kRemark, "");
   }
 
   void Item(const UnitRows& row) {
@@ -114,17 +117,17 @@ struct MeasureRow {
 };
 
 void AppendMeasure(const ExportContext& job, platform::xml::Node part, const MeasureRow& measure) {
-  platform::xml::Node element = part.AddChild("措施费用");
-  element.SetAttribute("序号", measure.seq);
-  element.SetAttribute("名称", measure.name);
-  element.SetAttribute("单位", measure.unit);
-  element.SetAttribute("费用代号", measure.fee_code);
-  element.SetAttribute("计算基数", job.IsTender() || measure.base.empty() ? "0" : measure.base);
-  if (job.new_standard) element.SetAttribute("计算基础", measure.basis);
-  element.SetAttribute("费率", measure.rate);
-  element.SetAttribute("合价", job.IsTender() || measure.amount.empty() ? "0" : measure.amount);
-  element.SetAttribute("费用类别", measure.category);
-  element.SetAttribute("备注", measure.remark);
+  platform::xml::Node element = part.AddChild(measures::kLumpSum);
+  element.SetAttribute(measures::kSeq, measure.seq);
+  element.SetAttribute(measures::kName, measure.name);
+  element.SetAttribute(measures::kUnit, measure.unit);
+  element.SetAttribute(measures::kFeeCode, measure.fee_code);
+  element.SetAttribute(measures::kBase, job.IsTender() || measure.base.empty() ? "0" : measure.base);
+  if (job.new_standard) element.SetAttribute(measures::kBasis, measure.basis);
+  element.SetAttribute(measures::kRate, measure.rate);
+  element.SetAttribute(measures::kAmount, job.IsTender() || measure.amount.empty() ? "0" : measure.amount);
+  element.SetAttribute(measures::kCategory, measure.category);
+  element.SetAttribute(measures::kRemark, measure.remark);
 }
 
 // The host's rows of the whole unit (费用_总价措施表) or of one fee table (费用_总价措施表专业).
@@ -251,7 +254,7 @@ class TenderMeasures {
 
 void WriteUnitPriceMeasures(const ExportContext& job, UnitContext& unit, platform::xml::Node pass_element,
                             const FeeStandardPass& pass) {
-  platform::xml::Node part = pass_element.AddChild("技术措施部分");
+  platform::xml::Node part = pass_element.AddChild(measures::kUnitPricePart);
   platform::db::DataSet* rows = unit.SummaryTableInSortOrder(kBillTable);
   if (!rows) return;
   const UnitRows row(unit, *rows, std::string(kBillTable));
@@ -264,7 +267,7 @@ void WriteUnitPriceMeasures(const ExportContext& job, UnitContext& unit, platfor
 
 void WriteTotalPriceMeasures(const ExportContext& job, UnitContext& unit, platform::xml::Node pass_element,
                              const FeeStandardPass& pass) {
-  platform::xml::Node part = pass_element.AddChild("其他措施部分");
+  platform::xml::Node part = pass_element.AddChild(measures::kLumpSumPart);
   platform::db::DataSet rows;
   if (pass.whole_unit()) {
     constexpr std::string_view kTable = "费用_总价措施表";
@@ -286,8 +289,8 @@ void WriteTotalPriceMeasures(const ExportContext& job, UnitContext& unit, platfo
 
 void WriteMeasureSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {
   for (const FeeStandardPass& pass : FeeStandardPasses(unit)) {
-    platform::xml::Node element = section.AddChild("措施项目分部");
-    SetInteger(element, "取费标准ID", pass.id);
+    platform::xml::Node element = section.AddChild(measures::kGroup);
+    SetInteger(element, exchange_format::fee_standard::kId, pass.id);
     WriteUnitPriceMeasures(job, unit, element, pass);
     WriteTotalPriceMeasures(job, unit, element, pass);
   }

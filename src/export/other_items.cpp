@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/xml_elements.h"
@@ -52,17 +53,18 @@ struct OtherItem {
 };
 
 platform::xml::Node AppendOtherItem(const ExportContext& job, platform::xml::Node parent, const OtherItem& item) {
-  platform::xml::Node element = parent.AddChild("其他项目明细");
-  element.SetAttribute("序号", item.seq);
-  element.SetAttribute("名称", item.name);
-  element.SetAttribute("费用代号", item.fee_code);
-  element.SetAttribute("单位", item.unit);
-  if (job.new_standard) element.SetAttribute("计算基础", item.basis);
-  element.SetAttribute("计算基数", item.base);
-  element.SetAttribute("费率", item.rate);
-  element.SetAttribute("合价", item.amount);
-  element.SetAttribute("备注", item.remark);
-  element.SetAttribute("费用类别", item.category);
+  namespace format = exchange_format::other_items;
+  platform::xml::Node element = parent.AddChild(format::kLine);
+  element.SetAttribute(format::kSeq, item.seq);
+  element.SetAttribute(format::kName, item.name);
+  element.SetAttribute(format::kFeeCode, item.fee_code);
+  element.SetAttribute(format::kUnit, item.unit);
+  if (job.new_standard) element.SetAttribute(format::kBasis, item.basis);
+  element.SetAttribute(format::kBase, item.base);
+  element.SetAttribute(format::kRate, item.rate);
+  element.SetAttribute(format::kAmount, item.amount);
+  element.SetAttribute(format::kRemark, item.remark);
+  element.SetAttribute(format::kCategory, item.category);
   return element;
 }
 
@@ -340,8 +342,8 @@ void WriteOtherSection(const ExportContext& job, UnitContext& unit, platform::xm
   }
   const bool tender_rows = job.IsBid() && DbTableExists(unit.WorkDbFile(), "招标_其他项目");
   for (const FeeStandardPass& pass : FeeStandardPasses(unit)) {
-    platform::xml::Node element = section.AddChild("其他项目分部");
-    SetInteger(element, "取费标准ID", pass.id);
+    platform::xml::Node element = section.AddChild(exchange_format::other_items::kGroup);
+    SetInteger(element, exchange_format::fee_standard::kId, pass.id);
     if (tender_rows) {
       WriteOtherItemRows(job, unit, element, pass);
     } else {

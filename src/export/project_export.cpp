@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/ini_snapshot.h"
 #include "common/number_forms.h"
 #include "common/scoped_window.h"
@@ -126,7 +127,7 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   const ExportContext& job = project.job;
   const IniSnapshot archive(project.ProjectIniFile());
   platform::xml::Document document = platform::xml::Document::New("1.0", "utf-8");
-  platform::xml::Node root = AddElementWithAttributes(document, {}, "建设项目", true,
+  platform::xml::Node root = AddElementWithAttributes(document, {}, exchange_format::kProjectElement, true,
                                                       {"数据标准", "文件类型", "项目编号", "项目名称"});
   root.SetAttribute("项目编号", archive.Read("工程档案", "工程编号"));
   root.SetAttribute("项目名称", archive.Read("工程档案", "工程名称"));
@@ -166,14 +167,14 @@ void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform
     if (IsGroupRow(row)) {
       // A group right after a group (no unit between) nests inside it.
       if (new_group) parent = root;
-      parent = parent.AddChild("单项工程");
+      parent = parent.AddChild(exchange_format::kSingleProjectElement);
       parent.SetAttribute("工程名称", row.name);
       parent.SetAttribute("总造价",
                           project.job.IsTender() || row.cost_text.empty() ? std::string("0") : row.cost_text);
       new_group = false;
     } else if (!row.unit_no.empty()) {
       progress.Step(row_number, row.unit_no);
-      const platform::xml::Node unit = parent.AddChild("单位工程");
+      const platform::xml::Node unit = parent.AddChild(exchange_format::kUnitElement);
       WriteUnitProject(project, *summary, row.unit_no, unit);
       writer.Flush(unit);  // a finished unit goes to the file and leaves memory
       new_group = true;

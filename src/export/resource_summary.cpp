@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/xml_elements.h"
@@ -14,6 +15,8 @@
 namespace xml_export {
 
 namespace {
+
+namespace format = exchange_format::resources;
 
 bool IsMix(std::string_view mark) { return IsOneOf(mark, {"配比", "普通砼", "泵送砼"}); }
 
@@ -140,25 +143,25 @@ class ResourceSummary {
     }
     const bool provisional = ContainsText(supplier, "暂估");
 
-    platform::xml::Node element = section_.AddChild("工料机子目");
-    element.SetAttribute("编码", code);
-    SetInteger(element, "供应方", supplier_code_);
-    element.SetAttribute("名称", name);
-    element.SetAttribute("规格", "");
-    element.SetAttribute("单位", unit_of_measure);
+    platform::xml::Node element = section_.AddChild(format::kRow);
+    element.SetAttribute(format::kCode, code);
+    SetInteger(element, format::kSupplier, supplier_code_);
+    element.SetAttribute(format::kName, name);
+    element.SetAttribute(format::kSpecification, "");
+    element.SetAttribute(format::kUnit, unit_of_measure);
     if (job_.new_standard) {
-      element.SetAttribute("基价", Price(row, ContainsText(unit_.tax_method_suffix, "简易") ? "含税价" : "基价"));
-      element.SetAttribute("单价", Price(row, "预算单价"));
-      element.SetAttribute("含税单价", Price(row, job_.host_is_v17 ? "含税价" : "预算单价"));
-      element.SetAttribute("增值税税率", job_.host_is_v17 ? FloatToStr(row.Number("增值税率")) : "0");
+      element.SetAttribute(format::kBasePrice, Price(row, ContainsText(unit_.tax_method_suffix, "简易") ? "含税价" : "基价"));
+      element.SetAttribute(format::kPrice, Price(row, "预算单价"));
+      element.SetAttribute(format::kTaxedPrice, Price(row, job_.host_is_v17 ? "含税价" : "预算单价"));
+      element.SetAttribute(format::kVatRate, job_.host_is_v17 ? FloatToStr(row.Number("增值税率")) : "0");
     } else {
-      element.SetAttribute("单价", Price(row, "预算单价"));
+      element.SetAttribute(format::kPrice, Price(row, "预算单价"));
     }
-    element.SetAttribute("总用量", job_.IsTender() ? "0" : FormatRounded(row.Number("数量"), 3));
-    element.SetAttribute("合价", job_.IsTender() ? "0" : FormatRounded(row.Number("合价"), 2));
-    SetInteger(element, "工料类型", ResourceKindCode(mark, name));
-    element.SetAttribute("标准编码", code);
-    element.SetAttribute("定额库编号", unit_.quota_library_no);
+    element.SetAttribute(format::kTotalQuantity, job_.IsTender() ? "0" : FormatRounded(row.Number("数量"), 3));
+    element.SetAttribute(format::kAmount, job_.IsTender() ? "0" : FormatRounded(row.Number("合价"), 2));
+    SetInteger(element, format::kKind, ResourceKindCode(mark, name));
+    element.SetAttribute(format::kStandardCode, code);
+    element.SetAttribute(format::kQuotaLibraryNo, unit_.quota_library_no);
 
     const std::string trimmed_code = platform::Trim(code);
     const std::string trimmed_name = platform::Trim(name);
@@ -172,10 +175,10 @@ class ResourceSummary {
       if (row.Flag("甲评")) evaluation_code = trimmed_code;
       if (provisional) provisional_code = trimmed_code;
     }
-    element.SetAttribute("对应甲方指定评标材料编码", evaluation_code);
-    element.SetAttribute("对应甲方指定暂估价材料编码", provisional_code);
-    SetBoolean(element, "主要材料", row.Flag("输出") && !IsLabourMixOrMachine(mark));
-    SetBoolean(element, "暂估价材料", provisional);
+    element.SetAttribute(format::kEvaluationCode, evaluation_code);
+    element.SetAttribute(format::kProvisionalCode, provisional_code);
+    SetBoolean(element, format::kMainMaterial, row.Flag("输出") && !IsLabourMixOrMachine(mark));
+    SetBoolean(element, format::kProvisional, provisional);
 
     if (has_analysis_ && (IsMix(mark) || mark == "机械")) WriteComposition(element, trimmed_code, trimmed_name, mark);
   }
@@ -184,10 +187,10 @@ class ResourceSummary {
                         const std::string& mark) {
     const bool machine_parts = mark == "机械" && job_.new_standard;
     for (const auto& [component, quantity] : analysis_.ComponentsOf(code, name, platform::Trim(mark))) {
-      platform::xml::Node detail = element.AddChild(machine_parts ? "机械组成明细" : "配比明细");
-      detail.SetAttribute("工料机编码", component);
-      if (!machine_parts) SetInteger(detail, "供应方", supplier_code_);
-      detail.SetAttribute("消耗量", FloatToStr(LeadingNumber(quantity)));
+      platform::xml::Node detail = element.AddChild(machine_parts ? format::kMachinePart : format::kMixPart);
+      detail.SetAttribute(exchange_format::bill::kResourceCode, component);
+      if (!machine_parts) SetInteger(detail, exchange_format::bill::kSupplier, supplier_code_);
+      detail.SetAttribute(exchange_format::bill::kConsumption, FloatToStr(LeadingNumber(quantity)));
     }
   }
 

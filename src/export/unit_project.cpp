@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/unit_sections.h"
@@ -66,6 +67,7 @@ std::string ReadNameValue(std::string_view file, std::string_view key, std::stri
 void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRow>& summary,
                       std::string_view unit_no, platform::xml::Node unit_element) {
   const ExportContext& job = project.job;
+  namespace attribute = exchange_format::unit;
   const bool readable = platform::IsPlainName(unit_no);
   // A unit folder without its archive would be written from empty values, with the totals of whatever
   // summary row has no 工程号: the export ends here instead, naming the file. (A unit whose folder is
@@ -86,8 +88,8 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
 
   std::string name = readable ? ReadNameValue(unit->unit_dir + "\\000.gc", "工程名称_招标", "") : std::string();
   if (name.empty()) name = archive.Read("工程档案", "工程名称");
-  unit_element.SetAttribute("工程名称", name);
-  unit_element.SetAttribute("建筑面积", FloorAreaText(archive.Read("工程档案", "建筑面积")));
+  unit_element.SetAttribute(attribute::kName, name);
+  unit_element.SetAttribute(attribute::kFloorArea, FloorAreaText(archive.Read("工程档案", "建筑面积")));
 
   const std::string archive_unit_no = archive.Read("工程档案", "工程号");
   const ProjectSummaryRow* row = FindUnitRow(summary, archive_unit_no);
@@ -95,13 +97,13 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   if (amounts.cost == 0 && !job.IsTender()) {
     platform::ui::ShowMessage(archive_unit_no + "：该工程总造价为0，请检查工程号是否和招标文件一致！");
   }
-  unit_element.SetAttribute("总造价", job.IsTender() ? "0" : FloatToStr(amounts.cost));
-  unit_element.SetAttribute("安全文明施工费", job.IsTender() ? "0" : FloatToStr(amounts.safety_fee));
-  unit_element.SetAttribute("建安劳保费", "0");
-  unit_element.SetAttribute("暂估合价", FloatToStr(amounts.provisional));
-  unit_element.SetAttribute("定额库编号", archive.Read("工程档案", "定额库编号", unit->quota_library_no));
+  unit_element.SetAttribute(attribute::kTotalCost, job.IsTender() ? "0" : FloatToStr(amounts.cost));
+  unit_element.SetAttribute(attribute::kSafetyFee, job.IsTender() ? "0" : FloatToStr(amounts.safety_fee));
+  unit_element.SetAttribute(attribute::kLabourInsurance, "0");
+  unit_element.SetAttribute(attribute::kProvisionalTotal, FloatToStr(amounts.provisional));
+  unit_element.SetAttribute(attribute::kQuotaLibraryNo, archive.Read("工程档案", "定额库编号", unit->quota_library_no));
   const bool simple_rules = unit->quota_rule_name.find("拆除") != std::string::npos || !job.host_is_v17;
-  unit_element.SetAttribute("清单规范", simple_rules ? "2016简易" : "2016一般");
+  unit_element.SetAttribute(attribute::kBillStandard, simple_rules ? "2016简易" : "2016一般");
 
   if (!readable) {
     platform::ui::ShowMessage("单位工程库打开失败，请尝试重新计算！");

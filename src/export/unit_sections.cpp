@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "common/exchange_format.h"
 #include "export/boq.h"
 #include "export/day_work.h"
 #include "export/fee_standards.h"
@@ -20,6 +21,8 @@ namespace xml_export {
 
 namespace {
 
+namespace section = exchange_format::section;
+
 using SectionWriter = void (*)(const ExportContext&, UnitContext&, platform::xml::Node);
 
 struct UnitSection {
@@ -30,17 +33,17 @@ struct UnitSection {
 // The sections of a unit in file order with their writers.
 const std::vector<UnitSection>& UnitSections() {
   static const std::vector<UnitSection> sections = {
-      {"取费标准", WriteFeeStandards},
-      {"费用汇总", WriteFeeSummary},
-      {"分部分项", WriteBoqSection},
-      {"措施项目", WriteMeasureSection},
-      {"其他项目", WriteOtherSection},
-      {"计日工", WriteDayWorkSection},
-      {"工料机汇总", WriteResourceSummary},
-      {"甲方指定评标材料", WriteEvaluationMaterials},
-      {"甲方指定暂估价材料", WriteProvisionalMaterials},
-      {"发包人提供材料和工程设备一览表", WriteEmployerMaterials},
-      {"承包人提供主要材料和工程设备", WriteContractorMaterials},
+      {section::kFeeStandards, WriteFeeStandards},
+      {section::kFeeSummary, WriteFeeSummary},
+      {section::kBoq, WriteBoqSection},
+      {section::kMeasures, WriteMeasureSection},
+      {section::kOtherItems, WriteOtherSection},
+      {section::kDayWork, WriteDayWorkSection},
+      {section::kResourceSummary, WriteResourceSummary},
+      {section::kEvaluationMaterials, WriteEvaluationMaterials},
+      {section::kProvisionalMaterials, WriteProvisionalMaterials},
+      {section::kEmployerMaterials, WriteEmployerMaterials},
+      {section::kContractorMaterials, WriteContractorMaterials},
   };
   return sections;
 }
@@ -105,7 +108,7 @@ bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xm
 bool ExportUnitDocument(const ExportContext& job, std::string_view unit_dir, platform::xml::Document& document) {
   document = platform::xml::Document::New();
   const std::unique_ptr<UnitContext> unit = PrepareExportUnit(job, unit_dir);
-  platform::xml::Node unit_element = document.SetRoot("单位工程");
+  platform::xml::Node unit_element = document.SetRoot(exchange_format::kUnitElement);
   if (WriteUnitSections(job, *unit, unit_element)) return true;
   document.Clear();
   return false;

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/exchange_format.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
 
 namespace {
+
+namespace bill = exchange_format::bill;
+namespace measures = exchange_format::measures;
 
 // The price of the resources of one kind (工料类型) that a quota consumes, per quota unit.
 double ConsumedPrice(const CatalogQuota& quota, std::string_view kind_code) {
@@ -42,7 +46,7 @@ void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quot
   double equipment = ConsumedPrice(quota, "6");
   double unit_price = Round2(quota.labour + quota.material + quota.machine + main_material + equipment +
                              quota.overhead + quota.profit);
-  b.Open("定额项目");
+  b.Open(bill::kQuota);
   b.Attr("取费标准ID", item.pattern->fee_standard_id);
   b.Attr("定额库编号", standard.number);
   b.Attr("标准编码", quota.standard_code);
@@ -62,10 +66,10 @@ void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quot
   b.Attr("暂估材料单价", ConsumesProvisional(quota) ? main_material : 0.0, 2);
   for (const auto& line : quota.consumption) {
     const CatalogResource* resource = FindResource(line.code);
-    b.Open("定额消耗量明细");
-    b.Attr("工料机编码", line.code);
-    b.Attr("供应方", resource && resource->supplier == "1" ? "1" : "0");
-    b.Attr("消耗量", line.quantity, 3);
+    b.Open(bill::kConsumptionLine);
+    b.Attr(bill::kResourceCode, line.code);
+    b.Attr(bill::kSupplier, resource && resource->supplier == "1" ? "1" : "0");
+    b.Attr(bill::kConsumption, line.quantity, 3);
     b.Close();
   }
   b.Close();
@@ -89,24 +93,24 @@ void WriteAnalysis(SampleBuilder& b, const BillItem& item, int quotas, const Cat
         it->second += amount;
     }
   }
-  b.Open("工料机分析表");
+  b.Open(bill::kAnalysis);
   for (const auto& [resource, quantity] : used) {
-    b.Open("工料机分析明细");
-    b.Attr("工料机编码", resource->code);
-    b.Attr("工料机名称", resource->name);
-    b.Attr("单位", resource->unit);
-    b.Attr("数量", quantity, 4);
-    b.Attr("单价", resource->market_price, 2);
-    b.Attr("金额", quantity * resource->market_price, 2);
+    b.Open(bill::kAnalysisLine);
+    b.Attr(bill::kResourceCode, resource->code);
+    b.Attr(bill::kResourceName, resource->name);
+    b.Attr(bill::kUnit, resource->unit);
+    b.Attr(bill::kQuantity, quantity, 4);
+    b.Attr(bill::kPrice, resource->market_price, 2);
+    b.Attr(bill::kAmount, quantity * resource->market_price, 2);
     b.Close();
   }
-  b.Open("工料机分析明细");
-  b.Attr("工料机编码", "");
-  b.Attr("工料机名称", "其他费用");
-  b.Attr("单位", "元");
-  b.Attr("数量", "1");
-  b.Attr("单价", item.pattern->overhead, 2);
-  b.Attr("金额", item.pattern->overhead, 2);
+  b.Open(bill::kAnalysisLine);
+  b.Attr(bill::kResourceCode, "");
+  b.Attr(bill::kResourceName, "其他费用");
+  b.Attr(bill::kUnit, "元");
+  b.Attr(bill::kQuantity, "1");
+  b.Attr(bill::kPrice, item.pattern->overhead, 2);
+  b.Attr(bill::kAmount, item.pattern->overhead, 2);
   b.Close();
   b.Close();
 }
@@ -115,7 +119,7 @@ void WriteBillItem(SampleBuilder& b, const UnitContext& unit, const BillItem& it
   const CatalogQuotaStandard& standard = *unit.quota_standard;
   const CatalogItem& p = *item.pattern;
   const int quotas = b.options().quotas_per_item;
-  b.Open("清单项目");
+  b.Open(bill::kItem);
   b.Attr("编码", item.code);
   b.Attr("名称", p.name);
   b.Attr("单位", p.unit);
@@ -141,11 +145,11 @@ void WriteBillItem(SampleBuilder& b, const UnitContext& unit, const BillItem& it
   b.Attr("最低限价", "");
   b.Attr("最高限价", "");
   if (quotas > 0) {
-    b.Open("定额");
+    b.Open(bill::kQuotas);
     for (int q = 0; q < quotas; ++q) WriteQuota(b, item, QuotaOfItem(item, q, standard), standard);
     b.Close();
   }
-  b.Open("项目特征");
+  b.Open(bill::kFeatures);
   b.Close();
   if (quotas > 0) WriteAnalysis(b, item, quotas, standard);
   b.Close();
@@ -247,52 +251,52 @@ std::vector<LumpSum> StandardLumpSums(double base) {
 }
 
 void WriteLumpSum(SampleBuilder& b, const LumpSum& measure) {
-  b.Open("措施费用");
-  b.Attr("序号", measure.number);
-  b.Attr("名称", measure.name);
-  b.Attr("单位", "项");
-  b.Attr("费用代号", measure.code);
-  b.Attr("计算基数", measure.base, 2);
-  if (!measure.base_text.empty()) b.Attr("计算基础", measure.base_text);
-  b.Attr("费率", measure.rate, 2);
-  b.Attr("合价", Round2(measure.base * measure.rate / 100.0), 2);
-  b.Attr("费用类别", std::to_string(measure.category));
-  b.Attr("备注", "");
+  b.Open(measures::kLumpSum);
+  b.Attr(measures::kSeq, measure.number);
+  b.Attr(measures::kName, measure.name);
+  b.Attr(measures::kUnit, "项");
+  b.Attr(measures::kFeeCode, measure.code);
+  b.Attr(measures::kBase, measure.base, 2);
+  if (!measure.base_text.empty()) b.Attr(measures::kBasis, measure.base_text);
+  b.Attr(measures::kRate, measure.rate, 2);
+  b.Attr(measures::kAmount, Round2(measure.base * measure.rate / 100.0), 2);
+  b.Attr(measures::kCategory, std::to_string(measure.category));
+  b.Attr(measures::kRemark, "");
   b.Close();
 }
 
 void OpenMeasureGroup(SampleBuilder& b, const char* number, const char* name, double amount) {
-  b.Open("技术措施费用");
-  b.Attr("序号", number);
-  b.Attr("名称", name);
-  b.Attr("单位", "项");
-  b.Attr("费用代号", std::string("DJCS") + number);
-  b.Attr("计算基数", "");
-  b.Attr("费率", "");
-  b.Attr("合价", amount, 2);
-  b.Attr("备注", "");
+  b.Open(measures::kItemGroup);
+  b.Attr(measures::kSeq, number);
+  b.Attr(measures::kName, name);
+  b.Attr(measures::kUnit, "项");
+  b.Attr(measures::kFeeCode, std::string("DJCS") + number);
+  b.Attr(measures::kBase, "");
+  b.Attr(measures::kRate, "");
+  b.Attr(measures::kAmount, amount, 2);
+  b.Attr(measures::kRemark, "");
 }
 
 }  // namespace
 
 void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
   const double boq = unit.boq_total;
-  b.Open("措施项目");
+  b.Open(exchange_format::section::kMeasures);
   // The unit as a whole: no unit-price measures; the lump sums of the fee standards (only the first
   // one's base is not 0).
-  b.Open("措施项目分部");
+  b.Open(measures::kGroup);
   b.Attr("取费标准ID", "0");
-  b.Open("技术措施部分");
+  b.Open(measures::kUnitPricePart);
   b.Close();
-  b.Open("其他措施部分");
+  b.Open(measures::kLumpSumPart);
   for (const LumpSum& measure : StandardLumpSums(boq)) WriteLumpSum(b, measure);
   b.Close();
   b.Close();
   for (const auto& standard : FeeStandards()) {
     const bool first = standard.id == FeeStandards().front().id;
-    b.Open("措施项目分部");
+    b.Open(measures::kGroup);
     b.Attr("取费标准ID", standard.id);
-    b.Open("技术措施部分");
+    b.Open(measures::kUnitPricePart);
     if (first) {
       // Two groups of one item each.
       BillItem scaffolding = MakeMeasureItem(unit.index, 0);
@@ -308,7 +312,7 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
     const BillItem machinery = MakeMeasureItem(unit.index, 2);
     if (machinery.pattern->fee_standard_id == standard.id) WriteBillItem(b, unit, machinery, true);
     b.Close();
-    b.Open("其他措施部分");
+    b.Open(measures::kLumpSumPart);
     for (const LumpSum& measure : StandardLumpSums(first ? boq : 0.0)) WriteLumpSum(b, measure);
     b.Close();
     b.Close();

@@ -3,18 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "common/exchange_format.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
 
 void WriteFeeStandardsSection(SampleBuilder& b, const UnitContext& unit) {
-  b.Open("取费标准");
+  namespace format = exchange_format::fee_standard;
+  b.Open(exchange_format::section::kFeeStandards);
   for (const auto& standard : FeeStandards()) {
-    b.Open("取费标准明细");
-    b.Attr("取费标准ID", standard.id);
-    b.Attr("取费标准名称", standard.name);
-    b.Attr("定额库号", unit.quota_standard->number);
-    b.Attr("是否默认取费", standard.is_default ? "true" : "false");
+    b.Open(format::kRow);
+    b.Attr(format::kId, standard.id);
+    b.Attr(format::kName, standard.name);
+    b.Attr(format::kQuotaLibraryNo, unit.quota_standard->number);
+    b.Attr(format::kIsDefault, standard.is_default ? "true" : "false");
     b.Close();
   }
   b.Close();
@@ -37,16 +39,17 @@ struct FeeLine {
 };
 
 void WriteFeeLine(SampleBuilder& b, const FeeLine& line) {
-  b.Open("费用汇总明细");
-  b.Attr("序号", line.number);
-  b.Attr("费用类别", std::to_string(line.category));
-  b.Attr("费用代码", line.code);
-  b.Attr("费用名称", line.name);
-  if (!line.base.empty()) b.Attr("计算基础", line.base);
-  b.Attr("计算基数", line.base_amount, 2);
-  b.Attr("费率", line.rate, 2);
-  b.Attr("金额", line.amount, 2);
-  b.Attr("备注", line.remark);
+  namespace format = exchange_format::fee_summary;
+  b.Open(format::kLine);
+  b.Attr(format::kSeq, line.number);
+  b.Attr(format::kCategory, std::to_string(line.category));
+  b.Attr(format::kCode, line.code);
+  b.Attr(format::kName, line.name);
+  if (!line.base.empty()) b.Attr(format::kBasis, line.base);
+  b.Attr(format::kBase, line.base_amount, 2);
+  b.Attr(format::kRate, line.rate, 2);
+  b.Attr(format::kAmount, line.amount, 2);
+  b.Attr(format::kRemark, line.remark);
   for (const auto& child : line.children) WriteFeeLine(b, child);
   b.Close();
 }
@@ -116,8 +119,8 @@ std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, doubl
 }
 
 void WriteFeeDivision(SampleBuilder& b, std::string_view fee_standard_id, const std::vector<FeeLine>& lines) {
-  b.Open("费用汇总分部");
-  b.Attr("取费标准ID", fee_standard_id);
+  b.Open(exchange_format::fee_summary::kGroup);
+  b.Attr(exchange_format::fee_standard::kId, fee_standard_id);
   for (const auto& line : lines) WriteFeeLine(b, line);
   b.Close();
 }
@@ -125,7 +128,7 @@ void WriteFeeDivision(SampleBuilder& b, std::string_view fee_standard_id, const 
 }  // namespace
 
 void WriteFeeSummarySection(SampleBuilder& b, const UnitContext& unit) {
-  b.Open("费用汇总");
+  b.Open(exchange_format::section::kFeeSummary);
   // The tax line is named as the host names it by the tax method (a bid answers it by name).
   const char* tax_name = b.options().tax_method == TaxMethod::kGeneral ? "增值税" : "税金";
   WriteFeeDivision(b, "0", UnitFeeLines(unit, tax_name));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exchange_format.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
@@ -52,17 +53,18 @@ std::vector<OtherItem> OtherItemsOfUnit(const UnitContext& u) {
 }
 
 void OpenOtherItem(SampleBuilder& b, const OtherItem& row) {
-  b.Open("其他项目明细");
-  b.Attr("序号", row.number);
-  b.Attr("名称", row.name);
-  b.Attr("费用代号", row.code);
-  if (!row.unit.empty()) b.Attr("单位", row.unit);
-  if (!row.base.empty()) b.Attr("计算基础", row.base);
-  b.Attr("计算基数", row.base_amount);
-  b.Attr("费率", row.rate);
-  b.Attr("合价", row.amount, 2);
-  b.Attr("备注", "");
-  b.Attr("费用类别", std::to_string(row.category));
+  namespace format = exchange_format::other_items;
+  b.Open(format::kLine);
+  b.Attr(format::kSeq, row.number);
+  b.Attr(format::kName, row.name);
+  b.Attr(format::kFeeCode, row.code);
+  if (!row.unit.empty()) b.Attr(format::kUnit, row.unit);
+  if (!row.base.empty()) b.Attr(format::kBasis, row.base);
+  b.Attr(format::kBase, row.base_amount);
+  b.Attr(format::kRate, row.rate);
+  b.Attr(format::kAmount, row.amount, 2);
+  b.Attr(format::kRemark, "");
+  b.Attr(format::kCategory, std::to_string(row.category));
 }
 
 bool IsChildOf(const std::string& number, const std::string& parent) {
@@ -83,8 +85,8 @@ size_t WriteNested(SampleBuilder& b, const std::vector<OtherItem>& rows, size_t 
 
 void WriteOtherDivision(SampleBuilder& b, std::string_view fee_standard_id,
                         const std::vector<OtherItem>& rows) {
-  b.Open("其他项目分部");
-  b.Attr("取费标准ID", fee_standard_id);
+  b.Open(exchange_format::other_items::kGroup);
+  b.Attr(exchange_format::fee_standard::kId, fee_standard_id);
   if (b.options().other_items_layout == OtherItemsLayout::kFlat) {
     for (const auto& row : rows) {
       OpenOtherItem(b, row);
@@ -107,18 +109,19 @@ struct DayWork {
 
 void WriteDayWorkDivision(SampleBuilder& b, std::string_view fee_standard_id,
                           const std::vector<DayWork>& rows) {
-  b.Open("计日工分部");
-  b.Attr("取费标准ID", fee_standard_id);
+  namespace format = exchange_format::day_work;
+  b.Open(format::kGroup);
+  b.Attr(exchange_format::fee_standard::kId, fee_standard_id);
   for (const auto& row : rows) {
-    b.Open("计日工明细");
-    b.Attr("编码", row.code);
-    b.Attr("名称", row.name);
-    b.Attr("单位", row.unit);
-    b.Attr("工程量", row.quantity, 2);
-    b.Attr("单价", row.price, 2);
-    b.Attr("合价", row.quantity * row.price, 2);
-    b.Attr("费用类型", std::to_string(row.type));
-    b.Attr("备注", "");
+    b.Open(format::kLine);
+    b.Attr(format::kCode, row.code);
+    b.Attr(format::kName, row.name);
+    b.Attr(format::kUnit, row.unit);
+    b.Attr(format::kQuantity, row.quantity, 2);
+    b.Attr(format::kPrice, row.price, 2);
+    b.Attr(format::kAmount, row.quantity * row.price, 2);
+    b.Attr(format::kKind, std::to_string(row.type));
+    b.Attr(format::kRemark, "");
     b.Close();
   }
   b.Close();
@@ -143,14 +146,14 @@ double DayWorkTotal() {
 }
 
 void WriteOtherItemsSection(SampleBuilder& b, const UnitContext& unit) {
-  b.Open("其他项目");
+  b.Open(exchange_format::section::kOtherItems);
   WriteOtherDivision(b, "0", OtherItemsOfUnit(unit));
   WriteOtherDivision(b, FeeStandards().front().id, OtherItemsOfStandard(unit));
   b.Close();
 }
 
 void WriteDayWorkSection(SampleBuilder& b, const UnitContext&) {
-  b.Open("计日工");
+  b.Open(exchange_format::section::kDayWork);
   WriteDayWorkDivision(b, "0", DayWorkRows());
   WriteDayWorkDivision(b, FeeStandards().front().id, DayWorkRows());
   b.Close();

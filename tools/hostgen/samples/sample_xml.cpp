@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/exchange_format.h"
 #include "hostgen/common/file_output.h"
 #include "hostgen/samples/sample_builder.h"
 #include "platform/paths.h"
@@ -24,27 +25,27 @@ const std::vector<UnitSection>& AllUnitSections() {
 std::string_view SectionElementName(UnitSection section) {
   switch (section) {
     case UnitSection::kFeeStandards:
-      return "取费标准";
+      return exchange_format::section::kFeeStandards;
     case UnitSection::kFeeSummary:
-      return "费用汇总";
+      return exchange_format::section::kFeeSummary;
     case UnitSection::kBoq:
-      return "分部分项";
+      return exchange_format::section::kBoq;
     case UnitSection::kMeasures:
-      return "措施项目";
+      return exchange_format::section::kMeasures;
     case UnitSection::kOtherItems:
-      return "其他项目";
+      return exchange_format::section::kOtherItems;
     case UnitSection::kDayWork:
-      return "计日工";
+      return exchange_format::section::kDayWork;
     case UnitSection::kResources:
-      return "工料机汇总";
+      return exchange_format::section::kResourceSummary;
     case UnitSection::kEvaluationMaterials:
-      return "甲方指定评标材料";
+      return exchange_format::section::kEvaluationMaterials;
     case UnitSection::kProvisionalMaterials:
-      return "甲方指定暂估价材料";
+      return exchange_format::section::kProvisionalMaterials;
     case UnitSection::kEmployerMaterials:
-      return "发包人提供材料和工程设备一览表";
+      return exchange_format::section::kEmployerMaterials;
     case UnitSection::kContractorMaterials:
-      return "承包人提供主要材料和工程设备";
+      return exchange_format::section::kContractorMaterials;
   }
   return "";
 }
@@ -131,15 +132,16 @@ void WriteProjectInformation(SampleBuilder& b) {
 }
 
 void WriteUnit(SampleBuilder& b, const UnitContext& unit) {
-  b.Open("单位工程");
-  b.Attr("工程名称", unit.name);
-  b.Attr("定额库编号", unit.quota_standard->number);
-  b.Attr("清单规范", unit.simple_tax ? "广西2016简易计税法清单计价规范" : "广西2016一般计税法清单计价规范");
-  b.Attr("建筑面积", 3260.5 + unit.index * 120, 2);
-  b.Attr("总造价", unit.total, 2);
-  b.Attr("暂估合价", unit.provisional_total, 2);
-  b.Attr("安全文明施工费", unit.safety_fee, 2);
-  b.Attr("建安劳保费", unit.labour_insurance, 2);
+  namespace attribute = exchange_format::unit;
+  b.Open(exchange_format::kUnitElement);
+  b.Attr(attribute::kName, unit.name);
+  b.Attr(attribute::kQuotaLibraryNo, unit.quota_standard->number);
+  b.Attr(attribute::kBillStandard, unit.simple_tax ? "广西2016简易计税法清单计价规范" : "广西2016一般计税法清单计价规范");
+  b.Attr(attribute::kFloorArea, 3260.5 + unit.index * 120, 2);
+  b.Attr(attribute::kTotalCost, unit.total, 2);
+  b.Attr(attribute::kProvisionalTotal, unit.provisional_total, 2);
+  b.Attr(attribute::kSafetyFee, unit.safety_fee, 2);
+  b.Attr(attribute::kLabourInsurance, unit.labour_insurance, 2);
   for (UnitSection section : AllUnitSections())
     if (b.Writes(section)) WriterOf(section)(b, unit);
   b.Close();
@@ -163,7 +165,7 @@ void WriteSample(std::ostream& out, const SampleOptions& options) {
   }
 
   b.Declaration();
-  b.Open("建设项目");
+  b.Open(exchange_format::kProjectElement);
   b.Attr("数据标准", "广西造价软件数据交换标准");
   b.Attr("文件类型", options.kind == SampleKind::kTender ? "0"
                      : options.kind == SampleKind::kBid  ? "1"
@@ -180,7 +182,7 @@ void WriteSample(std::ostream& out, const SampleOptions& options) {
     const int last = std::min(units, first + per_single);
     double total = 0;
     for (int i = first; i < last; ++i) total += contexts[i].total;
-    b.Open("单项工程");
+    b.Open(exchange_format::kSingleProjectElement);
     b.Attr("工程名称", std::to_string(first / per_single + 1) + "#教学楼");
     b.Attr("总造价", total, 2);
     for (int i = first; i < last; ++i) WriteUnit(b, contexts[i]);
