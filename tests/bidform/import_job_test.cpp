@@ -191,7 +191,11 @@ TEST_F(ImportDriver, WhatTheFileLackedIsReportedOnceWhenTheImportEnds) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], kConverted);
   EXPECT_TRUE(Contains(messages[1], "项目编号")) << messages[1];
-  EXPECT_TRUE(form_.ImportReport.empty());
+
+  // The report goes with its run: the next import, of a complete file, tells nothing of it.
+  WindowImport(Sample(), "P2");
+  EXPECT_EQ(ui_.Messages().size(), 3u);
+  EXPECT_EQ(ui_.Messages().back(), kConverted);
 }
 
 TEST_F(ImportDriver, TheHeadlessRoadImportsIntoTheGivenFolderNamedByItsLastComponent) {
