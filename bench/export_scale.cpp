@@ -29,7 +29,6 @@
 #include "common/ini.h"
 #include "common/settings.h"
 #include "exports/exports.h"
-#include "export/export_job.h"
 #include "hostgen/install/host_install.h"
 #include "platform/db/read_counts.h"
 #include "platform/text.h"
@@ -98,7 +97,7 @@ bool RunExport(const fs::path& root, const std::string& number, const ExportKind
   window.Find(kind.button).Click();
   platform::db::CountTableReads(false);
   bench::SaveCounts(counts_file, platform::db::CountedTableReads());
-  return xml_export::LastExportOutcome().written;
+  return fs::exists(out);
 }
 
 // Every counted table read as often as the job read it, then the written file parsed and saved.

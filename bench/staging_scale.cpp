@@ -54,13 +54,12 @@ struct LoadRun {
 };
 
 // Loads the file through the window and copies the staging database it wrote to `staged` (untimed).
-template <class Window>
-LoadRun LoadIn(Window& window, void (Window::*load)(const std::string&), const fs::path& file,
-               const fs::path& staged) {
+template <class Window, class Load>
+LoadRun LoadIn(Window& window, Load load, const fs::path& file, const fs::path& staged) {
   window.FormShow();
   LoadRun run;
   const bench::Stopwatch watch;
-  (window.*load)(file.string());
+  load(window, file.string());
   run.seconds = watch.wall();
   run.cpu_seconds = watch.cpu();
   run.ok = window.LoadOk == 1;
@@ -72,10 +71,14 @@ LoadRun LoadIn(Window& window, void (Window::*load)(const std::string&), const f
 LoadRun Load(Standard standard, const fs::path& file, const fs::path& staged) {
   if (standard == Standard::kNational) {
     browse::TFormReadZtb_Gb window;
-    return LoadIn(window, &browse::TFormReadZtb_Gb::LoadGbXml, file, staged);
+    return LoadIn(
+        window, [](browse::TFormReadZtb_Gb& gb, const std::string& path) { gb.LoadGbXml(path); }, file,
+        staged);
   }
   browse::TFormReadZtb window;
-  return LoadIn(window, &browse::TFormReadZtb::OpenZtbFile, file, staged);
+  return LoadIn(
+      window, [](browse::TFormReadZtb& ztb, const std::string& path) { ztb.OpenZtbFile(path, 0); }, file,
+      staged);
 }
 
 // Parses the file and writes the staging database's rows into a fresh database, timing the parse and

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bidform/pblz.h"
+#include "bidform/import_context.h"
 #include "platform/db/db.h"
 
 namespace {
@@ -36,14 +36,14 @@ void FillBillTable(const std::string& file, int rows) {
 
 void InsertSectionRows(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  TFormPbLz form;
-  form.RootFolder = (std::filesystem::temp_directory_path() / "kdxml-no-root" / "").string();
+  bidform::ImportContext import;
+  import.RootFolder = (std::filesystem::temp_directory_path() / "kdxml-no-root" / "").string();
   for (auto _ : state) {
     state.PauseTiming();
     const std::string file = ScratchFile();
     FillBillTable(file, rows);
     state.ResumeTiming();
-    form.InsertSectionRows(file, "清单表");
+    bidform::InsertSectionRows(import, file, "清单表");
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bidform/pblz.h"
+#include "bidform/import_context.h"
 #include "bidform/quota_lookups.h"
 #include "common/exchange_format.h"
 #include "common/text_helpers.h"
@@ -38,13 +38,15 @@ constexpr AttributeColumns kItemColumns[] = {
 // Hands the places of the bill rows to the quota-row import for the length of one call.
 class PlacesLent {
  public:
-  PlacesLent(TFormPbLz& form, BillRowPlaces* places) : form_(form) { form_.BillPlaces = places; }
-  ~PlacesLent() { form_.BillPlaces = nullptr; }
+  PlacesLent(bidform::ImportContext& import, BillRowPlaces* places) : import_(import) {
+    import_.BillPlaces = places;
+  }
+  ~PlacesLent() { import_.BillPlaces = nullptr; }
   PlacesLent(const PlacesLent&) = delete;
   PlacesLent& operator=(const PlacesLent&) = delete;
 
  private:
-  TFormPbLz& form_;
+  bidform::ImportContext& import_;
 };
 
 }  // namespace
@@ -64,12 +66,12 @@ int BillRowPlaces::Sort(int number, std::string_view mark, std::string_view fee)
   return number + starts_;
 }
 
-BillRows::BillRows(TFormPbLz& form, std::string unit_dir, std::string table)
-    : form_(form),
+BillRows::BillRows(bidform::ImportContext& import, std::string unit_dir, std::string table)
+    : import_(import),
       unit_dir_(std::move(unit_dir)),
       table_(std::move(table)),
-      control_price_(form.BidFormMode == ::BidFormMode::ImportControlPrice),
-      writer_(OpenSectionTable(form.SqConDw, table_, form.ImportReport, "Sort")) {}
+      control_price_(import.BidFormMode == ::BidFormMode::ImportControlPrice),
+      writer_(OpenSectionTable(import.SqConDw, table_, import.ImportReport, "Sort")) {}
 
 RowWriter& BillRows::Rows() {
   // The quota-row import may leave the data set closed after a nested division; it is read again
@@ -79,7 +81,8 @@ RowWriter& BillRows::Rows() {
 }
 
 bool BillRows::PlaceRowsAsWritten() {
-  auto any_row = form_.SqConDw.prepare("SELECT 1 FROM " + platform::db::QuoteIdentifier(table_) + " LIMIT 1");
+  auto any_row =
+      import_.SqConDw.prepare("SELECT 1 FROM " + platform::db::QuoteIdentifier(table_) + " LIMIT 1");
   if (any_row.step()) return false;
   places_ = std::make_unique<BillRowPlaces>();
   return true;
@@ -109,7 +112,7 @@ void BillRows::AppendHeading(std::string_view number, std::string_view name, std
 }
 
 void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) {
-  AttributeReader read(item, form_.ImportReport);
+  AttributeReader read(item, import_.ImportReport);
   const bool main_item = style.marks_main_item && RequiredBoolean(read, "主要清单");
   const std::vector<std::string> lines = SplitLines(read.Required("名称"));
 
@@ -127,15 +130,15 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   // The first line of 名称 names the item; every further line describes it in a row of its own.
   rows.Set("名称", lines.empty() ? std::string() : lines.front());
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
-  if (control_price_) form_.ImportItemAnalysis(rows.rows(), unit_dir_, table_, item.Child(exchange_format::bill::kAnalysis));
+  if (control_price_) ImportItemAnalysis(import_, rows.rows(), unit_dir_, table_, item.Child(exchange_format::bill::kAnalysis));
   rows.Post();
   AppendDescriptions(lines);
 
   if (!control_price_) return;
-  const PlacesLent lent(form_, places_.get());
+  const PlacesLent lent(import_, places_.get());
   if (const platform::xml::Node quotas = item.Child("定额"))
-    form_.ImportQuotaRows(Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas, table_,
-                          sort_counter_, 1);
+    ImportQuotaRows(import_, Rows().rows(), unit_dir_, style.quota_fee_name_flag, item_counter_, quotas,
+                    table_, sort_counter_, 1);
 }
 
 void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
@@ -147,19 +150,19 @@ void BillRows::AppendDescriptions(const std::vector<std::string>& lines) {
 }
 
 void BillRows::KeyRowsByRowid() {
-  form_.SqConDw.exec("UPDATE " + platform::db::QuoteIdentifier(table_) + " SET \"KEY\"=rowid");
+  import_.SqConDw.exec("UPDATE " + platform::db::QuoteIdentifier(table_) + " SET \"KEY\"=rowid");
 }
 
 void BillRows::ImportNestedDivision(std::string_view name, platform::xml::Node division) {
   // The quota-row import names the row's fee table after its first item; the places need it now.
   std::string named_fee;
-  if (places_) named_fee = FeeTableOfFirstItem(*QuotaLookupsFor(form_, unit_dir_), division);
+  if (places_) named_fee = FeeTableOfFirstItem(*QuotaLookupsFor(import_, unit_dir_), division);
   RowWriter& rows = AppendNumbered("部", named_fee);
   rows.Set("编号", "");
   rows.Set("名称", name);
   rows.Post();
-  const PlacesLent lent(form_, places_.get());
-  form_.ImportQuotaRows(Rows().rows(), unit_dir_, 0, item_counter_, division, table_, sort_counter_, 0);
+  const PlacesLent lent(import_, places_.get());
+  ImportQuotaRows(import_, Rows().rows(), unit_dir_, 0, item_counter_, division, table_, sort_counter_, 0);
 }
 
 }  // namespace bidform

@@ -14,9 +14,9 @@
 #include "bidform/import_support.h"
 #include "platform/xml.h"
 
-class TFormPbLz;
-
 namespace bidform {
+
+struct ImportContext;
 
 // How a bill item is written.
 struct BillItemStyle {
@@ -64,9 +64,9 @@ class BillRowPlaces {
 
 class BillRows {
  public:
-  // Opens the table ordered by Sort through the window's unit connection; when it cannot be opened,
+  // Opens the table ordered by Sort through the import's unit connection; when it cannot be opened,
   // "打开库出错" has been shown and is_open() is false.
-  BillRows(TFormPbLz& form, std::string unit_dir, std::string table);
+  BillRows(bidform::ImportContext& import, std::string unit_dir, std::string table);
   BillRows(const BillRows&) = delete;
   BillRows& operator=(const BillRows&) = delete;
 
@@ -101,7 +101,7 @@ class BillRows {
   // Appends a row and gives it its Sort (and its KEY when the rows are placed as written).
   RowWriter& AppendNumbered(std::string_view mark, std::string_view fee);
 
-  TFormPbLz& form_;
+  bidform::ImportContext& import_;
   std::string unit_dir_;
   std::string table_;
   bool control_price_;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "bidform/bill_rows.h"
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/scoped_window.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -40,9 +40,9 @@ class ItemFeeTables {
 // One top-level division: its row, then its children in document order. The division row takes the
 // fee table of its first child when that is a bill item, and becomes a section row (段) when its first
 // child is a nested division. A bill item after a nested division names no row but its own.
-void ImportTopLevelDivision(TFormPbLz& form, bidform::BillRows& rows, ItemFeeTables& fee_tables,
-                            platform::xml::Node division, const std::string& number,
-                            const std::string& name) {
+void ImportTopLevelDivision(bidform::ImportContext& import, bidform::BillRows& rows,
+                            ItemFeeTables& fee_tables, platform::xml::Node division,
+                            const std::string& number, const std::string& name) {
   const auto children = division.Children();
   const bool opens_with_nested = !children.empty() && IsNestedDivision(children.front());
   std::string heading_fee;
@@ -53,7 +53,7 @@ void ImportTopLevelDivision(TFormPbLz& form, bidform::BillRows& rows, ItemFeeTab
   rows.AppendHeading(number, name, opens_with_nested ? "段" : "部", heading_has_fee ? &heading_fee : nullptr);
 
   for (const platform::xml::Node child : children) {
-    AttributeReader read(child, form.ImportReport);
+    AttributeReader read(child, import.ImportReport);
     if (IsNestedDivision(child)) {
       rows.ImportNestedDivision(read.Required("名称"), child);
       continue;
@@ -70,19 +70,20 @@ void ImportTopLevelDivision(TFormPbLz& form, bidform::BillRows& rows, ItemFeeTab
 
 }  // namespace
 
-void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Node boq) {
+void bidform::ImportBoqSection(bidform::ImportContext& import, const std::string& unit_dir,
+                               platform::xml::Node boq) {
   if (!boq) return;
-  bidform::BillRows rows(*this, unit_dir, "清单表");
+  bidform::BillRows rows(import, unit_dir, "清单表");
   if (!rows.is_open()) return;
-  const IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(import.MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   ItemFeeTables fee_tables(lookup);
 
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
   // The unit import adds the section rows last, once the unit summary has read the table; their places
   // are left as the rows are written, or, in a table that had rows, by moving the rows at the end,
   // while moving them writes only pages this transaction writes anyway.
-  const bool leave_room = BillSectionRoom == SectionRoom::kToLeave;
+  const bool leave_room = import.BillSectionRoom == SectionRoom::kToLeave;
   const bool placed_as_written = leave_room && rows.PlaceRowsAsWritten();
   const auto divisions = boq.Children();
   const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(divisions.size()));
@@ -90,7 +91,7 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
   for (size_t j = 0; j < divisions.size(); ++j) {
     progress.Step(static_cast<int>(j) + 1);
     const platform::xml::Node division = divisions[j];
-    AttributeReader read(division, ImportReport);
+    AttributeReader read(division, import.ImportReport);
     const std::string name = read.Required("名称");
     const bool pre_tax = RequiredBoolean(read, "是否税前项目");
     // The pre-tax part gets its section row once, unless its division already says what it is.
@@ -98,11 +99,11 @@ void TFormPbLz::ImportBoqSection(const std::string& unit_dir, platform::xml::Nod
       rows.AppendHeading("", "税前项目", "段");
       pre_tax_row_written = true;
     }
-    ImportTopLevelDivision(*this, rows, fee_tables, division, read.Required("编号"), name);
+    ImportTopLevelDivision(import, rows, fee_tables, division, read.Required("编号"), name);
   }
   if (leave_room) {
-    if (!placed_as_written) LeaveRoomForSectionRows(SqConDw, "清单表");
-    BillSectionRoom = SectionRoom::kLeftByTheImport;
+    if (!placed_as_written) LeaveRoomForSectionRows(import.SqConDw, "清单表");
+    import.BillSectionRoom = SectionRoom::kLeftByTheImport;
   }
   if (!placed_as_written) rows.KeyRowsByRowid();
   transaction.commit();

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/day_work_item.h"
 #include "common/exchange_format.h"
 #include "platform/db/column_type.h"
@@ -116,21 +116,22 @@ class DayWorkTables {
 
 }  // namespace
 
-void TFormPbLz::ImportDayWorkSection(const std::string& unit_dir, Node day_work) {
+void bidform::ImportDayWorkSection(bidform::ImportContext& import, const std::string& unit_dir,
+                                   Node day_work) {
   if (!day_work) return;
-  auto details = OpenSectionTable(SqConDw, "其他_计日工", ImportReport, "Sort");
+  auto details = OpenSectionTable(import.SqConDw, "其他_计日工", import.ImportReport, "Sort");
   if (!details) return;
-  auto tender = OpenSectionTable(SqConDw, "招标_计日工", ImportReport, "Sort");
+  auto tender = OpenSectionTable(import.SqConDw, "招标_计日工", import.ImportReport, "Sort");
   if (!tender) return;
 
-  const IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(import.MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   DayWorkTables tables(*details, *tender);
 
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
   for (Node part : day_work.Children()) {
-    const std::string fee_standard_id = AttributeReader(part, ImportReport).Required(exchange_format::fee_standard::kId);
-    tables.StorePart(part, lookup.SectionOfFeeStandard(fee_standard_id), ImportReport);
+    const std::string fee_standard_id = AttributeReader(part, import.ImportReport).Required(exchange_format::fee_standard::kId);
+    tables.StorePart(part, lookup.SectionOfFeeStandard(fee_standard_id), import.ImportReport);
   }
   transaction.commit();
 }

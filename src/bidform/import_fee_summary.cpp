@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/table_copy.h"
 #include "platform/db/column_type.h"
@@ -185,20 +185,21 @@ class FeeTableRows {
 
 }  // namespace
 
-void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_summary) {
+void bidform::ImportTenderFeeSummary(bidform::ImportContext& import, const std::string& unit_dir,
+                                     Node fee_summary) {
   if (!fee_summary) return;
-  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(import.SqConDw, "招标费率表", import.ImportReport, "Sort");
   if (!rates) return;
-  auto summary = OpenSectionTable(SqConDw, "招标_费用汇总", ImportReport, "Sort");
+  auto summary = OpenSectionTable(import.SqConDw, "招标_费用汇总", import.ImportReport, "Sort");
   if (!summary) return;
 
-  const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
+  const bool control_price = import.BidFormMode == ::BidFormMode::ImportControlPrice;
   // The professional fee table needs the unit's GxZb.Gf only, not the mapping file.
   const IniSnapshot no_mapping;
   const FeeStandardLookup lookup(unit_dir, no_mapping);
   std::vector<FeePart> parts;
   for (Node element : fee_summary.Children()) {
-    FeePart part{element, AttributeReader(element, ImportReport).Required("取费标准ID"), {}, {}};
+    FeePart part{element, AttributeReader(element, import.ImportReport).Required("取费标准ID"), {}, {}};
     part.fee_name = FeeName(part.fee_standard_id, lookup);
     if (control_price) part.fee_table = FeeTableName(part.fee_standard_id, part.fee_name);
     parts.push_back(std::move(part));
@@ -207,24 +208,25 @@ void TFormPbLz::ImportTenderFeeSummary(const std::string& unit_dir, Node fee_sum
   // A fee table the unit lacks is copied from the template with its rows, once; one that exists keeps
   // its rows. The copies run before the section's transaction, on connections of their own.
   if (control_price) {
-    const std::string template_db = bidform::TemplateWorkDb(RootFolder);
-    const std::string unit_db = SqConDw.file();
+    const std::string template_db = bidform::TemplateWorkDb(import.RootFolder);
+    const std::string unit_db = import.SqConDw.file();
     for (const auto& part : parts)
       if (!DbTableExists(unit_db, part.fee_table))
         DbCopyTableAcross(template_db, "取费表", unit_db, part.fee_table);
   }
 
-  platform::db::Transaction transaction(SqConDw);
-  TenderFeeTables tender(*summary, *rates, ImportReport);
+  platform::db::Transaction transaction(import.SqConDw);
+  TenderFeeTables tender(*summary, *rates, import.ImportReport);
   for (const auto& part : parts) {
     tender.StorePart(part.element, part.fee_name);
-    if (control_price) ImportFeeSummaryLevel(part.fee_table, part.element);
+    if (control_price) ImportFeeSummaryLevel(import, part.fee_table, part.element);
   }
   transaction.commit();
 }
 
-void TFormPbLz::ImportFeeSummaryLevel(const std::string& fee_table, Node level) {
-  auto table = OpenSectionTable(SqConDw, fee_table, ImportReport, "Sort");
+void bidform::ImportFeeSummaryLevel(bidform::ImportContext& import, const std::string& fee_table,
+                                    Node level) {
+  auto table = OpenSectionTable(import.SqConDw, fee_table, import.ImportReport, "Sort");
   if (!table) return;
-  FeeTableRows(*table, ImportReport).AppendChildren(level, 1);
+  FeeTableRows(*table, import.ImportReport).AppendChildren(level, 1);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/exchange_format.h"
 #include "common/ini.h"
 #include "common/text_helpers.h"
@@ -73,20 +73,21 @@ std::int32_t FeeStandardNumber(std::string_view id) {
 
 }  // namespace
 
-void TFormPbLz::ImportFeeStandards(const std::string& unit_dir, platform::xml::Node fee_standards) {
+void bidform::ImportFeeStandards(bidform::ImportContext& import, const std::string& unit_dir,
+                                 platform::xml::Node fee_standards) {
   // The default fee standard is the current unit's: nothing of an earlier unit carries over.
-  DefaultSpecialtyFeeTable.clear();
-  DefaultFeeStandardId = 0;
+  import.DefaultSpecialtyFeeTable.clear();
+  import.DefaultFeeStandardId = 0;
   if (!fee_standards) return;
 
   const std::string unit_ini = unit_dir + "\\000.gc";
   const std::string fee_file = unit_dir + "\\GxZb.Gf";
-  const IniSnapshot mapping(MappingIniPath);
-  const FeeIniWriter write(ImportReport);
+  const IniSnapshot mapping(import.MappingIniPath);
+  const FeeIniWriter write(import.ImportReport);
 
   for (const auto& row : fee_standards.Children()) {
-    const AttributeReader attributes(row, ImportReport);
-    const bool is_default = ReadIsDefault(attributes, ImportReport);
+    const AttributeReader attributes(row, import.ImportReport);
+    const bool is_default = ReadIsDefault(attributes, import.ImportReport);
     const std::string id = attributes.Required(exchange_format::fee_standard::kId);
     const std::string name = attributes.Required(exchange_format::fee_standard::kName);
     // The mapping is keyed by the name as the file gives it.
@@ -94,14 +95,15 @@ void TFormPbLz::ImportFeeStandards(const std::string& unit_dir, platform::xml::N
     const std::string professional_table = mapping.Read("取费标准对应岚拓取费", name);
 
     // An empty key writes nothing: a row without ID, or a name without mapping, leaves its line out.
-    write(fee_file, "取费标准", id, StorableFeeStandardName(name, ImportReport) + "|" + professional_table);
+    write(fee_file, "取费标准", id,
+          StorableFeeStandardName(name, import.ImportReport) + "|" + professional_table);
     write(unit_ini, "工程综合单价取费表", unit_price_table, "单价_" + unit_price_table);
     if (is_default) {
       write(unit_ini, "默认取费表", "工程综合单价取费表", unit_price_table);
       write(unit_ini, "默认取费表", "专业工程取费表", professional_table);
       write(unit_ini, "默认取费表", "取费格式", "清单法投标格式");
-      DefaultSpecialtyFeeTable = professional_table;
-      DefaultFeeStandardId = FeeStandardNumber(id);
+      import.DefaultSpecialtyFeeTable = professional_table;
+      import.DefaultFeeStandardId = FeeStandardNumber(id);
     }
     write(unit_ini, "专业工程取费表", professional_table, "专业_" + professional_table);
     write(fee_file, "取费定额", unit_price_table, mapping.Read("取费标准名称对应岚拓定额", name));

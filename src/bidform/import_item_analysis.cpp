@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
 #include "bidform/resource_index.h"
 #include "common/exchange_format.h"
@@ -48,14 +48,16 @@ MaterialMemoLine AnalysisLine(platform::xml::Node detail, bidform::ResourceIndex
 
 }  // namespace
 
-void TFormPbLz::ImportItemAnalysis(platform::db::DataSet& target, const std::string& unit_dir,
-                                   const std::string&, platform::xml::Node analysis) {
+void bidform::ImportItemAnalysis(bidform::ImportContext& import, platform::db::DataSet& target,
+                                 const std::string& unit_dir, const std::string&,
+                                 platform::xml::Node analysis) {
   if (!analysis || target.field("Mark").as_text() != "项") return;
-  auto lookups = bidform::QuotaLookupsFor(*this, unit_dir);
+  auto lookups = bidform::QuotaLookupsFor(import, unit_dir);
   bidform::ResourceIndex& resources = lookups->Resources();
-  MaterialMemoWriter memo(MemoLayoutFor(HostIsV17 != 0, IniSaysV16 != 0), MemoBreaks::kAfterEveryLine);
+  MaterialMemoWriter memo(MemoLayoutFor(import.HostIsV17 != 0, import.IniSaysV16 != 0),
+                          MemoBreaks::kAfterEveryLine);
   for (platform::xml::Node detail : analysis.Children())
-    memo.Add(AnalysisLine(detail, resources, ImportReport));
+    memo.Add(AnalysisLine(detail, resources, import.ImportReport));
   target.edit();
   target.field("材料").set_text(memo.text());
   target.post();

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
 #include "common/column_map.h"
 #include "common/exchange_format.h"
@@ -56,27 +56,28 @@ const ColumnMap kContractorColumns{{"单位", "单位"},         {"数量", "数
 
 }  // namespace
 
-void TFormPbLz::ImportEvaluationMaterials(const std::string&, platform::xml::Node list) {
+void bidform::ImportEvaluationMaterials(bidform::ImportContext& import, const std::string&,
+                                        platform::xml::Node list) {
   if (!list) return;
-  auto rows = OpenSectionTable(SqConDw, "招标_甲评材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(import.SqConDw, "招标_甲评材料", import.ImportReport, "Sort");
   if (!rows) return;
   const auto items = list.Children();
   if (items.empty()) return;
-  platform::db::Transaction transaction(SqConDw);
-  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
-    kEvaluationColumns.Write(read, *rows);
-  });
+  platform::db::Transaction transaction(import.SqConDw);
+  AppendListRows(*rows, items, import.ImportReport,
+                 [&](const AttributeReader& read) { kEvaluationColumns.Write(read, *rows); });
   transaction.commit();
 }
 
-void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node list) {
+void bidform::ImportEmployerMaterials(bidform::ImportContext& import, const std::string&,
+                                      platform::xml::Node list) {
   if (!list) return;
-  auto rows = OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(import.SqConDw, "招标_发包人材料", import.ImportReport, "Sort");
   if (!rows) return;
   const auto items = list.Children();
   if (items.empty()) return;
-  platform::db::Transaction transaction(SqConDw);
-  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
+  platform::db::Transaction transaction(import.SqConDw);
+  AppendListRows(*rows, items, import.ImportReport, [&](const AttributeReader& read) {
     const std::string number = read.Required(materials::kSeq);
     rows->Set("序号", number);
     WriteCodeAndName(*rows, read, number);
@@ -90,18 +91,19 @@ void TFormPbLz::ImportEmployerMaterials(const std::string&, platform::xml::Node 
 // "乙供暂估". Names match as DbLocate matches them: whole, same case, and a name wider than the
 // searched 名称 column matches nothing. Both lists are matched with every row they hold, rows of
 // earlier imports included.
-void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::Node list) {
+void bidform::ImportProvisionalMaterials(bidform::ImportContext& import, const std::string&,
+                                         platform::xml::Node list) {
   if (!list) return;
-  auto rows = OpenSectionTable(SqConDw, "招标_暂估材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(import.SqConDw, "招标_暂估材料", import.ImportReport, "Sort");
   if (!rows) return;
-  auto employer = OpenSectionTable(SqConDw, "招标_发包人材料", ImportReport, "Sort");
+  auto employer = OpenSectionTable(import.SqConDw, "招标_发包人材料", import.ImportReport, "Sort");
   if (!employer) return;
   const auto items = list.Children();
   if (items.empty()) return;
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
 
   const TableIndex employer_names(employer->rows(), "名称");
-  AppendListRows(*rows, items, ImportReport, [&](const AttributeReader& read) {
+  AppendListRows(*rows, items, import.ImportReport, [&](const AttributeReader& read) {
     const std::string name = read.Required(materials::kName);
     rows->Set("名称", name);
     kProvisionalColumns.Write(read, *rows);
@@ -121,13 +123,14 @@ void TFormPbLz::ImportProvisionalMaterials(const std::string&, platform::xml::No
 
 // Only the information-price form of the list (差额调整方法 "造价信息差额调整法") is stored; the
 // transaction runs, empty, for any other form.
-void TFormPbLz::ImportContractorMaterials(const std::string&, platform::xml::Node list) {
+void bidform::ImportContractorMaterials(bidform::ImportContext& import, const std::string&,
+                                        platform::xml::Node list) {
   if (!list) return;
-  auto rows = OpenSectionTable(SqConDw, "招标_承包人材料", ImportReport, "Sort");
+  auto rows = OpenSectionTable(import.SqConDw, "招标_承包人材料", import.ImportReport, "Sort");
   if (!rows) return;
-  platform::db::Transaction transaction(SqConDw);
-  if (AttributeReader(list, ImportReport).Required(materials::kAdjustmentMethod) == materials::kPriceInformationMethod) {
-    AppendListRows(*rows, list.Children(), ImportReport, [&](const AttributeReader& read) {
+  platform::db::Transaction transaction(import.SqConDw);
+  if (AttributeReader(list, import.ImportReport).Required(materials::kAdjustmentMethod) == materials::kPriceInformationMethod) {
+    AppendListRows(*rows, list.Children(), import.ImportReport, [&](const AttributeReader& read) {
       const std::string number = read.Required(materials::kSeq);
       rows->Set("序号", number);
       WriteCodeAndName(*rows, read, number);

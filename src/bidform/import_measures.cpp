@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bidform/bill_rows.h"
-#include "bidform/pblz.h"
+#include "bidform/import_context.h"
 #include "common/column_map.h"
 #include "common/exchange_format.h"
 #include "platform/db/transaction.h"
@@ -19,8 +19,8 @@ using FeeSection = bidform::FeeStandardLookup::FeeSection;
 // The unit-price measures of one block: its section row when it has any, then each measure group (a
 // child with 序号) as a division row followed by its items, and the items placed directly. Only items
 // inside a group can be marked 主要项目. The first quota of an item names the item row's fee table.
-void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform::xml::Node measures,
-                             const FeeSection& section) {
+void ImportUnitPriceMeasures(bidform::ImportContext& import, bidform::BillRows& rows,
+                             platform::xml::Node measures, const FeeSection& section) {
   const auto children = measures.Children();
   if (children.empty()) return;
   rows.AppendHeading("", section.section_name, "段", &section.fee_table);
@@ -34,7 +34,7 @@ void ImportUnitPriceMeasures(TFormPbLz& form, bidform::BillRows& rows, platform:
       rows.AppendItem(child, placed_directly);
       continue;
     }
-    AttributeReader read(child, form.ImportReport);
+    AttributeReader read(child, import.ImportReport);
     const std::string number = read.Required(exchange_format::measures::kSeq);
     rows.AppendHeading(number, read.Required(exchange_format::measures::kName), "部", &section.fee_table);
     for (const platform::xml::Node item : child.Children()) rows.AppendItem(item, in_group);
@@ -50,10 +50,10 @@ const ColumnMap kLumpSumColumns{{"序号", "序号"},
 
 // The lump-sum measures of one block, each a row of 招标费率表 and one of 招标_总价措施. Values are
 // assigned as text and converted by the columns' types.
-void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_sums,
+void ImportLumpSumMeasures(bidform::ImportContext& import, RowWriter& rates, RowWriter& lump_sums,
                            platform::xml::Node measures, const std::string& section) {
   for (const platform::xml::Node measure : measures.Children()) {
-    AttributeReader read(measure, form.ImportReport);
+    AttributeReader read(measure, import.ImportReport);
     const std::string name = read.Required(exchange_format::measures::kName);
     const std::string rate = read.Required(exchange_format::measures::kRate);
     rates.Append();
@@ -74,26 +74,27 @@ void ImportLumpSumMeasures(TFormPbLz& form, RowWriter& rates, RowWriter& lump_su
 
 }  // namespace
 
-void TFormPbLz::ImportMeasureSection(const std::string& unit_dir, platform::xml::Node measures) {
+void bidform::ImportMeasureSection(bidform::ImportContext& import, const std::string& unit_dir,
+                                   platform::xml::Node measures) {
   if (!measures) return;
-  bidform::BillRows rows(*this, unit_dir, "措施表");
+  bidform::BillRows rows(import, unit_dir, "措施表");
   if (!rows.is_open()) return;
-  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(import.SqConDw, "招标费率表", import.ImportReport, "Sort");
   if (!rates) return;
-  auto lump_sums = OpenSectionTable(SqConDw, "招标_总价措施", ImportReport, "Sort");
+  auto lump_sums = OpenSectionTable(import.SqConDw, "招标_总价措施", import.ImportReport, "Sort");
   if (!lump_sums) return;
-  const IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(import.MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
 
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
   for (const platform::xml::Node block : measures.Children()) {
-    const std::string id = AttributeReader(block, ImportReport).Required(exchange_format::fee_standard::kId);
+    const std::string id = AttributeReader(block, import.ImportReport).Required(exchange_format::fee_standard::kId);
     const FeeSection section = lookup.SectionOfFeeStandard(id);
     rows.RestartItemCounter();
     // The unit as a whole has no unit-price measures of its own.
     if (id != bidform::FeeStandardLookup::kWholeUnitId)
-      ImportUnitPriceMeasures(*this, rows, block.Child(exchange_format::measures::kUnitPricePart), section);
-    ImportLumpSumMeasures(*this, *rates, *lump_sums, block.Child(exchange_format::measures::kLumpSumPart), section.section_name);
+      ImportUnitPriceMeasures(import, rows, block.Child(exchange_format::measures::kUnitPricePart), section);
+    ImportLumpSumMeasures(import, *rates, *lump_sums, block.Child(exchange_format::measures::kLumpSumPart), section.section_name);
   }
   rows.KeyRowsByRowid();
   transaction.commit();

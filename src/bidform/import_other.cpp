@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/exchange_format.h"
+#include "common/text_helpers.h"
 #include "platform/db/column_type.h"
 #include "platform/db/transaction.h"
 #include "platform/xml.h"
@@ -64,8 +65,6 @@ OtherItemRow ReadRow(Node element, int level, ImportIssues& issues) {
 }
 
 bool HasDot(const std::string& number) { return number.find('.') != std::string::npos; }
-
-bool Contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
 // A 合价 read as a number; a text that is none counts as 0.
 double AmountOf(const std::string& amount) {
@@ -140,7 +139,7 @@ class OtherDetailTables {
   void SumGroupStep(Group& open, Group group, std::string_view word, RowWriter& table,
                     const OtherItemRow& row) {
     if (open == group && !HasDot(row.number)) open = Group::kNone;
-    if (Contains(row.name, word)) open = group;
+    if (ContainsText(row.name, word)) open = group;
     if (open != group || AmountOf(row.amount) <= 0) return;
     const bool heads_items = row.element.ChildCount() > 0 || !HasDot(row.number);
     AppendSumRow(table, row, row.unit, heads_items ? "项" : "");
@@ -166,7 +165,7 @@ class OtherDetailTables {
   // elements.
   void AttendanceStep(Group& open, const OtherItemRow& row) {
     if (open == Group::kAttendance && !HasDot(row.number)) open = Group::kNone;
-    if (Contains(row.name, "总承包服务费")) open = Group::kAttendance;
+    if (ContainsText(row.name, "总承包服务费")) open = Group::kAttendance;
     if (open != Group::kAttendance) return;
     if (HasDot(row.number)) {
       AppendAttendanceItem(row);
@@ -216,30 +215,31 @@ class OtherDetailTables {
 
 }  // namespace
 
-void TFormPbLz::ImportOtherSection(const std::string& unit_dir, Node other_items) {
+void bidform::ImportOtherSection(bidform::ImportContext& import, const std::string& unit_dir,
+                                 Node other_items) {
   if (!other_items) return;
-  auto provisional = OpenSectionTable(SqConDw, "其他_暂列表", ImportReport, "Sort");
+  auto provisional = OpenSectionTable(import.SqConDw, "其他_暂列表", import.ImportReport, "Sort");
   if (!provisional) return;
-  auto specialist = OpenSectionTable(SqConDw, "其他_专业表", ImportReport, "Sort");
+  auto specialist = OpenSectionTable(import.SqConDw, "其他_专业表", import.ImportReport, "Sort");
   if (!specialist) return;
-  auto attendance = OpenSectionTable(SqConDw, "其他_承包表", ImportReport, "Sort");
+  auto attendance = OpenSectionTable(import.SqConDw, "其他_承包表", import.ImportReport, "Sort");
   if (!attendance) return;
-  auto rates = OpenSectionTable(SqConDw, "招标费率表", ImportReport, "Sort");
+  auto rates = OpenSectionTable(import.SqConDw, "招标费率表", import.ImportReport, "Sort");
   if (!rates) return;
-  auto items = OpenSectionTable(SqConDw, "招标_其他项目", ImportReport, "Sort");
+  auto items = OpenSectionTable(import.SqConDw, "招标_其他项目", import.ImportReport, "Sort");
   if (!items) return;
 
-  const IniSnapshot mapping(MappingIniPath);
+  const IniSnapshot mapping(import.MappingIniPath);
   const bidform::FeeStandardLookup lookup(unit_dir, mapping);
   TenderOtherTables tender(*rates, *items);
-  OtherDetailTables details(*provisional, *specialist, *attendance, ImportReport);
+  OtherDetailTables details(*provisional, *specialist, *attendance, import.ImportReport);
 
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
   for (Node part : other_items.Children()) {
-    const std::string fee_standard_id = AttributeReader(part, ImportReport).Required("取费标准ID");
+    const std::string fee_standard_id = AttributeReader(part, import.ImportReport).Required("取费标准ID");
     const std::string section_name = lookup.SectionOfFeeStandard(fee_standard_id).section_name;
     std::vector<OtherItemRow> first_level;
-    for (Node element : part.Children()) first_level.push_back(ReadRow(element, 1, ImportReport));
+    for (Node element : part.Children()) first_level.push_back(ReadRow(element, 1, import.ImportReport));
     tender.Store(first_level, section_name);
     if (fee_standard_id != bidform::FeeStandardLookup::kWholeUnitId) details.StorePart(first_level);
   }

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <utility>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "bidform/unit_folder_names.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/ini.h"
+#include "common/table_defs.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
 #include "platform/db/transaction.h"
@@ -70,8 +71,8 @@ std::string ProjectFile(const std::string& project_folder) { return project_fold
 std::string ProjectWorkDb(const std::string& project_folder) { return project_folder + "\\工程库.DB"; }
 std::string ProjectSummaryDb(const std::string& project_folder) { return project_folder + "\\汇总库.DB"; }
 
-bool IsControlPriceImport(const TFormPbLz& form) {
-  return form.BidFormMode == BidFormMode::ImportControlPrice;
+bool IsControlPriceImport(const bidform::ImportContext& import) {
+  return import.BidFormMode == BidFormMode::ImportControlPrice;
 }
 
 // A whole number written as text; blanks around it are allowed, any other text gives 0.
@@ -94,9 +95,9 @@ int NextSort(platform::db::DataSet& rows) {
 
 // The element of 建设项目 that carries the parties: the control-price file's own (file type 2), a bid
 // file's, or the tender's.
-std::string_view PartiesElementName(const TFormPbLz& form) {
-  if (!IsControlPriceImport(form)) return "招标信息";
-  return form.ImportedFileType == 2 ? "招标控制价信息" : "投标信息";
+std::string_view PartiesElementName(const bidform::ImportContext& import) {
+  if (!IsControlPriceImport(import)) return "招标信息";
+  return import.ImportedFileType == 2 ? "招标控制价信息" : "投标信息";
 }
 
 // The child of that name; a file without it is imported all the same and the user told so.
@@ -110,8 +111,9 @@ Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
 }
 
 // The project tree is what makes the folder a host project; without it the import cannot go on.
-void OpenProjectTree(TFormPbLz& form, std::optional<RowWriter>& tree, const std::string& work_db) {
-  if (!OpenProjectTable(form.SqConXm, tree, work_db, kTreeTable, form.ImportReport)) {
+void OpenProjectTree(bidform::ImportContext& import, std::optional<RowWriter>& tree,
+                     const std::string& work_db) {
+  if (!OpenProjectTable(import.SqConXm, tree, work_db, kTreeTable, import.ImportReport)) {
     throw std::runtime_error("工程库 " + work_db + " 中没有表 工程项目，无法建立工程树");
   }
 }
@@ -136,15 +138,15 @@ std::string AsClosedLines(std::string_view text) {
 
 // Sets the notes cell in the sheet of the current 编制表 row. A sheet that is not in our format is
 // left as it is and reported.
-void WriteNotesCell(TFormPbLz& form, platform::db::DataSet& sheets, std::pair<int, int> cell,
+void WriteNotesCell(bidform::ImportContext& import, platform::db::DataSet& sheets, std::pair<int, int> cell,
                     const std::string& notes) {
-  platform::cell::SheetDocument& sheet = form.Cell1;
+  platform::cell::SheetDocument& sheet = import.Cell1;
   sheet.Close();
   platform::db::Field file = sheets.field("文件");
   std::string reason;
   if (!sheet.OpenBlob(file.as_text(), &reason)) {
-    form.ImportReport.NoteChanged("编制表中“编制说明”的表格无法打开（" + reason +
-                                  "），编制说明未写入，表格保持原样");
+    import.ImportReport.NoteChanged("编制表中“编制说明”的表格无法打开（" + reason +
+                                    "），编制说明未写入，表格保持原样");
     return;
   }
   sheet.SetCellString(cell.first, cell.second, 0, notes);
@@ -155,14 +157,13 @@ void WriteNotesCell(TFormPbLz& form, platform::db::DataSet& sheets, std::pair<in
 }
 
 // 项目_工程汇总 made afresh with its root row.
-void CreateProjectSummary(TFormPbLz& form, const std::string& summary_db) {
+void CreateProjectSummary(bidform::ImportContext& import, const std::string& summary_db) {
   DbDropTable(summary_db, kSummaryTable);
-  form.CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
-  form.SqConTmp1.close();
+  CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
+  import.SqConTmp1.close();
   std::optional<RowWriter> summary;
-  if (!OpenProjectTable(form.SqConTmp1, summary, summary_db, kSummaryTable, form.ImportReport))
-    return;
-  platform::db::Transaction transaction(form.SqConTmp1);
+  if (!OpenProjectTable(import.SqConTmp1, summary, summary_db, kSummaryTable, import.ImportReport)) return;
+  platform::db::Transaction transaction(import.SqConTmp1);
   summary->Append();
   summary->Set("Sort", "1");
   summary->Set("序号", "1");
@@ -174,10 +175,10 @@ void CreateProjectSummary(TFormPbLz& form, const std::string& summary_db) {
 }
 
 // 工程项目 emptied and given its root row.
-void WriteTreeRoot(TFormPbLz& form, const std::string& work_db) {
-  form.SqConXm.close();
+void WriteTreeRoot(bidform::ImportContext& import, const std::string& work_db) {
+  import.SqConXm.close();
   std::optional<RowWriter> tree;
-  OpenProjectTree(form, tree, work_db);
+  OpenProjectTree(import, tree, work_db);
   DbClearQueryTable(tree->rows());
   tree->rows().open();
   tree->Append();
@@ -188,17 +189,18 @@ void WriteTreeRoot(TFormPbLz& form, const std::string& work_db) {
   tree->Set("序号", "1");
   tree->SetInteger("PARENT", 0);
   tree->Post();
-  form.RootItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
+  import.RootItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
 }
 
 // The rows of the n-th 单项工程 in 工程项目 and, on a control-price import, in 项目_工程汇总.
-void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node single_item, int n) {
-  const AttributeReader item(single_item, form.ImportReport);
+void AppendSingleItem(bidform::ImportContext& import, const std::string& project_folder, Node single_item,
+                      int n) {
+  const AttributeReader item(single_item, import.ImportReport);
   const std::string name = item.Required("工程名称");
   const std::string seq = "1." + std::to_string(n);
   {
     std::optional<RowWriter> tree;
-    OpenProjectTree(form, tree, ProjectWorkDb(project_folder));
+    OpenProjectTree(import, tree, ProjectWorkDb(project_folder));
     const int sort = NextSort(tree->rows());
     tree->Append();
     tree->Set("Sort", std::to_string(sort));
@@ -206,14 +208,14 @@ void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node s
     tree->Set("金额", "");
     tree->SetInteger("LEVEL", 2);
     tree->Set("序号", seq);
-    tree->SetInteger("PARENT", form.RootItemKey);
+    tree->SetInteger("PARENT", import.RootItemKey);
     tree->Post();
-    form.CurrentItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
+    import.CurrentItemKey = static_cast<std::int32_t>(tree->Field("KEY").as_int64());
   }
-  if (!IsControlPriceImport(form)) return;
+  if (!IsControlPriceImport(import)) return;
   std::optional<RowWriter> summary;
-  if (!OpenProjectTable(form.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
-                                 form.ImportReport)) {
+  if (!OpenProjectTable(import.SqConTmp1, summary, ProjectSummaryDb(project_folder), kSummaryTable,
+                        import.ImportReport)) {
     return;
   }
   const int sort = NextSort(summary->rows());
@@ -229,11 +231,11 @@ void AppendSingleItem(TFormPbLz& form, const std::string& project_folder, Node s
 
 }  // namespace
 
-void TFormPbLz::ImportConstructionProject(const std::string& project_folder, platform::xml::Node root,
-                                          const std::string& project_no) {
+void bidform::ImportConstructionProject(bidform::ImportContext& import, const std::string& project_folder,
+                                        platform::xml::Node root, const std::string& project_no) {
   const std::string project_file = ProjectFile(project_folder);
-  const AttributeReader project(root, ImportReport);
-  IniWriteString(project_file, "工程版本", "工程版本", HostIsV17 == 1 ? "V17" : "V16");
+  const AttributeReader project(root, import.ImportReport);
+  IniWriteString(project_file, "工程版本", "工程版本", import.HostIsV17 == 1 ? "V17" : "V16");
   IniWriteString(project_file, "工程档案", "工程号", project_no);
   IniWriteString(project_file, "工程档案", "工程编号", project.Required("项目编号"));
   IniWriteString(project_file, "工程档案", "清单规范", "广西2013清单计价规范");
@@ -242,14 +244,14 @@ void TFormPbLz::ImportConstructionProject(const std::string& project_folder, pla
   if (project.Has("计税方式"))
     IniWriteString(project_file, "工程档案", "计税方式", project.Optional("计税方式"));
 
-  ImportedFileType = WholeNumber(project.Required("文件类型"));
-  ImportProjectParties(project_folder, RequiredChild(root, PartiesElementName(*this), ImportReport));
-  ImportCompileNotes(project_folder, RequiredChild(root, "项目其他信息", ImportReport));
+  import.ImportedFileType = WholeNumber(project.Required("文件类型"));
+  ImportProjectParties(project_folder, RequiredChild(root, PartiesElementName(import), import.ImportReport));
+  ImportCompileNotes(import, project_folder, RequiredChild(root, "项目其他信息", import.ImportReport));
   // The cost is the host's to compute; what the parties carried is not kept.
   IniWriteString(project_file, "工程档案", "工程造价", "");
 
-  if (IsControlPriceImport(*this)) CreateProjectSummary(*this, ProjectSummaryDb(project_folder));
-  WriteTreeRoot(*this, ProjectWorkDb(project_folder));
+  if (IsControlPriceImport(import)) CreateProjectSummary(import, ProjectSummaryDb(project_folder));
+  WriteTreeRoot(import, ProjectWorkDb(project_folder));
 
   bidform::UnitFolderNames folder_names;
   int single_items = 0;
@@ -258,24 +260,24 @@ void TFormPbLz::ImportConstructionProject(const std::string& project_folder, pla
     ++k;
     if (child.Name().find(exchange_format::kSingleProjectElement) == std::string_view::npos) continue;
     ++single_items;
-    AppendSingleItem(*this, project_folder, child, single_items);
+    AppendSingleItem(import, project_folder, child, single_items);
     int m = 0;
     for (Node unit : child.Children()) {
       ++m;
-      CurrentItemSeq = "1." + std::to_string(single_items) + "." + std::to_string(m);
-      if (AbortImport != 0) continue;
+      import.CurrentItemSeq = "1." + std::to_string(single_items) + "." + std::to_string(m);
+      if (import.AbortImport != 0) continue;
       const bidform::UnitFolderNames::Name folder = folder_names.Take(k, m);
       if (folder.changed) {
-        ImportReport.NoteChanged("单位工程“" + std::string(unit.AttributeValue("工程名称")) + "”的文件夹名 " +
-                                 std::to_string(k) + std::to_string(m) + " 已被前面的单位工程占用，改为 " +
-                                 folder.text);
+        import.ImportReport.NoteChanged("单位工程“" + std::string(unit.AttributeValue("工程名称")) +
+                                        "”的文件夹名 " + std::to_string(k) + std::to_string(m) +
+                                        " 已被前面的单位工程占用，改为 " + folder.text);
       }
-      ImportUnitProject(project_folder, unit, folder.text);
+      ImportUnitProject(import, project_folder, unit, folder.text);
     }
   }
 }
 
-void TFormPbLz::ImportProjectParties(const std::string& project_folder, platform::xml::Node parties) {
+void bidform::ImportProjectParties(const std::string& project_folder, platform::xml::Node parties) {
   const std::string project_file = ProjectFile(project_folder);
   for (const PartyKey& party : kPartyKeys) {
     const platform::xml::AttributeText value = parties.Attribute(party.attribute);
@@ -283,26 +285,27 @@ void TFormPbLz::ImportProjectParties(const std::string& project_folder, platform
   }
 }
 
-void TFormPbLz::ImportCompileNotes(const std::string& project_folder, platform::xml::Node other_info) {
-  MappingIniPath = bidform::MappingFile(RootFolder);
-  const std::string notes = AsClosedLines(NotesText(other_info, ImportReport));
+void bidform::ImportCompileNotes(bidform::ImportContext& import, const std::string& project_folder,
+                                 platform::xml::Node other_info) {
+  import.MappingIniPath = bidform::MappingFile(import.RootFolder);
+  const std::string notes = AsClosedLines(NotesText(other_info, import.ImportReport));
 
   // The project's work database starts as the template; nothing may hold the file it replaces.
   const std::string work_db = ProjectWorkDb(project_folder);
-  SqConXm.close();
-  SqConTmp1.close();
-  CopyTemplateWorkDb(bidform::TemplateWorkDb(RootFolder), work_db);
+  import.SqConXm.close();
+  import.SqConTmp1.close();
+  CopyTemplateWorkDb(bidform::TemplateWorkDb(import.RootFolder), work_db);
 
   platform::db::DataSet sheets;
-  if (!DbOpenFileTable(SqConTmp1, sheets, work_db, kSheetTable, "Sort")) return;
-  const std::string position = IniReadString(MappingIniPath, "编制说明", "编制说明", "");
+  if (!DbOpenFileTable(import.SqConTmp1, sheets, work_db, kSheetTable, "Sort")) return;
+  const std::string position = IniReadString(import.MappingIniPath, "编制说明", "编制说明", "");
   const std::optional<std::pair<int, int>> cell = platform::cell::ParseCellPosition(position);
   if (!cell) {
-    ImportReport.NoteChanged("映射文件 GxZb.QnSys 的 [编制说明] 编制说明=" + position +
-                             " 不是单元格位置(列:行)，编制说明未写入");
+    import.ImportReport.NoteChanged("映射文件 GxZb.QnSys 的 [编制说明] 编制说明=" + position +
+                                    " 不是单元格位置(列:行)，编制说明未写入");
   }
   {
-    platform::db::Transaction transaction(SqConTmp1);
+    platform::db::Transaction transaction(import.SqConTmp1);
     platform::db::Field filter = sheets.field("过滤");
     platform::db::Field name = sheets.field("名称");
     sheets.first();
@@ -312,11 +315,11 @@ void TFormPbLz::ImportCompileNotes(const std::string& project_folder, platform::
         sheets.delete_row();
         continue;
       }
-      if (cell && platform::Trim(name.as_text()) == kNotesName) WriteNotesCell(*this, sheets, *cell, notes);
+      if (cell && platform::Trim(name.as_text()) == kNotesName) WriteNotesCell(import, sheets, *cell, notes);
       sheets.next();
     }
     transaction.commit();
   }
   sheets.close();
-  SqConTmp1.close();
+  import.SqConTmp1.close();
 }

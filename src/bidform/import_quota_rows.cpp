@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bidform/bill_rows.h"
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "bidform/quota_lookups.h"
 #include "bidform/resource_index.h"
 #include "common/exchange_format.h"
@@ -118,17 +118,17 @@ MaterialMemoLine ResourceLine(const bidform::ResourceRow& row, std::string_view 
 // an item's quotas are imported by the same object, with the same counters and column handles.
 class QuotaRowsImport {
  public:
-  QuotaRowsImport(TFormPbLz& form, DataSet& target, const std::string& unit_dir,
+  QuotaRowsImport(bidform::ImportContext& import, DataSet& target, const std::string& unit_dir,
                   const std::string& table_name, int& item_counter, int& sort_counter)
-      : form_(form),
+      : import_(import),
         target_(target),
         unit_dir_(unit_dir),
         table_name_(table_name),
         item_counter_(item_counter),
         sort_counter_(sort_counter),
-        lookups_(bidform::QuotaLookupsFor(form, unit_dir)),
-        control_price_(form.BidFormMode == BidFormMode::ImportControlPrice),
-        layout_(MemoLayoutFor(form.HostIsV17 != 0, form.IniSaysV16 != 0)),
+        lookups_(bidform::QuotaLookupsFor(import, unit_dir)),
+        control_price_(import.BidFormMode == BidFormMode::ImportControlPrice),
+        layout_(MemoLayoutFor(import.HostIsV17 != 0, import.IniSaysV16 != 0)),
         sort_(target.field("Sort")),
         item_no_(target.field("OO")),
         code_(target.field("编号")),
@@ -141,7 +141,7 @@ class QuotaRowsImport {
         note_(target.field("附注信息")),
         mark_(target.field("Mark")),
         materials_(target.field("材料")),
-        places_(form.BillPlaces) {
+        places_(import.BillPlaces) {
     if (places_ != nullptr) key_.emplace(target.field("KEY"));
     if (target.has_field("定额专业")) quota_standard_.emplace(target.field("定额专业"));
     for (std::size_t i = 0; i < kPriceColumns.size(); ++i)
@@ -165,12 +165,12 @@ class QuotaRowsImport {
   // from is the one being read.
   void Post() {
     target_.post();
-    if (!target_.conversion_issues().empty()) form_.ImportReport.TakeUnconverted(target_);
+    if (!target_.conversion_issues().empty()) import_.ImportReport.TakeUnconverted(target_);
   }
   int OwnerRow();
   void NameOwnerFeeTable(int& fee_name_flag, int owner_row, const std::string& fee_table);
 
-  TFormPbLz& form_;
+  bidform::ImportContext& import_;
   DataSet& target_;
   const std::string& unit_dir_;
   const std::string& table_name_;
@@ -229,7 +229,7 @@ void QuotaRowsImport::ImportQuotas(Node quotas, int fee_name_flag) {
 }
 
 void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row) {
-  AttributeReader read(quota, form_.ImportReport);
+  AttributeReader read(quota, import_.ImportReport);
   std::string fee_table = lookups_->QuotaFeeTable(read.Required("取费标准ID"));
   NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   std::string standard = lookups_->QuotaStandardName(read.Required("定额库编号"));
@@ -243,7 +243,7 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
   std::string standard_quantity;
   std::string refusal;
   if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal))
-    form_.ImportReport.NoteUnconverted(target_.table(), "标准工程量");
+    import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量");
   Prices prices = ReadPrices(read);
 
   // A quota row takes no item number: OO numbers the items of a section 1, 2, 3 ..., the 序号 that the
@@ -274,7 +274,7 @@ std::string QuotaRowsImport::ConsumptionMemo(Node quota, const Prices& prices) {
   double equipment_price =
       LeadingNumber(NumberText(LeadingNumber(prices[kEquipmentPrice])));
   for (Node detail : quota.Children()) {
-    AttributeReader read(detail, form_.ImportReport);
+    AttributeReader read(detail, import_.ImportReport);
     std::string code = read.Required(bill::kResourceCode);
     std::string consumption = read.Required(bill::kConsumption);
     double amount = LeadingNumber(consumption);
@@ -335,7 +335,7 @@ void QuotaRowsImport::ImportDivision(Node division, int fee_name_flag) {
 
 // With the flag 0 the division's first item names the row's fee table once it is imported.
 void QuotaRowsImport::AppendSubDivisionRow(Node division, int fee_name_flag) {
-  AttributeReader read(division, form_.ImportReport);
+  AttributeReader read(division, import_.ImportReport);
   AppendRow("部", places_ != nullptr && fee_name_flag == 0 ? FeeTableOfFirstItem(*lookups_, division) : "");
   code_.set_text("");
   name_.set_text(read.Required("名称"));
@@ -343,7 +343,7 @@ void QuotaRowsImport::AppendSubDivisionRow(Node division, int fee_name_flag) {
 }
 
 void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
-  AttributeReader read(item, form_.ImportReport);
+  AttributeReader read(item, import_.ImportReport);
   std::string fee_table = lookups_->ItemFeeTable(read.Required("取费标准ID"));
   NameOwnerFeeTable(fee_name_flag, owner_row, fee_table);
   // The name holds the item's name and then one line per feature; each feature becomes a
@@ -361,7 +361,7 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   fee_table_.set_text(fee_table);
   if (RequiredBoolean(read, "主要清单")) note_.set_text("主要项目");
   // The analysis goes into the row before it is posted: one INSERT, not an INSERT and an UPDATE.
-  if (control_price_) form_.ImportItemAnalysis(target_, unit_dir_, table_name_, item.Child(bill::kAnalysis));
+  if (control_price_) ImportItemAnalysis(import_, target_, unit_dir_, table_name_, item.Child(bill::kAnalysis));
   Post();
   for (std::size_t i = 1; i < lines.size(); ++i) {
     AppendRow("描述");
@@ -375,15 +375,16 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
 
 }  // namespace
 
-void TFormPbLz::ImportQuotaRows(platform::db::DataSet& target, const std::string& unit_dir, int fee_name_flag,
-                                int& item_counter, platform::xml::Node element, const std::string& table_name,
-                                int& sort_counter, int quota_mode) {
+void bidform::ImportQuotaRows(bidform::ImportContext& import, platform::db::DataSet& target,
+                              const std::string& unit_dir, int fee_name_flag, int& item_counter,
+                              platform::xml::Node element, const std::string& table_name, int& sort_counter,
+                              int quota_mode) {
   if (!target.is_open()) target.open();
-  QuotaRowsImport import(*this, target, unit_dir, table_name, item_counter, sort_counter);
+  QuotaRowsImport rows(import, target, unit_dir, table_name, item_counter, sort_counter);
   if (quota_mode == 1)
-    import.ImportQuotas(element, fee_name_flag);
+    rows.ImportQuotas(element, fee_name_flag);
   else
-    import.ImportDivision(element, fee_name_flag);
+    rows.ImportDivision(element, fee_name_flag);
   // Texts that a column could not take go to the import's report, as a RowWriter hands them over.
-  ImportReport.TakeUnconverted(target);
+  import.ImportReport.TakeUnconverted(target);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "bidform/resource_kinds.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -168,20 +168,22 @@ void ImportResourceRow(RowWriter& rows, Node row, ImportIssues& issues, Resource
 
 }  // namespace
 
-void TFormPbLz::ImportResourceSummary(const std::string&, platform::xml::Node resources) {
+void bidform::ImportResourceSummary(bidform::ImportContext& import, const std::string&,
+                                    platform::xml::Node resources) {
   if (!resources) return;
-  auto rows = OpenSectionTable(SqConDw, "工料机", ImportReport, "Sort");
+  auto rows = OpenSectionTable(import.SqConDw, "工料机", import.ImportReport, "Sort");
   if (!rows) return;
-  ResourceLibrary library(SqConTmp1, bidform::QuotaLibraryFile(RootFolder, QuotaRuleName, ImportReport));
+  ResourceLibrary library(import.SqConTmp1, bidform::QuotaLibraryFile(import.RootFolder, import.QuotaRuleName,
+                                                                      import.ImportReport));
   const auto items = resources.Children();
   if (items.empty()) return;
 
-  platform::db::Transaction transaction(SqConDw);
+  platform::db::Transaction transaction(import.SqConDw);
   {
     const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
       progress.Step(static_cast<int>(i) + 1);
-      ImportResourceRow(*rows, items[i], ImportReport, library);
+      ImportResourceRow(*rows, items[i], import.ImportReport, library);
     }
   }
   transaction.commit();

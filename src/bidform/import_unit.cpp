@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/ini.h"
 #include "common/table_defs.h"
+#include "common/text_helpers.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr std::string_view kGeneralTaxMethod = "一般计税法";
 constexpr std::string_view kSimplifiedTaxMethod = "简易计税法";
-
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 // The attributes of a 单位工程 that the import reads; the cost attributes on a control-price import only.
 struct UnitAttributes {
@@ -58,7 +55,7 @@ UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price, 
 }
 
 std::string_view TaxMethodOf(std::string_view bill_standard) {
-  return Contains(bill_standard, "2016一般") ? kGeneralTaxMethod : kSimplifiedTaxMethod;
+  return ContainsText(bill_standard, "2016一般") ? kGeneralTaxMethod : kSimplifiedTaxMethod;
 }
 
 // The message that refuses a unit whose tax method the host version cannot price, or the empty text.
@@ -79,40 +76,40 @@ std::string NextSort(platform::db::DataSet& rows) {
   return std::to_string(rows.field("Sort").as_int64() + 1);
 }
 
-void AppendTreeRow(TFormPbLz& form, const std::string& project_dir, const std::string& unit_folder_name,
-                   const UnitAttributes& unit) {
+void AppendTreeRow(bidform::ImportContext& import, const std::string& project_dir,
+                   const std::string& unit_folder_name, const UnitAttributes& unit) {
   const std::string file = project_dir + "\\工程库.DB";
   std::optional<RowWriter> rows;
-  if (!OpenProjectTable(form.SqConXm, rows, file, "工程项目", form.ImportReport)) return;
+  if (!OpenProjectTable(import.SqConXm, rows, file, "工程项目", import.ImportReport)) return;
   const std::string sort = NextSort(rows->rows());
   rows->Append();
   rows->Set("Sort", sort);
   rows->Set("工程号", unit_folder_name);
   rows->Set("工程名称", unit.name);
-  rows->Set("工程类型", QuotaRuleName);
+  rows->Set("工程类型", import.QuotaRuleName);
   rows->Set("金额", "");
   rows->SetInteger("LEVEL", 3);
-  rows->SetInteger("PARENT", form.CurrentItemKey);
-  rows->Set("序号", form.CurrentItemSeq);
+  rows->SetInteger("PARENT", import.CurrentItemKey);
+  rows->Set("序号", import.CurrentItemSeq);
   rows->Post();
 }
 
-void AppendProjectSummaryRow(TFormPbLz& form, const std::string& project_dir,
+void AppendProjectSummaryRow(bidform::ImportContext& import, const std::string& project_dir,
                              const std::string& unit_folder_name, const UnitAttributes& unit) {
   const std::string file = project_dir + "\\汇总库.DB";
   std::optional<RowWriter> rows;
-  if (!OpenProjectTable(form.SqConTmp1, rows, file, "项目_工程汇总", form.ImportReport)) return;
+  if (!OpenProjectTable(import.SqConTmp1, rows, file, "项目_工程汇总", import.ImportReport)) return;
   const std::string sort = NextSort(rows->rows());
   rows->Append();
   rows->Set("Sort", sort);
-  rows->Set("序号", form.CurrentItemSeq);
+  rows->Set("序号", import.CurrentItemSeq);
   rows->Set("工程号", unit_folder_name);
   rows->Set("名称", unit.name);
   rows->Set("工程造价", unit.total_cost);
   rows->Set("暂估价", unit.provisional);
   rows->Set("安全文明施工费", unit.safety_fee);
   rows->Set("建安劳保费", unit.labour_fee);
-  rows->Set("备注", QuotaRuleName);
+  rows->Set("备注", import.QuotaRuleName);
   rows->Set("Mark", "定额");
   rows->Post();
 }
@@ -125,7 +122,7 @@ void CleanUnitFolder(const std::string& unit_dir) {
   std::vector<std::string> names;
   ListNames(unit_dir + "\\*.db", names);
   for (const auto& name : names)
-    if (Contains(platform::AsciiUpper(name), ".DB")) DeleteFiles(unit_dir + "\\" + name);
+    if (ContainsText(platform::AsciiUpper(name), ".DB")) DeleteFiles(unit_dir + "\\" + name);
 }
 
 void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
@@ -142,7 +139,8 @@ void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
 // fresh UnitSummaryDb, to which SqConDw moves once the unit is imported. The tables are made and
 // filled in one transaction, and 清单表 is read once for both, through the unit's own connection
 // (SqConDw), whose page cache holds the tables just written. False when the file cannot be opened.
-bool BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const std::string& unit_work_db) {
+bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_summary_db,
+                      const std::string& unit_work_db) {
   platform::db::Connection summary;
   if (!DbOpen(summary, unit_summary_db)) return false;
   platform::db::Transaction transaction(summary);
@@ -151,20 +149,20 @@ bool BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const
   const bool has_pre_tax_table = DbCreateTableIn(summary, "main", "预算_税前表", specs);
 
   std::optional<RowWriter> division_rows, pre_tax_rows;
-  if (has_division_table) division_rows.emplace(summary, "预算_分部和措施表", form.ImportReport, "Sort");
-  if (has_pre_tax_table) pre_tax_rows.emplace(summary, "预算_税前表", form.ImportReport, "Sort");
+  if (has_division_table) division_rows.emplace(summary, "预算_分部和措施表", import.ImportReport, "Sort");
+  if (has_pre_tax_table) pre_tax_rows.emplace(summary, "预算_税前表", import.ImportReport, "Sort");
   int division_counter = 0;
   int pre_tax_counter = 0;
-  TFormPbLz::SummaryTarget divisions, pre_tax_part;
+  bidform::SummaryTarget divisions, pre_tax_part;
   if (division_rows) divisions = {&division_rows->rows(), &division_counter};
   if (pre_tax_rows) pre_tax_part = {&pre_tax_rows->rows(), &pre_tax_counter};
 
-  auto copy_rows = [&](const std::string& table, TFormPbLz::SummaryTarget before_pre_tax,
-                       TFormPbLz::SummaryTarget from_pre_tax) {
-    if (form.SqConDw.is_open())
-      form.CopyRowsToSummaries(form.SqConDw, table, before_pre_tax, from_pre_tax);
+  auto copy_rows = [&](const std::string& table, bidform::SummaryTarget before_pre_tax,
+                       bidform::SummaryTarget from_pre_tax) {
+    if (import.SqConDw.is_open())
+      CopyRowsToSummaries(import.SqConDw, table, before_pre_tax, from_pre_tax);
     else
-      form.CopyRowsToSummaries(unit_work_db, table, before_pre_tax, from_pre_tax);
+      CopyRowsToSummaries(unit_work_db, table, before_pre_tax, from_pre_tax);
   };
   if (division_rows) AppendClassRow(*division_rows, division_counter, "分部分项工程");
   copy_rows("清单表", divisions, pre_tax_part);
@@ -181,47 +179,49 @@ bool BuildUnitSummary(TFormPbLz& form, const std::string& unit_summary_db, const
 
 }  // namespace
 
-void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml::Node unit,
-                                  const std::string& unit_folder_name) {
+void bidform::ImportUnitProject(bidform::ImportContext& import, const std::string& project_dir,
+                                platform::xml::Node unit, const std::string& unit_folder_name) {
   const std::string unit_dir = project_dir + "\\" + unit_folder_name;
   if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
   if (!platform::DirectoryExists(unit_dir)) {
     platform::ui::ShowMessage("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
     return;
   }
-  MappingIniPath = bidform::MappingFile(RootFolder);
-  const bool control_price = BidFormMode == ::BidFormMode::ImportControlPrice;
+  import.MappingIniPath = bidform::MappingFile(import.RootFolder);
+  const bool control_price = import.BidFormMode == ::BidFormMode::ImportControlPrice;
   const std::string unit_ini = unit_dir + "\\000.GC";
 
-  IniWriteString(unit_ini, "工程版本", "工程版本", HostIsV17 == 1 ? "V17" : "V16");
+  IniWriteString(unit_ini, "工程版本", "工程版本", import.HostIsV17 == 1 ? "V17" : "V16");
   IniWriteString(unit_ini, "工程档案", "工程号", unit_folder_name);
 
-  const UnitAttributes attributes = ReadUnitAttributes(unit, control_price, ImportReport);
-  ImportedUnits.push_back(unit_dir + "=" + attributes.name);
+  const UnitAttributes attributes = ReadUnitAttributes(unit, control_price, import.ImportReport);
+  import.ImportedUnits.push_back(unit_dir + "=" + attributes.name);
   IniWriteString(unit_ini, "工程档案", "工程名称", attributes.name);
   IniWriteString(unit_ini, "工程档案", "工程名称_招标", attributes.name);
   IniWriteString(unit_ini, "工程档案", "清单规范", "广西2013清单计价规范");
 
-  QuotaLibraryNo = attributes.quota_library;
-  QuotaRuleName = IniReadString(MappingIniPath, "编号与消耗量标准名称对照表", QuotaLibraryNo, "");
-  if (!QuotaRuleName.empty()) {
-    IniWriteString(unit_ini, "工程档案", "定额规则", QuotaRuleName);
-    IniWriteString(unit_ini, "工程档案", "定额规则_招标", QuotaRuleName);
-    IniWriteString(unit_ini, "工程档案", "定额库编号", QuotaLibraryNo);
+  import.QuotaLibraryNo = attributes.quota_library;
+  import.QuotaRuleName =
+      IniReadString(import.MappingIniPath, "编号与消耗量标准名称对照表", import.QuotaLibraryNo, "");
+  if (!import.QuotaRuleName.empty()) {
+    IniWriteString(unit_ini, "工程档案", "定额规则", import.QuotaRuleName);
+    IniWriteString(unit_ini, "工程档案", "定额规则_招标", import.QuotaRuleName);
+    IniWriteString(unit_ini, "工程档案", "定额库编号", import.QuotaLibraryNo);
   }
 
   IniWriteString(unit_ini, "工程档案", "资源编码", "2014编码");
   const std::string_view tax_method = TaxMethodOf(attributes.bill_standard);
-  TaxMethodSuffix = "_" + std::string(tax_method);
+  import.TaxMethodSuffix = "_" + std::string(tax_method);
   IniWriteString(unit_ini, "工程档案", "计税方式", tax_method);
 
   // The windowed import refuses a unit that this host version cannot price; the driver then removes
   // the half-built project. The headless import takes every unit.
-  if (HeadlessImport == 0) {
-    const std::string_view mismatch = TaxMethodMismatch(QuotaRuleName, tax_method, HostIsV17 == 1);
+  if (import.HeadlessImport == 0) {
+    const std::string_view mismatch =
+        TaxMethodMismatch(import.QuotaRuleName, tax_method, import.HostIsV17 == 1);
     if (!mismatch.empty()) {
       platform::ui::ShowMessage(mismatch);
-      AbortImport = 1;
+      import.AbortImport = 1;
       return;
     }
   }
@@ -233,44 +233,45 @@ void TFormPbLz::ImportUnitProject(const std::string& project_dir, platform::xml:
   IniWriteString(unit_ini, "工程档案", "建筑面积", attributes.floor_area + "㎡");
   IniWriteString(unit_ini, "工程造价", "工程造价", attributes.total_cost);
   IniWriteString(unit_ini, "工程档案", "工程造价", attributes.total_cost);
-  if (Contains(QuotaRuleName, "建筑") || Contains(QuotaRuleName, "市政") || Contains(QuotaRuleName, "园林"))
+  if (ContainsText(import.QuotaRuleName, "建筑") || ContainsText(import.QuotaRuleName, "市政") ||
+      ContainsText(import.QuotaRuleName, "园林"))
     IniWriteString(unit_ini, "工程档案", "砼运输和泵送费", "送定额到单价措施");
 
-  AppendTreeRow(*this, project_dir, unit_folder_name, attributes);
-  if (control_price) AppendProjectSummaryRow(*this, project_dir, unit_folder_name, attributes);
+  AppendTreeRow(import, project_dir, unit_folder_name, attributes);
+  if (control_price) AppendProjectSummaryRow(import, project_dir, unit_folder_name, attributes);
 
   CleanUnitFolder(unit_dir);
-  BillSectionRoom = SectionRoom::kToLeave;
+  import.BillSectionRoom = SectionRoom::kToLeave;
   const std::string unit_work_db = unit_dir + "\\工程库.DB";
-  EnsureWorkTables(unit_work_db);
+  EnsureWorkTables(import, unit_work_db);
 
   // The fixed order of the sections: fee standards before everything that looks them up, and on a
   // control-price import the resources before the bills whose quotas look resources up.
   namespace section = exchange_format::section;
-  ImportFeeStandards(unit_dir, unit.Child(section::kFeeStandards));
-  ImportTenderFeeSummary(unit_dir, unit.Child(section::kFeeSummary));
-  if (control_price) ImportResourceSummary(unit_dir, unit.Child(section::kResourceSummary));
-  ImportBoqSection(unit_dir, unit.Child(section::kBoq));
-  ImportMeasureSection(unit_dir, unit.Child(section::kMeasures));
-  ImportOtherSection(unit_dir, unit.Child(section::kOtherItems));
-  ImportDayWorkSection(unit_dir, unit.Child(section::kDayWork));
-  if (auto list = unit.Child(section::kEvaluationMaterials)) ImportEvaluationMaterials(unit_dir, list);
-  if (auto list = unit.Child(section::kEmployerMaterials)) ImportEmployerMaterials(unit_dir, list);
-  if (auto list = unit.Child(section::kProvisionalMaterials)) ImportProvisionalMaterials(unit_dir, list);
-  if (auto list = unit.Child(section::kContractorMaterials)) ImportContractorMaterials(unit_dir, list);
+  ImportFeeStandards(import, unit_dir, unit.Child(section::kFeeStandards));
+  ImportTenderFeeSummary(import, unit_dir, unit.Child(section::kFeeSummary));
+  if (control_price) ImportResourceSummary(import, unit_dir, unit.Child(section::kResourceSummary));
+  ImportBoqSection(import, unit_dir, unit.Child(section::kBoq));
+  ImportMeasureSection(import, unit_dir, unit.Child(section::kMeasures));
+  ImportOtherSection(import, unit_dir, unit.Child(section::kOtherItems));
+  ImportDayWorkSection(import, unit_dir, unit.Child(section::kDayWork));
+  if (auto list = unit.Child(section::kEvaluationMaterials)) ImportEvaluationMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kEmployerMaterials)) ImportEmployerMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kProvisionalMaterials)) ImportProvisionalMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kContractorMaterials)) ImportContractorMaterials(import, unit_dir, list);
 
   // The bill sections key their own rows (BillRows::KeyRowsByRowid); rows they did not write, as when
   // a section is missing, are keyed here, and keyed rows are not written again.
-  if (SqConDw.is_open()) {
-    SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
-    SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
+  if (import.SqConDw.is_open()) {
+    import.SqConDw.exec(R"(UPDATE "清单表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
+    import.SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
   }
   const std::string unit_summary_db = unit_dir + "\\汇总库.DB";
-  const bool summary_built = control_price && BuildUnitSummary(*this, unit_summary_db, unit_work_db);
-  if (SqConDw.is_open())
-    InsertSectionRows(SqConDw, "清单表", BillSectionRoom);
+  const bool summary_built = control_price && BuildUnitSummary(import, unit_summary_db, unit_work_db);
+  if (import.SqConDw.is_open())
+    InsertSectionRows(import, import.SqConDw, "清单表", import.BillSectionRoom);
   else
-    InsertSectionRows(unit_work_db, "清单表", BillSectionRoom);
-  BillSectionRoom = SectionRoom::kToMake;
-  if (summary_built) DbOpen(SqConDw, unit_summary_db);
+    InsertSectionRows(import, unit_work_db, "清单表", import.BillSectionRoom);
+  import.BillSectionRoom = SectionRoom::kToMake;
+  if (summary_built) DbOpen(import.SqConDw, unit_summary_db);
 }

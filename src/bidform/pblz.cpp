@@ -20,12 +20,6 @@ using platform::forms::Panel;
 
 TFormPbLz* FormPbLz = nullptr;
 
-std::string QuotaLibraryNo;
-std::string QuotaRuleName;
-std::string DefaultSpecialtyFeeTable;
-std::string TaxMethodSuffix;
-std::int32_t DefaultFeeStandardId = 0;
-
 namespace {
 
 // What a command button puts into the window before its operation runs.
@@ -212,6 +206,38 @@ void TFormPbLz::BitBtn5Click(const Component& sender) {
     // The window stays open for the next filing export.
     ExportCurrentProject(*this);
   }
+}
+
+bidform::ImportRequest TFormPbLz::ImportRequestOfWindow() const {
+  bidform::ImportRequest request;
+  request.mode = BidFormMode;
+  request.root_folder = RootFolder;
+  request.user_files_dir = UserFilesDir;
+  request.host_is_v17 = HostIsV17 == 1;
+  request.ini_says_v16 = IniSaysV16 == 1;
+  return request;
+}
+
+void TFormPbLz::ImportTenderToProject() {
+  AbortImport = 0;
+  ImportedUnits.clear();
+  bidform::ImportOutcome outcome = bidform::ImportTenderFile(ImportRequestOfWindow());
+  if (!outcome.project_no.empty()) ProjectNo = outcome.project_no;
+  AbortImport = outcome.aborted ? 1 : 0;
+  ImportedUnits = std::move(outcome.imported_units);
+  if (BidFormMode == BidFormMode::ImportTender && !ImportedUnits.empty()) SpeedButton2.enabled = true;
+}
+
+void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
+                                           const std::string& project_folder) {
+  BidFormMode = BidFormMode::ImportControlPrice;
+  HeadlessImport = 1;
+  bidform::ImportRequest request = ImportRequestOfWindow();
+  request.exchange_file = exchange_file;
+  request.project_folder = project_folder;
+  AbortImport = bidform::ImportIntoProjectFolder(request).aborted ? 1 : 0;
+  XmlDoc.Clear();
+  ImportedUnits.clear();
 }
 
 void TFormPbLz::SpeedButton1Click() {

@@ -1,6 +1,6 @@
 #include "bidform/quota_lookups.h"
 
-#include "bidform/pblz.h"
+#include "bidform/import_context.h"
 
 namespace bidform {
 
@@ -52,11 +52,13 @@ ResourceIndex& QuotaImportLookups::Resources() {
   return *resources_;
 }
 
-std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir) {
-  if (!form.QuotaLookups || !form.QuotaLookups->Serves(unit_dir))
-    form.QuotaLookups = std::make_shared<QuotaImportLookups>(
-        unit_dir, form.SqConDw, form.SqConTmp1, form.RootFolder, form.MappingIniPath, form.ImportReport);
-  return form.QuotaLookups;
+std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(bidform::ImportContext& import,
+                                                    std::string_view unit_dir) {
+  if (!import.QuotaLookups || !import.QuotaLookups->Serves(unit_dir))
+    import.QuotaLookups =
+        std::make_shared<QuotaImportLookups>(unit_dir, import.SqConDw, import.SqConTmp1, import.RootFolder,
+                                             import.MappingIniPath, import.ImportReport);
+  return import.QuotaLookups;
 }
 
 }  // namespace bidform

@@ -1,6 +1,6 @@
 // What the quota rows and item analyses of one unit look up, read once per unit: the fee standards of
 // its GxZb.Gf and the mapping file, its 工料机, and the 定额库 of every quota library its quotas name.
-// The window keeps one for the unit being imported (TFormPbLz::QuotaLookups); the bill and the
+// The import context keeps one for the unit being imported (ImportContext::QuotaLookups); the bill and the
 // measure sections of a unit share it, and the next unit replaces it.
 #pragma once
 
@@ -15,9 +15,9 @@
 #include "platform/db/connection.h"
 #include "platform/xml.h"
 
-class TFormPbLz;
-
 namespace bidform {
+
+struct ImportContext;
 
 class QuotaImportLookups {
  public:
@@ -66,8 +66,9 @@ class QuotaImportLookups {
 // that of the division's first item (a child without 编号), empty when it has none.
 std::string FeeTableOfFirstItem(const QuotaImportLookups& lookups, platform::xml::Node division);
 
-// The window's lookups for the unit folder, made anew when it holds none or another unit's. Shared, so
-// that a holder keeps them even when a call for another unit replaces the window's.
-std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(TFormPbLz& form, std::string_view unit_dir);
+// The import's lookups for the unit folder, made anew when it holds none or another unit's. Shared, so
+// that a holder keeps them even when a call for another unit replaces the import's.
+std::shared_ptr<QuotaImportLookups> QuotaLookupsFor(bidform::ImportContext& import,
+                                                    std::string_view unit_dir);
 
 }  // namespace bidform

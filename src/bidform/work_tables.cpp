@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bidform/bill_rows.h"
+#include "bidform/import_context.h"
 #include "bidform/import_support.h"
-#include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/table_copy.h"
 #include "common/table_defs.h"
@@ -117,7 +117,7 @@ BillRowOrder ReadBillRowOrder(platform::db::Connection& source, const std::strin
 // the source columns of kSummaryColumns in order.
 class SummaryWriter {
  public:
-  explicit SummaryWriter(TFormPbLz::SummaryTarget target) : target_(target) {
+  explicit SummaryWriter(bidform::SummaryTarget target) : target_(target) {
     if (target_.rows == nullptr) return;
     sort_.emplace(target_.rows->field("Sort"));
     for (const auto& column : kSummaryColumns) fields_.push_back(target_.rows->field(column.target));
@@ -132,7 +132,7 @@ class SummaryWriter {
   }
 
  private:
-  TFormPbLz::SummaryTarget target_;
+  bidform::SummaryTarget target_;
   std::optional<platform::db::Field> sort_;
   std::vector<platform::db::Field> fields_;
 };
@@ -178,14 +178,14 @@ void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::strin
 
 }  // namespace
 
-void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
-  const std::string template_db = bidform::TemplateWorkDb(RootFolder);
-  if (!DbOpen(SqConDw, unit_work_db)) {
+void bidform::EnsureWorkTables(bidform::ImportContext& import, const std::string& unit_work_db) {
+  const std::string template_db = bidform::TemplateWorkDb(import.RootFolder);
+  if (!DbOpen(import.SqConDw, unit_work_db)) {
     // The copies and creations still run, each on a connection of its own.
     for (const auto& copy : kTemplateCopies)
       if (!DbTableExists(unit_work_db, copy.table))
         DbCopyTableAcross(template_db, copy.template_table, unit_work_db, copy.table);
-    for (const auto& tender : kTenderTables) ::CreateTableBySpec(unit_work_db, tender.table, tender.kind);
+    for (const auto& tender : kTenderTables) CreateTableBySpec(unit_work_db, tender.table, tender.kind);
     return;
   }
   // The sixteen tables of a new unit are made in one transaction on the unit connection, with the
@@ -197,21 +197,21 @@ void TFormPbLz::EnsureWorkTables(const std::string& unit_work_db) {
                        [&](const std::string& name) { return platform::EqualsIgnoreAsciiCase(name, table); });
   };
   const bool have_template = platform::FileExists(template_db);
-  if (have_template) SqConDw.attach(template_db, "工作库模板");
+  if (have_template) import.SqConDw.attach(template_db, "工作库模板");
   {
-    platform::db::Transaction transaction(SqConDw);
+    platform::db::Transaction transaction(import.SqConDw);
     for (const auto& copy : kTemplateCopies)
       if (have_template && !exists(copy.table))
-        DbCopyTableBetween(SqConDw, "工作库模板", copy.template_table, "main", copy.table);
+        DbCopyTableBetween(import.SqConDw, "工作库模板", copy.template_table, "main", copy.table);
     for (const auto& tender : kTenderTables)
-      DbCreateTableIn(SqConDw, "main", tender.table, TableSpecsForKind(tender.kind));
+      DbCreateTableIn(import.SqConDw, "main", tender.table, TableSpecsForKind(tender.kind));
     transaction.commit();
   }
-  if (have_template) SqConDw.detach("工作库模板");
+  if (have_template) import.SqConDw.detach("工作库模板");
 }
 
-void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
-                                  const std::string& source_table, int& row_counter, std::uint8_t pre_tax) {
+void bidform::CopyRowsToSummary(platform::db::DataSet& target, const std::string& source_file,
+                                const std::string& source_table, int& row_counter, std::uint8_t pre_tax) {
   const SummaryTarget summary{&target, &row_counter};
   if (pre_tax == 0)
     CopyRowsToSummaries(source_file, source_table, summary, {});
@@ -219,8 +219,8 @@ void TFormPbLz::CopyRowsToSummary(platform::db::DataSet& target, const std::stri
     CopyRowsToSummaries(source_file, source_table, {}, summary);
 }
 
-void TFormPbLz::CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
-                                    SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
+void bidform::CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
+                                  SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
   for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
     if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
   if (!DbTableExists(source_file, source_table)) return;
@@ -229,8 +229,8 @@ void TFormPbLz::CopyRowsToSummaries(const std::string& source_file, const std::s
   CopyRowsToSummaries(source, source_table, before_pre_tax, from_pre_tax);
 }
 
-void TFormPbLz::CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
-                                    SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
+void bidform::CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
+                                  SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
   for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
     if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
   const std::vector<std::string> tables = source.table_names();
@@ -269,20 +269,20 @@ void TFormPbLz::CopyRowsToSummaries(platform::db::Connection& source, const std:
   }
 }
 
-void TFormPbLz::LeaveRoomForSectionRows(platform::db::Connection& connection, const std::string& table) {
+void bidform::LeaveRoomForSectionRows(platform::db::Connection& connection, const std::string& table) {
   ShiftRowsBelowStarts(connection, table, FindSectionStarts(connection, table));
 }
 
-void TFormPbLz::InsertSectionRows(const std::string& unit_work_db, const std::string& table,
-                                  SectionRoom room) {
+void bidform::InsertSectionRows(bidform::ImportContext& import, const std::string& unit_work_db,
+                                const std::string& table, SectionRoom room) {
   platform::db::Connection connection;
   if (!DbOpen(connection, unit_work_db)) return;
-  InsertSectionRows(connection, table, room);
+  InsertSectionRows(import, connection, table, room);
 }
 
-void TFormPbLz::InsertSectionRows(platform::db::Connection& connection, const std::string& table,
-                                  SectionRoom room) {
-  const IniSnapshot mapping(bidform::MappingFile(RootFolder));
+void bidform::InsertSectionRows(bidform::ImportContext& import, platform::db::Connection& connection,
+                                const std::string& table, SectionRoom room) {
+  const IniSnapshot mapping(bidform::MappingFile(import.RootFolder));
   const std::string quoted = QuoteIdentifier(table);
 
   platform::db::Transaction transaction(connection);
@@ -305,9 +305,4 @@ void TFormPbLz::InsertSectionRows(platform::db::Connection& connection, const st
     insert.execute();
   }
   transaction.commit();
-}
-
-void TFormPbLz::CreateTableBySpec(const std::string& file, const std::string& table,
-                                  const std::string& kind) {
-  ::CreateTableBySpec(file, table, kind);
 }

@@ -4,14 +4,15 @@
 #include <exception>
 
 #include "browse/draw_rules.h"
-#include "staging/staging_folder.h"
 #include "browse/staging_load.h"
 #include "common/pub_progress.h"
+#include "common/running_scope.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "staging/staging_folder.h"
 
 namespace browse {
 
@@ -77,18 +78,6 @@ platform::db::Value IdValue(std::string_view text) {
   if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size()) return platform::db::Value(id);
   return platform::db::Value(text);
 }
-
-// True while a load runs; cleared when the load ends, by an error too.
-class LoadingScope {
- public:
-  explicit LoadingScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~LoadingScope() { flag_ = false; }
-  LoadingScope(const LoadingScope&) = delete;
-  LoadingScope& operator=(const LoadingScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -311,24 +300,25 @@ void BrowseWindow::ClearProjectTree() {
   SelectedProjectId.clear();
 }
 
-void BrowseWindow::LoadExchangeFile(const std::string& path) {
-  if (loading_) return;
-  LoadingScope loading(loading_);
+std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
+  if (loading_) return {};
+  RunningScope loading(loading_);
+  std::string prepared;
 
   XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
   if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
     platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
-    return;
+    return {};
   }
   std::string parse_error;
   if (!XmlDoc->LoadFile(path, &parse_error)) {
     platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
-    return;
+    return {};
   }
   const platform::xml::Node root = XmlDoc->Root();
   if (root.Name() != standard_.root_element) {
     platform::ui::ShowMessage(standard_.wrong_root_message);
-    return;
+    return {};
   }
 
   // From here on the window shows nothing of the earlier file, and nobody holds its database.
@@ -336,21 +326,22 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
   if (on_release_staging) on_release_staging();
   try {
     const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
-    const std::string folder = staging::StagingFolderPath(project_name, ViewerSlot);
+    const std::string folder = staging::StagingFolderPath(project_name, slot);
     switch (staging::PrepareStagingFolder(folder)) {
       case staging::StagingPrepared::kNotWritable:
         ClearProjectTree();
         platform::ui::MessageBox(kStagingNotWritable, "错误", platform::ui::Icon::kWarning);
-        return;
+        return {};
       case staging::StagingPrepared::kNoTemplate:
         ClearProjectTree();
         platform::ui::MessageBox(std::string(kNoStagingTemplate) + platform::ShownPath(staging::StagingTemplatePath()),
                                  "错误", platform::ui::Icon::kError);
-        return;
+        return {};
       case staging::StagingPrepared::kReady:
         break;
     }
     StagingDir = folder;
+    prepared = folder;
     ImportProject(staging::StagingDbPath(folder), root);
   } catch (const std::exception& error) {
     // The unit's transaction has rolled back on the way out; nothing of this load is shown.
@@ -359,7 +350,7 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
     CloseQueries(1);
     ClearProjectTree();
     platform::ui::MessageBox(std::string(kLoadFailed) + error.what(), "错误", platform::ui::Icon::kError);
-    return;
+    return prepared;
   }
   if (LoadOk == 1) {
     platform::ui::ShowMessage(kLoadDone);
@@ -367,13 +358,29 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
     CloseQueries(1);
     ClearProjectTree();
   }
+  return prepared;
 }
 
-void BrowseWindow::OpenAndBuild(const std::string& path) {
-  if (loading_) return;
+BrowseLoad BrowseWindow::LoadForBrowse(const std::string& path, int slot) {
+  BrowseLoad load;
+  load.standard = standard_.window;
+  if (loading_) return load;
   LoadOk = 0;
-  LoadExchangeFile(path);
-  if (LoadOk == 1) BuildTree(StagingDir);
+  load.staging_dir = LoadExchangeFile(path, slot);
+  if (!load.staging_dir.empty()) load.staging_db = staging::StagingDbPath(load.staging_dir);
+  if (LoadOk == 1) BuildTree(load.staging_dir);
+  load.loaded = LoadOk == 1;
+  return load;
+}
+
+std::string BrowseWindow::NodeSerial(std::size_t index) {
+  if (index >= NodeProjectIds.size() || NodeProjectIds[index] == "0" || !SqConXm.is_open()) return {};
+  platform::db::DataSet row;
+  row.open(SqConXm,
+           "select 序号 from " + platform::db::QuoteIdentifier(standard_.tree_table) + " where 工程ID=?",
+           {platform::db::Value(NodeProjectIds[index])});
+  row.first();
+  return row.eof() ? std::string() : row.field("序号").as_text();
 }
 
 void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
@@ -381,7 +388,6 @@ void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
   const auto choice = platform::ui::OpenFile(dialog);
   if (!choice) return;
   LoadOk = 0;
-  ViewerSlot = 0;
   const std::string path = platform::Trim(choice->path);
   if (path.empty()) return;
   // A path typed into the dialog may name nothing, a folder or a device: the user is told which.
@@ -390,7 +396,7 @@ void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
     return;
   }
   RzEdit1.text = path;
-  OpenAndBuild(path);
+  LoadForBrowse(path, 0);
 }
 
 void BrowseWindow::CloseWindowData() {

@@ -65,9 +65,21 @@ enum class Sheet {
 inline constexpr int kSheetCount = 18;
 inline constexpr int kUnitSheetCount = 13;
 
+// What a load gives back to its caller.
+struct BrowseLoad {
+  bool loaded = false;      // the import ran to its end and the project tree is built (LoadOk 1)
+  std::string staging_dir;  // the staging folder this load filled; empty when none was prepared
+  std::string staging_db;   // its database (ztb.db); empty with the folder
+  WindowStandard standard = WindowStandard::kRegional;  // the kind of exchange file the window reads
+};
+
 class BrowseWindow : public platform::forms::Form {
  public:
   ~BrowseWindow() override;
+
+  // The window's show and close events (each window arranges its own sheets).
+  virtual void FormShow() = 0;
+  virtual void FormClose() = 0;
 
   // ---- Components (the names the pre-check window and the scripts use) ----
   platform::forms::Panel& RzPanel1;
@@ -163,7 +175,6 @@ class BrowseWindow : public platform::forms::Form {
   std::vector<std::string> NodeProjectIds;
   std::string SelectedProjectId;  // the 工程ID of the node chosen last
   std::uintptr_t OwnerHandle = 0;  // set by an embedding window; nothing here reads it
-  int ViewerSlot = 0;              // the number at the end of the staging folder's name
 
   // The connection on the staging database, open from a load until the next load or the close.
   platform::db::Connection SqConXm;
@@ -192,11 +203,21 @@ class BrowseWindow : public platform::forms::Form {
   std::function<void()> on_release_staging;
 
   // ---- Operations ----
+  // Loads a file of the window's standard into a fresh staging database of the slot (the number at
+  // the end of the staging folder's name: each of two embedded viewers has its own) and builds the
+  // project tree when the import ran to its end. Reports by messages and gives back what the load
+  // did; a load asked for while one runs does nothing and gives back an empty result.
+  BrowseLoad LoadForBrowse(const std::string& path, int slot);
+  // The 序号 of the node of that absolute index of TreeViewXm, read from the tree table by the node's
+  // 工程ID: empty for a node that records "0" or none, or whose row has none.
+  std::string NodeSerial(std::size_t index);
   // Closes the seventeen sheet queries; with 1, first empties and disconnects SqConXm.
   void CloseQueries(int disconnect);
-  // Loads a file of the window's standard into a fresh staging database (see the file comment).
-  // Reports by messages; LoadOk says whether the import ran to its end. Does nothing while a load runs.
-  void LoadExchangeFile(const std::string& path);
+  // Loads a file of the window's standard into a fresh staging database of the slot (see the file
+  // comment), without building the tree. Reports by messages; LoadOk says whether the import ran to
+  // its end. Gives back the staging folder it prepared (also kept in StagingDir); empty when it
+  // prepared none, or while another load runs (which it leaves alone).
+  std::string LoadExchangeFile(const std::string& path, int slot = 0);
   // True while a load runs: the handlers ignore commands meanwhile.
   bool Loading() const { return loading_; }
 
@@ -264,11 +285,9 @@ class BrowseWindow : public platform::forms::Form {
   // exceptions (the model turns them into the one message of a failed load).
   virtual void ImportProject(const std::string& database, platform::xml::Node root) = 0;
 
-  // LoadOk := 0; load; the tree when LoadOk is 1.
-  void OpenAndBuild(const std::string& path);
   // The open button of either window: asks for a file with the dialog; on a chosen name (blanks
-  // around it removed) of an existing file: LoadOk := 0, ViewerSlot := 0, the path into RzEdit1, then
-  // OpenAndBuild. A cancelled dialog, an empty name or a missing file does nothing.
+  // around it removed) of an existing file: LoadOk := 0, the path into RzEdit1, then LoadForBrowse in
+  // slot 0. A cancelled dialog, an empty name or a missing file does nothing.
   void OpenChosenFile(const platform::ui::FileDialog& dialog);
   // The close event of either window: disconnects SqConXm and empties NodeProjectIds.
   void CloseWindowData();

@@ -18,8 +18,6 @@ void TFormReadZtb::FormShow() {
 
 void TFormReadZtb::FormClose() { CloseWindowData(); }
 
-void TFormReadZtb::OpenZtbFile(const std::string& path) { OpenAndBuild(path); }
-
 void TFormReadZtb::RzBitBtn1Click() {
   platform::ui::FileDialog dialog;
   dialog.default_ext = "gxtb";

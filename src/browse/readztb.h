@@ -3,9 +3,9 @@
 // the left, a page control of 18 sheets on the right, detail tables under four of them.
 //
 // Two callers: the electronic-bid window's browse command shows it modally (files chosen with its own
-// open button); the pre-check window embeds two of them, calls FormShow, sets ViewerSlot and
-// OwnerHandle, loads files through OpenZtbFile, reads StagingDir, NodeProjectIds and the components,
-// and calls the viewer's handlers (BrowseWindow: TreeViewXmClick, RzPageControl1Change, the fee-tree
+// open button); the pre-check window embeds two of them, calls FormShow, sets OwnerHandle, loads
+// files through OpenZtbFile in a slot of each, reads NodeProjectIds and the components, and calls the
+// viewer's handlers (BrowseWindow: TreeViewXmClick, RzPageControl1Change, the fee-tree
 // clicks, RzPageControl2Change ...) directly.
 #pragma once
 
@@ -21,9 +21,9 @@ class TFormReadZtb : public BrowseWindow {
   TFormReadZtb();
 
   // ---- Loading (the pre-check window's road and the open button) ----
-  // LoadOk := 0; LoadZtbXml(path); BuildProjectTree when LoadOk is 1. The caller sets ViewerSlot first.
-  // Nothing happens while a load runs.
-  void OpenZtbFile(const std::string& path);
+  // LoadForBrowse: LoadOk := 0; the file loaded into the slot's staging folder; BuildProjectTree when
+  // LoadOk is 1. Nothing happens while a load runs.
+  BrowseLoad OpenZtbFile(const std::string& path, int slot) { return LoadForBrowse(path, slot); }
   // The open button: the open dialog, then the load of the chosen file (slot 0).
   void RzBitBtn1Click();
   // Loads the file into a fresh staging database (BrowseWindow::LoadExchangeFile).
@@ -32,8 +32,8 @@ class TFormReadZtb : public BrowseWindow {
   void CloseZtbQueries(int disconnect) { CloseQueries(disconnect); }
   // Show and close events: FormShow empties NodeProjectIds and makes 取费标准 the active sheet;
   // FormClose disconnects SqConXm and empties NodeProjectIds.
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
 
   // Builds TreeViewXm and NodeProjectIds from 工程项目 of the folder's ztb.db, then chooses the first
   // node (TreeViewXmClick).

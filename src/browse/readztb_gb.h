@@ -27,8 +27,8 @@ class TFormReadZtb_Gb : public BrowseWindow {
   void CloseGbQueries(int disconnect) { CloseQueries(disconnect); }
 
   // FormShow hides the six sheets and the five fee-standard trees and starts on 费用汇总.
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
 
   // Builds the project tree from 工程项目_Gb of the folder's ztb.db: a root node and every node whose
   // row has an empty Mark (a 单项工程) record "0", a unit its 工程ID.

@@ -292,17 +292,9 @@ std::vector<std::string> ArchiveFindings(const std::string& project_ini, BidForm
   return findings;
 }
 
-ExportOutcome& LastOutcome() {
-  static ExportOutcome outcome;
-  return outcome;
-}
-
-const ExportOutcome& LastExportOutcome() { return LastOutcome(); }
-
 ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks, const ExportSeams& seams,
                             std::string_view today) {
-  ExportOutcome& outcome = LastOutcome();
-  outcome = ExportOutcome{};
+  ExportOutcome outcome;
   try {
     RunExport(request, checks, seams, today, outcome);
   } catch (const std::exception& error) {

@@ -42,10 +42,6 @@ struct ExportOutcome {
 ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks = SystemExportChecks(),
                             const ExportSeams& seams = DefaultExportSeams(), std::string_view today = {});
 
-// The outcome of the latest ExportBidFile of this process (empty before the first), for the host
-// command that presses an export button and reports what the job did.
-const ExportOutcome& LastExportOutcome();
-
 // The project-tree test of a tender or control-price export on 项目_工程项目 (names not empty, no name
 // twice ignoring ASCII case, the last row of level 3 or more of level 3): the message of the first
 // fault, or nullopt when it passes or when the table cannot be opened (after the database message).

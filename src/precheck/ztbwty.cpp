@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "staging/staging_folder.h"
+#include "common/running_scope.h"
 #include "common/settings.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -46,28 +46,16 @@ T& AddIn(platform::forms::Form& form, const char* name, std::string caption, pla
 // Opens a read-only connection on the staging database of a viewer's last successful load. A viewer
 // that refused or failed the file leaves the connection closed, so that no file outside a staging
 // folder is ever opened.
-void ConnectToViewer(platform::db::Connection& connection, const browse::TFormReadZtb& viewer) {
+void ConnectToViewer(platform::db::Connection& connection, const browse::BrowseLoad& load) {
   connection.close();
-  if (viewer.LoadOk != 1 || viewer.StagingDir.empty()) return;
+  if (!load.loaded || load.staging_db.empty()) return;
   try {
-    connection.open(staging::StagingDbPath(viewer.StagingDir), platform::db::OpenMode::kReadOnly);
+    connection.open(load.staging_db, platform::db::OpenMode::kReadOnly);
   } catch (const std::exception&) {
     platform::ui::ShowMessage("打开库出错");
     platform::ui::ShowMessage("导入工程库打开失败！");
   }
 }
-
-// Clears a flag when the scope ends.
-class RunningScope {
- public:
-  explicit RunningScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RunningScope() { flag_ = false; }
-  RunningScope(const RunningScope&) = delete;
-  RunningScope& operator=(const RunningScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -266,9 +254,7 @@ void TFormZtbWty::LoadFile(Side side) {
   }
   side.edit.text = path;
   side.connection.close();
-  side.viewer->ViewerSlot = side.slot;
-  side.viewer->OpenZtbFile(path);
-  ConnectToViewer(side.connection, *side.viewer);
+  ConnectToViewer(side.connection, side.viewer->OpenZtbFile(path, side.slot));
   // A file the viewer refused or could not load is not shown as the file under check.
   if (!side.connection.is_open()) side.edit.text.clear();
 }

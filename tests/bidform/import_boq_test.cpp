@@ -35,7 +35,8 @@ struct BoqUnit {
     unit.WriteFeeStandards({{"1", "建筑装饰装修工程|专业_建筑"}, {"2", "土石方及桩基础工程|专业_土石方"}});
   }
   void Import(const std::string& divisions) {
-    unit.form().ImportBoqSection(unit.unit_dir(), unit.Parse("<分部分项>" + divisions + "</分部分项>"));
+    bidform::ImportBoqSection(unit.import(), unit.unit_dir(),
+                              unit.Parse("<分部分项>" + divisions + "</分部分项>"));
   }
   Rows Kinds() const {
     return unit.Rows("清单表", {"Sort", "OO", "编号", "名称", "Mark", "取费信息", "附注信息"});
@@ -77,7 +78,7 @@ TEST(ImportBoqSection, DivisionsItemsAndDescriptionsInDocumentOrder) {
   EXPECT_TRUE(boq.ui.Messages().empty());
   EXPECT_EQ(boq.ui.statuses().front(), "正在导分部分项清单,请稍候...");
   EXPECT_EQ(PubProgress, nullptr);
-  EXPECT_TRUE(boq.unit.form().ImportReport.empty());
+  EXPECT_TRUE(boq.unit.import().ImportReport.empty());
 }
 
 // An item with its resource analysis and two quotas, as a control-price file carries it.
@@ -114,11 +115,12 @@ TEST(ImportBoqSection, RowsPlacedAsWrittenEndAsRowsMovedAfterwards) {
   for (const BidFormMode mode : {BidFormMode::ImportTender, BidFormMode::ImportControlPrice}) {
     SCOPED_TRACE(static_cast<int>(mode));
     std::vector<Rows> tables;
-    for (const TFormPbLz::SectionRoom room : {TFormPbLz::SectionRoom::kToMake, TFormPbLz::SectionRoom::kToLeave}) {
+    for (const bidform::SectionRoom room : {bidform::SectionRoom::kToMake, bidform::SectionRoom::kToLeave}) {
       BoqUnit boq(mode);
-      boq.unit.form().BillSectionRoom = room;
+      boq.unit.import().BillSectionRoom = room;
       boq.Import(divisions);
-      boq.unit.form().InsertSectionRows(boq.unit.work_db(), "清单表", boq.unit.form().BillSectionRoom);
+      bidform::InsertSectionRows(boq.unit.import(), boq.unit.work_db(), "清单表",
+                                 boq.unit.import().BillSectionRoom);
       tables.push_back(boq.unit.Rows("清单表", {"Sort", "KEY", "Mark", "名称", "取费信息"}));
     }
     EXPECT_EQ(tables[1], tables[0]);
@@ -244,8 +246,8 @@ TEST(ImportBoqSection, MissingAttributesReadAsEmptyAndTheSectionIsCommittedWhole
   EXPECT_EQ(boq.unit.Rows("清单表", {"名称", "Mark", "工程量", "汇总_综合单价", "汇总_利润", "附注信息"}),
             (Rows{{"A", "部", "<null>", "<null>", "<null>", "<null>"},
                   {"甲", "项", "", "<null>", "<null>", "<null>"}}));
-  EXPECT_FALSE(boq.unit.form().SqConDw.in_transaction());
-  const std::string report = boq.unit.form().ImportReport.Report();
+  EXPECT_FALSE(boq.unit.import().SqConDw.in_transaction());
+  const std::string report = boq.unit.import().ImportReport.Report();
   for (const char* line : {"分部 的属性 是否税前项目（1 行）", "清单项目 的属性 工程量（1 行）",
                            "清单项目 的属性 主要清单（1 行）", "清单表 的列 汇总_综合单价（1 行）"}) {
     SCOPED_TRACE(line);
@@ -255,19 +257,19 @@ TEST(ImportBoqSection, MissingAttributesReadAsEmptyAndTheSectionIsCommittedWhole
 
 TEST(ImportBoqSection, AFailingRowRollsTheSectionBackAndClosesTheProgressWindow) {
   BoqUnit boq;
-  boq.unit.form().SqConDw.exec(
+  boq.unit.import().SqConDw.exec(
       R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "清单表" WHEN NEW."名称" = '坏' BEGIN SELECT RAISE(ABORT, 'no'); END)");
   EXPECT_THROW(boq.Import(Division("01", "A", "false", Item("1", "1", "好") + Item("1", "2", "坏"))),
                platform::db::DbError);
   EXPECT_TRUE(boq.unit.Rows("清单表", {"名称"}).empty());
-  EXPECT_FALSE(boq.unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(boq.unit.import().SqConDw.in_transaction());
   EXPECT_EQ(PubProgress, nullptr);
 }
 
 TEST(ImportBoqSection, NoSectionEmptySectionAndNoTable) {
   {
     BoqUnit boq;
-    boq.unit.form().ImportBoqSection(boq.unit.unit_dir(), platform::xml::Node());
+    bidform::ImportBoqSection(boq.unit.import(), boq.unit.unit_dir(), platform::xml::Node());
     EXPECT_TRUE(boq.ui.statuses().empty());
   }
   {
@@ -276,11 +278,11 @@ TEST(ImportBoqSection, NoSectionEmptySectionAndNoTable) {
     EXPECT_TRUE(boq.unit.Rows("清单表", {"名称"}).empty());
     EXPECT_EQ(boq.ui.statuses().size(), 1u);
     EXPECT_EQ(PubProgress, nullptr);
-    EXPECT_FALSE(boq.unit.form().SqConDw.in_transaction());
+    EXPECT_FALSE(boq.unit.import().SqConDw.in_transaction());
   }
   {
     BoqUnit boq;
-    boq.unit.form().SqConDw.exec(R"(DROP TABLE "清单表")");
+    boq.unit.import().SqConDw.exec(R"(DROP TABLE "清单表")");
     boq.Import(Division("01", "A", "false"));
     EXPECT_EQ(boq.ui.Messages(), std::vector<std::string>{"打开库出错"});
     EXPECT_TRUE(boq.ui.statuses().empty());
@@ -292,9 +294,9 @@ TEST(ImportBoqSection, SampleFileReadsWhole) {
   const auto root = boq.unit.Parse(hostgen::SampleText(fixtures::OneSection(hostgen::UnitSection::kBoq)));
   const auto section = root.Child("单项工程").Child("单位工程").Child("分部分项");
   ASSERT_TRUE(section);
-  boq.unit.form().ImportBoqSection(boq.unit.unit_dir(), section);
+  bidform::ImportBoqSection(boq.unit.import(), boq.unit.unit_dir(), section);
   // Every attribute the import reads is in the file.
-  EXPECT_TRUE(boq.unit.form().ImportReport.empty()) << boq.unit.form().ImportReport.Report();
+  EXPECT_TRUE(boq.unit.import().ImportReport.empty()) << boq.unit.import().ImportReport.Report();
   const Rows rows = boq.unit.Rows("清单表", {"Sort", "名称", "Mark", "取费信息"});
   ASSERT_FALSE(rows.empty());
   int sections = 0;

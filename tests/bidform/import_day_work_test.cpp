@@ -25,7 +25,7 @@ struct DayWorkImport : fixtures::UnitImport {
     WriteFeeStandards({{"1", "建筑装饰装修工程|建筑装饰装修工程"}});
   }
   void Import(const std::string& parts) {
-    form().ImportDayWorkSection(unit_dir(), Parse("<计日工>" + parts + "</计日工>"));
+    bidform::ImportDayWorkSection(import(), unit_dir(), Parse("<计日工>" + parts + "</计日工>"));
   }
 };
 
@@ -76,22 +76,22 @@ TEST(ImportDayWorkSection, MissingAttributesReadEmptyAndTheSectionCommitsWhole) 
             (Rows{{"1", "A", "", ""}, {"3", "B", "t", ""}}));
   EXPECT_EQ(unit.Rows("招标_计日工", {"Sort", "编码", "费用类型"}),
             (Rows{{"2", "A", "<null>"}, {"4", "B", "<null>"}}));
-  EXPECT_EQ(unit.form().ImportReport.Report(),
+  EXPECT_EQ(unit.import().ImportReport.Report(),
             "文件缺少以下属性，已按空值导入：\r\n"
             "  计日工明细 的属性 单位（1 行）\r\n"
             "  计日工明细 的属性 费用类型（1 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n"
             "  招标_计日工 的列 费用类型（1 行）\r\n"
             "    编码 B 名称 乙 的属性 费用类型=“x”\r\n");
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
 }
 
 TEST(ImportDayWorkSection, AFailingWriteRollsTheWholeSectionBack) {
   DayWorkImport unit;
-  unit.form().SqConDw.exec(R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "招标_计日工" WHEN NEW."编码" = '坏'
+  unit.import().SqConDw.exec(R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "招标_计日工" WHEN NEW."编码" = '坏'
                               BEGIN SELECT RAISE(ABORT, '拒绝'); END)");
   EXPECT_THROW(unit.Import(Part("1", Row("R1", "1") + Row("坏", "2"))), platform::db::DbError);
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
   EXPECT_TRUE(unit.Rows("其他_计日工", {"Sort"}).empty());
   EXPECT_TRUE(unit.Rows("招标_计日工", {"Sort"}).empty());
 }

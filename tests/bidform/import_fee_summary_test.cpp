@@ -44,7 +44,7 @@ const std::string kNestedSummary = FeeSummary(
 TEST(ImportTenderFeeSummary, StoresRowsDownToTheFourthLevelAndTheStatutoryRates) {
   fixtures::UnitImport unit(BidFormMode::ImportTender);
   unit.WriteFeeStandards({{"1", "建筑装饰装修工程|建筑装饰装修工程"}});
-  unit.form().ImportTenderFeeSummary(unit.unit_dir(), unit.Parse(kNestedSummary));
+  bidform::ImportTenderFeeSummary(unit.import(), unit.unit_dir(), unit.Parse(kNestedSummary));
 
   EXPECT_EQ(unit.Rows("招标_费用汇总",
                       {"Sort", "序号", "费用名称", "费用类别", "计算基础", "费率", "备注", "专业取费"}),
@@ -68,13 +68,13 @@ TEST(ImportTenderFeeSummary, StoresRowsDownToTheFourthLevelAndTheStatutoryRates)
   // A tender import leaves the fee tables alone.
   EXPECT_FALSE(DbTableExists(unit.work_db(), "总价_工程总价汇总表"));
   EXPECT_FALSE(DbTableExists(unit.work_db(), "专业_建筑装饰装修工程"));
-  EXPECT_TRUE(unit.form().ImportReport.empty());
+  EXPECT_TRUE(unit.import().ImportReport.empty());
 }
 
 TEST(ImportTenderFeeSummary, ControlPriceFillsTheFeeTablesAtEveryDepth) {
   fixtures::UnitImport unit(BidFormMode::ImportControlPrice);
-  unit.form().ImportTenderFeeSummary(
-      unit.unit_dir(),
+  bidform::ImportTenderFeeSummary(
+      unit.import(), unit.unit_dir(),
       unit.Parse(FeeSummary(Part(
           "0",
           Row("1", "人工费", "7", "") +
@@ -100,11 +100,13 @@ TEST(ImportTenderFeeSummary, CopiesAFeeTableOnceAndKeepsTheRowsItHolds) {
                           {"3", "怪名|a\"; DROP TABLE 清单表; --"}});
   ASSERT_TRUE(DbCopyTableAcross(unit.root_folder() + "工作库\\工程库.DB", "取费表", unit.work_db(),
                                 "专业_建筑装饰装修工程"));
-  unit.form().SqConDw.exec(R"(INSERT INTO "专业_建筑装饰装修工程" ("Sort", "项目") VALUES (3.7, '已有行'))");
+  unit.import().SqConDw.exec(
+      R"(INSERT INTO "专业_建筑装饰装修工程" ("Sort", "项目") VALUES (3.7, '已有行'))");
 
-  unit.form().ImportTenderFeeSummary(
-      unit.unit_dir(), unit.Parse(FeeSummary(Part("1", Row("1", "甲")) + Part("2", Row("1", "乙")) +
-                                             Part("3", Row("1", "丙")) + Part("9", Row("1", "丁")))));
+  bidform::ImportTenderFeeSummary(
+      unit.import(), unit.unit_dir(),
+      unit.Parse(FeeSummary(Part("1", Row("1", "甲")) + Part("2", Row("1", "乙")) +
+                            Part("3", Row("1", "丙")) + Part("9", Row("1", "丁")))));
 
   // Two parts share the table: it is not copied again, and their rows follow the one it held.
   EXPECT_EQ(unit.Rows("专业_建筑装饰装修工程", {"Sort", "项目"}),
@@ -119,8 +121,9 @@ TEST(ImportTenderFeeSummary, TemplateWithoutFeeTableStillStoresTheTenderRows) {
   fixtures::ScriptedUi ui;
   fixtures::UnitImport unit(BidFormMode::ImportControlPrice);
   DbDropTable(unit.root_folder() + "工作库\\工程库.DB", "取费表");
-  unit.form().ImportTenderFeeSummary(
-      unit.unit_dir(), unit.Parse(FeeSummary(Part("0", Row("1", "甲")) + Part("0", Row("1", "乙")))));
+  bidform::ImportTenderFeeSummary(
+      unit.import(), unit.unit_dir(),
+      unit.Parse(FeeSummary(Part("0", Row("1", "甲")) + Part("0", Row("1", "乙")))));
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"打开库出错", "打开库出错"}));
   EXPECT_EQ(unit.Rows("招标_费用汇总", {"费用名称"}), (Rows{{"甲"}, {"乙"}}));
 }
@@ -131,19 +134,19 @@ TEST(ImportTenderFeeSummary, ControlPriceSampleFileFillsEveryTable) {
       {{"1", "建筑装饰装修工程|建筑装饰装修工程"}, {"2", "土石方及桩基础工程|土石方及桩基础工程"}});
   auto root = unit.Parse(hostgen::SampleText(
       fixtures::OneSection(hostgen::UnitSection::kFeeSummary, hostgen::SampleKind::kControlPrice)));
-  unit.form().ImportTenderFeeSummary(unit.unit_dir(),
-                                     root.Child("单项工程").Child("单位工程").Child("费用汇总"));
+  bidform::ImportTenderFeeSummary(unit.import(), unit.unit_dir(),
+                                  root.Child("单项工程").Child("单位工程").Child("费用汇总"));
   EXPECT_EQ(unit.Rows("招标费率表", {"名称"}).size(), 6u);
   for (const char* table : {"总价_工程总价汇总表", "专业_建筑装饰装修工程", "专业_土石方及桩基础工程"}) {
     SCOPED_TRACE(table);
     EXPECT_FALSE(unit.Rows(table, {"Sort"}).empty());
   }
-  EXPECT_EQ(unit.form().ImportReport.Report(), "");
+  EXPECT_EQ(unit.import().ImportReport.Report(), "");
 }
 
 TEST(ImportTenderFeeSummary, MissingAttributesReadEmptyAndAreCountedOncePerRow) {
   fixtures::UnitImport unit(BidFormMode::ImportControlPrice);
-  unit.form().ImportTenderFeeSummary(unit.unit_dir(), unit.Parse(R"(<费用汇总><费用汇总分部>
+  bidform::ImportTenderFeeSummary(unit.import(), unit.unit_dir(), unit.Parse(R"(<费用汇总><费用汇总分部>
         <费用汇总明细 序号="1" 费用类别="1" 费用代码="A" 费用名称="甲" 备注=""/>
         <费用汇总明细 序号="2" 费用类别="abc" 费用代码="B" 费用名称="乙" 费率="1" 金额="5" 备注=""/>
       </费用汇总分部></费用汇总>)"));
@@ -151,7 +154,7 @@ TEST(ImportTenderFeeSummary, MissingAttributesReadEmptyAndAreCountedOncePerRow) 
             (Rows{{"1", "1", "<null>", "<null>", ""}, {"2", "<null>", "<null>", "1", ""}}));
   EXPECT_EQ(unit.Rows("专业_", {"顺号", "费率", "费用", "清单"}),
             (Rows{{"1", "%", "<null>", "打印"}, {"2", "1%", "5", "打印"}}));
-  EXPECT_EQ(unit.form().ImportReport.Report(),
+  EXPECT_EQ(unit.import().ImportReport.Report(),
             "文件缺少以下属性，已按空值导入：\r\n"
             "  费用汇总分部 的属性 取费标准ID（1 行）\r\n"
             "  费用汇总明细 的属性 费率（1 行）\r\n"
@@ -159,20 +162,20 @@ TEST(ImportTenderFeeSummary, MissingAttributesReadEmptyAndAreCountedOncePerRow) 
             "以下数值无法识别，已按空值导入：\r\n"
             "  招标_费用汇总 的列 费用类别（1 行）\r\n"
             "    费用汇总明细 的属性 费用类别=“abc”\r\n");
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
 }
 
 TEST(ImportTenderFeeSummary, AFailingWriteRollsTheWholeSectionBack) {
   fixtures::UnitImport unit(BidFormMode::ImportControlPrice);
-  unit.form().SqConDw.exec(
+  unit.import().SqConDw.exec(
       R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "招标_费用汇总" WHEN NEW."费用名称" = '坏'
                               BEGIN SELECT RAISE(ABORT, '拒绝'); END)");
-  EXPECT_THROW(unit.form().ImportTenderFeeSummary(
-                   unit.unit_dir(),
+  EXPECT_THROW(bidform::ImportTenderFeeSummary(
+                   unit.import(), unit.unit_dir(),
                    unit.Parse(FeeSummary(Part("0", Row("1", "规费、税金", "1", "", Row("1.1", "规费"))) +
                                          Part("0", Row("1", "坏"))))),
                platform::db::DbError);
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
   for (const char* table : {"招标_费用汇总", "招标费率表", "总价_工程总价汇总表"}) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(unit.Rows(table, {"Sort"}).empty());

@@ -33,7 +33,8 @@ class FeeImport {
                         platform::Utf8ToCp936(kMapping));
   }
   void Import(const std::string& rows) {
-    unit.form().ImportFeeStandards(unit.unit_dir(), unit.Parse("<取费标准>" + rows + "</取费标准>"));
+    bidform::ImportFeeStandards(unit.import(), unit.unit_dir(),
+                                unit.Parse("<取费标准>" + rows + "</取费标准>"));
   }
   Entries Gc(const std::string& section) const { return platform::ReadIniEntries(gc(), section); }
   std::string gc() const { return unit.unit_dir() + "\\000.gc"; }
@@ -72,9 +73,9 @@ TEST(ImportFeeStandards, WritesTheFeeStandardFileAndTheFeeTableSectionsOfTheUnit
                                                 {"土石方及桩基础工程", "专业_土石方及桩基础工程"},
                                                 {"装饰工程", "专业_装饰工程"}}));
   EXPECT_EQ(fees.Gc("工程总价取费表"), (Entries{{"工程总价汇总表", "总价_工程总价汇总表"}}));
-  EXPECT_EQ(DefaultSpecialtyFeeTable, "建筑装饰装修工程");
-  EXPECT_EQ(DefaultFeeStandardId, 1);
-  EXPECT_TRUE(fees.unit.form().ImportReport.empty()) << fees.unit.form().ImportReport.Report();
+  EXPECT_EQ(fees.unit.import().DefaultSpecialtyFeeTable, "建筑装饰装修工程");
+  EXPECT_EQ(fees.unit.import().DefaultFeeStandardId, 1);
+  EXPECT_TRUE(fees.unit.import().ImportReport.empty()) << fees.unit.import().ImportReport.Report();
 }
 
 TEST(ImportFeeStandards, TheLastDefaultRowIsTheUnitsDefault) {
@@ -102,18 +103,18 @@ TEST(ImportFeeStandards, TheLastDefaultRowIsTheUnitsDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FeeImport fees;
-    DefaultSpecialtyFeeTable = "上一单位";  // what an earlier unit left
-    DefaultFeeStandardId = 9;
+    fees.unit.import().DefaultSpecialtyFeeTable = "上一单位";  // what an earlier unit left
+    fees.unit.import().DefaultFeeStandardId = 9;
     fees.Import(c.rows);
     EXPECT_EQ(fees.Gc("默认取费表"), c.expected);
-    EXPECT_EQ(DefaultSpecialtyFeeTable, c.default_table);
-    EXPECT_EQ(DefaultFeeStandardId, c.default_id);
+    EXPECT_EQ(fees.unit.import().DefaultSpecialtyFeeTable, c.default_table);
+    EXPECT_EQ(fees.unit.import().DefaultFeeStandardId, c.default_id);
   }
 }
 
 TEST(ImportFeeStandards, NoElementWritesNothingAndAnEmptyOneOnlyTheWholeUnitTable) {
   FeeImport fees;
-  fees.unit.form().ImportFeeStandards(fees.unit.unit_dir(), platform::xml::Node());
+  bidform::ImportFeeStandards(fees.unit.import(), fees.unit.unit_dir(), platform::xml::Node());
   EXPECT_FALSE(platform::PathExists(fees.gc()));
 
   fees.Import("");
@@ -133,7 +134,7 @@ TEST(ImportFeeStandards, NamesThatWouldBreakTheFilesAreCleanedOrLeftOutAndReport
   EXPECT_EQ(fees.Gc("工程综合单价取费表"),
             (Entries{{"建筑工程", "单价_建筑工程"}, {"土石方工程", "单价_土石方工程"}}));
   EXPECT_TRUE(fees.Gc("默认取费表").empty());
-  const std::string report = fees.unit.form().ImportReport.Report();
+  const std::string report = fees.unit.import().ImportReport.Report();
   for (const char* expected : {"取费标准名称“甲|乙\n丙”含有“|”或换行，已改为“甲｜乙 丙”",
                                "“2=9”不能作为[取费标准]的键名", "“单价=表”不能作为[工程综合单价取费表]的键名",
                                "是否默认取费“是”不是布尔值", "取费标准明细 的属性 取费标准ID（1 行）"}) {

@@ -19,9 +19,9 @@ class AnalysisTarget {
  public:
   explicit AnalysisTarget(const std::string& mark = "项", bool host_is_v17 = true)
       : unit(BidFormMode::ImportControlPrice, host_is_v17) {
-    unit.form().SqConDw.execute(
+    unit.import().SqConDw.execute(
         R"(INSERT INTO "工料机" ("Sort", "编号", "名称", "Mark", "供应方") VALUES (1, 'R001', '钢筋', '主材', '甲供'))");
-    target.open_table(unit.form().SqConDw, "清单表", "Sort");
+    target.open_table(unit.import().SqConDw, "清单表", "Sort");
     target.append();
     target.field("Sort").set_text("1");
     target.field("Mark").set_text(mark);
@@ -31,7 +31,7 @@ class AnalysisTarget {
 
   std::string Import(const std::string& xml) {
     platform::xml::Node analysis = xml.empty() ? platform::xml::Node() : unit.Parse(xml);
-    unit.form().ImportItemAnalysis(target, unit.unit_dir(), "清单表", analysis);
+    bidform::ImportItemAnalysis(unit.import(), target, unit.unit_dir(), "清单表", analysis);
     return unit.Rows("清单表", {"材料"})[0][0];
   }
 
@@ -93,7 +93,7 @@ TEST(ItemAnalysis, LinesHaveTenFieldsUnlessTheHostIsV17OrItsSettingsNameV16) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "V17 " << c.host_is_v17 << " V16 " << c.ini_says_v16);
     AnalysisTarget item("项", c.host_is_v17);
-    item.unit.form().IniSaysV16 = c.ini_says_v16;
+    item.unit.import().IniSaysV16 = c.ini_says_v16;
     EXPECT_EQ(
         item.Import(
             "<工料机分析表><工料机分析明细 工料机编码=\"R001\" 工料机名称=\"钢筋\" 单位=\"t\" 单价=\"1\""
@@ -112,14 +112,14 @@ TEST(ItemAnalysis, TheNextUnitIsLookedUpInItsOwn工料机) {
   // The unit import makes the next unit's work database and fills its 工料机 before its sections run.
   const std::string next_unit = item.unit.project_dir() + "\\42";
   ASSERT_TRUE(platform::MakeDirectories(next_unit));
-  item.unit.form().EnsureWorkTables(next_unit + "\\工程库.DB");
-  item.unit.form().SqConDw.execute(
+  bidform::EnsureWorkTables(item.unit.import(), next_unit + "\\工程库.DB");
+  item.unit.import().SqConDw.execute(
       R"(INSERT INTO "工料机" ("Sort", "编号", "名称", "Mark", "供应方") VALUES (1, 'R001', '钢筋', '设备', '乙供'))");
-  item.target.open_table(item.unit.form().SqConDw, "清单表", "Sort");
+  item.target.open_table(item.unit.import().SqConDw, "清单表", "Sort");
   item.target.append();
   item.target.field("Mark").set_text("项");
   item.target.post();
-  item.unit.form().ImportItemAnalysis(item.target, next_unit, "清单表", item.unit.Parse(xml));
+  bidform::ImportItemAnalysis(item.unit.import(), item.target, next_unit, "清单表", item.unit.Parse(xml));
   EXPECT_NE(item.target.field("材料").as_text().find("乙供\uE02F设备"), std::string::npos);
 }
 

@@ -22,7 +22,7 @@ std::string ChineseName(int n) {
 
 class MaterialLists : public ::testing::Test {
  protected:
-  TFormPbLz& form() { return unit_.form(); }
+  bidform::ImportContext& import() { return unit_.import(); }
   platform::xml::Node Parse(const std::string& xml) { return unit_.Parse(xml); }
   Rows TableRows(const std::string& table, const std::vector<std::string>& columns) const {
     return unit_.Rows(table, columns);
@@ -34,13 +34,14 @@ class MaterialLists : public ::testing::Test {
     for (const auto& name : names)
       xml += "<发包人提供材料和工程设备明细 序号=\"" + std::to_string(++number) + "\" 名称=\"" + name +
              "\" 单位=\"t\" 数量=\"1\" 单价=\"1\" 交货方式=\"\" 送达地点=\"\" 备注=\"\"/>";
-    form().ImportEmployerMaterials(unit_.unit_dir(), Parse(xml + "</发包人提供材料和工程设备一览表>"));
+    bidform::ImportEmployerMaterials(import(), unit_.unit_dir(),
+                                     Parse(xml + "</发包人提供材料和工程设备一览表>"));
   }
   void ImportProvisional(const std::vector<std::string>& names) {
     std::string xml = "<甲方指定暂估价材料>";
     for (const auto& name : names)
       xml += "<甲方指定暂估价材料明细 编码=\"ZG\" 名称=\"" + name + "\" 单位=\"t\" 单价=\"5\" 备注=\"\"/>";
-    form().ImportProvisionalMaterials(unit_.unit_dir(), Parse(xml + "</甲方指定暂估价材料>"));
+    bidform::ImportProvisionalMaterials(import(), unit_.unit_dir(), Parse(xml + "</甲方指定暂估价材料>"));
   }
 
   fixtures::ScriptedUi ui_;
@@ -57,7 +58,7 @@ TEST_F(MaterialLists, EvaluationMaterialsTakeAllSevenKindCodesAndTheControlPrice
   for (const auto& c : cases)
     xml += std::string("<甲方指定评标材料明细 编码=\"PB") + c.code +
            "\" 名称=\"水泥\" 单位=\"kg\" 控制单价=\"0.48\" 工料类型=\"" + c.code + "\"/>";
-  form().ImportEvaluationMaterials(unit_.unit_dir(), Parse(xml + "</甲方指定评标材料>"));
+  bidform::ImportEvaluationMaterials(import(), unit_.unit_dir(), Parse(xml + "</甲方指定评标材料>"));
   Rows rows = TableRows("招标_甲评材料", {"Sort", "编号", "Mark", "基价", "信息价", "预算单价"});
   ASSERT_EQ(rows.size(), std::size(cases));
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -68,7 +69,7 @@ TEST_F(MaterialLists, EvaluationMaterialsTakeAllSevenKindCodesAndTheControlPrice
 }
 
 TEST_F(MaterialLists, EmployerRowsFallBackToTheirNumberAndPreferTheFullModelName) {
-  form().ImportEmployerMaterials(unit_.unit_dir(), Parse(R"(<发包人提供材料和工程设备一览表>
+  bidform::ImportEmployerMaterials(import(), unit_.unit_dir(), Parse(R"(<发包人提供材料和工程设备一览表>
       <发包人提供材料和工程设备明细 序号="1" 编码="010101001" 名称="钢筋" 名称规格型号="钢筋 HPB300" 单位="t"
           数量="12.35" 单价="4280" 交货方式="送货上门" 送达地点="施工现场" 备注="甲方"/>
       <发包人提供材料和工程设备明细 序号="2" 名称="配电箱" 单位="台" 数量="2" 单价="2100" 交货方式="" 送达地点="" 备注=""/>
@@ -81,7 +82,7 @@ TEST_F(MaterialLists, EmployerRowsFallBackToTheirNumberAndPreferTheFullModelName
                   {"2", "2", "2", "配电箱", "台", "2", "2100", "2100", "", "", "甲供", "", kNull},
                   {"3", "3", "3", "只有规格", "台", "1", "1", "1", "", "", "甲供", "", kNull}}));
   // 名称规格型号 stands in for 名称, so the third row lacks nothing.
-  EXPECT_TRUE(form().ImportReport.empty()) << form().ImportReport.Report();
+  EXPECT_TRUE(import().ImportReport.empty()) << import().ImportReport.Report();
 }
 
 TEST_F(MaterialLists, ProvisionalMaterialsAreMatchedByWholeNameWithinTheColumnWidth) {
@@ -114,7 +115,7 @@ TEST_F(MaterialLists, ProvisionalMatchingSeesRowsOfEarlierImportsAndAnEmptyListT
             (Rows{{"旧暂估", "甲供暂估"}, {"新甲供", "甲供暂估"}}));
   EXPECT_EQ(TableRows("招标_暂估材料", {"Sort", "名称", "供应方"}),
             (Rows{{"1", "旧暂估", "乙供暂估"}, {"1", "新甲供", "甲供暂估"}}));
-  EXPECT_FALSE(form().SqConDw.in_transaction());
+  EXPECT_FALSE(import().SqConDw.in_transaction());
 }
 
 TEST_F(MaterialLists, ContractorRowsOnlyForTheInformationPriceMethod) {
@@ -124,31 +125,32 @@ TEST_F(MaterialLists, ContractorRowsOnlyForTheInformationPriceMethod) {
       <承包人提供主要材料和工程设备_造价信息差额调整法明细 序号="2" 名称="碎石" 单位="m3" 数量="102.7" 风险系数="5"
           基准单价="95" 合计价差="0" 备注=""/>)";
   for (const char* method : {" 造价信息差额调整法", "价格指数差额调整法", "造价信息差额调整法"}) {
-    form().ImportContractorMaterials(
-        unit_.unit_dir(), Parse(std::string("<承包人提供主要材料和工程设备 差额调整方法=\"") + method +
-                                "\">" + rows + "</承包人提供主要材料和工程设备>"));
+    bidform::ImportContractorMaterials(import(), unit_.unit_dir(),
+                                       Parse(std::string("<承包人提供主要材料和工程设备 差额调整方法=\"") +
+                                             method + "\">" + rows + "</承包人提供主要材料和工程设备>"));
   }
-  form().ImportContractorMaterials(
-      unit_.unit_dir(), Parse("<承包人提供主要材料和工程设备>" + rows + "</承包人提供主要材料和工程设备>"));
+  bidform::ImportContractorMaterials(
+      import(), unit_.unit_dir(),
+      Parse("<承包人提供主要材料和工程设备>" + rows + "</承包人提供主要材料和工程设备>"));
   EXPECT_EQ(TableRows("招标_承包人材料", {"Sort", "序号", "编号", "名称", "单位", "数量", "控制价",
                                           "预算单价", "差价", "风险系数", "备注"}),
             (Rows{{"1", "1", "040101001", "水泥 P.O42.5", "kg", "46215", "0.48", "0.48", "12.5", "5", "注"},
                   {"2", "2", "2", "碎石", "m3", "102.7", "95", "95", "0", "5", ""}}));
-  EXPECT_NE(form().ImportReport.Report().find("承包人提供主要材料和工程设备 的属性 差额调整方法（1 行）"),
+  EXPECT_NE(import().ImportReport.Report().find("承包人提供主要材料和工程设备 的属性 差额调整方法（1 行）"),
             std::string::npos);
-  EXPECT_FALSE(form().SqConDw.in_transaction());
+  EXPECT_FALSE(import().SqConDw.in_transaction());
 }
 
 TEST_F(MaterialLists, ATableThatCannotBeOpenedSkipsItsListWithTheMessage) {
-  form().SqConDw.exec(R"(DROP TABLE "招标_发包人材料")");
+  import().SqConDw.exec(R"(DROP TABLE "招标_发包人材料")");
   ImportProvisional({"钢筋"});
-  form().SqConDw.exec(R"(DROP TABLE "招标_甲评材料")");
-  form().ImportEvaluationMaterials(unit_.unit_dir(),
-                                   Parse(R"(<甲方指定评标材料><甲方指定评标材料明细 编码="PB1"
+  import().SqConDw.exec(R"(DROP TABLE "招标_甲评材料")");
+  bidform::ImportEvaluationMaterials(import(), unit_.unit_dir(),
+                                     Parse(R"(<甲方指定评标材料><甲方指定评标材料明细 编码="PB1"
       名称="水泥" 单位="kg" 控制单价="1" 工料类型="2"/></甲方指定评标材料>)"));
   EXPECT_EQ(ui_.Messages(), (std::vector<std::string>{"打开库出错", "打开库出错"}));
   EXPECT_TRUE(TableRows("招标_暂估材料", {"名称"}).empty());
-  EXPECT_FALSE(form().SqConDw.in_transaction());
+  EXPECT_FALSE(import().SqConDw.in_transaction());
 }
 
 TEST_F(MaterialLists, TheSampleListsInTheOrderOfTheUnitImport) {
@@ -157,10 +159,14 @@ TEST_F(MaterialLists, TheSampleListsInTheOrderOfTheUnitImport) {
     auto root = Parse(hostgen::SampleText(fixtures::OneSection(section, hostgen::SampleKind::kControlPrice)));
     return root.Child("单项工程").Child("单位工程").Child(hostgen::SectionElementName(section));
   };
-  form().ImportEvaluationMaterials(unit_.unit_dir(), list(hostgen::UnitSection::kEvaluationMaterials));
-  form().ImportEmployerMaterials(unit_.unit_dir(), list(hostgen::UnitSection::kEmployerMaterials));
-  form().ImportProvisionalMaterials(unit_.unit_dir(), list(hostgen::UnitSection::kProvisionalMaterials));
-  form().ImportContractorMaterials(unit_.unit_dir(), list(hostgen::UnitSection::kContractorMaterials));
+  bidform::ImportEvaluationMaterials(import(), unit_.unit_dir(),
+                                     list(hostgen::UnitSection::kEvaluationMaterials));
+  bidform::ImportEmployerMaterials(import(), unit_.unit_dir(),
+                                   list(hostgen::UnitSection::kEmployerMaterials));
+  bidform::ImportProvisionalMaterials(import(), unit_.unit_dir(),
+                                      list(hostgen::UnitSection::kProvisionalMaterials));
+  bidform::ImportContractorMaterials(import(), unit_.unit_dir(),
+                                     list(hostgen::UnitSection::kContractorMaterials));
   EXPECT_EQ(TableRows("招标_甲评材料", {"编号", "Mark"}),
             (Rows{{"PB001", "材料"}, {"PB003", "材料"}, {"PB002", "主材"}}));
   EXPECT_EQ(TableRows("招标_发包人材料", {"编号", "名称", "供应方"}),
@@ -169,7 +175,7 @@ TEST_F(MaterialLists, TheSampleListsInTheOrderOfTheUnitImport) {
             (Rows{{"010101001", "甲供暂估"}, {"ZG002", "乙供暂估"}}));
   EXPECT_EQ(TableRows("招标_承包人材料", {"编号", "名称"}),
             (Rows{{"040101001", "普通硅酸盐水泥 P.O42.5"}, {"040301002", "中砂"}, {"3", "碎石 20mm"}}));
-  EXPECT_TRUE(form().ImportReport.empty()) << form().ImportReport.Report();
+  EXPECT_TRUE(import().ImportReport.empty()) << import().ImportReport.Report();
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ struct MeasureUnit {
         {{"1", "建筑装饰装修工程|专业_建筑"}, {"2", "土石方及桩基础工程|专业_土石方"}, {"3", "未知|x"}});
   }
   void Import(const std::string& blocks) {
-    unit.form().ImportMeasureSection(unit.unit_dir(), unit.Parse("<措施项目>" + blocks + "</措施项目>"));
+    bidform::ImportMeasureSection(unit.import(), unit.unit_dir(),
+                                  unit.Parse("<措施项目>" + blocks + "</措施项目>"));
   }
 
   fixtures::ScriptedUi ui;
@@ -82,7 +83,7 @@ TEST(ImportMeasureSection, UnitPriceMeasuresPerFeeStandard) {
   EXPECT_EQ(measures.unit.Rows(
                 "措施表", {"单位", "标准单位", "工程量", "标准工程量", "汇总_综合单价", "汇总_综合合价"})[2],
             (std::vector<std::string>{"m2", "m2", "100", "100", "12", "1200"}));
-  EXPECT_TRUE(measures.unit.form().ImportReport.empty()) << measures.unit.form().ImportReport.Report();
+  EXPECT_TRUE(measures.unit.import().ImportReport.empty()) << measures.unit.import().ImportReport.Report();
   EXPECT_TRUE(measures.ui.Messages().empty());
 }
 
@@ -152,7 +153,7 @@ TEST(ImportMeasureSection, LumpSumMeasuresGoToTheRateTableAndTheLumpSumTable) {
                   {"<null>", "4", "其他", "项", "QTCS4", "0", "分部分项人工费", "<null>", "<null>", "2",
                    "注4", ""}}));
   EXPECT_TRUE(measures.unit.Rows("措施表", {"名称"}).empty());
-  EXPECT_EQ(measures.unit.form().ImportReport.Report(),
+  EXPECT_EQ(measures.unit.import().ImportReport.Report(),
             "以下数值无法识别，已按空值导入：\r\n  招标_总价措施 的列 费率（1 行）\r\n"
             "    名称 工程定位复测费 的属性 费率=“按实”\r\n");
 }
@@ -167,8 +168,8 @@ TEST(ImportMeasureSection, BlocksWithoutTheirPartsAndMissingAttributes) {
             (Rows{{"1", "土石方工程部分", "段", "土石方工程", "<null>"}, {"2", "", "项", "<null>", ""}}));
   EXPECT_EQ(measures.unit.Rows("招标_总价措施", {"名称", "序号", "费率", "计算基础", "专业取费"}, ""),
             (Rows{{"无序号", "", "<null>", "<null>", ""}}));
-  EXPECT_FALSE(measures.unit.form().SqConDw.in_transaction());
-  const std::string report = measures.unit.form().ImportReport.Report();
+  EXPECT_FALSE(measures.unit.import().SqConDw.in_transaction());
+  const std::string report = measures.unit.import().ImportReport.Report();
   for (const char* line : {"措施项目分部 的属性 取费标准ID（1 行）", "措施费用 的属性 费率（1 行）",
                            "清单项目 的属性 名称（1 行）", "清单项目 的属性 工程量（1 行）"}) {
     SCOPED_TRACE(line);
@@ -180,12 +181,12 @@ TEST(ImportMeasureSection, BlocksWithoutTheirPartsAndMissingAttributes) {
 
 TEST(ImportMeasureSection, ATableThatCannotBeOpenedWritesNothing) {
   MeasureUnit measures;
-  measures.unit.form().SqConDw.exec(R"(DROP TABLE "招标_总价措施")");
+  measures.unit.import().SqConDw.exec(R"(DROP TABLE "招标_总价措施")");
   measures.Import(Block("1", Item("1", "甲"), LumpSum("1", "安全文明施工费", "7")));
   EXPECT_EQ(measures.ui.Messages(), std::vector<std::string>{"打开库出错"});
   EXPECT_TRUE(measures.unit.Rows("措施表", {"名称"}).empty());
   EXPECT_TRUE(measures.unit.Rows("招标费率表", {"名称"}).empty());
-  measures.unit.form().ImportMeasureSection(measures.unit.unit_dir(), platform::xml::Node());
+  bidform::ImportMeasureSection(measures.unit.import(), measures.unit.unit_dir(), platform::xml::Node());
   EXPECT_EQ(measures.ui.Messages().size(), 1u);
 }
 
@@ -195,9 +196,9 @@ TEST(ImportMeasureSection, SampleFileReadsWhole) {
       measures.unit.Parse(hostgen::SampleText(fixtures::OneSection(hostgen::UnitSection::kMeasures)));
   const auto section = root.Child("单项工程").Child("单位工程").Child("措施项目");
   ASSERT_TRUE(section);
-  measures.unit.form().ImportMeasureSection(measures.unit.unit_dir(), section);
+  bidform::ImportMeasureSection(measures.unit.import(), measures.unit.unit_dir(), section);
   // Every attribute the import reads is in the file.
-  EXPECT_TRUE(measures.unit.form().ImportReport.empty()) << measures.unit.form().ImportReport.Report();
+  EXPECT_TRUE(measures.unit.import().ImportReport.empty()) << measures.unit.import().ImportReport.Report();
   const Rows rows = measures.unit.Rows("措施表", {"Sort", "名称", "Mark", "附注信息"});
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0][1], "建筑装饰装修工程部分");

@@ -37,7 +37,9 @@ struct OtherImport : fixtures::UnitImport {
         {{"1", "建筑装饰装修工程|建筑装饰装修工程"}, {"2", "土石方及桩基础工程|土石方及桩基础工程"}});
   }
   void Import(const std::string& xml) { Import(Parse(xml)); }
-  void Import(platform::xml::Node other_items) { form().ImportOtherSection(unit_dir(), other_items); }
+  void Import(platform::xml::Node other_items) {
+    bidform::ImportOtherSection(import(), unit_dir(), other_items);
+  }
 };
 
 TEST(ImportOtherSection, NestedGroupsGoToTheirDetailTablesUnderOneSortCounter) {
@@ -130,19 +132,19 @@ TEST(ImportOtherSection, MissingAttributesReadEmptyAndTheSectionCommitsWhole) {
   EXPECT_EQ(
       unit.Rows("招标_其他项目", {"序号", "计算基数", "计算基础", "合价"}),
       (Rows{{"1", "", "<null>", "<null>"}, {"4", "", "<null>", "<null>"}, {"4.1", "<null>", "基础", "3"}}));
-  EXPECT_EQ(unit.form().ImportReport.Report(),
+  EXPECT_EQ(unit.import().ImportReport.Report(),
             "文件缺少以下属性，已按空值导入：\r\n"
             "  其他项目明细 的属性 单位（1 行）\r\n"
             "  其他项目明细 的属性 计算基数（2 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n"
             "  招标_其他项目 的列 合价（1 行）\r\n");
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
 }
 
 TEST(ImportOtherSection, ATableThatDoesNotOpenSkipsTheSection) {
   fixtures::ScriptedUi ui;
   OtherImport unit;
-  unit.form().SqConDw.exec(R"(DROP TABLE "招标_其他项目")");
+  unit.import().SqConDw.exec(R"(DROP TABLE "招标_其他项目")");
   unit.Import(OtherItems(Part("1", Item("1", "暂列金额", "5"))));
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"打开库出错"});
   EXPECT_TRUE(unit.Rows("其他_暂列表", {"Sort"}).empty());
@@ -151,12 +153,12 @@ TEST(ImportOtherSection, ATableThatDoesNotOpenSkipsTheSection) {
 
 TEST(ImportOtherSection, AFailingWriteRollsTheWholeSectionBack) {
   OtherImport unit;
-  unit.form().SqConDw.exec(R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "招标_其他项目" WHEN NEW."名称" = '坏'
+  unit.import().SqConDw.exec(R"(CREATE TRIGGER "拒绝" BEFORE INSERT ON "招标_其他项目" WHEN NEW."名称" = '坏'
                               BEGIN SELECT RAISE(ABORT, '拒绝'); END)");
   EXPECT_THROW(
       unit.Import(OtherItems(Part("1", Item("1", "暂列金额", "5")) + Part("1", Item("1", "坏", "1")))),
       platform::db::DbError);
-  EXPECT_FALSE(unit.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit.import().SqConDw.in_transaction());
   for (const char* table : {"其他_暂列表", "招标费率表", "招标_其他项目"}) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(unit.Rows(table, {"Sort"}).empty());

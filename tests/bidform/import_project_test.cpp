@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/import_context.h"
 #include "bidform/unit_folder_names.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/query_rows.h"
@@ -27,8 +27,8 @@ class ProjectImport : public ::testing::Test {
  protected:
   ProjectImport() {
     fixtures::MakeHostInstallation(scratch_.path());
-    form_.RootFolder = scratch_.text() + "/";
-    form_.HostIsV17 = 1;
+    import_.RootFolder = scratch_.text() + "/";
+    import_.HostIsV17 = 1;
   }
 
   // Runs the project-level import of the XML text into a new project folder; returns the folder.
@@ -38,8 +38,8 @@ class ProjectImport : public ::testing::Test {
     std::string error;
     documents_.emplace_back();
     EXPECT_TRUE(documents_.back().LoadBytes(xml, &error)) << error;
-    form_.BidFormMode = mode;
-    form_.ImportConstructionProject(folder, documents_.back().Root(), name);
+    import_.BidFormMode = mode;
+    bidform::ImportConstructionProject(import_, folder, documents_.back().Root(), name);
     return folder;
   }
 
@@ -53,7 +53,7 @@ class ProjectImport : public ::testing::Test {
   fixtures::ScratchFolder scratch_;
   fixtures::ScriptedUi ui_;
   std::vector<platform::xml::Document> documents_;
-  TFormPbLz form_;
+  bidform::ImportContext import_;
 };
 
 constexpr const char* kPartiesXml =
@@ -88,7 +88,7 @@ TEST_F(ProjectImport, WritesTheDescriptorWithThePartiesThatModeAndFileTypeChoose
     std::string xml = kPartiesXml;
     xml.replace(xml.find("{type}"), 6, c.file_type);
     const std::string folder = Import(c.mode, xml, "P" + std::to_string(++n));
-    EXPECT_EQ(form_.ImportedFileType, c.stored_type);
+    EXPECT_EQ(import_.ImportedFileType, c.stored_type);
     EXPECT_EQ(Key(folder, "工程版本", "工程版本"), "V17");
     EXPECT_EQ(Key(folder, "工程档案", "工程号"), "P" + std::to_string(n));
     EXPECT_EQ(Key(folder, "工程档案", "工程编号"), "XM-1");
@@ -103,7 +103,7 @@ TEST_F(ProjectImport, WritesTheDescriptorWithThePartiesThatModeAndFileTypeChoose
 }
 
 TEST_F(ProjectImport, AV16HostAndAFileWithoutTaxMethodWriteV16AndNoTaxMethod) {
-  form_.HostIsV17 = 0;
+  import_.HostIsV17 = 0;
   const std::string folder =
       Import(BidFormMode::ImportTender,
              R"(<建设项目 项目编号="1" 项目名称="N" 文件类型="0"><招标信息/></建设项目>)");
@@ -133,7 +133,7 @@ TEST_F(ProjectImport, SetsTheNotesCellOfTheSheetAndDropsFilteredSheetRows) {
   EXPECT_EQ(sheet.GetCellString(2, 3, 0), "第一行\r\n第二行\r\n第三行\r\n");
   EXPECT_EQ(sheet.GetCellString(1, 1, 0), "编制说明");
   EXPECT_FALSE(std::filesystem::exists(folder + "/sw.cll"));
-  EXPECT_TRUE(form_.ImportReport.empty()) << form_.ImportReport.Report();
+  EXPECT_TRUE(import_.ImportReport.empty()) << import_.ImportReport.Report();
 }
 
 TEST_F(ProjectImport, LeavesANotesSheetOfAnotherFormatAsItIsAndReportsIt) {
@@ -149,7 +149,7 @@ TEST_F(ProjectImport, LeavesANotesSheetOfAnotherFormatAsItIsAndReportsIt) {
     <招标信息/><项目其他信息><项目其他信息明细 属性名称="编制说明" 属性值="说明"/></项目其他信息></建设项目>)");
   EXPECT_EQ(QueryRows(folder + "/工程库.DB", R"(SELECT "文件" FROM "编制表" WHERE "名称" = '编制说明')"),
             (Rows{{foreign}}));
-  EXPECT_NE(form_.ImportReport.Report().find("编制说明"), std::string::npos);
+  EXPECT_NE(import_.ImportReport.Report().find("编制说明"), std::string::npos);
 }
 
 constexpr const char* kTreeXml = R"(<建设项目 项目编号="1" 项目名称="N" 文件类型="2">
@@ -172,8 +172,8 @@ TEST_F(ProjectImport, WritesTheProjectTreeWithARowPerSingleItem) {
   EXPECT_EQ(tree[1], (std::vector<std::string>{tree[1][0], "2", "一号楼", "<null>", "2", "1.1", root_key}));
   EXPECT_EQ(tree[2], (std::vector<std::string>{tree[2][0], "3", "二号楼", "<null>", "2", "1.2", root_key}));
   EXPECT_EQ(tree[3], (std::vector<std::string>{tree[3][0], "4", "三号楼", "<null>", "2", "1.3", root_key}));
-  EXPECT_EQ(std::to_string(form_.RootItemKey), root_key);
-  EXPECT_EQ(std::to_string(form_.CurrentItemKey), tree[3][0]);
+  EXPECT_EQ(std::to_string(import_.RootItemKey), root_key);
+  EXPECT_EQ(std::to_string(import_.CurrentItemKey), tree[3][0]);
   // A tender import makes no project summary database.
   EXPECT_FALSE(std::filesystem::exists(folder + "/汇总库.DB"));
 }
@@ -189,7 +189,7 @@ TEST_F(ProjectImport, AControlPriceImportWritesTheProjectSummaryWithItsRootRow) 
             {"3", "1.2", "二号楼", "<null>", "工程项目", "2"},
             {"4", "1.3", "三号楼", "30", "工程项目", "2"}}));
   // The cost that is no number is stored as no value and told.
-  EXPECT_NE(form_.ImportReport.Report().find("工程造价"), std::string::npos);
+  EXPECT_NE(import_.ImportReport.Report().find("工程造价"), std::string::npos);
 }
 
 TEST_F(ProjectImport, AFileWithoutPartiesOrNotesIsImportedAndTheGapsReported) {
@@ -198,7 +198,7 @@ TEST_F(ProjectImport, AFileWithoutPartiesOrNotesIsImportedAndTheGapsReported) {
   EXPECT_EQ(Key(folder, "工程档案", "工程编号"), "");
   EXPECT_EQ(QueryRows(folder + "/工程库.DB", R"(SELECT COUNT(*) FROM "工程项目")"), (Rows{{"2"}}));
   EXPECT_EQ(QueryRows(folder + "/工程库.DB", R"(SELECT COUNT(*) FROM "编制表")"), (Rows{{"3"}}));
-  const std::string report = form_.ImportReport.Report();
+  const std::string report = import_.ImportReport.Report();
   for (const char* gap : {"项目编号", "项目名称", "招标信息", "项目其他信息"})
     EXPECT_NE(report.find(gap), std::string::npos) << gap << " in " << report;
 }

@@ -39,7 +39,7 @@ class Bill {
       : unit(mode, host_is_v17) {
     unit.WriteFeeStandards(
         {{"1", "建筑装饰装修工程|建筑装饰装修工程"}, {"2", "土石方及桩基础工程|土石方专业表"}});
-    target.open_table(unit.form().SqConDw, "清单表", "Sort");
+    target.open_table(unit.import().SqConDw, "清单表", "Sort");
   }
 
   void AddRow(const std::string& mark, const std::string& name) {
@@ -52,7 +52,7 @@ class Bill {
 
   void AddResources(const std::vector<Resource>& resources) {
     for (const auto& r : resources) {
-      unit.form().SqConDw.execute(
+      unit.import().SqConDw.execute(
           R"(INSERT INTO "工料机" ("Sort", "编号", "名称", "单位", "Mark", "基价", "信息价", "备注", "三材", "供应方")
              VALUES (?, ?, ?, 't', ?, ?, ?, ?, ?, ?))",
           {++resource_sort, r.code, r.name, r.mark, r.base_price,
@@ -62,8 +62,8 @@ class Bill {
   }
 
   void Import(const std::string& xml, int fee_name_flag, int quota_mode) {
-    unit.form().ImportQuotaRows(target, unit.unit_dir(), fee_name_flag, items, unit.Parse(xml), "清单表",
-                                sort, quota_mode);
+    bidform::ImportQuotaRows(unit.import(), target, unit.unit_dir(), fee_name_flag, items, unit.Parse(xml),
+                             "清单表", sort, quota_mode);
   }
 
   Rows Read(const std::vector<std::string>& columns) { return unit.Rows("清单表", columns); }
@@ -261,7 +261,7 @@ TEST(QuotaRows, MemoLinesHaveTenFieldsUnlessTheHostIsV17OrItsSettingsNameV16) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "V17 " << c.host_is_v17 << " V16 " << c.ini_says_v16);
     Bill bill(BidFormMode::ImportControlPrice, c.host_is_v17);
-    bill.unit.form().IniSaysV16 = c.ini_says_v16;
+    bill.unit.import().IniSaysV16 = c.ini_says_v16;
     bill.AddResources(kResources);
     bill.Import("<定额>" + Quota({}, Detail("P001", "1")) + "</定额>", 1, 1);
     std::string memo = bill.Read({"材料"})[0][0];
@@ -346,12 +346,12 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
 
   EXPECT_EQ(bill.Read({"编号", "名称", "工程量", "标准工程量", "汇总_综合单价", "基价"}),
             (Rows{{"A4-3", "", "2+", "", kNull, kNull}}));
-  EXPECT_EQ(
-      bill.unit.form().ImportReport.Report(),
-      "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 名称（1 行）\r\n"
-      "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n"
-      "  清单表 的列 标准工程量（1 行）\r\n"
-      "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n");
+  EXPECT_EQ(bill.unit.import().ImportReport.Report(),
+            "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 名称（1 行）\r\n"
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n    编码 A4-3 的属性 "
+            "综合单价=“十元”\r\n"
+            "  清单表 的列 标准工程量（1 行）\r\n"
+            "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n");
 }
 
 // A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for
@@ -365,7 +365,7 @@ TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].size(), quantity.size());
   EXPECT_EQ(rows[0][1], "");
-  EXPECT_EQ(bill.unit.form().ImportReport.Report(),
+  EXPECT_EQ(bill.unit.import().ImportReport.Report(),
             "以下数值无法识别，已按空值导入：\r\n  清单表 的列 标准工程量（1 行）\r\n");
 }
 

@@ -69,10 +69,9 @@ const std::vector<LibraryRow> kLibrary = {
 class ResourceSummary : public ::testing::Test {
  protected:
   void SetUp() override {
-    QuotaRuleName = "测试2013";
+    unit_.import().QuotaRuleName = "测试2013";
     WriteLibrary(kLibrary, /*with_vat_rate=*/true);
   }
-  void TearDown() override { QuotaRuleName.clear(); }
 
   std::string LibraryFile() const { return unit_.root_folder() + "定额_测试2013/测试2013.DB"; }
 
@@ -96,8 +95,8 @@ class ResourceSummary : public ::testing::Test {
   }
 
   void Import(const std::string& rows) {
-    unit_.form().ImportResourceSummary(unit_.unit_dir(),
-                                       unit_.Parse("<工料机汇总>" + rows + "</工料机汇总>"));
+    bidform::ImportResourceSummary(unit_.import(), unit_.unit_dir(),
+                                   unit_.Parse("<工料机汇总>" + rows + "</工料机汇总>"));
   }
   // The rows of 工料机 in the order they were appended (the import writes no Sort).
   Rows Resources(const std::vector<std::string>& columns) const { return unit_.Rows("工料机", columns, ""); }
@@ -241,30 +240,30 @@ TEST_F(ResourceSummary, WithoutAUsableLibraryOnlyTheFileCounts) {
   } cases[] = {{"", false}, {"未安装2013", false}, {"..", true}, {"x\\..\\..\\定额_测试2013", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
-    QuotaRuleName = c.rule;
-    unit_.form().ImportReport.clear();
+    unit_.import().QuotaRuleName = c.rule;
+    unit_.import().ImportReport.clear();
     Import(ResourceRow({{"编码", "A01"}, {"名称", "库配比"}, {"工料类型", "4"}, {"单价", "12"}}));
     EXPECT_EQ(Resources({"Mark", "基价", "增值税率", "三材", "备注"}).back(),
               (std::vector<std::string>{"", "12", kNull, "", ""}));
-    EXPECT_EQ(unit_.form().ImportReport.Report().find("已不使用定额库") != std::string::npos, c.noted);
+    EXPECT_EQ(unit_.import().ImportReport.Report().find("已不使用定额库") != std::string::npos, c.noted);
   }
 }
 
 TEST_F(ResourceSummary, OneTransactionAndProgressWindowPerSectionAndTheLibraryStaysConnected) {
   Import(ResourceRow({}) + ResourceRow({{"编码", "R2"}}));
   EXPECT_EQ(Resources({"编号"}), (Rows{{"R1"}, {"R2"}}));
-  EXPECT_FALSE(unit_.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit_.import().SqConDw.in_transaction());
   EXPECT_EQ(ui_.statuses().front(), "正在转换工料机,请稍候...");
   EXPECT_FALSE(ShowProgress("", "", 0, 0, 0, kProgressExists));
-  EXPECT_TRUE(unit_.form().SqConTmp1.is_open());
-  EXPECT_NE(unit_.form().SqConTmp1.file().find("测试2013.DB"), std::string::npos);
+  EXPECT_TRUE(unit_.import().SqConTmp1.is_open());
+  EXPECT_NE(unit_.import().SqConTmp1.file().find("测试2013.DB"), std::string::npos);
 }
 
 TEST_F(ResourceSummary, AnEmptySectionOrNoSectionWritesNothing) {
   Import("");
-  unit_.form().ImportResourceSummary(unit_.unit_dir(), platform::xml::Node());
+  bidform::ImportResourceSummary(unit_.import(), unit_.unit_dir(), platform::xml::Node());
   EXPECT_TRUE(Resources({"编号"}).empty());
-  EXPECT_FALSE(unit_.form().SqConDw.in_transaction());
+  EXPECT_FALSE(unit_.import().SqConDw.in_transaction());
   EXPECT_TRUE(ui_.statuses().empty());
 }
 
@@ -274,7 +273,7 @@ TEST_F(ResourceSummary, MissingAttributesReadAsEmptyAndAreReported) {
          ResourceRow({{"单价", std::nullopt}, {"主要材料", std::nullopt}}, "<配比明细 工料机编码=\"C1\"/>"));
   EXPECT_EQ(Resources({"数量", "基价", "输出", "备注"}),
             (Rows{{kNull, "5", "0", ""}, {"1", kNull, "0", "C1="}}));
-  const std::string report = unit_.form().ImportReport.Report();
+  const std::string report = unit_.import().ImportReport.Report();
   EXPECT_NE(report.find("工料机子目 的属性 总用量（1 行）"), std::string::npos) << report;
   EXPECT_NE(report.find("工料机子目 的属性 单价（1 行）"), std::string::npos) << report;
   EXPECT_NE(report.find("工料机子目 的属性 主要材料（1 行）"), std::string::npos) << report;
@@ -282,12 +281,12 @@ TEST_F(ResourceSummary, MissingAttributesReadAsEmptyAndAreReported) {
 }
 
 TEST_F(ResourceSummary, TheSampleUnitWithTheDemoLibrary) {
-  QuotaRuleName = "建筑2013";
+  unit_.import().QuotaRuleName = "建筑2013";
   auto root = unit_.Parse(hostgen::SampleText(
       fixtures::OneSection(hostgen::UnitSection::kResources, hostgen::SampleKind::kControlPrice)));
   auto resources = root.Child("单项工程").Child("单位工程").Child("工料机汇总");
   ASSERT_TRUE(resources);
-  unit_.form().ImportResourceSummary(unit_.unit_dir(), resources);
+  bidform::ImportResourceSummary(unit_.import(), unit_.unit_dir(), resources);
   Rows rows = Resources({"编号", "Mark", "基价", "信息价", "三材", "备注"});
   ASSERT_EQ(rows.size(), resources.ChildCount());
   auto row = [&](const std::string& code) {
@@ -302,7 +301,7 @@ TEST_F(ResourceSummary, TheSampleUnitWithTheDemoLibrary) {
   EXPECT_EQ(row("990101015")[1], "机械");
   EXPECT_EQ(row("990101015")[5], "000301001=2\r\n140301001=53");
   EXPECT_EQ(row("000000002")[1], "");
-  EXPECT_TRUE(unit_.form().ImportReport.empty()) << unit_.form().ImportReport.Report();
+  EXPECT_TRUE(unit_.import().ImportReport.empty()) << unit_.import().ImportReport.Report();
 }
 
 }  // namespace

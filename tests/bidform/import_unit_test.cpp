@@ -49,11 +49,11 @@ class UnitRun {
     std::filesystem::copy_file(platform::ResolvePath(unit.root_folder() + "工作库\\工程库.DB"),
                                platform::ResolvePath(unit.project_dir()) / "工程库.DB");
     CreateTableBySpec(unit.project_dir() + "\\汇总库.DB", "项目_工程汇总", "工程汇总");
-    unit.form().CurrentItemKey = 5;
-    unit.form().CurrentItemSeq = "1.4.2";
+    unit.import().CurrentItemKey = 5;
+    unit.import().CurrentItemSeq = "1.4.2";
   }
   void Import(const std::string& xml, const std::string& folder = "42") {
-    unit.form().ImportUnitProject(unit.project_dir(), unit.Parse(xml), folder);
+    bidform::ImportUnitProject(unit.import(), unit.project_dir(), unit.Parse(xml), folder);
   }
   std::string UnitFile(const std::string& name, const std::string& folder = "42") const {
     return unit.project_dir() + "\\" + folder + "\\" + name;
@@ -161,11 +161,12 @@ TEST(ImportUnitProject, WritesTheUnitDescriptorKeysInOrderUnderTheirConditions) 
     SCOPED_TRACE(c.what);
     UnitRun run(c.mode, c.host_is_v17);
     run.Import(UnitXml(c.quota_library, c.bill_standard, c.floor_area));
-    EXPECT_EQ(run.unit.form().AbortImport, 0);
+    EXPECT_EQ(run.unit.import().AbortImport, 0);
     EXPECT_EQ(run.Gc("工程版本"), (Entries{{"工程版本", c.version}}));
     EXPECT_EQ(run.Gc("工程档案"), c.archive);
     EXPECT_EQ(run.Gc("工程造价"), (Entries{{"工程造价", c.cost}}));
-    EXPECT_EQ(run.unit.form().ImportedUnits, std::vector<std::string>{run.unit.project_dir() + "\\42=土建"});
+    EXPECT_EQ(run.unit.import().ImportedUnits,
+              std::vector<std::string>{run.unit.project_dir() + "\\42=土建"});
     EXPECT_TRUE(run.ui.Messages().empty());
   }
 }
@@ -210,7 +211,7 @@ TEST(ImportUnitProject, TheTaxMethodGuardRefusesWhatTheHostVersionCannotPrice) {
       {false, kGeneral, kBuilding, true, ""},
   };
   UnitRun run(BidFormMode::ImportTender);
-  auto& form = run.unit.form();
+  auto& form = run.unit.import();
   int case_number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.host_is_v17 ? "V17 " : "V16 ") + c.bill_standard + " " + c.quota_library +
@@ -242,7 +243,7 @@ TEST(ImportUnitProject, TheTaxMethodGuardRefusesWhatTheHostVersionCannotPrice) {
 TEST(ImportUnitProject, AddsTheUnitToTheProjectTreeAndOnAControlPriceImportToTheProjectSummary) {
   UnitRun run(BidFormMode::ImportControlPrice);
   run.Import(UnitXml(kBuilding, kGeneral), "42");
-  run.unit.form().CurrentItemSeq = "1.4.3";
+  run.unit.import().CurrentItemSeq = "1.4.3";
   run.Import(UnitXml(kInstallation, kGeneral), "43");
   EXPECT_EQ(run.ProjectRows("工程库.DB", "工程项目",
                             {"Sort", "工程号", "工程名称", "工程类型", "金额", "LEVEL", "PARENT", "序号"}),
@@ -278,16 +279,16 @@ TEST(ImportUnitProject, CleansTheDatabasesOfAnEarlierImportOutOfTheUnitFolder) {
 TEST(ImportUnitProject, AFolderThatCannotBeMadeIsReported) {
   UnitRun run(BidFormMode::ImportTender);
   fixtures::WriteFile(platform::ResolvePath(run.unit.project_dir()) / "blocker", "a file, not a folder");
-  run.unit.form().ImportUnitProject(run.unit.project_dir() + "\\blocker",
-                                    run.unit.Parse(UnitXml(kBuilding, kGeneral)), "42");
+  bidform::ImportUnitProject(run.unit.import(), run.unit.project_dir() + "\\blocker",
+                             run.unit.Parse(UnitXml(kBuilding, kGeneral)), "42");
   ASSERT_EQ(run.ui.Messages().size(), 1u);
   // The folder is named by its real path in one form, not as the program folder and "\blocker\42".
   EXPECT_EQ(run.ui.Messages()[0],
             "无法创建单位工程文件夹：" +
                 (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
                     .string());
-  EXPECT_TRUE(run.unit.form().ImportedUnits.empty());
-  EXPECT_EQ(run.unit.form().AbortImport, 0);
+  EXPECT_TRUE(run.unit.import().ImportedUnits.empty());
+  EXPECT_EQ(run.unit.import().AbortImport, 0);
 }
 
 TEST(ImportUnitProject, AControlPriceUnitGetsItsBillSummaryAndKeepsSqConDwOnIt) {
@@ -296,7 +297,7 @@ TEST(ImportUnitProject, AControlPriceUnitGetsItsBillSummaryAndKeepsSqConDwOnIt) 
                      "<取费标准><取费标准明细 取费标准ID=\"1\" 取费标准名称=\"建筑装饰装修工程\" "
                      "是否默认取费=\"true\"/></取费标准>"));
   EXPECT_TRUE(platform::FileExists(run.UnitFile("GxZb.Gf")));
-  EXPECT_EQ(run.unit.form().SqConDw.file(), run.UnitFile("汇总库.DB"));
+  EXPECT_EQ(run.unit.import().SqConDw.file(), run.UnitFile("汇总库.DB"));
   platform::db::Connection summary;
   summary.open(run.UnitFile("汇总库.DB"));
   platform::db::DataSet rows;
@@ -312,7 +313,7 @@ TEST(ImportUnitProject, AControlPriceUnitGetsItsBillSummaryAndKeepsSqConDwOnIt) 
   UnitRun tender(BidFormMode::ImportTender);
   tender.Import(UnitXml(kBuilding, kGeneral));
   EXPECT_FALSE(platform::PathExists(tender.UnitFile("汇总库.DB")));
-  EXPECT_EQ(tender.unit.form().SqConDw.file(), tender.UnitFile("工程库.DB"));
+  EXPECT_EQ(tender.unit.import().SqConDw.file(), tender.UnitFile("工程库.DB"));
 }
 
 TEST(ImportUnitProject, MissingUnitAttributesReadAsEmptyAndAreReported) {
@@ -320,7 +321,7 @@ TEST(ImportUnitProject, MissingUnitAttributesReadAsEmptyAndAreReported) {
   run.Import(R"(<单位工程 工程名称="土建" 定额库编号="45010113"/>)");
   EXPECT_EQ(run.GcValue("计税方式"), "简易计税法");
   EXPECT_EQ(run.GcValue("建筑面积"), "<missing>");  // refused by the guard on a V17 host
-  const std::string report = run.unit.form().ImportReport.Report();
+  const std::string report = run.unit.import().ImportReport.Report();
   for (const char* attribute : {"清单规范", "建筑面积", "总造价", "暂估合价", "安全文明施工费", "建安劳保费"})
     EXPECT_NE(report.find(std::string("单位工程 的属性 ") + attribute + "（1 行）"), std::string::npos)
         << attribute;
@@ -342,16 +343,16 @@ TEST(ImportUnitProject, TheSampleUnitsImportWithTheirFeeStandardsAndSummary) {
   for (const auto& single_item : root.Children("单项工程"))
     for (const auto& unit : single_item.Children()) {
       const std::string folder = "7" + std::to_string(++unit_number);
-      run.unit.form().ImportUnitProject(run.unit.project_dir(), unit, folder);
+      bidform::ImportUnitProject(run.unit.import(), run.unit.project_dir(), unit, folder);
       EXPECT_EQ(platform::ReadIniEntries(run.UnitFile("GxZb.Gf", folder), "取费标准"),
                 (Entries{{"1", "建筑装饰装修工程|建筑装饰装修工程"},
                          {"2", "土石方及桩基础工程|土石方及桩基础工程"}}));
       EXPECT_TRUE(platform::FileExists(run.UnitFile("汇总库.DB", folder)));
     }
   EXPECT_EQ(unit_number, 2);
-  EXPECT_EQ(run.unit.form().AbortImport, 0);
+  EXPECT_EQ(run.unit.import().AbortImport, 0);
   EXPECT_TRUE(run.ui.Messages().empty());
-  EXPECT_EQ(DefaultSpecialtyFeeTable, "建筑装饰装修工程");
+  EXPECT_EQ(run.unit.import().DefaultSpecialtyFeeTable, "建筑装饰装修工程");
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ TEST(EnsureWorkTables, GivesTheUnitEveryWorkAndTenderTable) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(DbTableExists(unit.work_db(), table));
   }
-  EXPECT_TRUE(unit.form().SqConDw.is_open());
+  EXPECT_TRUE(unit.import().SqConDw.is_open());
   // 措施表 is laid out as the template's 清单表.
   EXPECT_EQ(unit.Rows("措施表", {"名称"}).size(), unit.Rows("清单表", {"名称"}).size());
 }
 
 TEST(EnsureWorkTables, KeepsAWorkTableTheUnitHasAndEmptiesTheTenderTables) {
   fixtures::UnitImport unit;
-  unit.form().SqConDw.exec(R"(INSERT INTO "清单表" ("名称") VALUES ('旧行'))");
-  unit.form().SqConDw.exec(R"(INSERT INTO "招标_计日工" ("名称") VALUES ('旧行'))");
-  unit.form().EnsureWorkTables(unit.work_db());
+  unit.import().SqConDw.exec(R"(INSERT INTO "清单表" ("名称") VALUES ('旧行'))");
+  unit.import().SqConDw.exec(R"(INSERT INTO "招标_计日工" ("名称") VALUES ('旧行'))");
+  bidform::EnsureWorkTables(unit.import(), unit.work_db());
   EXPECT_EQ(unit.Rows("清单表", {"名称"}, "").back(), std::vector<std::string>{"旧行"});
   EXPECT_TRUE(unit.Rows("招标_计日工", {"名称"}).empty());
 }
@@ -49,7 +49,7 @@ struct BillRow {
 };
 
 void FillBillTable(fixtures::UnitImport& unit, const std::string& table, const std::vector<BillRow>& rows) {
-  auto& db = unit.form().SqConDw;
+  auto& db = unit.import().SqConDw;
   db.exec("DELETE FROM " + platform::db::QuoteIdentifier(table));
   for (const auto& row : rows)
     db.execute("INSERT INTO " + platform::db::QuoteIdentifier(table) +
@@ -115,7 +115,7 @@ TEST(InsertSectionRows, PutsANamedSectionRowBeforeEachRunOfOneFeeStandard) {
     SCOPED_TRACE(c.what);
     fixtures::UnitImport unit;
     FillBillTable(unit, "清单表", c.rows);
-    unit.form().InsertSectionRows(unit.work_db(), "清单表");
+    bidform::InsertSectionRows(unit.import(), unit.work_db(), "清单表");
     EXPECT_EQ(unit.Rows("清单表", {"Sort", "Mark", "名称"}), c.expected);
 
     // The bill import leaves the room while it writes, before the summary reads the table (old
@@ -123,9 +123,9 @@ TEST(InsertSectionRows, PutsANamedSectionRowBeforeEachRunOfOneFeeStandard) {
     SCOPED_TRACE("room left by the import");
     fixtures::UnitImport room_left;
     FillBillTable(room_left, "清单表", c.rows);
-    room_left.form().LeaveRoomForSectionRows(room_left.form().SqConDw, "清单表");
-    room_left.form().InsertSectionRows(room_left.work_db(), "清单表",
-                                       TFormPbLz::SectionRoom::kLeftByTheImport);
+    bidform::LeaveRoomForSectionRows(room_left.import().SqConDw, "清单表");
+    bidform::InsertSectionRows(room_left.import(), room_left.work_db(), "清单表",
+                               bidform::SectionRoom::kLeftByTheImport);
     EXPECT_EQ(room_left.Rows("清单表", {"Sort", "Mark", "名称"}), c.expected);
   }
 }
@@ -135,7 +135,7 @@ TEST(InsertSectionRows, ASectionNameFromTheMappingIsBoundNotSpliced) {
   fixtures::WriteFile(std::filesystem::path(unit.root_folder()) / "集成工具" / "GxZb.QnSys",
                       platform::Utf8ToCp936("[岚拓取费对应岚拓段名]\r\n怪=x'),(1,'y\r\n"));
   FillBillTable(unit, "清单表", {{1, "项", "怪", "i"}});
-  unit.form().InsertSectionRows(unit.work_db(), "清单表");
+  bidform::InsertSectionRows(unit.import(), unit.work_db(), "清单表");
   EXPECT_EQ(unit.Rows("清单表", {"Sort", "Mark", "名称"}),
             (Rows{{"1", "段", "x'),(1,'y"}, {"2", "项", "i"}}));
 }
@@ -161,15 +161,15 @@ TEST(CopyRowsToSummary, NumbersOnFromTheCounterAndSplitsAtTheFirstPreTaxRow) {
   FillBillTable(unit, "措施表", {{1, "项", "", "m1"}, {2, "项", "", "m2"}});
   SummaryTarget divisions(unit, "预算_分部和措施表");
   int counter = 1;  // after the class row
-  unit.form().CopyRowsToSummary(divisions.rows, unit.work_db(), "清单表", counter, 0);
+  bidform::CopyRowsToSummary(divisions.rows, unit.work_db(), "清单表", counter, 0);
   EXPECT_EQ(counter, 3);
-  unit.form().CopyRowsToSummary(divisions.rows, unit.work_db(), "措施表", counter, 0);
+  bidform::CopyRowsToSummary(divisions.rows, unit.work_db(), "措施表", counter, 0);
   EXPECT_EQ(counter, 5);
   EXPECT_EQ(divisions.Read({"Sort", "名称"}), (Rows{{"2", "A"}, {"3", "a1"}, {"4", "m1"}, {"5", "m2"}}));
 
   SummaryTarget pre_tax(unit, "预算_税前表");
   counter = 0;
-  unit.form().CopyRowsToSummary(pre_tax.rows, unit.work_db(), "清单表", counter, 1);
+  bidform::CopyRowsToSummary(pre_tax.rows, unit.work_db(), "清单表", counter, 1);
   EXPECT_EQ(pre_tax.Read({"Sort", "名称"}), (Rows{{"1", "税前项目"}, {"2", "t1"}}));
 }
 
@@ -183,14 +183,14 @@ TEST(CopyRowsToSummaries, FillsBothPartsInSortOrderFromOneRead) {
   SummaryTarget pre_tax(unit, "预算_税前表");
   int division_counter = 0;
   int pre_tax_counter = 0;
-  unit.form().CopyRowsToSummaries(unit.work_db(), "清单表", {&divisions.rows, &division_counter},
-                                  {&pre_tax.rows, &pre_tax_counter});
+  bidform::CopyRowsToSummaries(unit.work_db(), "清单表", {&divisions.rows, &division_counter},
+                               {&pre_tax.rows, &pre_tax_counter});
   EXPECT_EQ(divisions.Read({"Sort", "名称"}), (Rows{{"1", "A"}, {"2", "a1"}}));
   EXPECT_EQ(pre_tax.Read({"Sort", "名称"}), (Rows{{"1", "税前项目"}, {"2", "t1"}}));
 
   // Only the pre-tax part, of rows in rowid order: the copy starts at its first row.
   FillBillTable(unit, "清单表", {{1, "部", "", "A"}, {2, "段", "", "税前项目"}, {3, "项", "", "t1"}});
-  unit.form().CopyRowsToSummaries(unit.work_db(), "清单表", {}, {&pre_tax.rows, &pre_tax_counter});
+  bidform::CopyRowsToSummaries(unit.work_db(), "清单表", {}, {&pre_tax.rows, &pre_tax_counter});
   EXPECT_EQ(pre_tax_counter, 4);
   EXPECT_EQ(pre_tax.Read({"Sort", "名称"}),
             (Rows{{"1", "税前项目"}, {"2", "t1"}, {"3", "税前项目"}, {"4", "t1"}}));
@@ -201,27 +201,27 @@ TEST(CopyRowsToSummary, WithoutPreTaxRowsEverythingIsBeforeThePreTaxPart) {
   FillBillTable(unit, "清单表", {{1, "项", "", "a1"}, {2, "项", "", "a2"}});
   SummaryTarget target(unit, "预算_分部和措施表");
   int counter = 0;
-  unit.form().CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 1);
+  bidform::CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 1);
   EXPECT_EQ(counter, 0);
-  unit.form().CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 0);
+  bidform::CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 0);
   EXPECT_EQ(counter, 2);
   // A table the unit lacks writes nothing.
-  unit.form().CopyRowsToSummary(target.rows, unit.work_db(), "没有的表", counter, 0);
+  bidform::CopyRowsToSummary(target.rows, unit.work_db(), "没有的表", counter, 0);
   EXPECT_EQ(counter, 2);
   EXPECT_EQ(target.rows.record_count(), 2);
 }
 
 TEST(CopyRowsToSummary, MapsTheBillColumnsOntoTheSummaryColumns) {
   fixtures::UnitImport unit;
-  unit.form().SqConDw.exec(R"(DELETE FROM "清单表")");
-  unit.form().SqConDw.exec(
+  unit.import().SqConDw.exec(R"(DELETE FROM "清单表")");
+  unit.import().SqConDw.exec(
       R"(INSERT INTO "清单表" ("Sort","OO","编号","名称","单位","工程量","Mark","附注信息","汇总_综合单价",)"
       R"("汇总_综合合价","汇总_暂估价","材料","汇总_人工费","材料费","汇总_材料费","主材费","汇总_机械费",)"
       R"("汇总_管理费","汇总_利润") VALUES (1,7,'010101001001','土方','m3','12.5','项','注',)"
       R"(10,125,3,'材料行',1.1,2.2,99,3.3,4.4,5.5,6.6))");
   SummaryTarget target(unit, "预算_分部和措施表");
   int counter = 0;
-  unit.form().CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 0);
+  bidform::CopyRowsToSummary(target.rows, unit.work_db(), "清单表", counter, 0);
   EXPECT_EQ(target.Read({"Sort", "序号", "编号", "名称", "单位", "工程量", "Mark", "附注信息", "综合单价",
                          "综合合价", "合价_暂估价", "材料", "人工费", "附材费", "主材费", "机械费", "管理费",
                          "利润", "暂估价"}),

@@ -105,7 +105,7 @@ TEST_F(HostileLoadTest, WhatIsNoRegularFileIsRefusedWithItsName) {
       fixtures::ScriptedUi shown;
       browse::TFormReadZtb regional;
       regional.FormShow();
-      regional.OpenZtbFile(path);
+      regional.OpenZtbFile(path, 0);
       EXPECT_EQ(shown.Messages(), Messages{message});
       EXPECT_EQ(regional.LoadOk, 0);
     }
@@ -167,7 +167,7 @@ TEST_F(HostileLoadTest, TheRegionalLoaderTakesDeepNestingAndLongDetails) {
     fixtures::ScriptedUi shown;
     browse::TFormReadZtb window;
     window.FormShow();
-    window.OpenZtbFile(WriteXml("deep.gxtb", RegionalXml(c.xml)));
+    window.OpenZtbFile(WriteXml("deep.gxtb", RegionalXml(c.xml)), 0);
     EXPECT_EQ(shown.Messages(), Messages{"导入完成！"});
     ASSERT_EQ(window.LoadOk, 1);
     EXPECT_EQ(Rows(Staging(window), c.query), Messages{c.expected});

@@ -33,7 +33,7 @@ TEST_F(LoadTest, SamplesLoadIntoTheFolderOfTheirNameAndSlot) {
   hostgen::SampleOptions bid;
   bid.kind = hostgen::SampleKind::kBid;
   const auto file = fixtures::WriteSample(scratch.path() / "投标.gxtb", bid);
-  window.OpenZtbFile(file.string());
+  window.OpenZtbFile(file.string(), 0);
   EXPECT_EQ(ui.Messages(), Messages{"导入完成！"});
   EXPECT_EQ(window.LoadOk, 1);
   EXPECT_EQ(platform::ResolvePath(window.StagingDir), StagingFolder(std::string(kSampleProject) + "_0"));
@@ -41,17 +41,23 @@ TEST_F(LoadTest, SamplesLoadIntoTheFolderOfTheirNameAndSlot) {
   EXPECT_EQ(Rows(Staging(), "select count(*) from 工程项目"), Messages{"7"});
 
   // The pre-check window's bid viewer loads into slot 1 and leaves slot 0 as it is.
-  window.ViewerSlot = 1;
-  window.OpenZtbFile(file.string());
-  EXPECT_EQ(platform::ResolvePath(window.StagingDir), StagingFolder(std::string(kSampleProject) + "_1"));
+  const browse::BrowseLoad load = window.OpenZtbFile(file.string(), 1);
+  EXPECT_TRUE(load.loaded);
+  EXPECT_EQ(platform::ResolvePath(load.staging_dir), StagingFolder(std::string(kSampleProject) + "_1"));
+  EXPECT_EQ(platform::ResolvePath(load.staging_db),
+            StagingFolder(std::string(kSampleProject) + "_1") / "ztb.db");
   EXPECT_TRUE(std::filesystem::exists(StagingFolder(std::string(kSampleProject) + "_0") / "ztb.db"));
 }
 
 TEST_F(LoadTest, WrongRootIsRefusedAndTheWindowKeepsTheLoadedFile) {
-  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建"), "甲")));
+  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建"), "甲")), 0);
   const std::string staging = window.StagingDir;
-  window.OpenZtbFile(WriteXml("gb.xml", "<ConstructionProject Name=\"国\"/>"));
-  window.OpenZtbFile(WriteXml("broken.xml", "<建设项目 项目名称=\"乙\">"));
+  // A refused file gives back no staging folder; the window keeps the earlier one.
+  for (const char* xml : {"<ConstructionProject Name=\"国\"/>", "<建设项目 项目名称=\"乙\">"}) {
+    const browse::BrowseLoad refused = window.OpenZtbFile(WriteXml("refused.xml", xml), 0);
+    EXPECT_FALSE(refused.loaded);
+    EXPECT_TRUE(refused.staging_dir.empty()) << refused.staging_dir;
+  }
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[1], "该文件不属于区标准文件，请重新选择导入！");
@@ -67,7 +73,7 @@ TEST_F(LoadTest, WrongRootIsRefusedAndTheWindowKeepsTheLoadedFile) {
 }
 
 TEST_F(LoadTest, HostileProjectNameStaysInsideTmp) {
-  window.OpenZtbFile(WriteXml("a.xml", RegionalXml("", "..\\..\\..\\外面")));
+  window.OpenZtbFile(WriteXml("a.xml", RegionalXml("", "..\\..\\..\\外面")), 0);
   EXPECT_EQ(window.LoadOk, 1);
   EXPECT_EQ(platform::ResolvePath(window.StagingDir).parent_path(), StagingFolder("x").parent_path());
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "外面_0"));
@@ -75,7 +81,7 @@ TEST_F(LoadTest, HostileProjectNameStaysInsideTmp) {
 
 TEST_F(LoadTest, MissingTemplateGivesOneMessageAndNoRows) {
   std::filesystem::remove(root / "ztb.db");
-  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建"))));
+  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建"))), 0);
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("模板库"), std::string::npos);
@@ -91,7 +97,7 @@ TEST_F(LoadTest, MissingTemplateGivesOneMessageAndNoRows) {
 TEST_F(LoadTest, MissingRequiredAttributeEndsTheLoadCleanly) {
   const std::string good = "<取费标准><取费标准明细 取费标准ID=\"1\" 取费标准名称=\"建筑\" 定额库号=\"Q\" 是否默认取费=\"true\"/></取费标准>";
   const std::string bad = "<取费标准><取费标准明细 取费标准ID=\"2\" 取费标准名称=\"安装\" 是否默认取费=\"false\"/></取费标准>";
-  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建", good) + UnitXml("安装", bad))));
+  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建", good) + UnitXml("安装", bad))), 0);
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("定额库号"), std::string::npos);
@@ -104,16 +110,16 @@ TEST_F(LoadTest, MissingRequiredAttributeEndsTheLoadCleanly) {
 TEST_F(LoadTest, ReloadShowsOnlyTheNewFileEvenWithAnotherConnectionOpen) {
   const std::string first = WriteXml("a.xml", RegionalXml(UnitXml("一") + UnitXml("二")));
   const std::string second = WriteXml("b.xml", RegionalXml(UnitXml("三")));
-  window.OpenZtbFile(first);
+  window.OpenZtbFile(first, 0);
   platform::db::Connection reader;  // as the pre-check window keeps one on the viewer's database
   reader.open(platform::PathText(Staging()));
   int released = 0;
   window.on_release_staging = [&] {
     ++released;
     reader.close();
-    window.OpenZtbFile(first);  // a command while the load runs is ignored
+    window.OpenZtbFile(first, 0);  // a command while the load runs is ignored
   };
-  window.OpenZtbFile(second);
+  window.OpenZtbFile(second, 0);
   EXPECT_EQ(released, 1);
   EXPECT_EQ(ui.Messages(), (Messages{"导入完成！", "导入完成！"}));
   reader.open(platform::PathText(Staging()));

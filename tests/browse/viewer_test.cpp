@@ -40,9 +40,11 @@ class ViewerTest : public browsetest::BrowseTest {
     window.FormShow();
     const std::string single = "<单项工程 工程名称=\"一号楼\" 总造价=\"10\">" + UnitXml("土建", kFeeStandards) +
                                UnitXml("安装") + "</单项工程>";
-    window.OpenZtbFile(WriteXml("file.xml", RegionalXml("<项目其他信息><明细 属性名称=\"编制说明\" 属性值=\"说明\"/>"
-                                                         "<明细 属性名称=\"软件\" 属性值=\"演示\"/></项目其他信息>" +
-                                                         single)));
+    window.OpenZtbFile(
+        WriteXml("file.xml", RegionalXml("<项目其他信息><明细 属性名称=\"编制说明\" 属性值=\"说明\"/>"
+                                         "<明细 属性名称=\"软件\" 属性值=\"演示\"/></项目其他信息>" +
+                                         single)),
+        0);
     ASSERT_EQ(window.LoadOk, 1);
     database = platform::ResolvePath(window.StagingDir) / "ztb.db";
   }
@@ -75,6 +77,9 @@ class ViewerTest : public browsetest::BrowseTest {
 TEST_F(ViewerTest, ALoadShowsTheProjectView) {
   EXPECT_EQ(Captions(window.TreeViewXm), (Texts{"工程项目", "一号楼", "土建", "安装"}));
   EXPECT_EQ(window.NodeProjectIds, (Texts{"1", "2", "3", "4"}));
+  Texts serials;
+  for (std::size_t i = 0; i <= window.NodeProjectIds.size(); ++i) serials.push_back(window.NodeSerial(i));
+  EXPECT_EQ(serials, (Texts{"1", "1.1", "1.1.1", "1.1.2", ""}));
   EXPECT_EQ(window.TreeViewXm.selected(), window.TreeViewXm.NodeAt(0));
   std::vector<bool> project_view(browse::kSheetCount, false);
   for (int i = browse::kUnitSheetCount; i < browse::kSheetCount; ++i) project_view[i] = true;

@@ -20,7 +20,7 @@ class ZtbImportTest : public browsetest::BrowseTest {
   // Loads the file in a window and returns its staging database.
   std::filesystem::path Load(const std::string& xml) {
     window.FormShow();
-    window.OpenZtbFile(WriteXml("file.xml", xml));
+    window.OpenZtbFile(WriteXml("file.xml", xml), 0);
     EXPECT_EQ(window.LoadOk, 1) << testing::PrintToString(ui.Messages());
     return platform::ResolvePath(window.StagingDir) / "ztb.db";
   }
@@ -86,8 +86,11 @@ TEST_F(ZtbImportTest, FeeStandardsAndNestedFeeSummary) {
 
 TEST_F(ZtbImportTest, FeeStandardFlagThatIsNoBooleanEndsTheLoad) {
   window.FormShow();
-  window.OpenZtbFile(WriteXml("file.xml", RegionalXml(UnitXml(
-      "土建", "<取费标准><明细 取费标准ID=\"1\" 取费标准名称=\"建筑\" 定额库号=\"Q1\" 是否默认取费=\"是\"/></取费标准>"))));
+  window.OpenZtbFile(
+      WriteXml("file.xml", RegionalXml(UnitXml("土建",
+                                               "<取费标准><明细 取费标准ID=\"1\" 取费标准名称=\"建筑\" "
+                                               "定额库号=\"Q1\" 是否默认取费=\"是\"/></取费标准>"))),
+      0);
   EXPECT_EQ(window.LoadOk, 0);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].find("是否默认取费"), std::string::npos);

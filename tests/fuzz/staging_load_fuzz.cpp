@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     browse::TFormReadZtb regional;
     regional.FormShow();
-    regional.OpenZtbFile(file);
+    regional.OpenZtbFile(file, 0);
     regional.FormClose();
   }
   {

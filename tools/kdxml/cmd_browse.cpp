@@ -9,13 +9,11 @@
 
 #include "browse/readztb.h"
 #include "browse/readztb_gb.h"
-#include "staging/staging_folder.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
 #include "kdxml/text_table.h"
-#include "platform/db/data_set.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
 
@@ -35,38 +33,6 @@ struct BrowseOptions {
   bool json = false;
 };
 
-// The regional window loads through OpenZtbFile (the pre-check window's road, which takes a slot);
-// the national one through its open button, the file given to its open dialog.
-void LoadInWindow(BrowseWindow& window, const BrowseOptions& browse, platform::ui::BatchBackend& batch) {
-  if (auto* national = dynamic_cast<browse::TFormReadZtb_Gb*>(&window)) {
-    national->FormShow();
-    platform::ui::BatchAnswer open;
-    open.kind = platform::ui::PromptKind::kOpenFile;
-    open.reply.accepted = true;
-    open.reply.value = browse.file;
-    batch.Add(open);
-    national->RzBitBtn1Click();
-    return;
-  }
-  auto& regional = dynamic_cast<browse::TFormReadZtb&>(window);
-  regional.FormShow();
-  regional.ViewerSlot = browse.slot;
-  regional.OpenZtbFile(browse.file);
-}
-
-// The 序号 of every node, from the tree table by the node's 工程ID ("" where there is none).
-std::vector<std::string> NodeSerials(BrowseWindow& window) {
-  std::vector<std::string> serials;
-  const std::string table(window.TreeTable());
-  for (const std::string& id : window.NodeProjectIds) {
-    platform::db::DataSet row;
-    row.open(window.SqConXm, "select 序号 from \"" + table + "\" where 工程ID=?", {platform::db::Value(id)});
-    row.first();
-    serials.push_back(row.eof() || id == "0" ? std::string() : row.field("序号").as_text());
-  }
-  return serials;
-}
-
 // The caption path of a node: the captions from its root down, joined by "/".
 std::string CaptionPath(const platform::forms::TreeNode& node) {
   return node.parent() == nullptr ? node.text : CaptionPath(*node.parent()) + "/" + node.text;
@@ -75,11 +41,10 @@ std::string CaptionPath(const platform::forms::TreeNode& node) {
 // The node a --node text names: a caption path or a 序号; null when none does.
 platform::forms::TreeNode* FindNode(BrowseWindow& window, const std::string& path) {
   const std::vector<platform::forms::TreeNode*> nodes = window.TreeViewXm.Nodes();
-  const std::vector<std::string> serials = NodeSerials(window);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (CaptionPath(*nodes[i]) == path || (i < serials.size() && !serials[i].empty() && serials[i] == path)) {
-      return nodes[i];
-    }
+    if (CaptionPath(*nodes[i]) == path) return nodes[i];
+    const std::string serial = window.NodeSerial(i);
+    if (!serial.empty() && serial == path) return nodes[i];
   }
   return nullptr;
 }
@@ -226,11 +191,12 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
     } else {
       window = std::make_unique<browse::TFormReadZtb>();
     }
-    LoadInWindow(*window, *browse, batch);
-    const std::string staging = window->StagingDir.empty()
-                                    ? std::string()
-                                    : platform::PathText(platform::ResolvePath(staging::StagingDbPath(window->StagingDir)));
-    if (window->LoadOk != 1) {
+    window->FormShow();
+    // The national window's open button always loads into slot 0.
+    const browse::BrowseLoad load = window->LoadForBrowse(browse->file, browse->national ? 0 : browse->slot);
+    const std::string staging =
+        load.staging_db.empty() ? std::string() : platform::PathText(platform::ResolvePath(load.staging_db));
+    if (!load.loaded) {
       if (browse->json) {
         WriteJson(std::cout, {{"staging", staging.empty() ? Json(nullptr) : Json(staging)},
                               {"messages", MessagesJson(ui.messages())}});

@@ -1,20 +1,19 @@
-// `kdxml export`: presses an export button of the electronic-bid window for a project of the host and
-// answers the job's dialogs and questions by the options.
+// `kdxml export`: runs the export job of the electronic-bid window's export buttons for a project of
+// the host and answers the job's dialogs and questions by the options.
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
 #include "common/bid_form_mode.h"
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/kind_option.h"
 #include "kdxml/report_window.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -38,12 +37,18 @@ struct ExportOptions {
   bool json = false;
 };
 
-// The button a user presses for the export asked for.
-std::string ExportButton(const ExportOptions& options) {
-  const int kind = static_cast<int>(options.kind);
-  if (options.filing) return kind == 0 ? "BitBtn7" : kind == 1 ? "BitBtn6" : "BitBtn5";
-  if (options.old_standard) return kind == 0 ? "BitBtn11" : kind == 1 ? "BitBtn10" : "BitBtn12";
-  return kind == 0 ? "BitBtn2" : kind == 1 ? "BitBtn1" : "BitBtn3";
+// What the export button asked for gives the job: filing exports are of the old standard, and the
+// other buttons of the standard the options name.
+xml_export::ExportRequest ExportRequestOf(const ExportOptions& options, const std::string& root) {
+  xml_export::ExportRequest request;
+  request.mode = options.kind;
+  request.filing = options.filing;
+  request.new_standard = !options.filing && !options.old_standard;
+  request.host_is_v17 = true;
+  request.root_folder = root + "/";
+  request.user_files_dir = request.root_folder + "用户文件";
+  request.project_no = options.number;
+  return request;
 }
 
 // The user's part of the export: the options dialogs, the target file and the questions.
@@ -82,10 +87,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
   auto export_options = std::make_shared<ExportOptions>();
   command->add_option("NUMBER", export_options->number, "the project number (folder name)")->required();
   command->add_option("OUT", export_options->out, "the file to write")->required();
-  const std::map<std::string, BidFormMode> kinds = {
-      {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
-  command->add_option("--kind", export_options->kind, "tender, bid (default) or control-price")
-      ->transform(CLI::CheckedTransformer(kinds));
+  AddKindOption(*command, export_options->kind);
   command->add_flag("--filing", export_options->filing, "write a filing file (造价成果备案)");
   command->add_flag("--old-standard", export_options->old_standard, "press the button of the old standard");
   command->add_flag("--skip-analysis", export_options->skip_analysis, "control price: leave the analysis tables out");
@@ -131,13 +133,8 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     for (platform::ui::BatchAnswer& answer : ExportAnswers(*export_options)) batch.Add(std::move(answer));
     HostUi ui(batch, export_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root, export_options->number);
-    TFormPbLz window;
-    window.RootFolder = root + "/";
-    window.HostIsV17 = 1;
-    window.FormShow();
-    window.Find(ExportButton(*export_options)).Click();
-
-    const xml_export::ExportOutcome& outcome = xml_export::LastExportOutcome();
+    const xml_export::ExportOutcome outcome =
+        xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
     if (export_options->json) PrintJson(outcome, ui.messages(), batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
     if (!outcome.written && !HintRecalculation(*project, export_options->number)) {

@@ -2,19 +2,19 @@
 // of the chosen kind would write them, printed as the canonical dump (for developers and the tests).
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "unitdata/unit_data.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
+#include "kdxml/kind_option.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
+#include "unitdata/unit_data.h"
 
 namespace kdxml_host {
 
@@ -36,10 +36,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
   auto unit_options = std::make_shared<ExportUnitOptions>();
   command->add_option("NUMBER", unit_options->number, "the project number (folder name)")->required();
   command->add_option("UNIT", unit_options->unit, "the unit's folder name in the project")->required();
-  const std::map<std::string, BidFormMode> kinds = {
-      {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
-  command->add_option("--kind", unit_options->kind, "tender, bid (default) or control-price")
-      ->transform(CLI::CheckedTransformer(kinds));
+  AddKindOption(*command, unit_options->kind);
   command->add_flag("--new-standard", unit_options->new_standard, "write the new standard's attributes");
   command->add_flag("--skip-analysis", unit_options->skip_analysis, "leave the analysis details out");
   command->add_flag("--skip-zero-measures", unit_options->skip_zero_measures,

@@ -1,14 +1,11 @@
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
-#include "exports/exports.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
-#include "platform/paths.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -22,29 +19,10 @@ struct ImportOptions {
   std::vector<std::string> answers;
 };
 
-platform::ui::BatchAnswer Answer(platform::ui::PromptKind kind, std::string match, std::string value) {
-  platform::ui::BatchAnswer answer;
-  answer.kind = kind;
-  answer.match = std::move(match);
-  answer.reply.accepted = true;
-  answer.reply.answer = platform::ui::Answer::kOk;
-  if (kind == platform::ui::PromptKind::kForm) {
-    answer.reply.actions.push_back(std::move(value));
-  } else {
-    answer.reply.value = std::move(value);
-  }
-  return answer;
-}
-
-// The user's part of the window road: the import button, the file in the open dialog, the number in
-// the number box (empty: the system's default name), then any further answers given.
+// The user's part of the window road, then any further answers given.
 std::vector<platform::ui::BatchAnswer> ImportAnswers(const ImportOptions& import) {
-  using platform::ui::PromptKind;
-  std::vector<platform::ui::BatchAnswer> answers{
-      Answer(PromptKind::kForm, "TFormPbLz", import.control_price ? "BitBtn9" : "BitBtn4"),
-      Answer(PromptKind::kOpenFile, "", import.file),
-      Answer(PromptKind::kInput, "工程号", import.project_no),
-  };
+  std::vector<platform::ui::BatchAnswer> answers =
+      WindowImportAnswers(import.file, import.project_no, import.control_price);
   for (const std::string& option : import.answers) {
     std::string error;
     auto answer = platform::ui::ParseBatchAnswer(option, error);
@@ -68,14 +46,9 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
     LoadHostSettings(root);
-    const std::set<std::string> before = ProjectFolderNames();
-    Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root, import->project_no, ui);
     options.exit_code = ui.ExitCode();
-    const std::string number = ImportedProject(import->project_no, before);
-    if (options.exit_code == 0 && !number.empty()) {
-      std::cout << "project " << number << " imported into "
-                << platform::PathText(platform::ResolvePath(UserFilesDir + "\\" + number)) << "\n";
-    }
+    if (outcome.imported) PrintImportAnswer(std::cout, outcome, "imported into");
   });
 }
 

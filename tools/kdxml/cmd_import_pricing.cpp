@@ -4,15 +4,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "bidform/pblz.h"
 #include "common/settings.h"
 #include "conversion/archive.h"
-#include "exports/exports.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -30,19 +29,6 @@ struct ImportPricingOptions {
   std::string tender;
   std::string project_no;
 };
-
-platform::ui::BatchAnswer Answer(platform::ui::PromptKind kind, std::string match, std::string value) {
-  platform::ui::BatchAnswer answer;
-  answer.kind = kind;
-  answer.match = std::move(match);
-  answer.reply.accepted = true;
-  answer.reply.answer = platform::ui::Answer::kOk;
-  if (kind == platform::ui::PromptKind::kForm)
-    answer.reply.actions.push_back(std::move(value));
-  else
-    answer.reply.value = std::move(value);
-  return answer;
-}
 
 // The imported units as the tender import listed them, in import order: the unit rows of the
 // project tree (工程号 names the unit folder), "UnitDir=工程名称".
@@ -68,10 +54,10 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, pricing] {
     using platform::ui::PromptKind;
     const std::string root = RequireRoot(options);
-    platform::ui::BatchBackend batch({Answer(PromptKind::kForm, "TFormPbLz", "BitBtn4"),
-                                      Answer(PromptKind::kOpenFile, "", pricing->tender),
-                                      Answer(PromptKind::kInput, "工程号", pricing->project_no),
-                                      Answer(PromptKind::kOpenFile, "", pricing->archive)});
+    std::vector<platform::ui::BatchAnswer> answers =
+        WindowImportAnswers(pricing->tender, pricing->project_no, false);
+    answers.push_back(AcceptedAnswer(PromptKind::kOpenFile, "", pricing->archive));
+    platform::ui::BatchBackend batch(std::move(answers));
     HostUi ui(batch);
     LoadHostSettings(root);
     // The archive is checked before the tender import: a refused archive leaves no unpriced project.
@@ -82,18 +68,16 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    const std::set<std::string> before = ProjectFolderNames();
-    Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no, ui);
     if (ui.ExitCode() != 0) {
       options.exit_code = 1;
       return;
     }
-    const std::string number = ImportedProject(pricing->project_no, before);
     try {
       TFormPbLz form;
       FormPbLz = &form;
       form.RootFolder = root + "/";
-      form.ImportedUnits = ImportedUnitsOf(UserFilesDir + "\\" + number);
+      form.ImportedUnits = ImportedUnitsOf(outcome.project_folder);
       form.SpeedButton2.enabled = !form.ImportedUnits.empty();
       if (form.SpeedButton2.enabled) form.SpeedButton2Click();
       else platform::ui::ShowMessage("招标文件导入后没有单位工程，无法组价。");
@@ -103,10 +87,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(e.what());
     }
     options.exit_code = ui.ExitCode();
-    if (options.exit_code == 0) {
-      std::cout << "project " << number << " imported and priced in "
-                << platform::PathText(platform::ResolvePath(UserFilesDir + "\\" + number)) << "\n";
-    }
+    if (options.exit_code == 0) PrintImportAnswer(std::cout, outcome, "imported and priced in");
   });
 }
 

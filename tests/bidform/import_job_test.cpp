@@ -191,7 +191,11 @@ TEST_F(ImportDriver, WhatTheFileLackedIsReportedOnceWhenTheImportEnds) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], kConverted);
   EXPECT_TRUE(Contains(messages[1], "项目编号")) << messages[1];
-  EXPECT_TRUE(form_.ImportReport.empty());
+
+  // The report goes with its run: the next import, of a complete file, tells nothing of it.
+  WindowImport(Sample(), "P2");
+  EXPECT_EQ(ui_.Messages().size(), 3u);
+  EXPECT_EQ(ui_.Messages().back(), kConverted);
 }
 
 TEST_F(ImportDriver, TheHeadlessRoadImportsIntoTheGivenFolderNamedByItsLastComponent) {
@@ -237,6 +241,45 @@ TEST_F(ImportDriver, TheHeadlessRoadKeepsEveryErrorAndRemovesOnlyAFolderItMade) 
   form_.ImportControlPriceHeadless(file, form_.UserFilesDir + "\\H3");
   EXPECT_TRUE(Contains(ui_.Messages().back(), "导入出错")) << ui_.Messages().back();
   EXPECT_TRUE(fs::exists(Projects() / "H3" / "留下.txt"));
+}
+
+// The job without the window: what each road gives back to its caller.
+TEST_F(ImportDriver, TheJobGivesBackWhatItMadeOnEachRoad) {
+  bidform::ImportRequest request;
+  request.mode = BidFormMode::ImportTender;
+  request.root_folder = form_.RootFolder;
+  request.user_files_dir = form_.UserFilesDir;
+  request.host_is_v17 = true;
+
+  ui_.ExpectOpenFile("", Sample());
+  ui_.ExpectInput("请输入工程号", "J1");
+  const bidform::ImportOutcome made = bidform::ImportTenderFile(request);
+  EXPECT_TRUE(made.imported);
+  EXPECT_TRUE(made.error.empty()) << made.error;
+  EXPECT_EQ(made.project_no, "J1");
+  EXPECT_EQ(made.project_folder, request.user_files_dir + "\\J1");
+  ASSERT_EQ(made.imported_units.size(), 2u);
+  for (const std::string& unit : made.imported_units)
+    EXPECT_TRUE(unit.starts_with(made.project_folder + "\\")) << unit;
+
+  // A number refused: nothing was made, and no project is named.
+  ui_.ExpectOpenFile("", Sample());
+  ui_.ExpectInput("请输入工程号", "J1");
+  const bidform::ImportOutcome refused = bidform::ImportTenderFile(request);
+  EXPECT_FALSE(refused.imported);
+  EXPECT_TRUE(refused.project_no.empty());
+  EXPECT_TRUE(refused.imported_units.empty());
+
+  // The headless road ended by an error: told, the folder it made taken away, the error given back.
+  MakeTemplateTreeReadOnly();
+  request.mode = BidFormMode::ImportControlPrice;
+  request.exchange_file = Sample(hostgen::SampleKind::kControlPrice);
+  request.project_folder = request.user_files_dir + "\\J2";
+  const bidform::ImportOutcome failed = bidform::ImportIntoProjectFolder(request);
+  EXPECT_FALSE(failed.imported);
+  ASSERT_FALSE(failed.error.empty());
+  EXPECT_EQ(ui_.Messages().back(), "导入出错：" + failed.error);
+  EXPECT_FALSE(fs::exists(Projects() / "J2"));
 }
 
 TEST_F(ImportDriver, ZjXmlMarksTheProjectThatTheWindowJustImported) {

@@ -1,7 +1,5 @@
-// The two roads of an import into a host project: the window road, where the user picks the file and
-// types the project number, and the headless road of Zj_XmlTb, where both are given. The file is
-// loaded and checked, and the host files the import reads are looked for, before any folder is made;
-// an import that stops half way takes the project it made away again.
+#include "bidform/import_job.h"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -9,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bidform/pblz.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
 #include "common/files.h"
@@ -26,6 +23,8 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
+
+namespace bidform {
 
 namespace {
 
@@ -58,13 +57,13 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
 // The host files every import reads: the template work database with its project tree, and the
 // mapping file. False, after a message, when one is missing.
 bool HostFilesPresent(const std::string& root_folder) {
-  const std::string template_db = bidform::TemplateWorkDb(root_folder);
+  const std::string template_db = TemplateWorkDb(root_folder);
   if (!DbTableExists(template_db, "工程项目")) {
     platform::ui::ShowMessage("模板工作库 " + platform::ShownPath(template_db) +
                               " 不存在或没有表 工程项目，无法导入!");
     return false;
   }
-  const std::string mapping_file = bidform::MappingFile(root_folder);
+  const std::string mapping_file = MappingFile(root_folder);
   if (!platform::FileExists(mapping_file)) {
     platform::ui::ShowMessage("映射文件 " + platform::ShownPath(mapping_file) + " 不存在，无法导入!");
     return false;
@@ -73,13 +72,12 @@ bool HostFilesPresent(const std::string& root_folder) {
 }
 
 // Deletes the project folder that the import made; `parent` is the folder it was made in. The
-// window lets go of every file in it first.
-void DeleteMadeProject(TFormPbLz& form, const std::string& project_folder, const std::string& parent) {
-  form.SqConXm.close();
-  form.SqConDw.close();
-  form.SqConDwHz.close();
-  form.SqConTmp1.close();
-  form.Cell1.Close();
+// import lets go of every file in it first.
+void DeleteMadeProject(ImportContext& import, const std::string& project_folder, const std::string& parent) {
+  import.SqConXm.close();
+  import.SqConDw.close();
+  import.SqConTmp1.close();
+  import.Cell1.Close();
   const DeleteTreeRootScope scope(parent);
   DeleteTree(project_folder);
 }
@@ -155,28 +153,44 @@ std::optional<std::string> FailureOf(Step&& step) {
 
 // Imports into a project folder that does not exist yet. A failure deletes the folder whole, so its
 // databases are written without waiting for the disk at each commit, and saved once at the end.
-void ImportIntoFolderItMakes(TFormPbLz& form, const std::string& project_folder, const std::string& file,
+void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_folder,
                              const std::string& project_no) {
   // Marked as half-built until saved (the mark on the disk before the first database is written): a
   // crash before the end leaves a folder every command refuses.
   if (platform::MakeDirectories(project_folder)) MarkImportStarted(project_folder);
   platform::db::DeferredSync deferred(project_folder);
-  form.OpenTargetFolder(project_folder, file, project_no);
-  if (form.AbortImport == 0) {
+  OpenTargetFolder(import, project_folder, project_no);
+  if (import.AbortImport == 0) {
     deferred.persist();
     MarkImportFinished(project_folder);
   }
 }
 
-// The window road from the chosen file on. False when the command ends at once (the file or the
-// number refused), true when it went on to the end.
-bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
-  if (!LoadExchangeFile(form.XmlDoc, file) || !HostFilesPresent(form.RootFolder)) return false;
+// A context for the request: its settings, nothing read yet.
+void SetUpContext(ImportContext& import, const ImportRequest& request) {
+  import.BidFormMode = request.mode;
+  import.RootFolder = request.root_folder;
+  import.HostIsV17 = request.host_is_v17 ? 1 : 0;
+  import.IniSaysV16 = request.ini_says_v16 ? 1 : 0;
+}
+
+// What the run leaves for its caller once it has ended.
+void FinishOutcome(ImportOutcome& outcome, ImportContext& import, const std::optional<std::string>& failure) {
+  outcome.aborted = import.AbortImport == 1;
+  if (failure) outcome.error = *failure;
+  outcome.imported = !outcome.project_folder.empty() && !failure && !outcome.aborted;
+  outcome.imported_units = std::move(import.ImportedUnits);
+}
+
+// The window road from the chosen file on.
+void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, const std::string& file,
+                          ImportOutcome& outcome) {
+  if (!LoadExchangeFile(import.XmlDoc, file) || !HostFilesPresent(request.root_folder)) return;
 
   std::string number;
   if (!InputText("请输入工程号", number)) {
     platform::ui::ShowMessage(kConverted);
-    return true;
+    return;
   }
   ScopedWindow wait = ScopedWindow::Wait("正在转换,请稍候...");
   if (number.empty()) number = "新工程";
@@ -184,39 +198,44 @@ bool ImportIntoNewProject(TFormPbLz& form, const std::string& file) {
   if (!platform::IsPlainName(number)) {
     wait.Close();
     platform::ui::ShowMessage("工程号只能是一个文件夹名（不能含有 \\ / : 或 ..），请重新输入!");
-    return false;
+    return;
   }
-  std::string project_folder = form.UserFilesDir + "\\" + number;
+  std::string project_folder = request.user_files_dir + "\\" + number;
   ReplaceAll(project_folder, "\\\\", "\\");
   if (platform::PathExists(project_folder)) {
     platform::ui::ShowMessage("工程号已存在，请重新输入!");
-    return false;
+    return;
   }
 
-  form.ProjectNo = number;
-  const std::optional<std::string> failure = FailureOf([&] { ImportIntoFolderItMakes(form, project_folder, file, number); });
+  outcome.project_no = number;
+  outcome.project_folder = project_folder;
+  const std::optional<std::string> failure =
+      FailureOf([&] { ImportIntoFolderItMakes(import, project_folder, number); });
   wait.Close();
   if (failure) {
     // An error ends the import as it ends any command: told, with the half-built project removed.
     platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
-  } else if (form.AbortImport == 0) {
+  } else if (import.AbortImport == 0) {
     // An import that stopped (its reason already shown) is no success to report.
     platform::ui::ShowMessage(kConverted);
   }
-  if (failure || form.AbortImport == 1) DeleteMadeProject(form, project_folder, form.UserFilesDir);
-  ShowImportReport(form.ImportReport);
-  return true;
+  if (failure || import.AbortImport == 1) DeleteMadeProject(import, project_folder, request.user_files_dir);
+  ShowImportReport(import.ImportReport);
+  FinishOutcome(outcome, import, failure);
 }
 
 }  // namespace
 
-void TFormPbLz::ImportTenderToProject() {
-  AbortImport = 0;
-  ImportedUnits.clear();
-  ImportReport.clear();
+ImportContext::ImportContext() = default;
+ImportContext::~ImportContext() = default;
+
+ImportOutcome ImportTenderFile(const ImportRequest& request) {
+  ImportOutcome outcome;
+  ImportContext import;
+  SetUpContext(import, request);
 
   platform::ui::FileDialog dialog;
-  if (BidFormMode == BidFormMode::ImportControlPrice) {
+  if (request.mode == ::BidFormMode::ImportControlPrice) {
     dialog.filter = "控制价文件(*.gxtb)|*.gxtb|所有文件 (*.*)|*.*";
     dialog.default_ext = "gxtb";
   } else {
@@ -225,56 +244,62 @@ void TFormPbLz::ImportTenderToProject() {
   }
   if (const auto choice = platform::ui::OpenFile(dialog)) {
     const std::string file = platform::Trim(choice->path);
-    if (file.empty() || !ImportIntoNewProject(*this, file)) return;
+    if (!file.empty()) ImportIntoNewProject(import, request, file, outcome);
   }
-  if (BidFormMode == BidFormMode::ImportTender && !ImportedUnits.empty()) SpeedButton2.enabled = true;
+  return outcome;
 }
 
-void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
-                                           const std::string& project_folder) {
+ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
+  ImportOutcome outcome;
   // Nothing may reach the host: every failure ends here, told through the UI.
   try {
-    ImportedUnits.clear();
-    ImportReport.clear();
-    BidFormMode = BidFormMode::ImportControlPrice;
-    HeadlessImport = 1;
-    if (IsProjectFolderPath(project_folder) && LoadExchangeFile(XmlDoc, exchange_file) &&
-        HostFilesPresent(RootFolder)) {
+    ImportContext import;
+    SetUpContext(import, request);
+    import.HeadlessImport = 1;
+    const std::string& project_folder = request.project_folder;
+    std::optional<std::string> failure;
+    if (IsProjectFolderPath(project_folder) && LoadExchangeFile(import.XmlDoc, request.exchange_file) &&
+        HostFilesPresent(request.root_folder)) {
+      outcome.project_folder = project_folder;
       // The folder is the host's: only a folder that this import made is taken away again.
       const bool made_here = !platform::PathExists(project_folder);
-      const std::optional<std::string> failure = FailureOf([&] {
+      failure = FailureOf([&] {
         if (made_here)
-          ImportIntoFolderItMakes(*this, project_folder, exchange_file, LastComponent(project_folder));
+          ImportIntoFolderItMakes(import, project_folder, LastComponent(project_folder));
         else
-          OpenTargetFolder(project_folder, exchange_file, LastComponent(project_folder));
+          OpenTargetFolder(import, project_folder, LastComponent(project_folder));
       });
       if (failure) platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
-      if ((failure || AbortImport == 1) && made_here) {
-        DeleteMadeProject(*this, project_folder, ParentFolder(project_folder));
+      if ((failure || import.AbortImport == 1) && made_here) {
+        DeleteMadeProject(import, project_folder, ParentFolder(project_folder));
       }
     }
-    ShowImportReport(ImportReport);
+    ShowImportReport(import.ImportReport);
+    FinishOutcome(outcome, import, failure);
   } catch (...) {
+    outcome.imported = false;
+    outcome.error = std::string(kUnknownError);
     try {
       platform::ui::ShowMessage(std::string(kImportFailed) + std::string(kUnknownError));
     } catch (...) {
       // Not even the message could be shown; the host still gets its result.
     }
   }
-  XmlDoc.Clear();
-  ImportedUnits.clear();
+  return outcome;
 }
 
-void TFormPbLz::OpenTargetFolder(const std::string& project_folder, const std::string&,
-                                 const std::string& project_no) {
+void OpenTargetFolder(ImportContext& import, const std::string& project_folder,
+                      const std::string& project_no) {
   if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
   if (!platform::DirectoryExists(project_folder)) {
     platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
-    AbortImport = 1;
+    import.AbortImport = 1;
     return;
   }
   // Both roads refuse a file without 建设项目 before they come here.
-  const platform::xml::Node root = XmlDoc.Root();
+  const platform::xml::Node root = import.XmlDoc.Root();
   if (root.Name() != exchange_format::kProjectElement) return;
-  ImportConstructionProject(project_folder, root, project_no);
+  ImportConstructionProject(import, project_folder, root, project_no);
 }
+
+}  // namespace bidform

@@ -1,0 +1,37 @@
+// The window road of an import as the host drives it, shared by `kdxml import` and `kdxml
+// import-pricing`: the user's answers (the import button, the file, the project number), the host's
+// call of Zj_Xml, and the answer printed from what the import made.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bidform/import_job.h"
+#include "kdxml/host_session.h"
+#include "platform/ui_batch.h"
+
+namespace kdxml_host {
+
+// A batch answer accepted with OK: a form's answer clicks `value`, any other answer gives it as text.
+platform::ui::BatchAnswer AcceptedAnswer(platform::ui::PromptKind kind, std::string match, std::string value);
+
+// The user's part of the window road: the import button of the file's kind (BitBtn9 for a
+// control-price file, else BitBtn4), the file in the open dialog and the number in the number box
+// (empty: the system's default name).
+std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& file,
+                                                           const std::string& project_no, bool control_price);
+
+// Runs the window road as the host does (Zj_Xml, with the answers the caller installed in `ui`) and
+// gives back what the host sees of the import: the project number typed (or, with none, the one
+// folder that is new in the projects folder; empty when there is none), its folder in the projects
+// folder, and whether the import ended without an error shown and named a project. Call after
+// LoadHostSettings.
+bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
+                                         const HostUi& ui);
+
+// The answer of an import command: "project <number> <done> <folder>".
+void PrintImportAnswer(std::ostream& out, const bidform::ImportOutcome& outcome, std::string_view done);
+
+}  // namespace kdxml_host
