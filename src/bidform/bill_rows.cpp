@@ -12,6 +12,8 @@ namespace bidform {
 
 namespace {
 
+namespace bill_item = exchange_format::bill_item;
+
 // The columns of an item row that take an attribute of the bill item as it stands; 单位 and 工程量
 // fill their standard columns as well. Each attribute is read once.
 struct AttributeColumns {
@@ -20,19 +22,19 @@ struct AttributeColumns {
   std::string_view second_column;
 };
 constexpr AttributeColumns kItemColumns[] = {
-    {"编码", "编号", {}},
-    {"单位", "单位", "标准单位"},
-    {"工程量", "工程量", "标准工程量"},
-    {"综合单价", "汇总_综合单价", {}},
-    {"人工单价", "汇总_人工费", {}},
-    {"材料单价", "汇总_材料费", {}},
-    {"机械单价", "汇总_机械费", {}},
-    {"主材单价", "主材费", {}},
-    {"设备单价", "设备费", {}},
-    {"管理费", "汇总_管理费", {}},
-    {"利润", "汇总_利润", {}},
-    {"综合合价", "汇总_综合合价", {}},
-    {"暂估材料单价", "汇总_暂估价", {}},
+    {bill_item::kCode, "编号", {}},
+    {bill_item::kUnit, "单位", "标准单位"},
+    {bill_item::kQuantity, "工程量", "标准工程量"},
+    {bill_item::kUnitPrice, "汇总_综合单价", {}},
+    {bill_item::kLabourPrice, "汇总_人工费", {}},
+    {bill_item::kMaterialPrice, "汇总_材料费", {}},
+    {bill_item::kMachinePrice, "汇总_机械费", {}},
+    {bill_item::kMainMaterialPrice, "主材费", {}},
+    {bill_item::kEquipmentPrice, "设备费", {}},
+    {bill_item::kOverhead, "汇总_管理费", {}},
+    {bill_item::kProfit, "汇总_利润", {}},
+    {bill_item::kTotal, "汇总_综合合价", {}},
+    {bill_item::kProvisionalPrice, "汇总_暂估价", {}},
 };
 
 // Hands the places of the bill rows to the quota-row import for the length of one call.
@@ -113,8 +115,8 @@ void BillRows::AppendHeading(std::string_view number, std::string_view name, std
 
 void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) {
   AttributeReader read(item, import_.ImportReport);
-  const bool main_item = style.marks_main_item && RequiredBoolean(read, "主要清单");
-  const std::vector<std::string> lines = SplitLines(read.Required("名称"));
+  const bool main_item = style.marks_main_item && RequiredBoolean(read, bill_item::kMainItem);
+  const std::vector<std::string> lines = SplitLines(read.Required(bill_item::kName));
 
   ++item_counter_;
   RowWriter& rows =

@@ -36,9 +36,17 @@ constexpr std::string_view kMachineOperatorName = "机械台班人工费";
 
 // The price attributes of an item or a quota, read once each, and the columns of both row kinds that
 // take them.
-constexpr std::array<std::string_view, 10> kPriceAttributes = {
-    "综合单价", "人工单价", "材料单价", "机械单价", "主材单价",
-    "设备单价", "管理费",   "利润",     "综合合价", "暂估材料单价"};
+namespace bill_item = exchange_format::bill_item;
+constexpr std::array<std::string_view, 10> kPriceAttributes = {bill_item::kUnitPrice,
+                                                               bill_item::kLabourPrice,
+                                                               bill_item::kMaterialPrice,
+                                                               bill_item::kMachinePrice,
+                                                               bill_item::kMainMaterialPrice,
+                                                               bill_item::kEquipmentPrice,
+                                                               bill_item::kOverhead,
+                                                               bill_item::kProfit,
+                                                               bill_item::kTotal,
+                                                               bill_item::kProvisionalPrice};
 constexpr std::array<std::string_view, 10> kPriceColumns = {
     "汇总_综合单价", "汇总_人工费", "汇总_材料费", "汇总_机械费",   "主材费",
     "设备费",        "汇总_管理费", "汇总_利润",   "汇总_综合合价", "汇总_暂估价"};

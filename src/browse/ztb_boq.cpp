@@ -19,32 +19,50 @@ namespace browse {
 namespace {
 
 namespace bill = exchange_format::bill;
+namespace bill_item = exchange_format::bill_item;
 
 constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
 
 constexpr std::array<AttributeColumn, 4> kDivisionColumns = {{
     {"编号", "编号", false}, {"名称", "名称", true}, {"是否税前项目", "是否税前项目", true}, {"备注", "备注", false}}};
 
-constexpr std::array<AttributeColumn, 24> kItemColumns = {{
-    {"编号", "编码", true},           {"名称", "名称", true},           {"单位", "单位", true},
-    {"工程量", "工程量", true},       {"取费标准ID", "取费标准ID", true}, {"综合单价", "综合单价", false},
-    {"人工基价", "人工基价", false},  {"材料基价", "材料基价", false},  {"机械基价", "机械基价", false},
-    {"主材基价", "主材基价", false},  {"设备基价", "设备基价", false},  {"人工单价", "人工单价", false},
-    {"材料单价", "材料单价", false},  {"机械单价", "机械单价", false},  {"主材单价", "主材单价", false},
-    {"设备单价", "设备单价", false},  {"管理费", "管理费", false},      {"利润", "利润", false},
-    {"暂估材料单价", "暂估材料单价", false}, {"综合合价", "综合合价", false}, {"主要清单", "主要清单", false},
-    {"最低限价", "最低限价", false},  {"最高限价", "最高限价", false},  {"备注", "备注", false},
+// The columns an item and a quota take alike, read first, then those of each kind.
+constexpr std::array<AttributeColumn, 18> kPricedRowColumns = {{
+    {"编号", bill_item::kCode, true},
+    {"名称", bill_item::kName, true},
+    {"单位", bill_item::kUnit, true},
+    {"工程量", bill_item::kQuantity, true},
+    {"取费标准ID", exchange_format::fee_standard::kId, true},
+    {"综合单价", bill_item::kUnitPrice, false},
+    {"人工基价", bill_item::kLabourBase, false},
+    {"材料基价", bill_item::kMaterialBase, false},
+    {"机械基价", bill_item::kMachineBase, false},
+    {"主材基价", bill_item::kMainMaterialBase, false},
+    {"设备基价", bill_item::kEquipmentBase, false},
+    {"人工单价", bill_item::kLabourPrice, false},
+    {"材料单价", bill_item::kMaterialPrice, false},
+    {"机械单价", bill_item::kMachinePrice, false},
+    {"主材单价", bill_item::kMainMaterialPrice, false},
+    {"设备单价", bill_item::kEquipmentPrice, false},
+    {"管理费", bill_item::kOverhead, false},
+    {"利润", bill_item::kProfit, false},
 }};
 
-constexpr std::array<AttributeColumn, 23> kQuotaColumns = {{
-    {"编号", "编码", true},           {"名称", "名称", true},           {"单位", "单位", true},
-    {"工程量", "工程量", true},       {"取费标准ID", "取费标准ID", true}, {"综合单价", "综合单价", false},
-    {"人工基价", "人工基价", false},  {"材料基价", "材料基价", false},  {"机械基价", "机械基价", false},
-    {"主材基价", "主材基价", false},  {"设备基价", "设备基价", false},  {"人工单价", "人工单价", false},
-    {"材料单价", "材料单价", false},  {"机械单价", "机械单价", false},  {"主材单价", "主材单价", false},
-    {"设备单价", "设备单价", false},  {"管理费", "管理费", false},      {"利润", "利润", false},
-    {"管理费费率", "管理费费率", false}, {"利润费率", "利润费率", false}, {"暂估材料单价", "暂估材料单价", false},
-    {"综合合价", "综合合价", false},  {"备注", "备注", false},
+constexpr std::array<AttributeColumn, 6> kItemColumns = {{
+    {"暂估材料单价", bill_item::kProvisionalPrice, false},
+    {"综合合价", bill_item::kTotal, false},
+    {"主要清单", bill_item::kMainItem, false},
+    {"最低限价", bill_item::kLowestPrice, false},
+    {"最高限价", bill_item::kHighestPrice, false},
+    {"备注", bill_item::kRemark, false},
+}};
+
+constexpr std::array<AttributeColumn, 5> kQuotaColumns = {{
+    {"管理费费率", bill_item::kOverheadRate, false},
+    {"利润费率", bill_item::kProfitRate, false},
+    {"暂估材料单价", bill_item::kProvisionalPrice, false},
+    {"综合合价", bill_item::kTotal, false},
+    {"备注", bill_item::kRemark, false},
 }};
 
 // The attributes of a quota that 定额信息 lists, one "name, value" line each when present.
@@ -122,6 +140,7 @@ class BillItemWriter {
   void Item(bool tax_exempt, platform::xml::Node item) {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows_, item, kPricedRowColumns);
     SetAttributeColumns(rows_, item, kItemColumns);
     const std::vector<std::string> lines = SplitLines(item.AttributeValue("名称"));
     if (!lines.empty()) rows_.Set("名称", lines.front());
@@ -147,6 +166,7 @@ class BillItemWriter {
   void Quota(bool tax_exempt, platform::xml::Node quota) {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
+    SetAttributeColumns(rows_, quota, kPricedRowColumns);
     SetAttributeColumns(rows_, quota, kQuotaColumns);
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     StagingMemo information;

@@ -203,4 +203,37 @@ inline constexpr std::string_view kSupplier = "供应方";
 inline constexpr std::string_view kConsumption = "消耗量";
 }  // namespace bill
 
+// The attributes of 清单项目 and of 定额项目, the priced rows of a bill; both also carry 取费标准ID.
+namespace bill_item {
+inline constexpr std::string_view kCode = "编码";
+inline constexpr std::string_view kName = "名称";
+inline constexpr std::string_view kUnit = "单位";
+inline constexpr std::string_view kQuantity = "工程量";
+inline constexpr std::string_view kUnitPrice = "综合单价";
+inline constexpr std::string_view kTotal = "综合合价";
+inline constexpr std::string_view kLabourPrice = "人工单价";
+inline constexpr std::string_view kMaterialPrice = "材料单价";
+inline constexpr std::string_view kMachinePrice = "机械单价";
+inline constexpr std::string_view kMainMaterialPrice = "主材单价";
+inline constexpr std::string_view kEquipmentPrice = "设备单价";
+inline constexpr std::string_view kOverhead = "管理费";
+inline constexpr std::string_view kProfit = "利润";
+inline constexpr std::string_view kProvisionalPrice = "暂估材料单价";
+inline constexpr std::string_view kLabourBase = "人工基价";
+inline constexpr std::string_view kMaterialBase = "材料基价";
+inline constexpr std::string_view kMachineBase = "机械基价";
+inline constexpr std::string_view kMainMaterialBase = "主材基价";
+inline constexpr std::string_view kEquipmentBase = "设备基价";
+inline constexpr std::string_view kRemark = "备注";
+// 清单项目 only.
+inline constexpr std::string_view kMainItem = "主要清单";
+inline constexpr std::string_view kLowestPrice = "最低限价";
+inline constexpr std::string_view kHighestPrice = "最高限价";
+// 定额项目 only.
+inline constexpr std::string_view kStandardCode = "标准编码";
+inline constexpr std::string_view kQuotaLibraryNo = "定额库编号";
+inline constexpr std::string_view kOverheadRate = "管理费费率";
+inline constexpr std::string_view kProfitRate = "利润费率";
+}  // namespace bill_item
+
 }  // namespace exchange_format

@@ -16,6 +16,7 @@ namespace xml_export {
 namespace {
 
 namespace bill = exchange_format::bill;
+namespace bill_item = exchange_format::bill_item;
 
 std::string Rounded(const UnitRows& row, std::string_view column) { return FormatRounded(row.Number(column), 2); }
 
@@ -23,16 +24,22 @@ std::string OrZero(std::string text) { return text.empty() ? "0" : text; }
 
 // The price split of a row, in the attribute order of items and quotas.
 constexpr std::pair<std::string_view, std::string_view> kPriceSplit[] = {
-    {"人工单价", "人工费"}, {"材料单价", "附材费"}, {"机械单价", "机械费"}, {"主材单价", "主材费"},
-    {"设备单价", "设备费"}, {"管理费", "管理费"},   {"利润", "利润"},       {"暂估材料单价", "暂估价"},
+    {bill_item::kLabourPrice, "人工费"},
+    {bill_item::kMaterialPrice, "附材费"},
+    {bill_item::kMachinePrice, "机械费"},
+    {bill_item::kMainMaterialPrice, "主材费"},
+    {bill_item::kEquipmentPrice, "设备费"},
+    {bill_item::kOverhead, "管理费"},
+    {bill_item::kProfit, "利润"},
+    {bill_item::kProvisionalPrice, "暂估价"},
 };
 
 void SetBaseSums(platform::xml::Node element, const BaseSums& sums) {
-  element.SetAttribute("人工基价", sums.labour);
-  element.SetAttribute("材料基价", sums.material);
-  element.SetAttribute("机械基价", sums.machinery);
-  element.SetAttribute("主材基价", sums.main_material);
-  element.SetAttribute("设备基价", sums.equipment);
+  element.SetAttribute(bill_item::kLabourBase, sums.labour);
+  element.SetAttribute(bill_item::kMaterialBase, sums.material);
+  element.SetAttribute(bill_item::kMachineBase, sums.machinery);
+  element.SetAttribute(bill_item::kMainMaterialBase, sums.main_material);
+  element.SetAttribute(bill_item::kEquipmentBase, sums.equipment);
 }
 
 // A quota's fee rate: the table's own rate column when it has one, else the rate in its formula memo.
@@ -96,20 +103,20 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   const bool split_shown = priced && !(job_.IsControlPrice() && job_.skip_analysis_tables && !main_item);
 
   platform::xml::Node item = parent.AddChild(bill::kItem);
-  item.SetAttribute("编码", row.Text("编号"));
-  item.SetAttribute("名称", ItemName(row));
-  item.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
-  item.SetAttribute("工程量", OrZero(row.Rendered("工程量")));
-  item.SetAttribute("综合单价", priced ? Rounded(row, "综合单价") : "0");
+  item.SetAttribute(bill_item::kCode, row.Text("编号"));
+  item.SetAttribute(bill_item::kName, ItemName(row));
+  item.SetAttribute(bill_item::kUnit, ExchangeUnit(job_, row.Text("单位")));
+  item.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered("工程量")));
+  item.SetAttribute(bill_item::kUnitPrice, priced ? Rounded(row, "综合单价") : "0");
   for (const auto& [attribute, column] : kPriceSplit)
     item.SetAttribute(attribute, split_shown ? Rounded(row, column) : "0");
-  item.SetAttribute("综合合价", priced ? Rounded(row, "综合合价") : "0");
+  item.SetAttribute(bill_item::kTotal, priced ? Rounded(row, "综合合价") : "0");
   if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(row.Text("材料")) : BaseSums{});
-  item.SetAttribute("备注", "");
-  SetInteger(item, "取费标准ID", fee_standard_id);
-  SetBoolean(item, "主要清单", main_item);
-  item.SetAttribute("最低限价", "0");
-  item.SetAttribute("最高限价", "0");
+  item.SetAttribute(bill_item::kRemark, "");
+  SetInteger(item, exchange_format::fee_standard::kId, fee_standard_id);
+  SetBoolean(item, bill_item::kMainItem, main_item);
+  item.SetAttribute(bill_item::kLowestPrice, "0");
+  item.SetAttribute(bill_item::kHighestPrice, "0");
 
   quotas_ = item.AddChild(bill::kQuotas);
   item.AddChild(bill::kFeatures);
@@ -149,28 +156,28 @@ void BillItemWriter::WriteQuota(const UnitRows& row) {
   if (!item_written_ || !WritesAnalysis()) return;
   platform::xml::Node quota = quotas_.AddChild(bill::kQuota);
   const std::string code = row.Text("编号");
-  quota.SetAttribute("编码", code);
-  quota.SetAttribute("名称", row.Text("名称"));
-  quota.SetAttribute("单位", ExchangeUnit(job_, row.Text("单位")));
-  quota.SetAttribute("工程量", OrZero(row.Rendered("工程量")));
+  quota.SetAttribute(bill_item::kCode, code);
+  quota.SetAttribute(bill_item::kName, row.Text("名称"));
+  quota.SetAttribute(bill_item::kUnit, ExchangeUnit(job_, row.Text("单位")));
+  quota.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered("工程量")));
   for (const auto& [attribute, column] : kPriceSplit) quota.SetAttribute(attribute, Rounded(row, column));
-  quota.SetAttribute("综合单价", Rounded(row, "综合单价"));
-  quota.SetAttribute("综合合价", Rounded(row, "综合合价"));
-  quota.SetAttribute("备注", "");
+  quota.SetAttribute(bill_item::kUnitPrice, Rounded(row, "综合单价"));
+  quota.SetAttribute(bill_item::kTotal, Rounded(row, "综合合价"));
+  quota.SetAttribute(bill_item::kRemark, "");
   std::string standard_code = code;
   ReplaceAll(standard_code, "换", "");
-  quota.SetAttribute("标准编码", standard_code);
+  quota.SetAttribute(bill_item::kStandardCode, standard_code);
   const std::string library = unit_.QuotaLibraryOf(fee_standard_id_);
-  quota.SetAttribute("定额库编号", library.empty() ? unit_.quota_library_no : library);
-  SetInteger(quota, "取费标准ID", fee_standard_id_);
+  quota.SetAttribute(bill_item::kQuotaLibraryNo, library.empty() ? unit_.quota_library_no : library);
+  SetInteger(quota, exchange_format::fee_standard::kId, fee_standard_id_);
   if (job_.new_standard) WriteNewStandardQuota(quota, row);
   WriteConsumption(quota, row.Text("材料"));
 }
 
 void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row) {
   SetBaseSums(quota, SumAnalysisByType(row.Text("材料")));
-  quota.SetAttribute("管理费费率", QuotaRate(row, "管理费率", "管理费"));
-  quota.SetAttribute("利润费率", QuotaRate(row, "利润率", "利润"));
+  quota.SetAttribute(bill_item::kOverheadRate, QuotaRate(row, "管理费率", "管理费"));
+  quota.SetAttribute(bill_item::kProfitRate, QuotaRate(row, "利润率", "利润"));
   quota.SetAttribute("措施取费标记", ReadMeasureFeeFlags(job_, platform::Trim(row.Text("附注信息"))));
 
   // Only installation quotas carry the height, scaffolding and high-rise coefficients.

@@ -14,6 +14,7 @@ namespace hostgen {
 namespace {
 
 namespace bill = exchange_format::bill;
+namespace bill_item = exchange_format::bill_item;
 namespace measures = exchange_format::measures;
 
 // The price of the resources of one kind (工料类型) that a quota consumes, per quota unit.
@@ -47,23 +48,23 @@ void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quot
   double unit_price = Round2(quota.labour + quota.material + quota.machine + main_material + equipment +
                              quota.overhead + quota.profit);
   b.Open(bill::kQuota);
-  b.Attr("取费标准ID", item.pattern->fee_standard_id);
-  b.Attr("定额库编号", standard.number);
-  b.Attr("标准编码", quota.standard_code);
-  b.Attr("编码", quota.code);
-  b.Attr("名称", quota.name);
-  b.Attr("单位", quota.unit);
-  b.Attr("工程量", quantity, 4);
-  b.Attr("综合单价", unit_price, 2);
-  b.Attr("综合合价", quantity * unit_price, 2);
-  b.Attr("人工单价", quota.labour, 2);
-  b.Attr("材料单价", quota.material, 2);
-  b.Attr("机械单价", quota.machine, 2);
-  b.Attr("主材单价", main_material, 2);
-  b.Attr("设备单价", equipment, 2);
-  b.Attr("管理费", quota.overhead, 2);
-  b.Attr("利润", quota.profit, 2);
-  b.Attr("暂估材料单价", ConsumesProvisional(quota) ? main_material : 0.0, 2);
+  b.Attr(exchange_format::fee_standard::kId, item.pattern->fee_standard_id);
+  b.Attr(bill_item::kQuotaLibraryNo, standard.number);
+  b.Attr(bill_item::kStandardCode, quota.standard_code);
+  b.Attr(bill_item::kCode, quota.code);
+  b.Attr(bill_item::kName, quota.name);
+  b.Attr(bill_item::kUnit, quota.unit);
+  b.Attr(bill_item::kQuantity, quantity, 4);
+  b.Attr(bill_item::kUnitPrice, unit_price, 2);
+  b.Attr(bill_item::kTotal, quantity * unit_price, 2);
+  b.Attr(bill_item::kLabourPrice, quota.labour, 2);
+  b.Attr(bill_item::kMaterialPrice, quota.material, 2);
+  b.Attr(bill_item::kMachinePrice, quota.machine, 2);
+  b.Attr(bill_item::kMainMaterialPrice, main_material, 2);
+  b.Attr(bill_item::kEquipmentPrice, equipment, 2);
+  b.Attr(bill_item::kOverhead, quota.overhead, 2);
+  b.Attr(bill_item::kProfit, quota.profit, 2);
+  b.Attr(bill_item::kProvisionalPrice, ConsumesProvisional(quota) ? main_material : 0.0, 2);
   for (const auto& line : quota.consumption) {
     const CatalogResource* resource = FindResource(line.code);
     b.Open(bill::kConsumptionLine);
@@ -120,30 +121,30 @@ void WriteBillItem(SampleBuilder& b, const UnitContext& unit, const BillItem& it
   const CatalogItem& p = *item.pattern;
   const int quotas = b.options().quotas_per_item;
   b.Open(bill::kItem);
-  b.Attr("编码", item.code);
-  b.Attr("名称", p.name);
-  b.Attr("单位", p.unit);
-  b.Attr("工程量", item.quantity, 2);
-  b.Attr("综合单价", item.unit_price, 2);
-  b.Attr("综合合价", item.total, 2);
-  b.Attr("人工单价", p.labour, 2);
-  b.Attr("材料单价", p.material, 2);
-  b.Attr("机械单价", p.machine, 2);
-  b.Attr("主材单价", p.main_material, 2);
-  b.Attr("设备单价", p.equipment, 2);
-  b.Attr("管理费", p.overhead, 2);
-  b.Attr("利润", p.profit, 2);
-  b.Attr("暂估材料单价", p.provisional, 2);
-  b.Attr("人工基价", p.labour * 0.75, 2);
-  b.Attr("材料基价", p.material * 0.8, 2);
-  b.Attr("机械基价", p.machine * 0.85, 2);
-  b.Attr("主材基价", p.main_material * 0.85, 2);
-  b.Attr("设备基价", p.equipment * 0.9, 2);
-  b.Attr("主要清单", main_item ? "true" : "false");
-  b.Attr("取费标准ID", p.fee_standard_id);
-  b.Attr("备注", "");
-  b.Attr("最低限价", "");
-  b.Attr("最高限价", "");
+  b.Attr(bill_item::kCode, item.code);
+  b.Attr(bill_item::kName, p.name);
+  b.Attr(bill_item::kUnit, p.unit);
+  b.Attr(bill_item::kQuantity, item.quantity, 2);
+  b.Attr(bill_item::kUnitPrice, item.unit_price, 2);
+  b.Attr(bill_item::kTotal, item.total, 2);
+  b.Attr(bill_item::kLabourPrice, p.labour, 2);
+  b.Attr(bill_item::kMaterialPrice, p.material, 2);
+  b.Attr(bill_item::kMachinePrice, p.machine, 2);
+  b.Attr(bill_item::kMainMaterialPrice, p.main_material, 2);
+  b.Attr(bill_item::kEquipmentPrice, p.equipment, 2);
+  b.Attr(bill_item::kOverhead, p.overhead, 2);
+  b.Attr(bill_item::kProfit, p.profit, 2);
+  b.Attr(bill_item::kProvisionalPrice, p.provisional, 2);
+  b.Attr(bill_item::kLabourBase, p.labour * 0.75, 2);
+  b.Attr(bill_item::kMaterialBase, p.material * 0.8, 2);
+  b.Attr(bill_item::kMachineBase, p.machine * 0.85, 2);
+  b.Attr(bill_item::kMainMaterialBase, p.main_material * 0.85, 2);
+  b.Attr(bill_item::kEquipmentBase, p.equipment * 0.9, 2);
+  b.Attr(bill_item::kMainItem, main_item ? "true" : "false");
+  b.Attr(exchange_format::fee_standard::kId, p.fee_standard_id);
+  b.Attr(bill_item::kRemark, "");
+  b.Attr(bill_item::kLowestPrice, "");
+  b.Attr(bill_item::kHighestPrice, "");
   if (quotas > 0) {
     b.Open(bill::kQuotas);
     for (int q = 0; q < quotas; ++q) WriteQuota(b, item, QuotaOfItem(item, q, standard), standard);
@@ -285,7 +286,7 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
   // The unit as a whole: no unit-price measures; the lump sums of the fee standards (only the first
   // one's base is not 0).
   b.Open(measures::kGroup);
-  b.Attr("取费标准ID", "0");
+  b.Attr(exchange_format::fee_standard::kId, "0");
   b.Open(measures::kUnitPricePart);
   b.Close();
   b.Open(measures::kLumpSumPart);
@@ -295,7 +296,7 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
   for (const auto& standard : FeeStandards()) {
     const bool first = standard.id == FeeStandards().front().id;
     b.Open(measures::kGroup);
-    b.Attr("取费标准ID", standard.id);
+    b.Attr(exchange_format::fee_standard::kId, standard.id);
     b.Open(measures::kUnitPricePart);
     if (first) {
       // Two groups of one item each.
