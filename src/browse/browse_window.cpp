@@ -176,6 +176,9 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
       DBGridEhCld(AddGrid(*this, "DBGridEhCld", TabSheetCld)),
       standard_(standard) {
   caption = "浏览招投标文件";
+  on_show = [this] { FormShow(); };
+  on_close = [this] { FormClose(); };
+  RzBitBtn1.on_click = [this] { RzBitBtn1Click(); };
   width = 1384;
   height = 639;
   font = {"Tahoma", 11};
@@ -383,8 +386,12 @@ std::string BrowseWindow::NodeSerial(std::size_t index) {
   return row.eof() ? std::string() : row.field("序号").as_text();
 }
 
-void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
+void BrowseWindow::RzBitBtn1Click() {
   if (loading_) return;
+  platform::ui::FileDialog dialog;
+  dialog.default_ext = std::string(standard_.open_dialog.default_ext);
+  dialog.filter = std::string(standard_.open_dialog.filter);
+  dialog.filter_index = standard_.open_dialog.filter_index;
   const auto choice = platform::ui::OpenFile(dialog);
   if (!choice) return;
   LoadOk = 0;
@@ -399,7 +406,7 @@ void BrowseWindow::OpenChosenFile(const platform::ui::FileDialog& dialog) {
   LoadForBrowse(path, 0);
 }
 
-void BrowseWindow::CloseWindowData() {
+void BrowseWindow::FormClose() {
   if (SqConXm.is_open()) SqConXm.close();
   NodeProjectIds.clear();
 }

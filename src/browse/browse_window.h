@@ -34,6 +34,13 @@
 
 namespace browse {
 
+// The files the open button of a window offers.
+struct OpenDialogFiles {
+  std::string_view default_ext;
+  std::string_view filter;
+  int filter_index = 0;
+};
+
 // What tells the exchange standards apart when a file is opened.
 struct ExchangeStandard {
   std::string_view root_element;            // the document element a file of the standard has
@@ -41,13 +48,15 @@ struct ExchangeStandard {
   std::string_view wrong_root_message;      // shown when the document element is another one
   std::string_view tree_table;              // the staging table of the project tree
   WindowStandard window;                    // the window's columns, details and drawing rules
+  OpenDialogFiles open_dialog;              // what the window's open button asks for
 };
 
-inline constexpr ExchangeStandard kRegionalStandard{"建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！",
-                                                    "工程项目", WindowStandard::kRegional};
-inline constexpr ExchangeStandard kNationalStandard{"ConstructionProject", "Name",
-                                                    "该文件不属于国家标准文件，请重新选择导入！", "工程项目_Gb",
-                                                    WindowStandard::kNational};
+inline constexpr ExchangeStandard kRegionalStandard{
+    "建设项目", "项目名称", "该文件不属于区标准文件，请重新选择导入！", "工程项目", WindowStandard::kRegional,
+    {"gxtb", "投标文件或控制价文件(*.GXTB)|*.GXTB|招标文件(*.GXZB)|*.GXZB|备案文件_区标准(*.XML)|*.XML", 1}};
+inline constexpr ExchangeStandard kNationalStandard{
+    "ConstructionProject", "Name", "该文件不属于国家标准文件，请重新选择导入！", "工程项目_Gb",
+    WindowStandard::kNational, {"XML", "备案文件_国际(*.XML)|*.XML", 0}};
 
 // Messages of the load.
 inline constexpr std::string_view kLoadDone = "导入完成！";
@@ -77,9 +86,14 @@ class BrowseWindow : public platform::forms::Form {
  public:
   ~BrowseWindow() override;
 
-  // The window's show and close events (each window arranges its own sheets).
+  // The window's show event (each window arranges its own sheets) and its close event, which
+  // disconnects SqConXm and empties NodeProjectIds.
   virtual void FormShow() = 0;
-  virtual void FormClose() = 0;
+  void FormClose();
+  // The open button: the open dialog for the files of the window's standard; on a chosen name (blanks
+  // around it removed) of an existing file: LoadOk := 0, the path into RzEdit1, then LoadForBrowse in
+  // slot 0. A cancelled dialog, an empty name or a missing file does nothing.
+  void RzBitBtn1Click();
 
   // ---- Components (the names the pre-check window and the scripts use) ----
   platform::forms::Panel& RzPanel1;
@@ -285,12 +299,6 @@ class BrowseWindow : public platform::forms::Form {
   // exceptions (the model turns them into the one message of a failed load).
   virtual void ImportProject(const std::string& database, platform::xml::Node root) = 0;
 
-  // The open button of either window: asks for a file with the dialog; on a chosen name (blanks
-  // around it removed) of an existing file: LoadOk := 0, the path into RzEdit1, then LoadForBrowse in
-  // slot 0. A cancelled dialog, an empty name or a missing file does nothing.
-  void OpenChosenFile(const platform::ui::FileDialog& dialog);
-  // The close event of either window: disconnects SqConXm and empties NodeProjectIds.
-  void CloseWindowData();
   // Builds the project tree of the staging folder after a finished load.
   virtual void BuildTree(const std::string& folder) = 0;
   // The window's view of a chosen node: which tabs show, where they stand, which sheet is active.

@@ -24,16 +24,13 @@ class TFormReadZtb : public BrowseWindow {
   // LoadForBrowse: LoadOk := 0; the file loaded into the slot's staging folder; BuildProjectTree when
   // LoadOk is 1. Nothing happens while a load runs.
   BrowseLoad OpenZtbFile(const std::string& path, int slot) { return LoadForBrowse(path, slot); }
-  // The open button: the open dialog, then the load of the chosen file (slot 0).
-  void RzBitBtn1Click();
   // Loads the file into a fresh staging database (BrowseWindow::LoadExchangeFile).
   void LoadZtbXml(const std::string& path) { LoadExchangeFile(path); }
   // Closes the sheet queries; with 1 also disconnects SqConXm.
   void CloseZtbQueries(int disconnect) { CloseQueries(disconnect); }
-  // Show and close events: FormShow empties NodeProjectIds and makes 取费标准 the active sheet;
-  // FormClose disconnects SqConXm and empties NodeProjectIds.
+  // The show event empties NodeProjectIds and makes 取费标准 the active sheet (the open button and
+  // the close event are BrowseWindow's).
   void FormShow() override;
-  void FormClose() override;
 
   // Builds TreeViewXm and NodeProjectIds from 工程项目 of the folder's ztb.db, then chooses the first
   // node (TreeViewXmClick).

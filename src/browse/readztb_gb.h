@@ -19,16 +19,14 @@ class TFormReadZtb_Gb : public BrowseWindow {
  public:
   TFormReadZtb_Gb();
 
-  // The open button: the open dialog for national filing files, then the load of the chosen file.
-  void RzBitBtn1Click();
   // Loads the file into a fresh staging database (BrowseWindow::LoadExchangeFile).
   void LoadGbXml(const std::string& path) { LoadExchangeFile(path); }
   // Closes the sheet queries; with 1 also disconnects SqConXm.
   void CloseGbQueries(int disconnect) { CloseQueries(disconnect); }
 
-  // FormShow hides the six sheets and the five fee-standard trees and starts on 费用汇总.
+  // FormShow hides the six sheets and the five fee-standard trees and starts on 费用汇总 (the open
+  // button, for national filing files, and the close event are BrowseWindow's).
   void FormShow() override;
-  void FormClose() override;
 
   // Builds the project tree from 工程项目_Gb of the folder's ztb.db: a root node and every node whose
   // row has an empty Mark (a 单项工程) record "0", a unit its 工程ID.
