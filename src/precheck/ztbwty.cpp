@@ -11,7 +11,7 @@
 #include "platform/ui.h"
 #include "checks/compare/five_unified.h"
 #include "precheck/result_grids.h"
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "precheck/solutions.h"
 
 namespace precheck {
@@ -20,6 +20,9 @@ using checks::compare::AddResultTables;
 using checks::compare::TenderDataKind;
 using checks::compare::ComparesWithTender;
 using checks::compare::RunFiveUnifiedChecks;
+using checks::bidfile::CheckGeneralInfo;
+using checks::bidfile::CheckZeroUnitPrices;
+using checks::bidfile::RunCalculationChecks;
 
 
 using platform::forms::Button;

@@ -1,7 +1,7 @@
 // The calculation checks: unit totals, price arithmetic and the totals of the whole project.
 #include <gtest/gtest.h>
 
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "precheck_harness.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(CalculationChecks, UnitTotalsAndItemArithmeticInTheirOrder) {
   h.bid.Row("计日工", {{"工程ID", u}, {"取费标准ID", "1"}, {"编码", "R1"}, {"名称", "普工"}, {"单价", "3"},
                       {"工程量", "2"}, {"合价", "7"}, {"费用类别", "1"}});
 
-  precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+  checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
   EXPECT_EQ(RowTexts(h.tables.Js, kJsFields),
             (std::vector<std::string>{
                 u + "|土建|0||分部分项工程和单价措施项目清单计价合计|1|0|135.84|-135.84|"
@@ -81,7 +81,7 @@ TEST(CalculationChecks, TotalsAreComparedAfterRoundingToCents) {
     OneUnitBid bid(h);
     SummaryLine(h, bid.unit, "0", "6", "100.00");
     h.bid.Item("清单表", bid.unit, {{"取费标准ID", "1"}, {"是否税前项目", "1"}, {"综合合价", amount}});
-    precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+    checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
     std::vector<std::string> tax_rows;
     for (const std::string& row : RowTexts(h.tables.Js, {"费用类别", "投标金额", "计算金额", "差值", "解决方案"}))
       if (row.starts_with("6|")) tax_rows.push_back(row);
@@ -108,7 +108,7 @@ TEST(CalculationChecks, ProjectCostCategoriesFollowTheTrimmedBillRules) {
     SummaryLine(h, bid.unit, "0", "8", "30");
     SummaryLine(h, bid.unit, "0", "15", "70");
     SummaryLine(h, bid.unit, "0", "21", "100");
-    precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+    checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
     bool found = false;
     for (const std::string& row : RowTexts(h.tables.Js, {"费用类别", "计算金额"})) found |= row == "21|0";
     EXPECT_EQ(found, c.finding);
@@ -122,7 +122,7 @@ TEST(CalculationChecks, UnitNamesAreTrimmedOfControlCharacters) {
     Harness h;
     OneUnitBid bid(h, name);
     SummaryLine(h, bid.unit, "0", "1", "5");  // declared 5 against no item: one finding
-    precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+    checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
     ASSERT_GE(h.tables.Js.RecordCount(), 1u);
     h.tables.Js.First();
     EXPECT_EQ(h.tables.Js.FieldText("工程名称"), "土建");
@@ -139,7 +139,7 @@ TEST(ProjectTotals, FindingsOfTheWholeProjectInTheirOrder) {
   auto direct = h.bid.Unit(root, "室外", "0");          // a unit directly under the root: C
   SummaryLine(h, direct, "0", "21", "40");
   h.bid.Info("投标报价", "10");
-  precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+  checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
   const auto rows = RowTexts(h.tables.Js, kJsFields);
   // The direct unit also gets its own unit-total rows; only the project rows are looked at here.
   std::vector<std::string> project_rows;
@@ -171,7 +171,7 @@ TEST(ProjectTotals, TheFileKindNamesTheTotal) {
     h.bid.Info("文件类型", c.kind);
     h.bid.Info("投标报价", "10");
     h.bid.Root();
-    precheck::RunCalculationChecks(h.Bid(), h.tables.Js);
+    checks::bidfile::RunCalculationChecks(h.Bid(), h.tables.Js);
     const auto rows = RowTexts(h.tables.Js, {"错误类型"});
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], c.first_error);

@@ -1,7 +1,7 @@
 // The checks of one file: zero unit prices and general information.
 #include <gtest/gtest.h>
 
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "precheck_harness.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(ZeroUnitPrices, ListsZeroItemsOfBothTablesInSortOrderWithTheirUnitNames) {
   h.bid.Item("措施表", a, {{"编号", "C1"}, {"综合单价", "0"}});
   h.bid.Item("措施表", b, {{"编号", "C2"}, {"综合单价", "0.00"}});
 
-  precheck::CheckZeroUnitPrices(h.Bid(), h.tables.Dj);
+  checks::bidfile::CheckZeroUnitPrices(h.Bid(), h.tables.Dj);
   EXPECT_EQ(RowTexts(h.tables.Dj, {"Sort", "工程ID", "工程名称", "取费标准ID", "清单编号", "清单名称", "单位", "工程量",
                                    "综合单价", "记录", "解决方案"}),
             (std::vector<std::string>{
@@ -39,7 +39,7 @@ TEST(ZeroUnitPrices, NoZeroPriceLeavesTheTableEmpty) {
   Harness h;
   auto unit = h.bid.Unit(h.bid.Root(), "土建");
   h.bid.Item("清单表", unit, {{"编号", "A1"}, {"综合单价", "12"}});
-  precheck::CheckZeroUnitPrices(h.Bid(), h.tables.Dj);
+  checks::bidfile::CheckZeroUnitPrices(h.Bid(), h.tables.Dj);
   EXPECT_EQ(h.tables.Dj.RecordCount(), 0u);
 }
 
@@ -69,7 +69,7 @@ TEST(GeneralInfo, TreeLevelsOtherThanThreeGiveOneFinding) {
       if (c.levels == 4) h.bid.Row("工程项目", {{"LEVEL", "4"}, {"PARENT", std::to_string(unit)}, {"工程名称", "分区"}});
       h.bid.Item("措施表", unit, {{"编号", "M1"}});
     }
-    precheck::CheckGeneralInfo(h.Bid(), h.tables.Zh);
+    checks::bidfile::CheckGeneralInfo(h.Bid(), h.tables.Zh);
     const auto rows = RowTexts(h.tables.Zh, kZhFields);
     const bool has_level_finding = !rows.empty() && rows[0] == kLevelFinding;
     EXPECT_EQ(has_level_finding, c.finding);
@@ -91,7 +91,7 @@ TEST(GeneralInfo, NotesMissingOrEmptyGiveAFindingButBlanksDoNot) {
     h.bid.Item("措施表", unit, {{"编号", "M1"}});
     if (c.has_row && c.text) h.bid.Row("编制表", {{"名称", "编制说明"}, {"内容", c.text}});
     if (c.has_row && !c.text) h.bid.Row("编制表", {{"名称", "编制说明"}});
-    precheck::CheckGeneralInfo(h.Bid(), h.tables.Zh);
+    checks::bidfile::CheckGeneralInfo(h.Bid(), h.tables.Zh);
     const auto rows = RowTexts(h.tables.Zh, kZhFields);
     if (c.finding)
       EXPECT_EQ(rows, (std::vector<std::string>{
@@ -108,14 +108,14 @@ TEST(GeneralInfo, NoMeasureItemNamesTheFirstUnitOrTheWholeProject) {
   auto first = h.bid.Unit(single, "土建");
   h.bid.Unit(single, "安装");
   h.bid.Item("措施表", first, {{"编号", "部1"}, {"Mark", "部"}});  // not an item
-  precheck::CheckGeneralInfo(h.Bid(), h.tables.Zh);
+  checks::bidfile::CheckGeneralInfo(h.Bid(), h.tables.Zh);
   EXPECT_EQ(RowTexts(h.tables.Zh, kZhFields),
             (std::vector<std::string>{std::to_string(first) +
                                       "|土建|单价措施||【整个项目无单价措施，可能会影响上传】|单价措施|单价措施清单"}));
 
   Harness no_unit;
   no_unit.bid.Row("编制表", {{"名称", "编制说明"}, {"内容", "说明"}});
-  precheck::CheckGeneralInfo(no_unit.Bid(), no_unit.tables.Zh);
+  checks::bidfile::CheckGeneralInfo(no_unit.Bid(), no_unit.tables.Zh);
   const auto rows = RowTexts(no_unit.tables.Zh, kZhFields);
   ASSERT_EQ(rows.size(), 2u);  // the level finding comes first
   EXPECT_EQ(rows[1], "|工程项目|单价措施||【整个项目无单价措施，可能会影响上传】|单价措施|单价措施清单");
@@ -134,7 +134,7 @@ TEST(GeneralInfo, ResourcesWithoutCodeAndContractorMaterialsWithoutQuantity) {
   h.bid.Row("承包人材料_信息差额", {{"工程ID", std::to_string(a)}, {"编码", "C1"}, {"名称", "钢材"}, {"数量", "0"}});
   h.bid.Row("承包人材料_信息差额", {{"工程ID", std::to_string(a)}, {"编码", "C2"}, {"名称", "水泥"}});
   h.bid.Row("承包人材料_信息差额", {{"工程ID", std::to_string(b)}, {"编码", "C3"}, {"名称", "木材"}, {"数量", "0.5"}});
-  precheck::CheckGeneralInfo(h.Bid(), h.tables.Zh);
+  checks::bidfile::CheckGeneralInfo(h.Bid(), h.tables.Zh);
   const std::string ida = std::to_string(a), idb = std::to_string(b);
   EXPECT_EQ(RowTexts(h.tables.Zh, kZhFields),
             (std::vector<std::string>{

@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/forms/mem_table.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 struct CalcFinding {
   std::string unit_id;    // 工程ID
@@ -40,4 +40,4 @@ void CheckDayworkArithmetic(platform::db::Connection& bid, platform::forms::MemT
                             const std::string& unit_name);
 void CheckProjectWideTotals(platform::db::Connection& bid, platform::forms::MemTable& js);
 
-}  // namespace precheck
+}  // namespace checks::bidfile

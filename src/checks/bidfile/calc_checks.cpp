@@ -4,13 +4,13 @@
 
 #include "common/text_helpers.h"
 #include "platform/text.h"
-#include "precheck/calc_finding.h"
+#include "checks/bidfile/calc_finding.h"
 #include "checks/compare/precheck_numbers.h"
 #include "checks/compare/result_tables.h"
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "checks/compare/staging_rows.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 using checks::compare::CheckAmount;
 using checks::compare::AmountsDiffer;
@@ -158,4 +158,4 @@ void RunCalculationChecks(Connection& bid, MemTable& js) {
   js.First();
 }
 
-}  // namespace precheck
+}  // namespace checks::bidfile

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/text.h"
-#include "precheck/calc_finding.h"
+#include "checks/bidfile/calc_finding.h"
 #include "checks/compare/precheck_numbers.h"
 #include "checks/compare/staging_rows.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 using checks::compare::CheckAmount;
 using checks::compare::AmountsDiffer;
@@ -117,4 +117,4 @@ void CheckProjectWideTotals(Connection& bid, MemTable& js) {
     AppendCalcFinding(js, ProjectFinding("投标报价", offer, bills, "【投标报价!=工程量清单报价】", "投标报价"));
 }
 
-}  // namespace precheck
+}  // namespace checks::bidfile

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "checks/compare/result_tables.h"
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "checks/compare/staging_rows.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 using checks::compare::AppendFinding;
 using checks::compare::StagingRows;
@@ -82,4 +82,4 @@ void CheckGeneralInfo(platform::db::Connection& bid, platform::forms::MemTable& 
   zh.First();
 }
 
-}  // namespace precheck
+}  // namespace checks::bidfile

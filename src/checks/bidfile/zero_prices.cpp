@@ -2,10 +2,10 @@
 #include <string>
 
 #include "checks/compare/result_tables.h"
-#include "precheck/single_file_checks.h"
+#include "checks/bidfile/single_file_checks.h"
 #include "checks/compare/staging_rows.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 using checks::compare::AppendFinding;
 using checks::compare::StagingRows;
@@ -43,4 +43,4 @@ void CheckZeroUnitPrices(platform::db::Connection& bid, platform::forms::MemTabl
   dj.First();
 }
 
-}  // namespace precheck
+}  // namespace checks::bidfile

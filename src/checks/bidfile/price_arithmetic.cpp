@@ -2,11 +2,11 @@
 #include <string>
 
 #include "common/text_helpers.h"
-#include "precheck/calc_finding.h"
+#include "checks/bidfile/calc_finding.h"
 #include "checks/compare/precheck_numbers.h"
 #include "checks/compare/staging_rows.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 using checks::compare::CheckAmount;
 using checks::compare::AmountsDiffer;
@@ -87,4 +87,4 @@ void CheckDayworkArithmetic(Connection& bid, MemTable& js, const std::string& un
   }
 }
 
-}  // namespace precheck
+}  // namespace checks::bidfile

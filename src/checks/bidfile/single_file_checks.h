@@ -5,7 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/forms/mem_table.h"
 
-namespace precheck {
+namespace checks::bidfile {
 
 // Bill and unit-price measure items whose 综合单价 is exactly 0, bill items first, each list numbered
 // from 1 in Sort (清单单价为零).
@@ -19,4 +19,4 @@ void CheckGeneralInfo(platform::db::Connection& bid, platform::forms::MemTable& 
 // totals of the whole project.
 void RunCalculationChecks(platform::db::Connection& bid, platform::forms::MemTable& js);
 
-}  // namespace precheck
+}  // namespace checks::bidfile
