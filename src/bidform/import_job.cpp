@@ -11,7 +11,7 @@
 #include "common/exchange_format.h"
 #include "common/files.h"
 #include "common/import_marker.h"
-#include "common/pub_inputwin.h"
+#include "common/input_history_box.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"

@@ -1,7 +1,7 @@
 #include "browse/browse_command.h"
 
-#include "browse/readztb.h"
-#include "browse/readztb_gb.h"
+#include "browse/regional_viewer.h"
+#include "browse/national_viewer.h"
 #include "platform/ui.h"
 
 namespace browse {

@@ -5,7 +5,7 @@
 
 #include "browse/draw_rules.h"
 #include "browse/staging_load.h"
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 #include "common/running_scope.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"

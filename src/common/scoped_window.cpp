@@ -1,7 +1,7 @@
 #include "common/scoped_window.h"
 
-#include "common/pub_message.h"
-#include "common/pub_progress.h"
+#include "common/wait_message.h"
+#include "common/progress_window.h"
 
 ScopedWindow::ScopedWindow(Kind kind, std::string_view caption, int steps, bool cancellable)
     : kind_(kind), caption_(caption), steps_(steps) {

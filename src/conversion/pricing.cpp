@@ -9,7 +9,7 @@
 
 #include "common/import_marker.h"
 #include "common/ini.h"
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 #include "common/text_helpers.h"
 #include "conversion/private_folder.h"
 #include "conversion/table_tools.h"

@@ -3,10 +3,10 @@
 
 #include "common/files.h"
 #include "common/ini.h"
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 #include "common/text_helpers.h"
-#include "conversion/gcl.h"
-#include "conversion/mainfrm.h"
+#include "conversion/quantity_decimals_dialog.h"
+#include "conversion/conversion_window.h"
 #include "conversion/unit_upgrade.h"
 #include "platform/paths.h"
 #include "platform/process.h"

@@ -9,7 +9,7 @@
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "export/archive_keys.h"
-#include "export/frm_load.h"
+#include "export/export_options_dialog.h"
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"

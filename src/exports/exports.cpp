@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/files.h"
 #include "common/ini.h"
 #include "common/settings.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/unit_import.h"
 #include "platform/ini.h"

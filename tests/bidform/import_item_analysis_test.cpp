@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "fixtures/memo_text.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/data_set.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/files.h"
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "fixtures/host_installation.h"

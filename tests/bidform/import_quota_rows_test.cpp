@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/material_memo.h"
 #include "fixtures/memo_text.h"
 #include "fixtures/unit_import.h"

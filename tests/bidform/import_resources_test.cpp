@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/unit_import.h"

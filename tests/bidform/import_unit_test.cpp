@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/table_defs.h"
 #include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "browse/browse_fixture.h"
-#include "browse/readztb.h"
-#include "browse/readztb_gb.h"
+#include "browse/regional_viewer.h"
+#include "browse/national_viewer.h"
 #include "staging/staging_folder.h"
 #include "platform/paths.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/browse_fixture.h"
-#include "browse/readztb.h"
-#include "browse/readztb_gb.h"
+#include "browse/regional_viewer.h"
+#include "browse/national_viewer.h"
 #include "fixtures/sample_file.h"
 #include "platform/db/data_set.h"
 #include "platform/paths.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/browse_fixture.h"
-#include "browse/readztb_gb.h"
+#include "browse/national_viewer.h"
 #include "staging/staging_folder.h"
 #include "staging/staging_schema.h"
 #include "fixtures/memo_text.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/browse_fixture.h"
-#include "browse/readztb.h"
+#include "browse/regional_viewer.h"
 #include "fixtures/memo_text.h"
 #include "platform/paths.h"
 

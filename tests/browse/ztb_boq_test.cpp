@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/ztb_sections.h"
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 #include "section_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/browse_fixture.h"
-#include "browse/readztb.h"
+#include "browse/regional_viewer.h"
 #include "staging/staging_schema.h"
 #include "browse/ztb_import.h"
 #include "platform/db/data_set.h"

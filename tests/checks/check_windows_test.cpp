@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "checks/check_report.h"
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "common/settings.h"
 #include "fixtures/scratch_folder.h"
 #include "report_capture.h"

@@ -4,7 +4,7 @@
 
 #include "checks/check_report.h"
 #include "checks/five_point.h"
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "common/text_helpers.h"
 #include "five_point_fixture.h"
 #include "fixtures/scratch_folder.h"

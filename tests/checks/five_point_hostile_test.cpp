@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "common/text_helpers.h"
 #include "five_point_fixture.h"
 #include "fixtures/scratch_folder.h"

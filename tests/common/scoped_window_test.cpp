@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "common/pub_message.h"
-#include "common/pub_progress.h"
+#include "common/wait_message.h"
+#include "common/progress_window.h"
 #include "fixtures/scripted_ui.h"
 
 namespace {

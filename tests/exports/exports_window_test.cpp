@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/files.h"
 #include "common/settings.h"
 #include "exports/exports.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "fuzz_host.h"
 #include "hostgen/samples/sample_xml.h"
 #include "platform/ui.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "browse/readztb.h"
-#include "browse/readztb_gb.h"
+#include "browse/regional_viewer.h"
+#include "browse/national_viewer.h"
 #include "fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

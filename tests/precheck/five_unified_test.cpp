@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/material_memo.h"
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 #include "common/text_helpers.h"
 #include "checks/compare/five_unified.h"
 #include "precheck_harness.h"

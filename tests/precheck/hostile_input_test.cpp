@@ -17,7 +17,7 @@
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
 #include "platform/paths.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 namespace {
 

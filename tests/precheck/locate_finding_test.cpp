@@ -14,7 +14,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/staging_builder.h"
 #include "checks/compare/result_tables.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 namespace {
 

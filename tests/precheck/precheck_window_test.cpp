@@ -8,7 +8,7 @@
 
 #include "common/ini.h"
 #include "common/material_memo.h"
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 #include "common/settings.h"
 #include "common/text_helpers.h"
 #include "fixtures/host_installation.h"
@@ -17,7 +17,7 @@
 #include "hostgen/samples/sample_xml.h"
 #include "platform/paths.h"
 #include "precheck/solutions.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 #include "precheck_harness.h"
 
 namespace {

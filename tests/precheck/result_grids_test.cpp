@@ -9,7 +9,7 @@
 
 #include "fixtures/scripted_ui.h"
 #include "checks/compare/result_tables.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 namespace {
 

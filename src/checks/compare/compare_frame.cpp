@@ -1,7 +1,7 @@
 #include "checks/compare/compare_frame.h"
 
 #include "common/material_memo.h"
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 #include "common/text_helpers.h"
 #include "checks/compare/precheck_numbers.h"
 

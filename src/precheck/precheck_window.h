@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/readztb.h"
+#include "browse/regional_viewer.h"
 #include "checks/compare/result_tables.h"
 #include "platform/db/connection.h"
 #include "platform/forms/controls.h"

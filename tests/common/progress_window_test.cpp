@@ -1,8 +1,8 @@
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 
 #include <gtest/gtest.h>
 
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 #include "fixtures/scripted_ui.h"
 
 namespace {

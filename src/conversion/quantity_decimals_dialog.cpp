@@ -1,4 +1,4 @@
-#include "conversion/gcl.h"
+#include "conversion/quantity_decimals_dialog.h"
 
 #include "conversion/upgrade_context.h"
 

@@ -1,4 +1,4 @@
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 
 #include <string>
 #include <vector>

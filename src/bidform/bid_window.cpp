@@ -1,4 +1,4 @@
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 
 #include <array>
 #include <string_view>
@@ -6,12 +6,12 @@
 #include "common/ini.h"
 #include "common/settings.h"
 #include "browse/browse_command.h"
-#include "conversion/mainfrm.h"
+#include "conversion/conversion_window.h"
 #include "conversion/pricing.h"
 #include "export/export_job.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 using platform::forms::Button;
 using platform::forms::Component;

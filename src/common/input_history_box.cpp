@@ -1,4 +1,4 @@
-#include "common/pub_inputwin.h"
+#include "common/input_history_box.h"
 
 #include <algorithm>
 

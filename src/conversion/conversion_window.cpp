@@ -1,4 +1,4 @@
-#include "conversion/mainfrm.h"
+#include "conversion/conversion_window.h"
 
 #include <sys/stat.h>
 

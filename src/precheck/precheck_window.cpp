@@ -1,4 +1,4 @@
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 #include <exception>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // (the fee-divided sheets through their fee-standard trees, 承包人主要材料 by the adjustment method).
 #include <string>
 
-#include "browse/readztb.h"
+#include "browse/regional_viewer.h"
 #include "platform/db/data_set.h"
 
 namespace browse {

@@ -2,7 +2,7 @@
 // sheets opened on all rows of the unit.
 #include <string>
 
-#include "browse/readztb_gb.h"
+#include "browse/national_viewer.h"
 #include "platform/db/data_set.h"
 
 namespace browse {

@@ -1,4 +1,4 @@
-#include "export/frm_load.h"
+#include "export/export_options_dialog.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The conversion window on make-project fixtures: the project list, "升级工程" and "导入", and each
 // road once through `kdxml convert`.
-#include "conversion/mainfrm.h"
+#include "conversion/conversion_window.h"
 
 #include <sys/stat.h>
 #include <utime.h>

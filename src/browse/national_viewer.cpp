@@ -1,4 +1,4 @@
-#include "browse/readztb_gb.h"
+#include "browse/national_viewer.h"
 
 #include "browse/gb_import.h"
 

@@ -1,4 +1,4 @@
-#include "common/pub_message.h"
+#include "common/wait_message.h"
 
 #include "platform/text.h"
 #include "platform/ui.h"

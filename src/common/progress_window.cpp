@@ -1,4 +1,4 @@
-#include "common/pub_progress.h"
+#include "common/progress_window.h"
 
 #include "platform/ui.h"
 

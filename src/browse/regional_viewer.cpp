@@ -1,4 +1,4 @@
-#include "browse/readztb.h"
+#include "browse/regional_viewer.h"
 
 #include "browse/ztb_import.h"
 

@@ -1,5 +1,5 @@
 // The national viewer's bill details, re-arranged by the kind of the pressed row.
-#include "browse/readztb_gb.h"
+#include "browse/national_viewer.h"
 
 namespace browse {
 
