@@ -321,7 +321,7 @@ void BrowseWindow::LoadExchangeFile(const std::string& path) {
     return;
   }
   std::string parse_error;
-  if (!XmlDoc->LoadFile(path, &parse_error)) {
+  if (!XmlDoc->LoadLargeFile(path, &parse_error)) {
     platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
     return;
   }
