@@ -2,6 +2,7 @@
 // and its peak resident memory alone (the parent's heap stays as it was for the next run).
 #pragma once
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,19 @@ struct ChildRun {
 inline double CpuSeconds(const struct rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Touches `bytes` of fresh memory and gives it back. On this kind of virtual machine the first touch of
+// memory the system has not handed out for a while costs far more than a touch of memory a process
+// freed a moment ago; a measured piece and its floor that each warm as much memory first meet the
+// same conditions, and neither pays that cost in its time.
+inline void WarmFreshMemory(std::size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  for (std::size_t offset = 0; offset < bytes; offset += static_cast<std::size_t>(page))
+    static_cast<volatile char*>(block)[offset] = 1;
+  munmap(block, bytes);
 }
 
 // Runs `work` in a forked child; the child exits 0 when `work` gives true.

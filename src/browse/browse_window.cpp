@@ -314,7 +314,7 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     return {};
   }
   std::string parse_error;
-  if (!XmlDoc->LoadFile(path, &parse_error)) {
+  if (!XmlDoc->LoadLargeFile(path, &parse_error)) {
     platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
     return {};
   }
