@@ -40,16 +40,16 @@ struct UnitAttributes {
 UnitAttributes ReadUnitAttributes(platform::xml::Node unit, bool control_price, ImportIssues& issues) {
   const AttributeReader attributes(unit, issues);
   UnitAttributes read;
-  namespace unit = exchange_format::unit;
-  read.name = attributes.Required(unit::kName);
-  read.quota_library = attributes.Required(unit::kQuotaLibraryNo);
-  read.bill_standard = attributes.Required(unit::kBillStandard);
-  read.floor_area = attributes.Required(unit::kFloorArea);
+  namespace unit_names = exchange_format::unit;
+  read.name = attributes.Required(unit_names::kName);
+  read.quota_library = attributes.Required(unit_names::kQuotaLibraryNo);
+  read.bill_standard = attributes.Required(unit_names::kBillStandard);
+  read.floor_area = attributes.Required(unit_names::kFloorArea);
   if (control_price) {
-    read.total_cost = attributes.Required(unit::kTotalCost);
-    read.provisional = attributes.Required(unit::kProvisionalTotal);
-    read.safety_fee = attributes.Required(unit::kSafetyFee);
-    read.labour_fee = attributes.Required(unit::kLabourInsurance);
+    read.total_cost = attributes.Required(unit_names::kTotalCost);
+    read.provisional = attributes.Required(unit_names::kProvisionalTotal);
+    read.safety_fee = attributes.Required(unit_names::kSafetyFee);
+    read.labour_fee = attributes.Required(unit_names::kLabourInsurance);
   }
   return read;
 }
