@@ -31,7 +31,7 @@
 #include "common/settings.h"
 #include "conversion/archive.h"
 #include "conversion/layouts.h"
-#include "conversion/mainfrm.h"
+#include "conversion/conversion_window.h"
 #include "conversion/pricing.h"
 #include "exports/exports.h"
 #include "hostgen/install/host_install.h"

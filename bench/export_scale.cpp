@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "child_run.h"
 #include "common/ini.h"
 #include "common/settings.h"

@@ -30,7 +30,7 @@
 #include "hostgen/samples/sample_xml.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 #include "row_copy_floor.h"
 #include "scale_options.h"
 

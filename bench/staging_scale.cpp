@@ -19,8 +19,8 @@
 #include <string>
 #include <utility>
 
-#include "browse/readztb.h"
-#include "browse/readztb_gb.h"
+#include "browse/regional_viewer.h"
+#include "browse/national_viewer.h"
 #include "staging/staging_folder.h"
 #include "child_run.h"
 #include "common/settings.h"

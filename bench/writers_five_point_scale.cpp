@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "checks/five_point.h"
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "checks/scratch_store.h"
 #include "child_run.h"
 #include "common/settings.h"

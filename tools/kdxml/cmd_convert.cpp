@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "conversion/mainfrm.h"
+#include "conversion/conversion_window.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "checks/frm_check.h"
+#include "checks/check_window.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"

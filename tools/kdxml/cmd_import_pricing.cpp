@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "common/settings.h"
 #include "conversion/archive.h"
 #include "kdxml/host_commands.h"

@@ -17,7 +17,7 @@
 #include "platform/forms/mem_table.h"
 #include "platform/ui_batch.h"
 #include "precheck/result_grids.h"
-#include "precheck/ztbwty.h"
+#include "precheck/precheck_window.h"
 
 namespace kdxml_host {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "bidform/pblz.h"
+#include "bidform/bid_window.h"
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
