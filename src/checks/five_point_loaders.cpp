@@ -80,8 +80,15 @@ void FivePointRun::ImportFeeSummary(Node section, std::string_view unit_name, st
       const std::int64_t category = Integer(row, fee_summary::kCategory);
       if ((category >= 9 && category <= 19) || (category >= 22 && category <= 27)) {
         checks::AppendComparisonRow(FDZtb, tag,
-                                    {project, std::to_string(nodes), Text(row, fee_summary::kSeq), Text(row, fee_summary::kName), "",
-                                     checks::NumberOrNull(row.AttributeValue(fee_summary::kRate)), {}, "费率检查", "费用汇总"});
+                                    {project,
+                                     std::to_string(nodes),
+                                     Text(row, fee_summary::kSeq),
+                                     Text(row, fee_summary::kName),
+                                     "",
+                                     checks::NumberOrNull(row.AttributeValue(fee_summary::kRate)),
+                                     {},
+                                     "费率检查",
+                                     "费用汇总"});
       }
       if (depth < 3) return NoState{};
       return std::nullopt;
@@ -96,9 +103,15 @@ void FivePointRun::ImportBoqItems(Node element, std::string_view unit_name, std:
     if (!child.HasAttribute(bill_item::kCode)) return std::nullopt;
     ++counter;
     checks::AppendComparisonRow(FDZtb, tag,
-                                {std::string(unit_name), std::to_string(counter), Text(child, bill_item::kCode),
-                                 checks::CleanedName(child.AttributeValue(bill_item::kName)), Text(child, bill_item::kUnit),
-                                 checks::NumberOrNull(child.AttributeValue(bill_item::kQuantity)), {}, "项", "分部分项"});
+                                {std::string(unit_name),
+                                 std::to_string(counter),
+                                 Text(child, bill_item::kCode),
+                                 checks::CleanedName(child.AttributeValue(bill_item::kName)),
+                                 Text(child, bill_item::kUnit),
+                                 checks::NumberOrNull(child.AttributeValue(bill_item::kQuantity)),
+                                 {},
+                                 "项",
+                                 "分部分项"});
     return std::nullopt;
   });
 }
@@ -108,9 +121,15 @@ void FivePointRun::ImportMeasures(Node section, std::string_view unit_name, std:
   auto unit_price_item = [&](Node item) {
     ++count;
     checks::AppendComparisonRow(FDZtb, tag,
-                                {std::string(unit_name), std::to_string(count), Text(item, bill_item::kCode),
-                                 checks::CleanedName(item.AttributeValue(bill_item::kName)), Text(item, bill_item::kUnit),
-                                 checks::NumberOrNull(item.AttributeValue(bill_item::kQuantity)), {}, "项", "技术措施"});
+                                {std::string(unit_name),
+                                 std::to_string(count),
+                                 Text(item, bill_item::kCode),
+                                 checks::CleanedName(item.AttributeValue(bill_item::kName)),
+                                 Text(item, bill_item::kUnit),
+                                 checks::NumberOrNull(item.AttributeValue(bill_item::kQuantity)),
+                                 {},
+                                 "项",
+                                 "技术措施"});
   };
   for (const Node group : section.Children()) {
     const std::string id = Text(group, fee_standard::kId);
@@ -136,8 +155,14 @@ void FivePointRun::ImportMeasures(Node section, std::string_view unit_name, std:
       if (!measure.HasAttribute(measures::kSeq)) continue;
       ++count;
       const std::int64_t category = Integer(measure, measures::kCategory);
-      ComparisonRow row{project, std::to_string(count), Text(measure, measures::kSeq), Text(measure, measures::kName),
-                        Text(measure, measures::kUnit), checks::NumberOrNull(measure.AttributeValue(measures::kRate)), {}, "项",
+      ComparisonRow row{project,
+                        std::to_string(count),
+                        Text(measure, measures::kSeq),
+                        Text(measure, measures::kName),
+                        Text(measure, measures::kUnit),
+                        checks::NumberOrNull(measure.AttributeValue(measures::kRate)),
+                        {},
+                        "项",
                         "总价措施"};
       if (category < 1 || category > 4) checks::AppendComparisonRow(FDZtb, tag, row);
       if (category >= 1 && category <= 5) {
@@ -171,8 +196,15 @@ void FivePointRun::ImportOtherItemTree(std::string_view fee_standard_id, std::st
   const std::string mark = FeeStandardName(fee_standard_id) + "：" + std::string(label);
   auto append = [&](Node row) {
     checks::AppendComparisonRow(FDZtb, tag,
-                                {std::string(unit_name), "", Text(row, other_items::kSeq), Text(row, other_items::kName), Text(row, other_items::kUnit),
-                                 checks::NumberOrNull(row.AttributeValue(other_items::kAmount)), {}, mark, "其他项目"});
+                                {std::string(unit_name),
+                                 "",
+                                 Text(row, other_items::kSeq),
+                                 Text(row, other_items::kName),
+                                 Text(row, other_items::kUnit),
+                                 checks::NumberOrNull(row.AttributeValue(other_items::kAmount)),
+                                 {},
+                                 mark,
+                                 "其他项目"});
   };
   append(element);
   platform::xml::WalkElements(element, NoState{}, [&](Node row, NoState&, int) -> std::optional<NoState> {
@@ -195,8 +227,14 @@ void FivePointRun::ImportDayWork(Node section, std::string_view unit_name, std::
         default: break;
       }
       checks::AppendComparisonRow(FDZtb, tag,
-                                  {std::string(unit_name), "", Text(row, day_work::kCode), Text(row, day_work::kName), Text(row, day_work::kUnit),
-                                   checks::NumberOrNull(row.AttributeValue(day_work::kQuantity)), {}, name + "：" + kind,
+                                  {std::string(unit_name),
+                                   "",
+                                   Text(row, day_work::kCode),
+                                   Text(row, day_work::kName),
+                                   Text(row, day_work::kUnit),
+                                   checks::NumberOrNull(row.AttributeValue(day_work::kQuantity)),
+                                   {},
+                                   name + "：" + kind,
                                    "计日工"});
     }
   }
@@ -207,11 +245,17 @@ void FivePointRun::ImportMaterialList(Node list, std::string_view unit_name, std
   // The employer's and the contractor's lists number their rows by 序号 and name them by 名称规格型号.
   const bool party_list = ContainsText(label, "发包") || ContainsText(label, "承包");
   std::string_view price_attribute;
-  if (ContainsText(label, "评标")) price_attribute = materials::kControlPrice;
-  else if (ContainsText(label, "承包")) price_attribute = materials::kBidPrice;
+  if (ContainsText(label, "评标"))
+    price_attribute = materials::kControlPrice;
+  else if (ContainsText(label, "承包"))
+    price_attribute = materials::kBidPrice;
   for (const Node row : list.Children()) {
-    checks::MaterialRow material{Text(row, party_list ? materials::kSeq : materials::kCode), Text(row, party_list ? materials::kSpecName : materials::kName),
-                                 Text(row, materials::kUnit), std::string(unit_name), {}, std::string(label)};
+    checks::MaterialRow material{Text(row, party_list ? materials::kSeq : materials::kCode),
+                                 Text(row, party_list ? materials::kSpecName : materials::kName),
+                                 Text(row, materials::kUnit),
+                                 std::string(unit_name),
+                                 {},
+                                 std::string(label)};
     if (!price_attribute.empty()) material.price = checks::NumberOrNull(row.AttributeValue(price_attribute));
     checks::AppendMaterialRow(FDZtb, table, material);
   }

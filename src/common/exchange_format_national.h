@@ -24,8 +24,10 @@ inline constexpr char kDayWorkRateItem[] = "DayWorkRateItem";
 inline constexpr char kDivisionalAndElementalWorks[] = "DivisionalAndElementalWorks";
 inline constexpr char kDivisionalWorks[] = "DivisionalWorks";
 inline constexpr char kExpressElement[] = "ExpressElement";
-inline constexpr char kLabourMaterialsEquipmentsMachinesElement[] = "LabourMaterialsEquipmentsMachinesElement";
-inline constexpr char kLabourMaterialsEquipmentsMachinesSummary[] = "LabourMaterialsEquipmentsMachinesSummary";
+inline constexpr char kLabourMaterialsEquipmentsMachinesElement[] =
+    "LabourMaterialsEquipmentsMachinesElement";
+inline constexpr char kLabourMaterialsEquipmentsMachinesSummary[] =
+    "LabourMaterialsEquipmentsMachinesSummary";
 inline constexpr char kMainContractorAttendance[] = "MainContractorAttendance";
 inline constexpr char kMainContractorAttendanceGroup[] = "MainContractorAttendanceGroup";
 inline constexpr char kMainContractorAttendanceItem[] = "MainContractorAttendanceItem";

@@ -3,10 +3,10 @@
 #include <array>
 #include <functional>
 
+#include "checks/recheck/recheck_values.h"
 #include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
-#include "checks/recheck/recheck_values.h"
 #include "platform/text.h"
 
 namespace checks::recheck {
@@ -21,8 +21,10 @@ namespace measures = exchange_format::measures;
 namespace other_items = exchange_format::other_items;
 
 constexpr std::array<std::string_view, 7> kUnitPriceParts = {
-    bill_item::kLabourPrice,       bill_item::kMaterialPrice, bill_item::kMachinePrice, bill_item::kMainMaterialPrice,
-    bill_item::kEquipmentPrice, bill_item::kOverhead,      bill_item::kProfit};
+    bill_item::kLabourPrice,    bill_item::kMaterialPrice,
+    bill_item::kMachinePrice,   bill_item::kMainMaterialPrice,
+    bill_item::kEquipmentPrice, bill_item::kOverhead,
+    bill_item::kProfit};
 
 bool IsItem(Node element) { return element.HasAttribute(bill_item::kCode); }
 
@@ -87,8 +89,8 @@ void CheckTotalPriceMeasures(Node rows, std::string_view id, const RecheckUnit& 
     const double base = reader.Number(row, measures::kBase);
     const double rate = reader.Number(row, measures::kRate) * 0.01;
     if (ItemAmountsDiffer(RoundHalfUp(base * rate, 2), amount)) {
-      lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, measures::kName) + " : 基数(" +
-                      FloatToStr(base) + ")*费率(" + FloatToStr(rate * 100) + "%)!=金额(" +
+      lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, measures::kName) +
+                      " : 基数(" + FloatToStr(base) + ")*费率(" + FloatToStr(rate * 100) + "%)!=金额(" +
                       FloatToStr(amount) + ")");
     }
   }

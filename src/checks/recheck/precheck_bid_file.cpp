@@ -5,11 +5,11 @@
 #include <cmath>
 #include <optional>
 
+#include "checks/recheck/item_checks.h"
+#include "checks/recheck/recheck_values.h"
 #include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
-#include "checks/recheck/item_checks.h"
-#include "checks/recheck/recheck_values.h"
 #include "platform/text.h"
 
 namespace checks::recheck {
@@ -113,7 +113,8 @@ double CheckUnit(Node element, FindingLines& lines, std::string& unit_findings) 
 // One single project: its units, then its 总造价 against theirs. Gives its 总造价.
 double CheckSingleProject(Node element, FindingLines& lines, std::string& unit_findings) {
   const std::string name = RecheckReader::Text(element, format::single_project::kName);
-  const double total = OptionalNumber(element, format::single_project::kTotalCost, RecheckReader(name, lines));
+  const double total =
+      OptionalNumber(element, format::single_project::kTotalCost, RecheckReader(name, lines));
   double units_total = 0;
   for (const Node unit : element.Children()) units_total += CheckUnit(unit, lines, unit_findings);
   const double difference = RoundedDifference(total, units_total);
@@ -157,7 +158,8 @@ void PrecheckUnitFees(Node unit, const UnitFeeValues& fees, std::string& unit_fi
                     "  税前项目清单综合合价合计=" + FloatToStr(items.pre_tax));
   }
 
-  AddBlock(block, name, "其他项目清单", PrecheckOtherItems(unit.Child(format::section::kOtherItems), checked));
+  AddBlock(block, name, "其他项目清单",
+           PrecheckOtherItems(unit.Child(format::section::kOtherItems), checked));
   AddBlock(block, name, "计日工明细", PrecheckDayWork(unit.Child(format::section::kDayWork), checked));
 
   const std::string text = LinesText(block);
@@ -175,7 +177,8 @@ std::string PrecheckBidDocument(const platform::xml::Document& document) {
     for (const Node child : project.Children()) {
       const std::string_view name = child.Name();
       if (!ContainsText(name, format::party::kBidInfo)) {
-        if (ContainsText(name, format::party::kControlPriceInfo) && reader.Boolean(child, format::party::kControlPrice)) {
+        if (ContainsText(name, format::party::kControlPriceInfo) &&
+            reader.Boolean(child, format::party::kControlPrice)) {
           file_total = reader.Number(child, format::party::kControlPrice);
         }
       } else if (const double bid_total = reader.Number(child, format::party::kBidTotal); bid_total != 0) {
