@@ -42,17 +42,28 @@ void WriteCodeAndName(RowWriter& rows, const AttributeReader& read, const std::s
            read.Has(materials::kSpecName) ? read.Optional(materials::kSpecName) : read.Required(materials::kName));
 }
 
-const ColumnMap kEvaluationColumns{{"编号", "编码"},     {"名称", "名称"},         {"单位", "单位"},
-                                   {"基价", "控制单价"}, {"信息价", "控制单价"},   {"预算单价", "控制单价"},
-                                   {"Mark", "工料类型", AttributePresence::kRequired, bidform::MaterialKindFromCode}};
-const ColumnMap kEmployerColumns{{"单位", "单位"},         {"数量", "数量"},         {"预算单价", "单价"},
-                                 {"控制价", "单价"},       {"交货方式", "交货方式"}, {"送达地点", "送达地点"},
-                                 {"备注", "备注"}};
-const ColumnMap kProvisionalColumns{{"编号", "编码"},   {"单位", "单位"},     {"基价", "单价"},
-                                    {"信息价", "单价"}, {"预算单价", "单价"}, {"备注", "备注"}};
-const ColumnMap kContractorColumns{{"单位", "单位"},         {"数量", "数量"},         {"控制价", "基准单价"},
-                                   {"预算单价", "基准单价"}, {"差价", "合计价差"},     {"风险系数", "风险系数"},
-                                   {"备注", "备注"}};
+const ColumnMap kEvaluationColumns{
+    {"编号", materials::kCode},
+    {"名称", materials::kName},
+    {"单位", materials::kUnit},
+    {"基价", materials::kControlPrice},
+    {"信息价", materials::kControlPrice},
+    {"预算单价", materials::kControlPrice},
+    {"Mark", materials::kKind, AttributePresence::kRequired, bidform::MaterialKindFromCode}};
+const ColumnMap kEmployerColumns{{"单位", materials::kUnit},         {"数量", materials::kQuantity},
+                                 {"预算单价", materials::kPrice},    {"控制价", materials::kPrice},
+                                 {"交货方式", materials::kDelivery}, {"送达地点", materials::kDestination},
+                                 {"备注", materials::kRemark}};
+const ColumnMap kProvisionalColumns{{"编号", materials::kCode},      {"单位", materials::kUnit},
+                                    {"基价", materials::kPrice},     {"信息价", materials::kPrice},
+                                    {"预算单价", materials::kPrice}, {"备注", materials::kRemark}};
+const ColumnMap kContractorColumns{{"单位", materials::kUnit},
+                                   {"数量", materials::kQuantity},
+                                   {"控制价", materials::kBasePrice},
+                                   {"预算单价", materials::kBasePrice},
+                                   {"差价", materials::kPriceDifference},
+                                   {"风险系数", materials::kRiskFactor},
+                                   {"备注", materials::kRemark}};
 
 }  // namespace
 

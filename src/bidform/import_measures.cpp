@@ -41,12 +41,13 @@ void ImportUnitPriceMeasures(bidform::ImportContext& import, bidform::BillRows& 
   }
 }
 
-const ColumnMap kLumpSumColumns{{"序号", "序号"},
-                                {"单位", "单位"},
-                                {"费用代号", "费用代号"},
-                                {"计算基础", "计算基础", AttributePresence::kIfPresent},
-                                {"费用类别", "费用类别"},
-                                {"备注", "备注"}};
+const ColumnMap kLumpSumColumns{
+    {"序号", exchange_format::measures::kSeq},
+    {"单位", exchange_format::measures::kUnit},
+    {"费用代号", exchange_format::measures::kFeeCode},
+    {"计算基础", exchange_format::measures::kBasis, AttributePresence::kIfPresent},
+    {"费用类别", exchange_format::measures::kCategory},
+    {"备注", exchange_format::measures::kRemark}};
 
 // The lump-sum measures of one block, each a row of 招标费率表 and one of 招标_总价措施. Values are
 // assigned as text and converted by the columns' types.

@@ -12,6 +12,9 @@
 #include "browse/staging_memo.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
@@ -22,44 +25,44 @@ constexpr std::string_view kProgressCaption = "正在导分部分项清单,请�
 constexpr auto Contains = ContainsText;
 
 constexpr std::array<AttributeColumn, 8> kDivisionColumns = {{
-    {"编号", "Number", false},     {"名称", "Name", true},        {"项目特征", "Attr", false}, {"单位", "Unit", false},
-    {"工程量", "Quantity", false}, {"综合合价", "Total", false}, {"费用代号", "Code", false}, {"备注", "Remark", false},
+    {"编号", national::kNumber, false},     {"名称", national::kName, true},        {"项目特征", national::kAttr, false}, {"单位", national::kUnit, false},
+    {"工程量", national::kQuantity, false}, {"综合合价", national::kTotal, false}, {"费用代号", national::kCode, false}, {"备注", national::kRemark, false},
 }};
 
 // Before 主要清单 (Major, a Boolean) and after it.
 constexpr std::array<AttributeColumn, 4> kItemHeadColumns = {{
-    {"编号", "Number", true}, {"名称", "Name", true}, {"单位", "Unit", true}, {"工程量", "Quantity", false}}};
+    {"编号", national::kNumber, true}, {"名称", national::kName, true}, {"单位", national::kUnit, true}, {"工程量", national::kQuantity, false}}};
 constexpr std::array<AttributeColumn, 15> kItemColumns = {{
-    {"工作内容", "WorkContent", false},   {"计算基数", "QtyFormula", false},  {"调整前单价", "OriginalPrice", false},
-    {"综合单价", "Price", false},         {"最低限价", "PriceLow", false},    {"最高限价", "PriceHigh", false},
-    {"调整前费率", "OriginalRate", false}, {"管理费费率", "Rate", false},     {"调整前合价", "OriginalTotal", false},
-    {"综合合价", "Total", false},         {"计算方式", "CalcType", false},    {"专业类别", "Specialty", false},
-    {"清单标识", "ListingIdentity", false}, {"费用代号", "Code", false},      {"备注", "Remark", false},
+    {"工作内容", national::kWorkContent, false},   {"计算基数", national::kQtyFormula, false},  {"调整前单价", national::kOriginalPrice, false},
+    {"综合单价", national::kPrice, false},         {"最低限价", national::kPriceLow, false},    {"最高限价", national::kPriceHigh, false},
+    {"调整前费率", national::kOriginalRate, false}, {"管理费费率", national::kRate, false},     {"调整前合价", national::kOriginalTotal, false},
+    {"综合合价", national::kTotal, false},         {"计算方式", national::kCalcType, false},    {"专业类别", national::kSpecialty, false},
+    {"清单标识", national::kListingIdentity, false}, {"费用代号", national::kCode, false},      {"备注", national::kRemark, false},
 }};
 
 constexpr std::array<AttributeColumn, 10> kQuotaColumns = {{
-    {"编号", "Number", true},          {"名称", "Name", true},         {"单位", "Unit", true},
-    {"工程量", "Quantity", true},      {"综合单价", "Price", false},   {"综合合价", "Total", false},
-    {"人工基价", "NormLabor", false},  {"专业类别", "Specialty", false}, {"工作内容", "Content", false},
-    {"备注", "Remark", false},
+    {"编号", national::kNumber, true},          {"名称", national::kName, true},         {"单位", national::kUnit, true},
+    {"工程量", national::kQuantity, true},      {"综合单价", national::kPrice, false},   {"综合合价", national::kTotal, false},
+    {"人工基价", national::kNormLabor, false},  {"专业类别", national::kSpecialty, false}, {"工作内容", national::kContent, false},
+    {"备注", national::kRemark, false},
 }};
 
 constexpr std::array<AttributeColumn, 10> kCostSplit = {{
-    {"人工费", "Labor", false},    {"材料费", "Material", false}, {"主材设备费", "MainMaterialEquipment", false},
-    {"机械费", "Machine", false},  {"管理费", "Overhead", false}, {"风险费", "RiskRate", false},
-    {"规费", "StatutoryFees", false}, {"税金", "Tax", false},     {"利润", "Profit", false},
-    {"暂估价", "Appraisal", false},
+    {"人工费", national::kLabor, false},    {"材料费", national::kMaterial, false}, {"主材设备费", national::kMainMaterialEquipment, false},
+    {"机械费", national::kMachine, false},  {"管理费", national::kOverhead, false}, {"风险费", national::kRiskRate, false},
+    {"规费", national::kStatutoryFees, false}, {"税金", national::kTax, false},     {"利润", national::kProfit, false},
+    {"暂估价", national::kAppraisal, false},
 }};
 
 // The quota attributes that 定额信息 lists, with their labels.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kQuotaInformation = {{
-    {"EfficiencyKind", "降效类型"}, {"IncFeeKind", "子目增加费类型"}, {"Conversion", "换算说明"},
-    {"NormIdentity", "定额标识"},   {"Volume", "册"},                 {"Chapter", "章"},
+    {national::kEfficiencyKind, "降效类型"}, {national::kIncFeeKind, "子目增加费类型"}, {national::kConversion, "换算说明"},
+    {national::kNormIdentity, "定额标识"},   {national::kVolume, "册"},                 {national::kChapter, "章"},
 }};
 
-constexpr std::array<std::string_view, 9> kPriceAmounts = {"Labor",    "Material", "MainMaterialEquipment",
-                                                           "Machine",  "Overhead", "RiskRate",
-                                                           "StatutoryFees", "Tax", "Profit"};
+constexpr std::array<std::string_view, 9> kPriceAmounts = {national::kLabor,    national::kMaterial, national::kMainMaterialEquipment,
+                                                           national::kMachine,  national::kOverhead, national::kRiskRate,
+                                                           national::kStatutoryFees, national::kTax, national::kProfit};
 
 // A field of a detail line: required ones are always added, optional ones only when present.
 struct LineField {
@@ -85,23 +88,23 @@ std::string PriceLine(platform::xml::Node element) {
 }
 
 std::string ConsumptionLine(platform::xml::Node element) {
-  return DetailLine(element, {{"Number", false}, {"Quantity", false}, {"NOCost", false}, {"Remark", false}});
+  return DetailLine(element, {{national::kNumber, false}, {national::kQuantity, false}, {national::kNOCost, false}, {national::kRemark, false}});
 }
 
 std::string ExpressionLine(platform::xml::Node element) {
-  return DetailLine(element, {{"OrderNumber", true}, {"Express", true}, {"Quantity", true}, {"Kind", true}, {"Remark", false}});
+  return DetailLine(element, {{national::kOrderNumber, true}, {national::kExpress, true}, {national::kQuantity, true}, {national::kKind, true}, {national::kRemark, false}});
 }
 
 // Number, Name, Unit and Quantity of the NormItem, then the amounts of its PriceItem child, the
 // labour amount joined by "==".
 std::string NormItemLine(platform::xml::Node norm_item) {
   PlacedFields line;
-  for (std::string_view attribute : {"Number", "Name", "Unit", "Quantity"}) line.AddOptional(norm_item, attribute);
-  if (const platform::xml::Node price = norm_item.Child("PriceItem")) {
-    if (price.HasAttribute("Labor"))
-      line.AddJoinedBy("==", price.AttributeValue("Labor"));
+  for (std::string_view attribute : {national::kNumber, national::kName, national::kUnit, national::kQuantity}) line.AddOptional(norm_item, attribute);
+  if (const platform::xml::Node price = norm_item.Child(national::kPriceItem)) {
+    if (price.HasAttribute(national::kLabor))
+      line.AddJoinedBy("==", price.AttributeValue(national::kLabor));
     else
-      line.AddOptional(price, "Labor");
+      line.AddOptional(price, national::kLabor);
     for (size_t i = 1; i < kPriceAmounts.size(); ++i) line.AddOptional(price, kPriceAmounts[i]);
   }
   return line.text();
@@ -159,9 +162,9 @@ class BillWriter {
       pending.pop_back();
       std::vector<platform::xml::Node> below;
       const std::string_view name = element.Name();
-      if (Contains(name, "DivisionalWorks")) Division(element, below);
-      if (Contains(name, "WorkElement")) Item(element);
-      if (Contains(name, "Norm")) Quota(element);
+      if (Contains(name, national::kDivisionalWorks)) Division(element, below);
+      if (Contains(name, national::kWorkElement)) Item(element);
+      if (Contains(name, national::kNorm)) Quota(element);
       pending.insert(pending.end(), below.rbegin(), below.rend());
     }
   }
@@ -175,7 +178,7 @@ class BillWriter {
 
   void CostSplit(platform::xml::Node owner) {
     for (const platform::xml::Node child : owner.Children())
-      if (Contains(child.Name(), "SummaryOfBasicCost")) SetAttributeColumns(rows_, child, kCostSplit);
+      if (Contains(child.Name(), national::kSummaryOfBasicCost)) SetAttributeColumns(rows_, child, kCostSplit);
   }
 
   // The division's row; its divisions, items and quotas are read after it, in document order.
@@ -187,14 +190,14 @@ class BillWriter {
     rows_.Post();
     for (const platform::xml::Node child : division.Children()) {
       const std::string_view name = child.Name();
-      if (Contains(name, "DivisionalWorks") || Contains(name, "WorkElement") || Contains(name, "Norm"))
+      if (Contains(name, national::kDivisionalWorks) || Contains(name, national::kWorkElement) || Contains(name, national::kNorm))
         below.push_back(child);
     }
   }
 
   // Major by the platform's text-to-Boolean rule; false when absent.
   static bool MainItem(platform::xml::Node item) {
-    return item.HasAttribute("Major") && RequiredBooleanAttribute(item, "Major");
+    return item.HasAttribute(national::kMajor) && RequiredBooleanAttribute(item, national::kMajor);
   }
 
   void Item(platform::xml::Node item) {
@@ -205,19 +208,19 @@ class BillWriter {
     SetAttributeColumns(rows_, item, kItemColumns);
     rows_.Set("Mark", "项");
     DetailColumns details;
-    if (item.HasAttribute("WorkContent")) details.Start("工作内容", item.AttributeValue("WorkContent"));
+    if (item.HasAttribute(national::kWorkContent)) details.Start("工作内容", item.AttributeValue(national::kWorkContent));
     for (const platform::xml::Node child : item.Children()) {
       const std::string_view name = child.Name();
-      if (Contains(name, "SummaryOfBasicCost")) SetAttributeColumns(rows_, child, kCostSplit);
-      if (Contains(name, "ExpressElement")) details.Add("算式工程量", ExpressionLine(child));
-      if (Contains(name, "WorkContent"))
-        details.Add("工作内容", DetailLine(child, {{"Name", true}, {"Total", false}, {"Remark", false}}));
-      if (Contains(name, "PriceAnalysis")) PriceAnalysis(child, details);
+      if (Contains(name, national::kSummaryOfBasicCost)) SetAttributeColumns(rows_, child, kCostSplit);
+      if (Contains(name, national::kExpressElement)) details.Add("算式工程量", ExpressionLine(child));
+      if (Contains(name, national::kWorkContent))
+        details.Add("工作内容", DetailLine(child, {{national::kName, true}, {national::kTotal, false}, {national::kRemark, false}}));
+      if (Contains(name, national::kPriceAnalysis)) PriceAnalysis(child, details);
     }
     details.WriteTo(rows_);
     rows_.Post();
 
-    const std::vector<std::string> lines = SplitLines(RequiredAttribute(item, "Attr"));
+    const std::vector<std::string> lines = SplitLines(RequiredAttribute(item, national::kAttr));
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
       StartRow();
@@ -226,21 +229,21 @@ class BillWriter {
       rows_.Post();
     }
     // Quotas only below an item that has a child named exactly Norm.
-    if (item.Child("Norm").IsNull()) return;
+    if (item.Child(national::kNorm).IsNull()) return;
     for (const platform::xml::Node child : item.Children())
-      if (Contains(child.Name(), "Norm")) Quota(child);
+      if (Contains(child.Name(), national::kNorm)) Quota(child);
   }
 
   // An OriginalPriceItem adds to 调整前单价明细 only, though its name holds PriceItem too.
   static void PriceAnalysis(platform::xml::Node analysis, DetailColumns& details) {
     for (const platform::xml::Node child : analysis.Children()) {
       const std::string_view name = child.Name();
-      if (Contains(name, "OriginalPriceItem"))
+      if (Contains(name, national::kOriginalPriceItem))
         details.Add("调整前单价明细", PriceLine(child));
-      else if (Contains(name, "PriceItem"))
+      else if (Contains(name, national::kPriceItem))
         details.Add("单价明细", PriceLine(child));
-      if (Contains(name, "LabourMaterialsEquipmentsMachinesElement")) details.Add("定额消耗量明细", ConsumptionLine(child));
-      if (Contains(name, "NormItem")) details.Add("定额明细", NormItemLine(child));
+      if (Contains(name, national::kLabourMaterialsEquipmentsMachinesElement)) details.Add("定额消耗量明细", ConsumptionLine(child));
+      if (Contains(name, national::kNormItem)) details.Add("定额明细", NormItemLine(child));
     }
   }
 
@@ -256,14 +259,14 @@ class BillWriter {
     DetailColumns details;
     for (const platform::xml::Node child : quota.Children()) {
       const std::string_view name = child.Name();
-      if (Contains(name, "LabourMaterialsEquipmentsMachinesElement")) details.Add("定额消耗量明细", ConsumptionLine(child));
-      if (Contains(name, "ExpressElement")) details.Add("算式工程量", ExpressionLine(child));
-      if (Contains(name, "CombinedNorm"))
-        details.Add("组合定额", DetailLine(child, {{"Number", true}, {"Name", true}, {"Unit", true}, {"Quantity", false},
-                                                   {"Specialty", false}, {"NormIdentity", false}, {"Remark", false}}));
-      if (Contains(name, "UnitPriceCalculationOfItem"))
-        details.Add("子目单价计算", DetailLine(child, {{"Name", true}, {"QtyFormula", false}, {"Rate", false},
-                                                       {"Total", false}, {"Code", false}, {"Remark", false}}));
+      if (Contains(name, national::kLabourMaterialsEquipmentsMachinesElement)) details.Add("定额消耗量明细", ConsumptionLine(child));
+      if (Contains(name, national::kExpressElement)) details.Add("算式工程量", ExpressionLine(child));
+      if (Contains(name, national::kCombinedNorm))
+        details.Add("组合定额", DetailLine(child, {{national::kNumber, true}, {national::kName, true}, {national::kUnit, true}, {national::kQuantity, false},
+                                                   {national::kSpecialty, false}, {national::kNormIdentity, false}, {national::kRemark, false}}));
+      if (Contains(name, national::kUnitPriceCalculationOfItem))
+        details.Add("子目单价计算", DetailLine(child, {{national::kName, true}, {national::kQtyFormula, false}, {national::kRate, false},
+                                                       {national::kTotal, false}, {national::kCode, false}, {national::kRemark, false}}));
     }
     details.WriteTo(rows_);
     rows_.Post();

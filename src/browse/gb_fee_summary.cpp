@@ -6,16 +6,19 @@
 #include "browse/gb_sections.h"
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
 namespace {
 
-constexpr std::string_view kGroupElement = "UnitWorksSummaryGroup";
+constexpr std::string_view kGroupElement = national::kUnitWorksSummaryGroup;
 
 constexpr std::array<AttributeColumn, 7> kColumns = {{
-    {"费用名称", "Name", true}, {"计算基数", "QtyFormula", false}, {"费率", "Rate", false}, {"金额", "Total", false},
-    {"费用代码", "Code", true}, {"费用类别", "Kind", true},         {"备注", "Remark", false},
+    {"费用名称", national::kName, true}, {"计算基数", national::kQtyFormula, false}, {"费率", national::kRate, false}, {"金额", national::kTotal, false},
+    {"费用代码", national::kCode, true}, {"费用类别", national::kKind, true},         {"备注", national::kRemark, false},
 }};
 
 }  // namespace

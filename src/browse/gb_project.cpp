@@ -15,6 +15,9 @@
 #include "common/base64.h"
 #include "platform/ui.h"
 #include "platform/text.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
@@ -22,29 +25,29 @@ namespace {
 
 // Rows 2 to 11 of 项目信息: label and attribute of ConstructionProject, all required.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kProjectRows = {{
-    {"项目编号", "Number"},
-    {"项目名称", "Name"},
-    {"文件类型", "FileKind"},
-    {"计价类别", "ValuationMethod"},
-    {"计税模式", "TaxModel"},
-    {"数据交换标准名称", "StandardName"},
-    {"数据交换标准编号", "StandardNumber"},
-    {"建设规模", "Scale"},
-    {"建设规模单位", "ScaleUnit"},
-    {"材料价格时间", "MaterialPriceDate"},
+    {"项目编号", national::kNumber},
+    {"项目名称", national::kName},
+    {"文件类型", national::kFileKind},
+    {"计价类别", national::kValuationMethod},
+    {"计税模式", national::kTaxModel},
+    {"数据交换标准名称", national::kStandardName},
+    {"数据交换标准编号", national::kStandardNumber},
+    {"建设规模", national::kScale},
+    {"建设规模单位", national::kScaleUnit},
+    {"材料价格时间", national::kMaterialPriceDate},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPrecisionRows = {{
-    {"工料机消耗量小数位", "ResPrecision"},
-    {"工程量小数位", "QuantityPrecision"},
-    {"金额小数位", "CostPrecision"},
-    {"费率小数位", "RatePrecision"},
+    {"工料机消耗量小数位", national::kResPrecision},
+    {"工程量小数位", national::kQuantityPrecision},
+    {"金额小数位", national::kCostPrecision},
+    {"费率小数位", national::kRatePrecision},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kParties = {{
-    {"ProjectInfo", "估(概、预、结)算信息"},
-    {"TendererInfo", "招标控制价信息"},
-    {"BidderInfo", "投标信息"},
+    {national::kProjectInfo, "估(概、预、结)算信息"},
+    {national::kTendererInfo, "招标控制价信息"},
+    {national::kBidderInfo, "投标信息"},
 }};
 
 class InformationRows {
@@ -83,17 +86,17 @@ void WriteInformation(platform::db::Connection& staging, platform::xml::Node roo
   rows.Heading("项目信息");
   for (const auto& [label, attribute] : kProjectRows) rows.Add(label, RequiredAttribute(root, attribute));
 
-  const platform::xml::Node system = root.Child("SystemInfo");
-  if (system && system.HasAttribute("ID1")) {
+  const platform::xml::Node system = root.Child(national::kSystemInfo);
+  if (system && system.HasAttribute(national::kID1)) {
     rows.Heading("系统信息");
-    rows.Add("编制软件信息", DecodedIdentifier(system, "ID1"));
-    rows.Add("编制机器硬件信息", DecodedIdentifier(system, "ID2"));
-    rows.Add("文件生成时间", RequiredAttribute(system, "MakeDate"));
+    rows.Add("编制软件信息", DecodedIdentifier(system, national::kID1));
+    rows.Add("编制机器硬件信息", DecodedIdentifier(system, national::kID2));
+    rows.Add("文件生成时间", RequiredAttribute(system, national::kMakeDate));
   }
 
-  const platform::xml::Node construction = root.Child("ConstructionInfo");
+  const platform::xml::Node construction = root.Child(national::kConstructionInfo);
   if (!construction) return;
-  if (const platform::xml::Node option = construction.Child("Option")) {
+  if (const platform::xml::Node option = construction.Child(national::kOption)) {
     rows.Heading("费用精度");
     for (const auto& [label, attribute] : kPrecisionRows) rows.Add(label, RequiredAttribute(option, attribute));
   }
@@ -111,7 +114,7 @@ void WriteNotes(platform::db::Connection& staging, platform::xml::Node root) {
   if (!rows.Open(staging, "编制表")) return;
   rows.Append();
   rows.Set("名称", "编制说明");
-  rows.Set("内容", root.AttributeValue("Explains"));
+  rows.Set("内容", root.AttributeValue(national::kExplains));
   rows.Post();
 }
 
@@ -121,7 +124,7 @@ std::int64_t WriteProjectRow(platform::db::Connection& staging, platform::xml::N
   StagingRows rows;
   if (!rows.Open(staging, "工程项目_Gb")) return 0;
   rows.Append();
-  rows.SetRequired("工程名称", root, "Name");
+  rows.SetRequired("工程名称", root, national::kName);
   SetSummaryOfCost(rows, root, true);
   rows.SetInteger("LEVEL", 1);
   rows.Set("序号", "1");
@@ -141,7 +144,7 @@ void ImportGbProject(platform::db::Connection& connection, const std::string& da
   WriteInformation(connection, root);
   WriteNotes(connection, root);
   const std::int64_t project_key = WriteProjectRow(connection, root);
-  ImportGbConstructionSummary(connection, project_key, root.Child("ConstructionSummary"));
+  ImportGbConstructionSummary(connection, project_key, root.Child(national::kConstructionSummary));
   // Every tree row carries its own rowid as 工程ID, also in a file without units or with a section
   // after the last unit (a unit's row sets it only on the rows written before it).
   connection.execute("update 工程项目_Gb set 工程ID=rowid");

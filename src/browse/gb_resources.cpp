@@ -9,31 +9,34 @@
 #include "browse/staging_memo.h"
 #include "common/material_memo.h"
 #include "common/text_helpers.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
 namespace {
 
-constexpr std::string_view kResourceElement = "LabourMaterialsEquipmentsMachinesSummary";
-constexpr std::string_view kCompositionElement = "LabourMaterialsEquipmentsMachinesElement";
+constexpr std::string_view kResourceElement = national::kLabourMaterialsEquipmentsMachinesSummary;
+constexpr std::string_view kCompositionElement = national::kLabourMaterialsEquipmentsMachinesElement;
 
 // Copied as they stand, before 工料类型 (Kind) and the words derived from it.
 constexpr std::array<AttributeColumn, 19> kPriceColumns = {{
-    {"编号", "Number", true},           {"名称", "Name", true},                {"规格", "Specification", false},
-    {"单位", "Unit", true},             {"数量", "Quantity", false},           {"风险系数", "ProviderRate", false},
-    {"预算单价", "ProviderBase", false}, {"增值税率", "TaxRate", false},        {"除税定额价", "NoTaxOrgPrice", false},
-    {"除税编制价", "NoTaxPrice", false}, {"含税定额价", "TaxOrgPrice", false},  {"含税编制价", "TaxPrice", false},
-    {"除税定额价合价", "NoTaxOrgTotal", false}, {"除税编制价合价", "NoTaxTotal", false},
-    {"含税定额价合价", "TaxOrgTotal", false},   {"含税编制价合价", "TaxTotal", false},
-    {"变值权重", "Weight", false},      {"基本价格指数", "BasicPrice", false}, {"现行价格指数", "CurrentPrice", false},
+    {"编号", national::kNumber, true},           {"名称", national::kName, true},                {"规格", national::kSpecification, false},
+    {"单位", national::kUnit, true},             {"数量", national::kQuantity, false},           {"风险系数", national::kProviderRate, false},
+    {"预算单价", national::kProviderBase, false}, {"增值税率", national::kTaxRate, false},        {"除税定额价", national::kNoTaxOrgPrice, false},
+    {"除税编制价", national::kNoTaxPrice, false}, {"含税定额价", national::kTaxOrgPrice, false},  {"含税编制价", national::kTaxPrice, false},
+    {"除税定额价合价", national::kNoTaxOrgTotal, false}, {"除税编制价合价", national::kNoTaxTotal, false},
+    {"含税定额价合价", national::kTaxOrgTotal, false},   {"含税编制价合价", national::kTaxTotal, false},
+    {"变值权重", national::kWeight, false},      {"基本价格指数", national::kBasicPrice, false}, {"现行价格指数", national::kCurrentPrice, false},
 }};
 
 // After the kind; Remark has no column of its own and is kept in 产地 (after ProducingArea).
 constexpr std::array<AttributeColumn, 11> kDeliveryColumns = {{
-    {"工料机归属", "Class", false},     {"商品砼", "Concrete", false},        {"附加属性", "AddiKind", false},
-    {"主要材料", "MainMaterial", false}, {"暂估价材料", "ProvisionalMaterial", false},
-    {"交货方式", "Delivery", false},    {"送达地点", "Location", false},      {"产地", "ProducingArea", false},
-    {"产地", "Remark", false},          {"厂家", "Supplier", false},          {"质量要求", "Character", false},
+    {"工料机归属", national::kClass, false},     {"商品砼", national::kConcrete, false},        {"附加属性", national::kAddiKind, false},
+    {"主要材料", national::kMainMaterial, false}, {"暂估价材料", national::kProvisionalMaterial, false},
+    {"交货方式", national::kDelivery, false},    {"送达地点", national::kLocation, false},      {"产地", national::kProducingArea, false},
+    {"产地", national::kRemark, false},          {"厂家", national::kSupplier, false},          {"质量要求", national::kCharacter, false},
 }};
 
 constexpr std::array<KindDigit, 8> kNationalKinds = {{{'1', "其他"},
@@ -68,7 +71,7 @@ std::string CompositionLines(platform::xml::Node resource) {
   StagingMemo lines;
   for (const platform::xml::Node part : resource.Children()) {
     std::string line;
-    for (std::string_view attribute : {"Number", "Quantity", "NOCost", "Remark"}) {
+    for (std::string_view attribute : {national::kNumber, national::kQuantity, national::kNOCost, national::kRemark}) {
       if (!part.HasAttribute(attribute)) continue;
       if (!line.empty()) line += FieldSeparator;
       line += part.AttributeValue(attribute);
@@ -89,11 +92,11 @@ void ImportGbResourceSummary(platform::db::Connection& staging, std::int64_t pro
     rows.Append();
     rows.SetInteger("工程ID", project_id);
     SetAttributeColumns(rows, resource, kPriceColumns);
-    rows.Set("供应方", resource.HasAttribute("Provider") ? SupplierOf(resource.AttributeValue("Provider")) : std::string());
-    const std::string kind = RequiredAttribute(resource, "Kind");
+    rows.Set("供应方", resource.HasAttribute(national::kProvider) ? SupplierOf(resource.AttributeValue(national::kProvider)) : std::string());
+    const std::string kind = RequiredAttribute(resource, national::kKind);
     rows.Set("工料类型", kind);
     rows.Set("Mark", KindWordOf(kind, kNationalKinds));
-    if (resource.HasAttribute("ExtKind")) rows.Set("扩展属性", KindWordOf(resource.AttributeValue("ExtKind"), kExtensionKinds));
+    if (resource.HasAttribute(national::kExtKind)) rows.Set("扩展属性", KindWordOf(resource.AttributeValue(national::kExtKind), kExtensionKinds));
     SetAttributeColumns(rows, resource, kDeliveryColumns);
     if (!resource.Child(kCompositionElement).IsNull()) rows.Set("材料明细", CompositionLines(resource));
     rows.Post();

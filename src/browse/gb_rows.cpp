@@ -5,32 +5,35 @@
 
 #include "common/text_helpers.h"
 #include "platform/db/data_set.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
 namespace {
 
 constexpr std::array<AttributeColumn, 23> kCostColumns = {{
-    {"分部分项工程费", "DivisionalAndElementalWorks", false}, {"措施项目费", "Preliminaries", false},
-    {"安全文明施工费", "CostForHSE", false},                  {"其他措施费", "OtherPreliminaries", false},
-    {"其他项目费", "SundryCosts", false},                     {"暂列金额", "ProvisionalSums", false},
-    {"暂估价材料", "ProvisionalMaterial", false},             {"专业工程暂估价", "SpecialtyProvisionalPrice", false},
-    {"计日工费用", "DayWorkRate", false},                     {"总承包服务费", "MainContractorAttendance", false},
-    {"索赔费用", "ClaimForLossAndExpenses", false},           {"现场签证费用", "SiteInstruction", false},
-    {"规费", "StatutoryFees", false},                         {"税金", "Tax", false},
-    {"人工费", "Labor", false},                               {"材料费", "Material", false},
-    {"主材设备费", "MainMaterialEquipment", false},           {"主材费", "MainMaterial", false},
-    {"设备费", "Equipment", false},                           {"机械费", "Machine", false},
-    {"管理费", "Overhead", false},                            {"风险费", "RiskRate", false},
-    {"利润", "Profit", false},
+    {"分部分项工程费", national::kDivisionalAndElementalWorks, false}, {"措施项目费", national::kPreliminaries, false},
+    {"安全文明施工费", national::kCostForHSE, false},                  {"其他措施费", national::kOtherPreliminaries, false},
+    {"其他项目费", national::kSundryCosts, false},                     {"暂列金额", national::kProvisionalSums, false},
+    {"暂估价材料", national::kProvisionalMaterial, false},             {"专业工程暂估价", national::kSpecialtyProvisionalPrice, false},
+    {"计日工费用", national::kDayWorkRate, false},                     {"总承包服务费", national::kMainContractorAttendance, false},
+    {"索赔费用", national::kClaimForLossAndExpenses, false},           {"现场签证费用", national::kSiteInstruction, false},
+    {"规费", national::kStatutoryFees, false},                         {"税金", national::kTax, false},
+    {"人工费", national::kLabor, false},                               {"材料费", national::kMaterial, false},
+    {"主材设备费", national::kMainMaterialEquipment, false},           {"主材费", national::kMainMaterial, false},
+    {"设备费", national::kEquipment, false},                           {"机械费", national::kMachine, false},
+    {"管理费", national::kOverhead, false},                            {"风险费", national::kRiskRate, false},
+    {"利润", national::kProfit, false},
 }};
 
 }  // namespace
 
 void SetSummaryOfCost(StagingRows& rows, platform::xml::Node owner, bool with_total) {
-  const platform::xml::Node summary = owner.Child("SummaryOfCost");
+  const platform::xml::Node summary = owner.Child(national::kSummaryOfCost);
   if (!summary) return;
-  if (with_total) rows.SetOptional("总造价", summary, "Total");
+  if (with_total) rows.SetOptional("总造价", summary, national::kTotal);
   SetAttributeColumns(rows, summary, kCostColumns);
 }
 

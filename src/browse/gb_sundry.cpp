@@ -11,6 +11,9 @@
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
 #include "common/text_helpers.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
@@ -35,94 +38,94 @@ struct SundrySection {
 };
 
 // ---- 暂列金额 --------------------------------------------------------------------------------------
-constexpr ColumnWrite kSumsTop[] = {{"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"},
-                                    {"单位", W::kFixed, "项"},      {"合价", W::kOptional, "Total"},
-                                    {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+constexpr ColumnWrite kSumsTop[] = {{"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName},
+                                    {"单位", W::kFixed, "项"},      {"合价", W::kOptional, national::kTotal},
+                                    {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 constexpr ColumnWrite kSumsGroup[] = {
-    {"序号", W::kPrefix},  {"名称", W::kRequired, "Name"},   {"单位", W::kOptional, "Unit"},
-    {"单位", W::kFixed, "项"}, {"单价", W::kRequired, "Total"}, {"单价", W::kOptional, "Price"},
-    {"合价", W::kRequired, "Total"}, {"结算金额", W::kOptional, "SettlementTotal"}, {"Mark", W::kFixed, "项"},
-    {"工程量", W::kOptional, "Quantity"}, {"计算基数", W::kOptional, "QtyFormula"}, {"费率", W::kOptional, "Rate"},
-    {"费用类别", W::kOptional, "Kind"}, {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kPrefix},  {"名称", W::kRequired, national::kName},   {"单位", W::kOptional, national::kUnit},
+    {"单位", W::kFixed, "项"}, {"单价", W::kRequired, national::kTotal}, {"单价", W::kOptional, national::kPrice},
+    {"合价", W::kRequired, national::kTotal}, {"结算金额", W::kOptional, national::kSettlementTotal}, {"Mark", W::kFixed, "项"},
+    {"工程量", W::kOptional, national::kQuantity}, {"计算基数", W::kOptional, national::kQtyFormula}, {"费率", W::kOptional, national::kRate},
+    {"费用类别", W::kOptional, national::kKind}, {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 constexpr ColumnWrite kSumsItem[] = {
-    {"序号", W::kPrefix},  {"名称", W::kRequired, "Name"},   {"单位", W::kOptional, "Unit"},
-    {"单价", W::kRequired, "Total"}, {"单价", W::kOptional, "Price"}, {"合价", W::kRequired, "Total"},
-    {"结算金额", W::kOptional, "SettlementTotal"}, {"工程量", W::kOptional, "Quantity"},
-    {"计算基数", W::kOptional, "QtyFormula"}, {"费率", W::kOptional, "Rate"}, {"费用类别", W::kOptional, "Kind"},
-    {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kPrefix},  {"名称", W::kRequired, national::kName},   {"单位", W::kOptional, national::kUnit},
+    {"单价", W::kRequired, national::kTotal}, {"单价", W::kOptional, national::kPrice}, {"合价", W::kRequired, national::kTotal},
+    {"结算金额", W::kOptional, national::kSettlementTotal}, {"工程量", W::kOptional, national::kQuantity},
+    {"计算基数", W::kOptional, national::kQtyFormula}, {"费率", W::kOptional, national::kRate}, {"费用类别", W::kOptional, national::kKind},
+    {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 
 // ---- 专业工程暂估价 ----------------------------------------------------------------------------------
 constexpr ColumnWrite kSpecialtyTop[] = {
-    {"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"}, {"单位", W::kFixed, "项"},
-    {"暂估金额", W::kOptional, "ProvisionalTotal"}, {"结算金额", W::kOptional, "SettlementTotal"},
-    {"差额", W::kOptional, "TotalDifference"}, {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName}, {"单位", W::kFixed, "项"},
+    {"暂估金额", W::kOptional, national::kProvisionalTotal}, {"结算金额", W::kOptional, national::kSettlementTotal},
+    {"差额", W::kOptional, national::kTotalDifference}, {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 constexpr ColumnWrite kSpecialtyGroup[] = {
-    {"序号", W::kPrefix}, {"名称", W::kRequired, "Name"}, {"工程内容", W::kOptional, "Content"},
-    {"单位", W::kOptional, "Unit"}, {"单位", W::kFixed, "项"}, {"暂估金额", W::kOptional, "ProvisionalTotal"},
-    {"结算金额", W::kOptional, "SettlementTotal"}, {"差额", W::kOptional, "TotalDifference"},
-    {"费用代号", W::kOptional, "Code"}, {"费用类别", W::kOptional, "Kind"}, {"备注", W::kOptional, "Remark"},
+    {"序号", W::kPrefix}, {"名称", W::kRequired, national::kName}, {"工程内容", W::kOptional, national::kContent},
+    {"单位", W::kOptional, national::kUnit}, {"单位", W::kFixed, "项"}, {"暂估金额", W::kOptional, national::kProvisionalTotal},
+    {"结算金额", W::kOptional, national::kSettlementTotal}, {"差额", W::kOptional, national::kTotalDifference},
+    {"费用代号", W::kOptional, national::kCode}, {"费用类别", W::kOptional, national::kKind}, {"备注", W::kOptional, national::kRemark},
     {"Mark", W::kFixed, "项"}};
 constexpr ColumnWrite kSpecialtyItem[] = {
-    {"序号", W::kPrefix}, {"名称", W::kRequired, "Name"}, {"工程内容", W::kOptional, "Content"},
-    {"单位", W::kOptional, "Unit"}, {"工程量", W::kOptional, "Quantity"}, {"计算基数", W::kOptional, "QtyFormula"},
-    {"单价", W::kOptional, "Price"}, {"费率", W::kOptional, "Rate"}, {"暂估金额", W::kOptional, "ProvisionalTotal"},
-    {"结算金额", W::kOptional, "SettlementTotal"}, {"差额", W::kOptional, "TotalDifference"},
-    {"费用代号", W::kOptional, "Code"}, {"费用类别", W::kOptional, "Kind"}, {"备注", W::kOptional, "Remark"},
+    {"序号", W::kPrefix}, {"名称", W::kRequired, national::kName}, {"工程内容", W::kOptional, national::kContent},
+    {"单位", W::kOptional, national::kUnit}, {"工程量", W::kOptional, national::kQuantity}, {"计算基数", W::kOptional, national::kQtyFormula},
+    {"单价", W::kOptional, national::kPrice}, {"费率", W::kOptional, national::kRate}, {"暂估金额", W::kOptional, national::kProvisionalTotal},
+    {"结算金额", W::kOptional, national::kSettlementTotal}, {"差额", W::kOptional, national::kTotalDifference},
+    {"费用代号", W::kOptional, national::kCode}, {"费用类别", W::kOptional, national::kKind}, {"备注", W::kOptional, national::kRemark},
     {"Mark", W::kFixed, ""}};
 
 // ---- 计日工 ------------------------------------------------------------------------------------------
 constexpr ColumnWrite kDayWorkTop[] = {
-    {"序号", W::kPrefix}, {"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"},
-    {"单位", W::kOptional, "Unit"}, {"单位", W::kFixed, "项"}, {"暂定合价", W::kOptional, "ProvisionalTotal"},
-    {"合价", W::kOptional, "Total"}, {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kPrefix}, {"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName},
+    {"单位", W::kOptional, national::kUnit}, {"单位", W::kFixed, "项"}, {"暂定合价", W::kOptional, national::kProvisionalTotal},
+    {"合价", W::kOptional, national::kTotal}, {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 constexpr ColumnWrite kDayWorkGroup[] = {
-    {"序号", W::kPrefix}, {"名称", W::kRequired, "Name"}, {"单位", W::kOptional, "Unit"},
-    {"暂定合价", W::kOptional, "ProvisionalTotal"}, {"合价", W::kOptional, "Total"},
-    {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}, {"Mark", W::kFixed, "项"}};
+    {"序号", W::kPrefix}, {"名称", W::kRequired, national::kName}, {"单位", W::kOptional, national::kUnit},
+    {"暂定合价", W::kOptional, national::kProvisionalTotal}, {"合价", W::kOptional, national::kTotal},
+    {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}, {"Mark", W::kFixed, "项"}};
 constexpr ColumnWrite kDayWorkItem[] = {
-    {"序号", W::kOptional, "Number"}, {"名称", W::kRequired, "Name"}, {"型号规格", W::kOptional, "Specification"},
-    {"单位", W::kOptional, "Unit"}, {"暂定数量", W::kOptional, "ProvisionalQuantity"},
-    {"数量", W::kOptional, "Quantity"}, {"单价", W::kOptional, "Price"},
-    {"暂定合价", W::kOptional, "ProvisionalTotal"}, {"合价", W::kOptional, "Total"},
-    {"备注", W::kOptional, "Remark"}, {"Mark", W::kFixed, ""}};
+    {"序号", W::kOptional, national::kNumber}, {"名称", W::kRequired, national::kName}, {"型号规格", W::kOptional, national::kSpecification},
+    {"单位", W::kOptional, national::kUnit}, {"暂定数量", W::kOptional, national::kProvisionalQuantity},
+    {"数量", W::kOptional, national::kQuantity}, {"单价", W::kOptional, national::kPrice},
+    {"暂定合价", W::kOptional, national::kProvisionalTotal}, {"合价", W::kOptional, national::kTotal},
+    {"备注", W::kOptional, national::kRemark}, {"Mark", W::kFixed, ""}};
 
 // ---- 总承包服务费: an item's Quantity goes to 综合单价 and its Rate to 数量 ---------------------------
 constexpr ColumnWrite kAttendanceTop[] = {
-    {"序号", W::kPrefix}, {"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"}, {"单位", W::kFixed, "项"},
-    {"合价", W::kOptional, "Total"}, {"费用类别", W::kOptional, "Kind"}, {"费用代号", W::kOptional, "Code"},
-    {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kPrefix}, {"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName}, {"单位", W::kFixed, "项"},
+    {"合价", W::kOptional, national::kTotal}, {"费用类别", W::kOptional, national::kKind}, {"费用代号", W::kOptional, national::kCode},
+    {"备注", W::kOptional, national::kRemark}};
 constexpr ColumnWrite kAttendanceGroup[] = {
-    {"序号", W::kPrefix}, {"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"},
-    {"合价", W::kOptional, "Total"}, {"费用类别", W::kOptional, "Kind"}, {"费用代号", W::kOptional, "Code"},
-    {"备注", W::kOptional, "Remark"}, {"Mark", W::kFixed, "项"}};
+    {"序号", W::kPrefix}, {"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName},
+    {"合价", W::kOptional, national::kTotal}, {"费用类别", W::kOptional, national::kKind}, {"费用代号", W::kOptional, national::kCode},
+    {"备注", W::kOptional, national::kRemark}, {"Mark", W::kFixed, "项"}};
 constexpr ColumnWrite kAttendanceItem[] = {
-    {"序号", W::kPrefix}, {"名称", W::kRequired, "Name"}, {"工程内容", W::kOptional, "Content"},
-    {"综合单价", W::kOptional, "Quantity"}, {"计算基数", W::kOptional, "QtyFormula"}, {"数量", W::kOptional, "Rate"},
-    {"合价", W::kOptional, "Total"}, {"费用类别", W::kOptional, "Kind"}, {"备注", W::kOptional, "Remark"},
+    {"序号", W::kPrefix}, {"名称", W::kRequired, national::kName}, {"工程内容", W::kOptional, national::kContent},
+    {"综合单价", W::kOptional, national::kQuantity}, {"计算基数", W::kOptional, national::kQtyFormula}, {"数量", W::kOptional, national::kRate},
+    {"合价", W::kOptional, national::kTotal}, {"费用类别", W::kOptional, national::kKind}, {"备注", W::kOptional, national::kRemark},
     {"Mark", W::kFixed, ""}};
 
 constexpr ColumnWrite kProvisionalMaterialTop[] = {
-    {"序号", W::kOptional, "Code"}, {"名称", W::kRequired, "Name"}, {"单位", W::kFixed, "项"},
-    {"合价", W::kOptional, "ProvisionalTotal"}, {"费用代号", W::kOptional, "Code"}, {"备注", W::kOptional, "Remark"}};
+    {"序号", W::kOptional, national::kCode}, {"名称", W::kRequired, national::kName}, {"单位", W::kFixed, "项"},
+    {"合价", W::kOptional, national::kProvisionalTotal}, {"费用代号", W::kOptional, national::kCode}, {"备注", W::kOptional, national::kRemark}};
 
 constexpr std::array<AttributeColumn, 13> kMaterialColumns = {{
-    {"名称", "Name", true},        {"编码", "Number", false},      {"规格", "Specification", false},
-    {"单位", "Unit", false},       {"暂估数量", "ProvisionalQuantity", false}, {"确认数量", "Quantity", false},
-    {"单价", "ProvisionalPrice", false}, {"确认单价", "Price", false}, {"单价差额", "PriceDifference", false},
-    {"暂估合价", "ProvisionalTotal", false}, {"确认合价", "Total", false}, {"合价差额", "TotalDifference", false},
-    {"备注", "Remark", false},
+    {"名称", national::kName, true},        {"编码", national::kNumber, false},      {"规格", national::kSpecification, false},
+    {"单位", national::kUnit, false},       {"暂估数量", national::kProvisionalQuantity, false}, {"确认数量", national::kQuantity, false},
+    {"单价", national::kProvisionalPrice, false}, {"确认单价", national::kPrice, false}, {"单价差额", national::kPriceDifference, false},
+    {"暂估合价", national::kProvisionalTotal, false}, {"确认合价", national::kTotal, false}, {"合价差额", national::kTotalDifference, false},
+    {"备注", national::kRemark, false},
 }};
 
-const SundrySection kProvisionalSums{{"ProvisionalSums", kSumsTop},
-                                     {"ProvisionalSumsGroup", kSumsGroup},
-                                     {"ProvisionalSumsItem", kSumsItem}};
-const SundrySection kSpecialty{{"SpecialtyProvisionalPrice", kSpecialtyTop},
-                               {"SpecialtyProvisionalPriceGroup", kSpecialtyGroup},
-                               {"SpecialtyProvisionalPriceItem", kSpecialtyItem}};
-const SundrySection kDayWork{{"DayWorkRate", kDayWorkTop}, {"DayWorkRateGroup", kDayWorkGroup}, {"DayWorkRateItem", kDayWorkItem}};
-const SundrySection kAttendance{{"MainContractorAttendance", kAttendanceTop},
-                                {"MainContractorAttendanceGroup", kAttendanceGroup},
-                                {"MainContractorAttendanceItem", kAttendanceItem}};
+const SundrySection kProvisionalSums{{national::kProvisionalSums, kSumsTop},
+                                     {national::kProvisionalSumsGroup, kSumsGroup},
+                                     {national::kProvisionalSumsItem, kSumsItem}};
+const SundrySection kSpecialty{{national::kSpecialtyProvisionalPrice, kSpecialtyTop},
+                               {national::kSpecialtyProvisionalPriceGroup, kSpecialtyGroup},
+                               {national::kSpecialtyProvisionalPriceItem, kSpecialtyItem}};
+const SundrySection kDayWork{{national::kDayWorkRate, kDayWorkTop}, {national::kDayWorkRateGroup, kDayWorkGroup}, {national::kDayWorkRateItem, kDayWorkItem}};
+const SundrySection kAttendance{{national::kMainContractorAttendance, kAttendanceTop},
+                                {national::kMainContractorAttendanceGroup, kAttendanceGroup},
+                                {national::kMainContractorAttendanceItem, kAttendanceItem}};
 
 void WriteRow(platform::db::Connection& staging, StagingRows& rows, std::int64_t unit_id, platform::xml::Node element,
               std::span<const ColumnWrite> writes, const std::string& prefix) {
@@ -204,11 +207,11 @@ void ImportProvisionalMaterial(platform::db::Connection& staging, std::int64_t u
 void ImportGbSundry(platform::db::Connection& staging, std::int64_t unit_id,
                     platform::xml::Node sundry) {
   if (!sundry) return;
-  ImportSundrySection(staging, unit_id, sundry.Child("ProvisionalSums"), kProvisionalSums);
-  ImportProvisionalMaterial(staging, unit_id, sundry.Child("ProvisionalMaterial"));
-  ImportSundrySection(staging, unit_id, sundry.Child("SpecialtyProvisionalPrice"), kSpecialty);
-  ImportSundrySection(staging, unit_id, sundry.Child("DayWorkRate"), kDayWork);
-  ImportSundrySection(staging, unit_id, sundry.Child("MainContractorAttendance"), kAttendance);
+  ImportSundrySection(staging, unit_id, sundry.Child(national::kProvisionalSums), kProvisionalSums);
+  ImportProvisionalMaterial(staging, unit_id, sundry.Child(national::kProvisionalMaterial));
+  ImportSundrySection(staging, unit_id, sundry.Child(national::kSpecialtyProvisionalPrice), kSpecialty);
+  ImportSundrySection(staging, unit_id, sundry.Child(national::kDayWorkRate), kDayWork);
+  ImportSundrySection(staging, unit_id, sundry.Child(national::kMainContractorAttendance), kAttendance);
 }
 
 }  // namespace browse

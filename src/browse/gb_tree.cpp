@@ -12,19 +12,22 @@
 #include "browse/staging_memo.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
 namespace {
 
-constexpr std::string_view kSection = "SectionalWorks";
-constexpr std::string_view kUnit = "UnitWorks";
+constexpr std::string_view kSection = national::kSectionalWorks;
+constexpr std::string_view kUnit = national::kUnitWorks;
 
 constexpr std::array<AttributeColumn, 10> kSectionColumns = {{
-    {"工程名称", "Name", true},      {"工程编号", "Number", false},    {"标段名称", "Segment", false},
-    {"总造价", "Total", false},      {"专业类别", "Specialty", false}, {"建设规模", "Scale", false},
-    {"建设规模单位", "ScaleUnit", false}, {"占整个项目比例", "Ratios", false}, {"费用代号", "Code", false},
-    {"备注", "Remark", false},
+    {"工程名称", national::kName, true},      {"工程编号", national::kNumber, false},    {"标段名称", national::kSegment, false},
+    {"总造价", national::kTotal, false},      {"专业类别", national::kSpecialty, false}, {"建设规模", national::kScale, false},
+    {"建设规模单位", national::kScaleUnit, false}, {"占整个项目比例", national::kRatios, false}, {"费用代号", national::kCode, false},
+    {"备注", national::kRemark, false},
 }};
 
 constexpr auto Contains = ContainsText;
@@ -100,15 +103,15 @@ void ImportInstallationWorkCost(platform::db::Connection& staging, std::int64_t 
     next_sort = NextSort(staging, "工程项目_Gb");
   }
   if (sections) sections->commit();
-  if (!works.Child("LabourMaterialsEquipmentsMachinesSummary").IsNull()) ImportGbResourceSummary(staging, 0, works);
-  if (!works.Child("BidEvaluationMainMaterial").IsNull()) ImportGbEvaluationMaterials(staging, 0, works);
+  if (!works.Child(national::kLabourMaterialsEquipmentsMachinesSummary).IsNull()) ImportGbResourceSummary(staging, 0, works);
+  if (!works.Child(national::kBidEvaluationMainMaterial).IsNull()) ImportGbEvaluationMaterials(staging, 0, works);
 }
 
 }  // namespace
 
 void ImportGbConstructionSummary(platform::db::Connection& staging, std::int64_t project_key,
                                  platform::xml::Node summary) {
-  const platform::xml::Node works = summary.Child("ConstructionCost").Child("ProjectInstallationWorkCost");
+  const platform::xml::Node works = summary.Child(national::kConstructionCost).Child(national::kProjectInstallationWorkCost);
   if (works) ImportInstallationWorkCost(staging, project_key, works);
 }
 

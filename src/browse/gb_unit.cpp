@@ -10,32 +10,35 @@
 #include "browse/staging_load.h"
 #include "browse/staging_memo.h"
 #include "platform/db/transaction.h"
+#include "common/exchange_format_national.h"
+
+namespace national = exchange_format::national;
 
 namespace browse {
 
 namespace {
 
 constexpr std::array<AttributeColumn, 15> kUnitColumns = {{
-    {"工程编号", "Number", true},        {"工程名称", "Name", true},       {"标段名称", "Segment", false},
-    {"计价类别", "ValuationMethod", true}, {"计税模式", "TaxModel", true},  {"总造价", "Total", false},
-    {"专业类别", "Specialty", false},    {"工程用途", "Purposes", false},  {"建设规模", "Scale", false},
-    {"建设规模单位", "ScaleUnit", false}, {"清单库", "BillDataBase", false}, {"定额库", "NormDataBase", false},
-    {"费用代号", "Code", false},         {"总说明", "Explains", false},    {"备注", "Remark", false},
+    {"工程编号", national::kNumber, true},        {"工程名称", national::kName, true},       {"标段名称", national::kSegment, false},
+    {"计价类别", national::kValuationMethod, true}, {"计税模式", national::kTaxModel, true},  {"总造价", national::kTotal, false},
+    {"专业类别", national::kSpecialty, false},    {"工程用途", national::kPurposes, false},  {"建设规模", national::kScale, false},
+    {"建设规模单位", national::kScaleUnit, false}, {"清单库", national::kBillDataBase, false}, {"定额库", national::kNormDataBase, false},
+    {"费用代号", national::kCode, false},         {"总说明", national::kExplains, false},    {"备注", national::kRemark, false},
 }};
 
 constexpr std::array<AttributeColumn, 7> kStatutoryColumns = {{
-    {"名称", "Name", true},      {"计算基础", "CalBasis", false}, {"计算基数", "QtyFormula", false},
-    {"费率", "Rate", false},     {"金额", "Total", false},        {"费用代号", "Code", false},
-    {"备注", "Remark", false},
+    {"名称", national::kName, true},      {"计算基础", national::kCalBasis, false}, {"计算基数", national::kQtyFormula, false},
+    {"费率", national::kRate, false},     {"金额", national::kTotal, false},        {"费用代号", national::kCode, false},
+    {"备注", national::kRemark, false},
 }};
 
 // One line per child of the first AttrInfo: Name, then Value, Code and Remark as present.
 std::string UnitFeatures(platform::xml::Node unit) {
   StagingMemo lines;
-  for (const platform::xml::Node feature : unit.Child("AttrInfo").Children()) {
+  for (const platform::xml::Node feature : unit.Child(national::kAttrInfo).Children()) {
     PlacedFields line;
-    line.Add(RequiredAttribute(feature, "Name"));
-    for (std::string_view attribute : {"Value", "Code", "Remark"})
+    line.Add(RequiredAttribute(feature, national::kName));
+    for (std::string_view attribute : {national::kValue, national::kCode, national::kRemark})
       if (feature.HasAttribute(attribute)) line.Add(feature.AttributeValue(attribute));
     lines.AddLine(line.text());
   }
@@ -76,7 +79,7 @@ void ImportGbStatutoryFees(platform::db::Connection& staging, std::int64_t proje
     const platform::xml::Node node = pending.back();
     pending.pop_back();
     const std::string_view name = node.Name();
-    if (name == "StatutoryFees" || name == "StatutoryFeesItem" || name == "TaxItem") {
+    if (name == national::kStatutoryFees || name == national::kStatutoryFeesItem || name == national::kTaxItem) {
       rows.Append();
       rows.SetInteger("工程ID", project_id);
       SetAttributeColumns(rows, node, kStatutoryColumns);
@@ -95,14 +98,14 @@ void ImportGbUnitWorks(platform::db::Connection& staging, platform::xml::Node un
   platform::db::Transaction transaction(staging);
   const std::int64_t unit_id = WriteUnitRow(staging, unit, number, parent_key);
   if (unit_id == 0) return;  // 工程项目_Gb could not be opened: the unit is skipped
-  ImportGbFeeSummary(staging, unit_id, unit.Child("UnitWorksSummary"));
-  if (!unit.Child("LabourMaterialsEquipmentsMachinesSummary").IsNull()) ImportGbResourceSummary(staging, unit_id, unit);
-  ImportGbDivisionalAndElementalWorks(staging, unit_id, unit.Child("DivisionalAndElementalWorks"));
-  ImportGbPreliminaries(staging, unit_id, unit.Child("Preliminaries"));
-  ImportGbSundry(staging, unit_id, unit.Child("Sundry"));
-  ImportGbStatutoryFees(staging, unit_id, unit.Child("StatutoryFees"));
-  ImportGbStatutoryFees(staging, unit_id, unit.Child("Tax"));
-  if (!unit.Child("BidEvaluationMainMaterial").IsNull()) ImportGbEvaluationMaterials(staging, unit_id, unit);
+  ImportGbFeeSummary(staging, unit_id, unit.Child(national::kUnitWorksSummary));
+  if (!unit.Child(national::kLabourMaterialsEquipmentsMachinesSummary).IsNull()) ImportGbResourceSummary(staging, unit_id, unit);
+  ImportGbDivisionalAndElementalWorks(staging, unit_id, unit.Child(national::kDivisionalAndElementalWorks));
+  ImportGbPreliminaries(staging, unit_id, unit.Child(national::kPreliminaries));
+  ImportGbSundry(staging, unit_id, unit.Child(national::kSundry));
+  ImportGbStatutoryFees(staging, unit_id, unit.Child(national::kStatutoryFees));
+  ImportGbStatutoryFees(staging, unit_id, unit.Child(national::kTax));
+  if (!unit.Child(national::kBidEvaluationMainMaterial).IsNull()) ImportGbEvaluationMaterials(staging, unit_id, unit);
   transaction.commit();
 }
 

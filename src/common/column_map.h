@@ -1,13 +1,16 @@
 // The columns a row takes from the attributes of an element, written as a table instead of a list of
 // assignments:
 //
-//   const ColumnMap kMaterialColumns{{"编号", "编码"}, {"名称", "名称"}, {"单位", "单位"},
-//                                    {"计算基础", "计算基础", AttributePresence::kIfPresent}};
+//   const ColumnMap kMaterialColumns{{"编号", materials::kCode}, {"名称", materials::kName},
+//                                    {"计算基础", measures::kBasis, AttributePresence::kIfPresent}};
 //   rows.Append(); kMaterialColumns.Write(AttributeReader(element, issues), rows); rows.Post();
 //
 // Each attribute is read once per row however many columns take it, so a missing one is noted once.
 // The text goes to the column as RowWriter::Set converts it (by the column's declared type), after
 // the entry's own conversion when it has one.
+//
+// An attribute is named by a constant of the exchange file's description (or a literal): a name of
+// static storage, so the table holds a view of it.
 #pragma once
 
 #include <initializer_list>
@@ -29,7 +32,7 @@ using TextConversion = std::string (*)(std::string_view text);
 
 struct ColumnFrom {
   std::string column;
-  std::string attribute;
+  std::string_view attribute;
   AttributePresence presence = AttributePresence::kRequired;
   TextConversion convert = nullptr;
 };

@@ -17,6 +17,14 @@ inline constexpr std::string_view kProjectElement = "建设项目";
 inline constexpr std::string_view kSingleProjectElement = "单项工程";
 inline constexpr std::string_view kUnitElement = "单位工程";
 
+// The party headers under 建设项目: the control price's and the bid's, and the totals they carry.
+namespace party {
+inline constexpr std::string_view kControlPriceInfo = "招标控制价信息";
+inline constexpr std::string_view kBidInfo = "投标信息";
+inline constexpr std::string_view kControlPrice = "招标控制价";
+inline constexpr std::string_view kBidTotal = "投标总价";
+}  // namespace party
+
 // The attributes of 单位工程 (kAttributes in the order the browse loader reads them).
 namespace unit {
 inline constexpr std::string_view kName = "工程名称";
@@ -30,6 +38,12 @@ inline constexpr std::string_view kBillStandard = "清单规范";
 inline constexpr std::array<std::string_view, 8> kAttributes = {
     kName, kFloorArea, kTotalCost, kSafetyFee, kLabourInsurance, kProvisionalTotal, kQuotaLibraryNo, kBillStandard};
 }  // namespace unit
+
+// 单项工程 carries the name and total of a unit project under the same names.
+namespace single_project {
+using unit::kName;
+using unit::kTotalCost;
+}  // namespace single_project
 
 // The sections of a unit project, the children of 单位工程.
 namespace section {
@@ -185,6 +199,10 @@ inline constexpr std::array<std::string_view, 7> kProvisionalFigures = {"暂估�
 // resource analysis; a quota lists the resources it consumes.
 namespace bill {
 inline constexpr std::string_view kItem = "清单项目";
+// A division of the bill (分部) is told from an item by its 编号; divisions nest any depth.
+inline constexpr std::string_view kDivisionCode = "编号";
+// Whether a division's items are pre-tax items.
+inline constexpr std::string_view kPreTax = "是否税前项目";
 inline constexpr std::string_view kQuotas = "定额";
 inline constexpr std::string_view kQuota = "定额项目";
 inline constexpr std::string_view kFeatures = "项目特征";

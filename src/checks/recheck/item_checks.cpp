@@ -3,9 +3,10 @@
 #include <array>
 #include <functional>
 
+#include "checks/recheck/recheck_values.h"
+#include "common/exchange_format.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
-#include "checks/recheck/recheck_values.h"
 #include "platform/text.h"
 
 namespace checks::recheck {
@@ -13,11 +14,19 @@ namespace checks::recheck {
 namespace {
 
 using platform::xml::Node;
+namespace bill = exchange_format::bill;
+namespace bill_item = exchange_format::bill_item;
+namespace day_work = exchange_format::day_work;
+namespace measures = exchange_format::measures;
+namespace other_items = exchange_format::other_items;
 
-constexpr std::array<std::string_view, 7> kUnitPriceParts = {"人工单价", "材料单价", "机械单价", "主材单价",
-                                                             "设备单价", "管理费",   "利润"};
+constexpr std::array<std::string_view, 7> kUnitPriceParts = {
+    bill_item::kLabourPrice,    bill_item::kMaterialPrice,
+    bill_item::kMachinePrice,   bill_item::kMainMaterialPrice,
+    bill_item::kEquipmentPrice, bill_item::kOverhead,
+    bill_item::kProfit};
 
-bool IsItem(Node element) { return element.HasAttribute("编码"); }
+bool IsItem(Node element) { return element.HasAttribute(bill_item::kCode); }
 
 // How the expected total of an item is formed from its price and quantity.
 enum class ProductForm { kDirect, kThroughText };
@@ -25,18 +34,18 @@ enum class ProductForm { kDirect, kThroughText };
 // Tests one bill item and gives its 综合合价.
 double CheckItem(Node item, std::string_view prefix, ProductForm form, const RecheckReader& reader,
                  FindingLines& lines) {
-  const std::string code = RecheckReader::Text(item, "编码");
-  const double price = reader.Number(item, "综合单价");
+  const std::string code = RecheckReader::Text(item, bill_item::kCode);
+  const double price = reader.Number(item, bill_item::kUnitPrice);
   double parts = 0;
   for (const std::string_view part : kUnitPriceParts) parts += reader.Number(item, part);
   if (ItemAmountsDiffer(parts, price)) {
     lines.push_back(std::string(prefix) + code + "  " + FloatToStr(price) + "  " + FloatToStr(parts));
   }
-  const double quantity = reader.Number(item, "工程量");
+  const double quantity = reader.Number(item, bill_item::kQuantity);
   double product = price * quantity;
   if (form == ProductForm::kThroughText) platform::ParseDouble(FloatToStr(product), product);
   const double expected = RoundHalfUp(product, 2);
-  const double total = reader.Number(item, "综合合价");
+  const double total = reader.Number(item, bill_item::kTotal);
   if (ItemAmountsDiffer(expected, total)) {
     lines.push_back("清单项目合价!＝清单项目综合单价×清单项目工程量：" + code + "  " + FloatToStr(total) +
                     "  " + FloatToStr(expected));
@@ -74,14 +83,14 @@ void CheckTotalPriceMeasures(Node rows, std::string_view id, const RecheckUnit& 
   const std::string fee_standard = FeeStandardName(unit, id);
   FixedPointSum listed;
   for (const Node row : rows.Children()) {
-    const std::int32_t category = reader.Integer(row, "费用类别");
-    const double amount = reader.Number(row, "合价");
+    const std::int32_t category = reader.Integer(row, measures::kCategory);
+    const double amount = reader.Number(row, measures::kAmount);
     if (category < 1 || category > 4) listed.Add(amount);
-    const double base = reader.Number(row, "计算基数");
-    const double rate = reader.Number(row, "费率") * 0.01;
+    const double base = reader.Number(row, measures::kBase);
+    const double rate = reader.Number(row, measures::kRate) * 0.01;
     if (ItemAmountsDiffer(RoundHalfUp(base * rate, 2), amount)) {
-      lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, "名称") + " : 基数(" +
-                      FloatToStr(base) + ")*费率(" + FloatToStr(rate * 100) + "%)!=金额(" +
+      lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, measures::kName) +
+                      " : 基数(" + FloatToStr(base) + ")*费率(" + FloatToStr(rate * 100) + "%)!=金额(" +
                       FloatToStr(amount) + ")");
     }
   }
@@ -99,9 +108,9 @@ BoqItemsResult PrecheckBoqItems(Node section, const RecheckUnit& unit) {
   const RecheckReader reader(unit.name, lines);
   BoqItemsResult result;
   for (const Node first : section.Children()) {
-    const bool pre_tax = first.HasAttribute("编号") && reader.Boolean(first, "是否税前项目");
+    const bool pre_tax = first.HasAttribute(bill::kDivisionCode) && reader.Boolean(first, bill::kPreTax);
     double& sum = pre_tax ? result.pre_tax : result.outside_pre_tax;
-    WalkItemsUnder(first, "编号",
+    WalkItemsUnder(first, bill::kDivisionCode,
                    "分部分项工程量清单综合单价!=人工单价+材料单价+机械单价+主材单价+设备单价+管理费+利润：",
                    ProductForm::kThroughText, reader, lines, [&](double total) { sum += total; });
   }
@@ -114,14 +123,14 @@ MeasuresResult PrecheckMeasures(Node section, const RecheckUnit& unit) {
   const RecheckReader reader(unit.name, lines);
   FixedPointSum unit_price_total;
   for (const Node group : section.Children()) {
-    const std::string id = RecheckReader::Text(group, "取费标准ID");
+    const std::string id = RecheckReader::Text(group, exchange_format::fee_standard::kId);
     if (id == "0") continue;
-    for (const Node first : group.Child("技术措施部分").Children()) {
-      WalkItemsUnder(first, "序号",
+    for (const Node first : group.Child(measures::kUnitPricePart).Children()) {
+      WalkItemsUnder(first, measures::kSeq,
                      "单价措施工程量清单综合单价!=人工单价+材料单价+机械单价+主材单价+设备单价+管理费+利润：",
                      ProductForm::kDirect, reader, lines, [&](double total) { unit_price_total.Add(total); });
     }
-    CheckTotalPriceMeasures(group.Child("其他措施部分"), id, unit, reader, lines);
+    CheckTotalPriceMeasures(group.Child(measures::kLumpSumPart), id, unit, reader, lines);
   }
   return {LinesText(lines), unit_price_total.Value()};
 }
@@ -131,12 +140,12 @@ std::string PrecheckOtherItems(Node section, const RecheckUnit& unit) {
   const RecheckReader reader(unit.name, lines);
   FixedPointSum listed;
   for (const Node group : section.Children()) {
-    if (RecheckReader::Text(group, "取费标准ID") != "0") continue;
+    if (RecheckReader::Text(group, exchange_format::fee_standard::kId) != "0") continue;
     for (const Node row : group.Children()) {
-      const std::string seq = RecheckReader::Text(row, "序号");
-      const std::int32_t category = reader.Integer(row, "费用类别");
+      const std::string seq = RecheckReader::Text(row, other_items::kSeq);
+      const std::int32_t category = reader.Integer(row, other_items::kCategory);
       if (category != 4 && !ContainsText(seq, ".") && !platform::TrimView(seq).empty()) {
-        listed.Add(reader.Number(row, "合价"));
+        listed.Add(reader.Number(row, other_items::kAmount));
       }
     }
   }
@@ -152,15 +161,15 @@ std::string PrecheckDayWork(Node section, const RecheckUnit& unit) {
   FindingLines lines;
   const RecheckReader reader(unit.name, lines);
   for (const Node group : section.Children()) {
-    const std::string id = RecheckReader::Text(group, "取费标准ID");
+    const std::string id = RecheckReader::Text(group, exchange_format::fee_standard::kId);
     if (id == "0") continue;
     const std::string fee_standard = FeeStandardName(unit, id);
     for (const Node row : group.Children()) {
-      const double quantity = reader.Number(row, "工程量");
-      const double price = reader.Number(row, "单价");
-      const double amount = reader.Number(row, "合价");
+      const double quantity = reader.Number(row, day_work::kQuantity);
+      const double price = reader.Number(row, day_work::kPrice);
+      const double amount = reader.Number(row, day_work::kAmount);
       if (ItemAmountsDiffer(RoundHalfUp(quantity * price, 2), amount)) {
-        lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, "名称") +
+        lines.push_back("取费标准=" + fee_standard + "  " + RecheckReader::Text(row, day_work::kName) +
                         " : 计日工项目单价(" + FloatToStr(price) + ")*数量(" + FloatToStr(quantity) +
                         ")!=合价(" + FloatToStr(amount) + ")");
       }

@@ -5,15 +5,18 @@
 #include <cmath>
 #include <optional>
 
-#include "common/number_forms.h"
-#include "common/text_helpers.h"
 #include "checks/recheck/item_checks.h"
 #include "checks/recheck/recheck_values.h"
+#include "common/exchange_format.h"
+#include "common/number_forms.h"
+#include "common/text_helpers.h"
 #include "platform/text.h"
 
 namespace checks::recheck {
 
 namespace {
+
+namespace format = exchange_format;
 
 using platform::xml::Node;
 
@@ -54,16 +57,16 @@ struct UnitTotals {
 // against the sum of the rows of the counted categories; its amounts go to the unit's fee values.
 void CheckFeeSummaryPart(Node part, const UnitTotals& unit, UnitFeeValues& fees, const RecheckReader& reader,
                          FindingLines& lines) {
-  const std::string id = RecheckReader::Text(part, "取费标准ID");
+  const std::string id = RecheckReader::Text(part, format::fee_standard::kId);
   const bool whole_unit = id == "0";
   double total_row = 0;
   FixedPointSum counted;
   for (const Node row : part.Children()) {
-    const std::int32_t category = reader.Integer(row, "费用类别");
-    const std::string amount_text = RecheckReader::Text(row, "金额");
+    const std::int32_t category = reader.Integer(row, format::fee_summary::kCategory);
+    const std::string amount_text = RecheckReader::Text(row, format::fee_summary::kAmount);
     std::optional<double> amount;  // read as a number only where a number is used
     const auto amount_value = [&] {
-      if (!amount) amount = reader.NumberOfText(row, "金额", amount_text);
+      if (!amount) amount = reader.NumberOfText(row, format::fee_summary::kAmount, amount_text);
       return *amount;
     };
     if (whole_unit && category == 21) {
@@ -90,18 +93,18 @@ void CheckFeeSummaryPart(Node part, const UnitTotals& unit, UnitFeeValues& fees,
 // One unit: its fee summary, then its item checks. Gives the unit's 总造价.
 double CheckUnit(Node element, FindingLines& lines, std::string& unit_findings) {
   UnitTotals unit;
-  unit.name = RecheckReader::Text(element, "工程名称");
+  unit.name = RecheckReader::Text(element, format::unit::kName);
   const RecheckReader reader(unit.name, lines);
-  unit.total = OptionalNumber(element, "总造价", reader);
-  unit.list_rules = RecheckReader::Text(element, "清单规范");
+  unit.total = OptionalNumber(element, format::unit::kTotalCost, reader);
+  unit.list_rules = RecheckReader::Text(element, format::unit::kBillStandard);
 
   UnitFeeValues fees;
   fees.Write(kFeeStandardNames, "0", "总表");
-  for (const Node standard : element.Child("取费标准").Children()) {
-    fees.Write(kFeeStandardNames, RecheckReader::Text(standard, "取费标准ID"),
-               RecheckReader::Text(standard, "取费标准名称"));
+  for (const Node standard : element.Child(format::section::kFeeStandards).Children()) {
+    fees.Write(kFeeStandardNames, RecheckReader::Text(standard, format::fee_standard::kId),
+               RecheckReader::Text(standard, format::fee_standard::kName));
   }
-  for (const Node part : element.Child("费用汇总").Children())
+  for (const Node part : element.Child(format::section::kFeeSummary).Children())
     CheckFeeSummaryPart(part, unit, fees, reader, lines);
   PrecheckUnitFees(element, fees, unit_findings);
   return unit.total;
@@ -109,8 +112,9 @@ double CheckUnit(Node element, FindingLines& lines, std::string& unit_findings) 
 
 // One single project: its units, then its 总造价 against theirs. Gives its 总造价.
 double CheckSingleProject(Node element, FindingLines& lines, std::string& unit_findings) {
-  const std::string name = RecheckReader::Text(element, "工程名称");
-  const double total = OptionalNumber(element, "总造价", RecheckReader(name, lines));
+  const std::string name = RecheckReader::Text(element, format::single_project::kName);
+  const double total =
+      OptionalNumber(element, format::single_project::kTotalCost, RecheckReader(name, lines));
   double units_total = 0;
   for (const Node unit : element.Children()) units_total += CheckUnit(unit, lines, unit_findings);
   const double difference = RoundedDifference(total, units_total);
@@ -134,12 +138,12 @@ bool IsBlank(std::string_view text) { return platform::TrimView(text).empty(); }
 
 void PrecheckUnitFees(Node unit, const UnitFeeValues& fees, std::string& unit_findings) {
   FindingLines block;
-  const RecheckUnit checked{RecheckReader::Text(unit, "工程名称"), fees};
+  const RecheckUnit checked{RecheckReader::Text(unit, format::unit::kName), fees};
   const std::string& name = checked.name;
 
-  const BoqItemsResult items = PrecheckBoqItems(unit.Child("分部分项"), checked);
+  const BoqItemsResult items = PrecheckBoqItems(unit.Child(format::section::kBoq), checked);
   AddBlock(block, name, "分部分项清单", items.report);
-  const MeasuresResult measures = PrecheckMeasures(unit.Child("措施项目"), checked);
+  const MeasuresResult measures = PrecheckMeasures(unit.Child(format::section::kMeasures), checked);
   AddBlock(block, name, "单价措施清单和总价措施清单", measures.report);
 
   const std::string items_and_measures = fees.Read(kWholeUnitFees, kItemsAndUnitPriceMeasuresTotal);
@@ -154,8 +158,9 @@ void PrecheckUnitFees(Node unit, const UnitFeeValues& fees, std::string& unit_fi
                     "  税前项目清单综合合价合计=" + FloatToStr(items.pre_tax));
   }
 
-  AddBlock(block, name, "其他项目清单", PrecheckOtherItems(unit.Child("其他项目"), checked));
-  AddBlock(block, name, "计日工明细", PrecheckDayWork(unit.Child("计日工"), checked));
+  AddBlock(block, name, "其他项目清单",
+           PrecheckOtherItems(unit.Child(format::section::kOtherItems), checked));
+  AddBlock(block, name, "计日工明细", PrecheckDayWork(unit.Child(format::section::kDayWork), checked));
 
   const std::string text = LinesText(block);
   if (!IsBlank(text)) unit_findings += "\r\n" + text;
@@ -167,18 +172,19 @@ std::string PrecheckBidDocument(const platform::xml::Document& document) {
   double single_projects_total = 0;
   double file_total = 0;
   const Node project = document.Root();
-  if (project.Name() == "建设项目") {
+  if (project.Name() == format::kProjectElement) {
     const RecheckReader reader("", lines);
     for (const Node child : project.Children()) {
       const std::string_view name = child.Name();
-      if (!ContainsText(name, "投标信息")) {
-        if (ContainsText(name, "招标控制价信息") && reader.Boolean(child, "招标控制价")) {
-          file_total = reader.Number(child, "招标控制价");
+      if (!ContainsText(name, format::party::kBidInfo)) {
+        if (ContainsText(name, format::party::kControlPriceInfo) &&
+            reader.Boolean(child, format::party::kControlPrice)) {
+          file_total = reader.Number(child, format::party::kControlPrice);
         }
-      } else if (const double bid_total = reader.Number(child, "投标总价"); bid_total != 0) {
+      } else if (const double bid_total = reader.Number(child, format::party::kBidTotal); bid_total != 0) {
         file_total = bid_total;
       }
-      if (ContainsText(name, "单项工程"))
+      if (ContainsText(name, format::kSingleProjectElement))
         single_projects_total += CheckSingleProject(child, lines, unit_findings);
     }
   }

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/exchange_format_national.h"
 #include "hostgen/samples/sample_national_sections.h"
+
+namespace national = exchange_format::national;
 
 namespace hostgen {
 
@@ -22,70 +25,70 @@ std::string_view FirstLine(std::string_view name) { return name.substr(0, name.f
 
 // The nine amounts of a price line (Appraisal has no place there).
 void PriceAmounts(SampleBuilder& b, const CatalogItem& p, double factor) {
-  b.Attr("Labor", p.labour * factor, 2);
-  b.Attr("Material", p.material * factor, 2);
-  b.Attr("MainMaterialEquipment", (p.main_material + p.equipment) * factor, 2);
-  b.Attr("Machine", p.machine * factor, 2);
-  b.Attr("Overhead", p.overhead * factor, 2);
-  b.Attr("RiskRate", "0.00");
-  b.Attr("StatutoryFees", "0.00");
-  b.Attr("Tax", "0.00");
-  b.Attr("Profit", p.profit * factor, 2);
+  b.Attr(national::kLabor, p.labour * factor, 2);
+  b.Attr(national::kMaterial, p.material * factor, 2);
+  b.Attr(national::kMainMaterialEquipment, (p.main_material + p.equipment) * factor, 2);
+  b.Attr(national::kMachine, p.machine * factor, 2);
+  b.Attr(national::kOverhead, p.overhead * factor, 2);
+  b.Attr(national::kRiskRate, "0.00");
+  b.Attr(national::kStatutoryFees, "0.00");
+  b.Attr(national::kTax, "0.00");
+  b.Attr(national::kProfit, p.profit * factor, 2);
 }
 
 void WriteBasicCost(SampleBuilder& b, const CatalogItem& p, double quantity) {
-  b.Open("SummaryOfBasicCost");
+  b.Open(national::kSummaryOfBasicCost);
   PriceAmounts(b, p, quantity);
-  b.Attr("Appraisal", p.provisional * quantity, 2);
+  b.Attr(national::kAppraisal, p.provisional * quantity, 2);
   b.Close();
 }
 
 void WriteQuota(SampleBuilder& b, const BillItem& item, const CatalogQuota& quota, int quota_index) {
   const double quantity = item.quantity / quota.unit_factor;
   const double price = Round2(quota.labour + quota.material + quota.machine + quota.overhead + quota.profit);
-  b.Open("Norm");
-  b.Attr("Number", quota.code);
-  b.Attr("Name", quota.name);
-  b.Attr("Unit", quota.unit);
-  b.Attr("Quantity", quantity, 4);
-  b.Attr("Price", price, 2);
-  b.Attr("Total", quantity * price, 2);
-  b.Attr("NormLabor", quota.labour, 2);
-  b.Attr("Specialty", "建筑工程");
-  b.Attr("NormIdentity", "0");
-  b.Attr("Volume", "建筑工程");
-  b.Attr("Chapter", quota.fee_table);
-  if (quota_index == 1) b.Attr("Conversion", "人工×1.1");
+  b.Open(national::kNorm);
+  b.Attr(national::kNumber, quota.code);
+  b.Attr(national::kName, quota.name);
+  b.Attr(national::kUnit, quota.unit);
+  b.Attr(national::kQuantity, quantity, 4);
+  b.Attr(national::kPrice, price, 2);
+  b.Attr(national::kTotal, quantity * price, 2);
+  b.Attr(national::kNormLabor, quota.labour, 2);
+  b.Attr(national::kSpecialty, "建筑工程");
+  b.Attr(national::kNormIdentity, "0");
+  b.Attr(national::kVolume, "建筑工程");
+  b.Attr(national::kChapter, quota.fee_table);
+  if (quota_index == 1) b.Attr(national::kConversion, "人工×1.1");
   for (const auto& line : quota.consumption) {
-    b.Open("LabourMaterialsEquipmentsMachinesElement");
-    b.Attr("Number", line.code);
-    b.Attr("Quantity", line.quantity, 3);
-    b.Attr("NOCost", "0");
+    b.Open(national::kLabourMaterialsEquipmentsMachinesElement);
+    b.Attr(national::kNumber, line.code);
+    b.Attr(national::kQuantity, line.quantity, 3);
+    b.Attr(national::kNOCost, "0");
     b.Close();
   }
   if (quota_index == 0) {
-    b.Open("ExpressElement");
-    b.Attr("OrderNumber", "1");
-    b.Attr("Express", Number(item.quantity, 2) + "/" + Number(quota.unit_factor, 0));
-    b.Attr("Quantity", quantity, 4);
-    b.Attr("Kind", "1");
+    b.Open(national::kExpressElement);
+    b.Attr(national::kOrderNumber, "1");
+    b.Attr(national::kExpress, Number(item.quantity, 2) + "/" + Number(quota.unit_factor, 0));
+    b.Attr(national::kQuantity, quantity, 4);
+    b.Attr(national::kKind, "1");
     b.Close();
   } else {
-    b.Open("CombinedNorm");
-    b.Attr("Number", quota.code);
-    b.Attr("Name", quota.name);
-    b.Attr("Unit", quota.unit);
-    b.Attr("Quantity", "1");
-    b.Attr("NormIdentity", "0");
+    b.Open(national::kCombinedNorm);
+    b.Attr(national::kNumber, quota.code);
+    b.Attr(national::kName, quota.name);
+    b.Attr(national::kUnit, quota.unit);
+    b.Attr(national::kQuantity, "1");
+    b.Attr(national::kNormIdentity, "0");
     b.Close();
   }
   const std::pair<const char*, double> steps[] = {{"人工费", quota.labour},     {"材料费", quota.material},
                                                   {"机械费", quota.machine},    {"管理费", quota.overhead},
                                                   {"利润", quota.profit}};
   for (const auto& [name, amount] : steps) {
-    b.Open("UnitPriceCalculationOfItem");
-    b.Attr("Name", name);
-    b.Attr("Total", amount, 2);
+    b.Open(national::kUnitPriceCalculationOfItem);
+    b.Attr(national::kName, name);
+    b.Attr(national::kTotal, amount, 2);
     b.Close();
   }
   b.Close();
@@ -99,54 +102,54 @@ struct ItemStyle {
 
 void WriteWorkElement(SampleBuilder& b, const BillItem& item, const ItemStyle& style, int quotas) {
   const CatalogItem& p = *item.pattern;
-  b.Open("WorkElement");
-  b.Attr("Number", item.code);
-  b.Attr("Name", FirstLine(p.name));
-  b.Attr("Unit", p.unit);
-  b.Attr("Quantity", item.quantity, 2);
-  if (style.major) b.Attr("Major", style.major);
-  b.Attr("WorkContent", style.two_line_work_content ? "土方开挖\r\n场内运输" : "综合施工");
-  b.Attr("Price", item.unit_price, 2);
-  b.Attr("Rate", "12.50");
-  b.Attr("Total", item.total, 2);
-  b.Attr("CalcType", style.calc_type);
-  b.Attr("Specialty", "建筑工程");
-  b.Attr("ListingIdentity", "0");
-  b.Attr("Remark", "");
+  b.Open(national::kWorkElement);
+  b.Attr(national::kNumber, item.code);
+  b.Attr(national::kName, FirstLine(p.name));
+  b.Attr(national::kUnit, p.unit);
+  b.Attr(national::kQuantity, item.quantity, 2);
+  if (style.major) b.Attr(national::kMajor, style.major);
+  b.Attr(national::kWorkContent, style.two_line_work_content ? "土方开挖\r\n场内运输" : "综合施工");
+  b.Attr(national::kPrice, item.unit_price, 2);
+  b.Attr(national::kRate, "12.50");
+  b.Attr(national::kTotal, item.total, 2);
+  b.Attr(national::kCalcType, style.calc_type);
+  b.Attr(national::kSpecialty, "建筑工程");
+  b.Attr(national::kListingIdentity, "0");
+  b.Attr(national::kRemark, "");
   // The name and the features, one per line: the lines after the first become description rows.
-  b.Attr("Attr", p.name);
+  b.Attr(national::kAttr, p.name);
   WriteBasicCost(b, p, item.quantity);
-  b.Open("ExpressElement");
-  b.Attr("OrderNumber", "1");
-  b.Attr("Express", Number(item.quantity, 2));
-  b.Attr("Quantity", item.quantity, 2);
-  b.Attr("Kind", "1");
-  b.Attr("Remark", "按图示尺寸");
+  b.Open(national::kExpressElement);
+  b.Attr(national::kOrderNumber, "1");
+  b.Attr(national::kExpress, Number(item.quantity, 2));
+  b.Attr(national::kQuantity, item.quantity, 2);
+  b.Attr(national::kKind, "1");
+  b.Attr(national::kRemark, "按图示尺寸");
   b.Close();
-  b.Open("WorkContent");
-  b.Attr("Name", "清理场地");
+  b.Open(national::kWorkContent);
+  b.Attr(national::kName, "清理场地");
   b.Close();
-  b.Open("PriceAnalysis");
-  b.Open("OriginalPriceItem");
+  b.Open(national::kPriceAnalysis);
+  b.Open(national::kOriginalPriceItem);
   PriceAmounts(b, p, 1.0);
   b.Close();
-  b.Open("PriceItem");
+  b.Open(national::kPriceItem);
   PriceAmounts(b, p, 1.0);
   b.Close();
   if (quotas > 0) {
     const CatalogQuota& quota = QuotaOf(item, 0);
     for (const auto& line : quota.consumption) {
-      b.Open("LabourMaterialsEquipmentsMachinesElement");
-      b.Attr("Number", line.code);
-      b.Attr("Quantity", line.quantity / quota.unit_factor, 4);
+      b.Open(national::kLabourMaterialsEquipmentsMachinesElement);
+      b.Attr(national::kNumber, line.code);
+      b.Attr(national::kQuantity, line.quantity / quota.unit_factor, 4);
       b.Close();
     }
-    b.Open("NormItem");
-    b.Attr("Number", quota.code);
-    b.Attr("Name", quota.name);
-    b.Attr("Unit", quota.unit);
-    b.Attr("Quantity", 1.0 / quota.unit_factor, 4);
-    b.Open("PriceItem");
+    b.Open(national::kNormItem);
+    b.Attr(national::kNumber, quota.code);
+    b.Attr(national::kName, quota.name);
+    b.Attr(national::kUnit, quota.unit);
+    b.Attr(national::kQuantity, 1.0 / quota.unit_factor, 4);
+    b.Open(national::kPriceItem);
     PriceAmounts(b, p, 1.0);
     b.Close();
     b.Close();
@@ -165,11 +168,11 @@ ItemStyle BoqStyle(int item_index) {
 }
 
 void OpenDivision(SampleBuilder& b, std::string_view number, std::string_view name, double total) {
-  b.Open("DivisionalWorks");
-  b.Attr("Number", number);
-  b.Attr("Name", name);
-  b.Attr("Attr", std::string(name) + "分部说明");
-  b.Attr("Total", total, 2);
+  b.Open(national::kDivisionalWorks);
+  b.Attr(national::kNumber, number);
+  b.Attr(national::kName, name);
+  b.Attr(national::kAttr, std::string(name) + "分部说明");
+  b.Attr(national::kTotal, total, 2);
 }
 
 // A division's SummaryOfBasicCost: the amounts of its items [from, to).
@@ -181,10 +184,10 @@ void WriteDivisionCost(SampleBuilder& b, const NationalUnit& unit, int from, int
     material += item.pattern->material * item.quantity;
     machine += item.pattern->machine * item.quantity;
   }
-  b.Open("SummaryOfBasicCost");
-  b.Attr("Labor", labour, 2);
-  b.Attr("Material", material, 2);
-  b.Attr("Machine", machine, 2);
+  b.Open(national::kSummaryOfBasicCost);
+  b.Attr(national::kLabor, labour, 2);
+  b.Attr(national::kMaterial, material, 2);
+  b.Attr(national::kMachine, machine, 2);
   b.Close();
 }
 
@@ -199,10 +202,10 @@ double ItemsTotal(const NationalUnit& unit, int from, int to) {
 void WriteNationalBills(SampleBuilder& b, const NationalUnit& unit, const NationalSampleOptions& options) {
   const int items = options.items_per_unit;
   const int per_division = items <= 12 ? 3 : 50;
-  b.Open("DivisionalAndElementalWorks");
+  b.Open(national::kDivisionalAndElementalWorks);
   // A cost split of the whole section, which a loader passes over.
-  b.Open("SummaryOfBasicCost");
-  b.Attr("Labor", unit.cost.labour, 2);
+  b.Open(national::kSummaryOfBasicCost);
+  b.Attr(national::kLabor, unit.cost.labour, 2);
   b.Close();
   for (int from = 0, ordinal = 0; from < items; from += per_division, ++ordinal) {
     const int to = std::min(items, from + per_division);
@@ -244,7 +247,7 @@ constexpr OrganisationalMeasure kOrganisationalMeasures[] = {
 };
 
 void WriteNationalMeasures(SampleBuilder& b, const NationalUnit& unit, const NationalSampleOptions& options) {
-  b.Open("Preliminaries");
+  b.Open(national::kPreliminaries);
   double unit_priced = 0;
   for (int i = 0; i < 3; ++i) unit_priced += MakeMeasureItem(unit.index, i).total;
   OpenDivision(b, "02", "单价措施项目", unit_priced);
@@ -257,19 +260,19 @@ void WriteNationalMeasures(SampleBuilder& b, const NationalUnit& unit, const Nat
   OpenDivision(b, "03", "施工组织措施项目", unit.cost.other_measures);
   for (const auto& measure : kOrganisationalMeasures) {
     const double total = Round2(unit.cost.boq * measure.rate / 100.0);
-    b.Open("WorkElement");
-    b.Attr("Number", measure.number);
-    b.Attr("Name", measure.name);
-    b.Attr("Unit", "项");
-    b.Attr("Quantity", "1");
-    b.Attr("QtyFormula", "FBFXHJ");
-    b.Attr("Price", total, 2);
-    b.Attr("Rate", measure.rate, 2);
-    b.Attr("Total", total, 2);
-    b.Attr("CalcType", measure.calc_type);
-    b.Attr("Specialty", "建筑工程");
-    b.Attr("Remark", "按分部分项工程费计取");
-    b.Attr("Attr", measure.name);
+    b.Open(national::kWorkElement);
+    b.Attr(national::kNumber, measure.number);
+    b.Attr(national::kName, measure.name);
+    b.Attr(national::kUnit, "项");
+    b.Attr(national::kQuantity, "1");
+    b.Attr(national::kQtyFormula, "FBFXHJ");
+    b.Attr(national::kPrice, total, 2);
+    b.Attr(national::kRate, measure.rate, 2);
+    b.Attr(national::kTotal, total, 2);
+    b.Attr(national::kCalcType, measure.calc_type);
+    b.Attr(national::kSpecialty, "建筑工程");
+    b.Attr(national::kRemark, "按分部分项工程费计取");
+    b.Attr(national::kAttr, measure.name);
     b.Close();
   }
   b.Close();

@@ -2,7 +2,10 @@
 // prices, day work and the main contractor's attendance, each with groups and items.
 #include <string>
 
+#include "common/exchange_format_national.h"
 #include "hostgen/samples/sample_national_sections.h"
+
+namespace national = exchange_format::national;
 
 namespace hostgen {
 
@@ -24,82 +27,82 @@ constexpr DayWorkItem kDayWork[] = {
 };
 
 void WriteProvisionalSums(SampleBuilder& b) {
-  b.Open("ProvisionalSums");
-  b.Attr("Code", "1");
-  b.Attr("Name", "暂列金额");
-  b.Attr("Total", kNationalProvisionalSums, 2);
-  b.Attr("Remark", "");
-  b.Open("ProvisionalSumsGroup");
-  b.Attr("Name", "设计变更预留金");
-  b.Attr("Unit", "元");
-  b.Attr("Total", "30000.00");
-  b.Attr("Kind", "1");
-  b.Open("ProvisionalSumsItem");
-  b.Attr("Name", "结构变更");
-  b.Attr("Unit", "项");
-  b.Attr("Quantity", "1");
-  b.Attr("Total", "20000.00");
+  b.Open(national::kProvisionalSums);
+  b.Attr(national::kCode, "1");
+  b.Attr(national::kName, "暂列金额");
+  b.Attr(national::kTotal, kNationalProvisionalSums, 2);
+  b.Attr(national::kRemark, "");
+  b.Open(national::kProvisionalSumsGroup);
+  b.Attr(national::kName, "设计变更预留金");
+  b.Attr(national::kUnit, "元");
+  b.Attr(national::kTotal, "30000.00");
+  b.Attr(national::kKind, "1");
+  b.Open(national::kProvisionalSumsItem);
+  b.Attr(national::kName, "结构变更");
+  b.Attr(national::kUnit, "项");
+  b.Attr(national::kQuantity, "1");
+  b.Attr(national::kTotal, "20000.00");
   b.Close();
-  b.Open("ProvisionalSumsItem");
-  b.Attr("Name", "装修变更");
-  b.Attr("Unit", "项");
-  b.Attr("Quantity", "1");
-  b.Attr("Price", "10000.00");
-  b.Attr("Total", "10000.00");
+  b.Open(national::kProvisionalSumsItem);
+  b.Attr(national::kName, "装修变更");
+  b.Attr(national::kUnit, "项");
+  b.Attr(national::kQuantity, "1");
+  b.Attr(national::kPrice, "10000.00");
+  b.Attr(national::kTotal, "10000.00");
   b.Close();
   b.Close();
-  b.Open("ProvisionalSumsItem");
-  b.Attr("Name", "政策性调整预留金");
-  b.Attr("Unit", "项");
-  b.Attr("Total", "20000.00");
-  b.Attr("Kind", "1");
+  b.Open(national::kProvisionalSumsItem);
+  b.Attr(national::kName, "政策性调整预留金");
+  b.Attr(national::kUnit, "项");
+  b.Attr(national::kTotal, "20000.00");
+  b.Attr(national::kKind, "1");
   b.Close();
   b.Close();
 }
 
 void WriteProvisionalMaterial(SampleBuilder& b) {
-  b.Open("ProvisionalMaterial");
-  b.Attr("Code", "2");
-  b.Attr("Name", "暂估价材料");
+  b.Open(national::kProvisionalMaterial);
+  b.Attr(national::kCode, "2");
+  b.Attr(national::kName, "暂估价材料");
   double total = 0;
   for (const auto& resource : Resources())
     if (resource.supplier == "1") total += resource.total_quantity * resource.market_price;
-  b.Attr("ProvisionalTotal", total, 2);
+  b.Attr(national::kProvisionalTotal, total, 2);
   for (const auto& resource : Resources()) {
     if (resource.supplier != "1") continue;
-    b.Open("ProvisionalMaterialItem");
-    b.Attr("Number", resource.code);
-    b.Attr("Name", resource.name);
-    b.Attr("Specification", "");
-    b.Attr("Unit", resource.unit);
-    b.Attr("ProvisionalQuantity", resource.total_quantity, 3);
-    b.Attr("ProvisionalPrice", resource.market_price, 2);
-    b.Attr("ProvisionalTotal", resource.total_quantity * resource.market_price, 2);
-    b.Attr("Remark", "用于主体结构");
+    b.Open(national::kProvisionalMaterialItem);
+    b.Attr(national::kNumber, resource.code);
+    b.Attr(national::kName, resource.name);
+    b.Attr(national::kSpecification, "");
+    b.Attr(national::kUnit, resource.unit);
+    b.Attr(national::kProvisionalQuantity, resource.total_quantity, 3);
+    b.Attr(national::kProvisionalPrice, resource.market_price, 2);
+    b.Attr(national::kProvisionalTotal, resource.total_quantity * resource.market_price, 2);
+    b.Attr(national::kRemark, "用于主体结构");
     b.Close();
   }
   b.Close();
 }
 
 void WriteSpecialtyProvisionalPrice(SampleBuilder& b) {
-  b.Open("SpecialtyProvisionalPrice");
-  b.Attr("Code", "3");
-  b.Attr("Name", "专业工程暂估价");
-  b.Attr("ProvisionalTotal", kNationalSpecialty, 2);
-  b.Open("SpecialtyProvisionalPriceGroup");
-  b.Attr("Name", "幕墙工程");
-  b.Attr("Content", "外立面");
-  b.Attr("Unit", "元");
-  b.Attr("ProvisionalTotal", kNationalSpecialty, 2);
-  b.Attr("Kind", "2");
-  b.Open("SpecialtyProvisionalPriceItem");
-  b.Attr("Name", "玻璃幕墙工程");
-  b.Attr("Content", "制作、运输、安装");
-  b.Attr("Unit", "项");
-  b.Attr("Quantity", "1");
-  b.Attr("Price", kNationalSpecialty, 2);
-  b.Attr("ProvisionalTotal", kNationalSpecialty, 2);
-  b.Attr("Kind", "2");
+  b.Open(national::kSpecialtyProvisionalPrice);
+  b.Attr(national::kCode, "3");
+  b.Attr(national::kName, "专业工程暂估价");
+  b.Attr(national::kProvisionalTotal, kNationalSpecialty, 2);
+  b.Open(national::kSpecialtyProvisionalPriceGroup);
+  b.Attr(national::kName, "幕墙工程");
+  b.Attr(national::kContent, "外立面");
+  b.Attr(national::kUnit, "元");
+  b.Attr(national::kProvisionalTotal, kNationalSpecialty, 2);
+  b.Attr(national::kKind, "2");
+  b.Open(national::kSpecialtyProvisionalPriceItem);
+  b.Attr(national::kName, "玻璃幕墙工程");
+  b.Attr(national::kContent, "制作、运输、安装");
+  b.Attr(national::kUnit, "项");
+  b.Attr(national::kQuantity, "1");
+  b.Attr(national::kPrice, kNationalSpecialty, 2);
+  b.Attr(national::kProvisionalTotal, kNationalSpecialty, 2);
+  b.Attr(national::kKind, "2");
   b.Close();
   b.Close();
   b.Close();
@@ -107,11 +110,11 @@ void WriteSpecialtyProvisionalPrice(SampleBuilder& b) {
 
 // Day work without Code: its top row keeps the number "0".
 void WriteDayWork(SampleBuilder& b) {
-  b.Open("DayWorkRate");
-  b.Attr("Name", "计日工");
-  b.Attr("Unit", "元");
-  b.Attr("ProvisionalTotal", NationalDayWorkTotal(), 2);
-  b.Attr("Total", NationalDayWorkTotal(), 2);
+  b.Open(national::kDayWorkRate);
+  b.Attr(national::kName, "计日工");
+  b.Attr(national::kUnit, "元");
+  b.Attr(national::kProvisionalTotal, NationalDayWorkTotal(), 2);
+  b.Attr(national::kTotal, NationalDayWorkTotal(), 2);
   std::string open_group;
   for (const auto& item : kDayWork) {
     if (open_group != item.group) {
@@ -120,19 +123,19 @@ void WriteDayWork(SampleBuilder& b) {
       double total = 0;
       for (const auto& other : kDayWork)
         if (open_group == other.group) total += other.quantity * other.price;
-      b.Open("DayWorkRateGroup");
-      b.Attr("Name", item.group);
-      b.Attr("Total", total, 2);
+      b.Open(national::kDayWorkRateGroup);
+      b.Attr(national::kName, item.group);
+      b.Attr(national::kTotal, total, 2);
     }
-    b.Open("DayWorkRateItem");
-    b.Attr("Number", item.number);
-    b.Attr("Name", item.name);
-    b.Attr("Unit", item.unit);
-    b.Attr("ProvisionalQuantity", item.quantity, 2);
-    b.Attr("Quantity", item.quantity, 2);
-    b.Attr("Price", item.price, 2);
-    b.Attr("ProvisionalTotal", item.quantity * item.price, 2);
-    b.Attr("Total", item.quantity * item.price, 2);
+    b.Open(national::kDayWorkRateItem);
+    b.Attr(national::kNumber, item.number);
+    b.Attr(national::kName, item.name);
+    b.Attr(national::kUnit, item.unit);
+    b.Attr(national::kProvisionalQuantity, item.quantity, 2);
+    b.Attr(national::kQuantity, item.quantity, 2);
+    b.Attr(national::kPrice, item.price, 2);
+    b.Attr(national::kProvisionalTotal, item.quantity * item.price, 2);
+    b.Attr(national::kTotal, item.quantity * item.price, 2);
     b.Close();
   }
   if (!open_group.empty()) b.Close();
@@ -140,24 +143,24 @@ void WriteDayWork(SampleBuilder& b) {
 }
 
 void WriteMainContractorAttendance(SampleBuilder& b) {
-  b.Open("MainContractorAttendance");
-  b.Attr("Code", "5");
-  b.Attr("Name", "总承包服务费");
-  b.Attr("Total", kNationalAttendance, 2);
-  b.Attr("Kind", "1");
-  b.Open("MainContractorAttendanceGroup");
-  b.Attr("Code", "5.1");
-  b.Attr("Name", "发包人发包专业工程");
-  b.Attr("Total", kNationalAttendance, 2);
-  b.Attr("Kind", "1");
-  b.Open("MainContractorAttendanceItem");
-  b.Attr("Name", "玻璃幕墙工程");
-  b.Attr("Content", "现场配合协调");
-  b.Attr("Quantity", kNationalSpecialty, 2);
-  b.Attr("QtyFormula", "ZYGCZGJ");
-  b.Attr("Rate", "1.5");
-  b.Attr("Total", kNationalAttendance, 2);
-  b.Attr("Kind", "1");
+  b.Open(national::kMainContractorAttendance);
+  b.Attr(national::kCode, "5");
+  b.Attr(national::kName, "总承包服务费");
+  b.Attr(national::kTotal, kNationalAttendance, 2);
+  b.Attr(national::kKind, "1");
+  b.Open(national::kMainContractorAttendanceGroup);
+  b.Attr(national::kCode, "5.1");
+  b.Attr(national::kName, "发包人发包专业工程");
+  b.Attr(national::kTotal, kNationalAttendance, 2);
+  b.Attr(national::kKind, "1");
+  b.Open(national::kMainContractorAttendanceItem);
+  b.Attr(national::kName, "玻璃幕墙工程");
+  b.Attr(national::kContent, "现场配合协调");
+  b.Attr(national::kQuantity, kNationalSpecialty, 2);
+  b.Attr(national::kQtyFormula, "ZYGCZGJ");
+  b.Attr(national::kRate, "1.5");
+  b.Attr(national::kTotal, kNationalAttendance, 2);
+  b.Attr(national::kKind, "1");
   b.Close();
   b.Close();
   b.Close();
@@ -172,7 +175,7 @@ double NationalDayWorkTotal() {
 }
 
 void WriteNationalSundry(SampleBuilder& b, const NationalUnit& unit) {
-  b.Open("Sundry");
+  b.Open(national::kSundry);
   WriteProvisionalSums(b);
   WriteProvisionalMaterial(b);
   WriteSpecialtyProvisionalPrice(b);

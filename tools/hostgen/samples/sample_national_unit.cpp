@@ -3,7 +3,10 @@
 // are written by their own files.
 #include <string>
 
+#include "common/exchange_format_national.h"
 #include "hostgen/samples/sample_national_sections.h"
+
+namespace national = exchange_format::national;
 
 namespace hostgen {
 
@@ -30,31 +33,31 @@ std::string_view NationalProvider(const CatalogResource& resource) {
 
 void WriteFeeLine(SampleBuilder& b, const char* name, const char* code, const char* kind, double total,
                   const char* formula = nullptr, const char* rate = nullptr) {
-  b.Open("UnitWorksSummaryItem");
-  b.Attr("Name", name);
-  b.Attr("Code", code);
-  b.Attr("Kind", kind);
-  if (formula) b.Attr("QtyFormula", formula);
-  if (rate) b.Attr("Rate", rate);
-  b.Attr("Total", total, 2);
+  b.Open(national::kUnitWorksSummaryItem);
+  b.Attr(national::kName, name);
+  b.Attr(national::kCode, code);
+  b.Attr(national::kKind, kind);
+  if (formula) b.Attr(national::kQtyFormula, formula);
+  if (rate) b.Attr(national::kRate, rate);
+  b.Attr(national::kTotal, total, 2);
   b.Close();
 }
 
 // Fee lines with the measures as a group that holds a nested group.
 void WriteFeeSummary(SampleBuilder& b, const NationalCost& cost) {
-  b.Open("UnitWorksSummary");
+  b.Open(national::kUnitWorksSummary);
   WriteFeeLine(b, "分部分项工程费", "FBFXHJ", "1", cost.boq, "FBFXHJ");
-  b.Open("UnitWorksSummaryGroup");
-  b.Attr("Name", "措施项目费");
-  b.Attr("Code", "CSXMHJ");
-  b.Attr("Kind", "2");
-  b.Attr("Total", cost.measures, 2);
+  b.Open(national::kUnitWorksSummaryGroup);
+  b.Attr(national::kName, "措施项目费");
+  b.Attr(national::kCode, "CSXMHJ");
+  b.Attr(national::kKind, "2");
+  b.Attr(national::kTotal, cost.measures, 2);
   WriteFeeLine(b, "单价措施项目费", "DJCSHJ", "21", cost.measures - cost.other_measures, "DJCSHJ");
-  b.Open("UnitWorksSummaryGroup");
-  b.Attr("Name", "总价措施项目费");
-  b.Attr("Code", "ZJCSHJ");
-  b.Attr("Kind", "22");
-  b.Attr("Total", cost.other_measures, 2);
+  b.Open(national::kUnitWorksSummaryGroup);
+  b.Attr(national::kName, "总价措施项目费");
+  b.Attr(national::kCode, "ZJCSHJ");
+  b.Attr(national::kKind, "22");
+  b.Attr(national::kTotal, cost.other_measures, 2);
   WriteFeeLine(b, "安全文明施工费", "AQWMSGF", "221", cost.safety, "FBFXHJ", "7.36");
   WriteFeeLine(b, "其他总价措施费", "QTZJCSF", "222", cost.other_measures - cost.safety, "FBFXHJ");
   b.Close();
@@ -68,67 +71,67 @@ void WriteFeeSummary(SampleBuilder& b, const NationalCost& cost) {
 
 // Unit features; the second lacks Value, so its Code moves up to the second field.
 void WriteFeatures(SampleBuilder& b, const NationalUnit& unit) {
-  b.Open("AttrInfo");
-  b.Open("AttrInfoItem");
-  b.Attr("Name", "结构类型");
-  b.Attr("Value", "框架结构");
-  b.Attr("Code", "JGLX");
-  b.Attr("Remark", "");
+  b.Open(national::kAttrInfo);
+  b.Open(national::kAttrInfoItem);
+  b.Attr(national::kName, "结构类型");
+  b.Attr(national::kValue, "框架结构");
+  b.Attr(national::kCode, "JGLX");
+  b.Attr(national::kRemark, "");
   b.Close();
-  b.Open("AttrInfoItem");
-  b.Attr("Name", "地上层数");
-  b.Attr("Code", "DSCS");
+  b.Open(national::kAttrInfoItem);
+  b.Attr(national::kName, "地上层数");
+  b.Attr(national::kCode, "DSCS");
   b.Close();
-  b.Open("AttrInfoItem");
-  b.Attr("Name", "建筑面积");
-  b.Attr("Value", 3260.5 + unit.index * 120, 2);
-  b.Attr("Remark", "m2");
+  b.Open(national::kAttrInfoItem);
+  b.Attr(national::kName, "建筑面积");
+  b.Attr(national::kValue, 3260.5 + unit.index * 120, 2);
+  b.Attr(national::kRemark, "m2");
   b.Close();
   b.Close();
 }
 
 void WriteStatutoryFees(SampleBuilder& b, const NationalCost& cost) {
   const double base = cost.boq + cost.measures + cost.sundry;
-  b.Open("StatutoryFees");
-  b.Attr("Name", "规费");
-  b.Attr("Code", "GF");
-  b.Attr("CalBasis", "分部分项工程费+措施项目费+其他项目费");
-  b.Attr("QtyFormula", base, 2);
-  b.Attr("Rate", "4.20");
-  b.Attr("Total", cost.statutory, 2);
+  b.Open(national::kStatutoryFees);
+  b.Attr(national::kName, "规费");
+  b.Attr(national::kCode, "GF");
+  b.Attr(national::kCalBasis, "分部分项工程费+措施项目费+其他项目费");
+  b.Attr(national::kQtyFormula, base, 2);
+  b.Attr(national::kRate, "4.20");
+  b.Attr(national::kTotal, cost.statutory, 2);
   const double insurance = Round2(base * 0.032);
-  b.Open("StatutoryFeesItem");
-  b.Attr("Name", "社会保险费");
-  b.Attr("Code", "SHBXF");
-  b.Attr("QtyFormula", base, 2);
-  b.Attr("Rate", "3.20");
-  b.Attr("Total", insurance, 2);
+  b.Open(national::kStatutoryFeesItem);
+  b.Attr(national::kName, "社会保险费");
+  b.Attr(national::kCode, "SHBXF");
+  b.Attr(national::kQtyFormula, base, 2);
+  b.Attr(national::kRate, "3.20");
+  b.Attr(national::kTotal, insurance, 2);
   // An item nested in an item.
-  b.Open("StatutoryFeesItem");
-  b.Attr("Name", "养老保险费");
-  b.Attr("Code", "YLBXF");
-  b.Attr("Rate", "2.00");
-  b.Attr("Total", base * 0.02, 2);
+  b.Open(national::kStatutoryFeesItem);
+  b.Attr(national::kName, "养老保险费");
+  b.Attr(national::kCode, "YLBXF");
+  b.Attr(national::kRate, "2.00");
+  b.Attr(national::kTotal, base * 0.02, 2);
   b.Close();
   b.Close();
-  b.Open("StatutoryFeesItem");
-  b.Attr("Name", "住房公积金");
-  b.Attr("Code", "ZFGJJ");
-  b.Attr("QtyFormula", base, 2);
-  b.Attr("Rate", "1.00");
-  b.Attr("Total", cost.statutory - insurance, 2);
-  b.Attr("Remark", "按规定计取");
+  b.Open(national::kStatutoryFeesItem);
+  b.Attr(national::kName, "住房公积金");
+  b.Attr(national::kCode, "ZFGJJ");
+  b.Attr(national::kQtyFormula, base, 2);
+  b.Attr(national::kRate, "1.00");
+  b.Attr(national::kTotal, cost.statutory - insurance, 2);
+  b.Attr(national::kRemark, "按规定计取");
   b.Close();
   b.Close();
-  b.Open("Tax");
-  b.Attr("Name", "税金");
-  b.Attr("Total", cost.tax, 2);
-  b.Open("TaxItem");
-  b.Attr("Name", "增值税");
-  b.Attr("Code", "ZZS");
-  b.Attr("QtyFormula", base + cost.statutory, 2);
-  b.Attr("Rate", "9.00");
-  b.Attr("Total", cost.tax, 2);
+  b.Open(national::kTax);
+  b.Attr(national::kName, "税金");
+  b.Attr(national::kTotal, cost.tax, 2);
+  b.Open(national::kTaxItem);
+  b.Attr(national::kName, "增值税");
+  b.Attr(national::kCode, "ZZS");
+  b.Attr(national::kQtyFormula, base + cost.statutory, 2);
+  b.Attr(national::kRate, "9.00");
+  b.Attr(national::kTotal, cost.tax, 2);
   b.Close();
   b.Close();
 }
@@ -202,66 +205,66 @@ NationalUnit MakeNationalUnit(const NationalSampleOptions& options, int index) {
 }
 
 void WriteSummaryOfCost(SampleBuilder& b, const NationalCost& c) {
-  b.Open("SummaryOfCost");
-  b.Attr("Total", c.total, 2);
-  b.Attr("DivisionalAndElementalWorks", c.boq, 2);
-  b.Attr("Preliminaries", c.measures, 2);
-  b.Attr("CostForHSE", c.safety, 2);
-  b.Attr("OtherPreliminaries", c.other_measures, 2);
-  b.Attr("SundryCosts", c.sundry, 2);
-  b.Attr("ProvisionalSums", c.provisional_sums, 2);
-  b.Attr("ProvisionalMaterial", c.provisional_material, 2);
-  b.Attr("SpecialtyProvisionalPrice", c.specialty, 2);
-  b.Attr("DayWorkRate", c.day_work, 2);
-  b.Attr("MainContractorAttendance", c.attendance, 2);
-  b.Attr("ClaimForLossAndExpenses", "0.00");
-  b.Attr("SiteInstruction", "0.00");
-  b.Attr("StatutoryFees", c.statutory, 2);
-  b.Attr("Tax", c.tax, 2);
-  b.Attr("Labor", c.labour, 2);
-  b.Attr("Material", c.material, 2);
-  b.Attr("MainMaterialEquipment", c.main_material + c.equipment, 2);
-  b.Attr("MainMaterial", c.main_material, 2);
-  b.Attr("Equipment", c.equipment, 2);
-  b.Attr("Machine", c.machine, 2);
-  b.Attr("Overhead", c.overhead, 2);
-  b.Attr("RiskRate", "0.00");
-  b.Attr("Profit", c.profit, 2);
+  b.Open(national::kSummaryOfCost);
+  b.Attr(national::kTotal, c.total, 2);
+  b.Attr(national::kDivisionalAndElementalWorks, c.boq, 2);
+  b.Attr(national::kPreliminaries, c.measures, 2);
+  b.Attr(national::kCostForHSE, c.safety, 2);
+  b.Attr(national::kOtherPreliminaries, c.other_measures, 2);
+  b.Attr(national::kSundryCosts, c.sundry, 2);
+  b.Attr(national::kProvisionalSums, c.provisional_sums, 2);
+  b.Attr(national::kProvisionalMaterial, c.provisional_material, 2);
+  b.Attr(national::kSpecialtyProvisionalPrice, c.specialty, 2);
+  b.Attr(national::kDayWorkRate, c.day_work, 2);
+  b.Attr(national::kMainContractorAttendance, c.attendance, 2);
+  b.Attr(national::kClaimForLossAndExpenses, "0.00");
+  b.Attr(national::kSiteInstruction, "0.00");
+  b.Attr(national::kStatutoryFees, c.statutory, 2);
+  b.Attr(national::kTax, c.tax, 2);
+  b.Attr(national::kLabor, c.labour, 2);
+  b.Attr(national::kMaterial, c.material, 2);
+  b.Attr(national::kMainMaterialEquipment, c.main_material + c.equipment, 2);
+  b.Attr(national::kMainMaterial, c.main_material, 2);
+  b.Attr(national::kEquipment, c.equipment, 2);
+  b.Attr(national::kMachine, c.machine, 2);
+  b.Attr(national::kOverhead, c.overhead, 2);
+  b.Attr(national::kRiskRate, "0.00");
+  b.Attr(national::kProfit, c.profit, 2);
   b.Close();
 }
 
 void WriteNationalResource(SampleBuilder& b, const CatalogResource& r, int ordinal) {
   const double tax_factor = 1.0 + r.vat_rate / 100.0;
-  b.Open("LabourMaterialsEquipmentsMachinesSummary");
-  b.Attr("Number", r.code);
-  b.Attr("Name", r.name);
-  if (ordinal % 2 == 0) b.Attr("Specification", r.unit == std::string_view("m3") ? "中粗" : "综合");
-  b.Attr("Provider", NationalProvider(r));
-  b.Attr("Unit", r.unit);
-  b.Attr("Quantity", r.total_quantity, 3);
-  if (r.main_material) b.Attr("ProviderRate", "5");
-  b.Attr("ProviderBase", r.base_price, 2);
-  b.Attr("TaxRate", r.vat_rate, 0);
-  b.Attr("NoTaxOrgPrice", r.base_price, 2);
-  b.Attr("NoTaxPrice", r.market_price, 2);
-  b.Attr("TaxOrgPrice", r.base_price * tax_factor, 2);
-  b.Attr("TaxPrice", r.market_price * tax_factor, 2);
-  b.Attr("NoTaxOrgTotal", r.base_price * r.total_quantity, 2);
-  b.Attr("NoTaxTotal", r.market_price * r.total_quantity, 2);
-  b.Attr("TaxOrgTotal", r.base_price * tax_factor * r.total_quantity, 2);
-  b.Attr("TaxTotal", r.market_price * tax_factor * r.total_quantity, 2);
-  b.Attr("Kind", NationalKind(r));
-  b.Attr("Class", "1");
-  if (r.three_materials == std::string_view("商品砼")) b.Attr("Concrete", "true");
-  b.Attr("ExtKind", "1");
-  b.Attr("MainMaterial", r.main_material ? "true" : "false");
-  b.Attr("ProvisionalMaterial", r.supplier == "1" ? "true" : "false");
+  b.Open(national::kLabourMaterialsEquipmentsMachinesSummary);
+  b.Attr(national::kNumber, r.code);
+  b.Attr(national::kName, r.name);
+  if (ordinal % 2 == 0) b.Attr(national::kSpecification, r.unit == std::string_view("m3") ? "中粗" : "综合");
+  b.Attr(national::kProvider, NationalProvider(r));
+  b.Attr(national::kUnit, r.unit);
+  b.Attr(national::kQuantity, r.total_quantity, 3);
+  if (r.main_material) b.Attr(national::kProviderRate, "5");
+  b.Attr(national::kProviderBase, r.base_price, 2);
+  b.Attr(national::kTaxRate, r.vat_rate, 0);
+  b.Attr(national::kNoTaxOrgPrice, r.base_price, 2);
+  b.Attr(national::kNoTaxPrice, r.market_price, 2);
+  b.Attr(national::kTaxOrgPrice, r.base_price * tax_factor, 2);
+  b.Attr(national::kTaxPrice, r.market_price * tax_factor, 2);
+  b.Attr(national::kNoTaxOrgTotal, r.base_price * r.total_quantity, 2);
+  b.Attr(national::kNoTaxTotal, r.market_price * r.total_quantity, 2);
+  b.Attr(national::kTaxOrgTotal, r.base_price * tax_factor * r.total_quantity, 2);
+  b.Attr(national::kTaxTotal, r.market_price * tax_factor * r.total_quantity, 2);
+  b.Attr(national::kKind, NationalKind(r));
+  b.Attr(national::kClass, "1");
+  if (r.three_materials == std::string_view("商品砼")) b.Attr(national::kConcrete, "true");
+  b.Attr(national::kExtKind, "1");
+  b.Attr(national::kMainMaterial, r.main_material ? "true" : "false");
+  b.Attr(national::kProvisionalMaterial, r.supplier == "1" ? "true" : "false");
   if (r.main_material) {
-    b.Attr("Delivery", "送货到场");
-    b.Attr("Location", "施工现场");
-    b.Attr("ProducingArea", "广西");
-    b.Attr("Supplier", "广西某建材公司");
-    b.Attr("Character", "合格");
+    b.Attr(national::kDelivery, "送货到场");
+    b.Attr(national::kLocation, "施工现场");
+    b.Attr(national::kProducingArea, "广西");
+    b.Attr(national::kSupplier, "广西某建材公司");
+    b.Attr(national::kCharacter, "合格");
   }
   if (r.components_in_file) {
     std::string_view lines = r.components;
@@ -269,10 +272,10 @@ void WriteNationalResource(SampleBuilder& b, const CatalogResource& r, int ordin
       const auto end = lines.find("\r\n");
       const std::string_view line = lines.substr(0, end);
       const auto equals = line.find('=');
-      b.Open("LabourMaterialsEquipmentsMachinesElement");
-      b.Attr("Number", line.substr(0, equals));
-      b.Attr("Quantity", line.substr(equals + 1));
-      b.Attr("NOCost", "0");
+      b.Open(national::kLabourMaterialsEquipmentsMachinesElement);
+      b.Attr(national::kNumber, line.substr(0, equals));
+      b.Attr(national::kQuantity, line.substr(equals + 1));
+      b.Attr(national::kNOCost, "0");
       b.Close();
       lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
     }
@@ -281,39 +284,40 @@ void WriteNationalResource(SampleBuilder& b, const CatalogResource& r, int ordin
 }
 
 void WriteNationalEvaluationMaterial(SampleBuilder& b, const CatalogResource& r, int ordinal) {
-  b.Open("BidEvaluationMainMaterial");
-  b.Attr("Code", r.evaluation_code.empty() ? "PB" + std::to_string(ordinal + 1) : std::string(r.evaluation_code));
-  b.Attr("Name", r.name);
-  b.Attr("Number", r.code);
-  b.Attr("Unit", r.unit);
-  b.Attr("Price", r.market_price, 2);
-  b.Attr("LimitedPrice", r.market_price * 1.05, 2);
-  b.Attr("Quantity", r.total_quantity, 3);
-  b.Attr("Total", r.market_price * r.total_quantity, 2);
-  b.Attr("ProviderExp", "±");
-  b.Attr("ProviderRate", "5");
-  b.Attr("ProviderBase", r.base_price, 2);
-  b.Attr("Delivery", "送货到场");
-  b.Attr("DeliPlace", "施工现场");
+  b.Open(national::kBidEvaluationMainMaterial);
+  b.Attr(national::kCode,
+         r.evaluation_code.empty() ? "PB" + std::to_string(ordinal + 1) : std::string(r.evaluation_code));
+  b.Attr(national::kName, r.name);
+  b.Attr(national::kNumber, r.code);
+  b.Attr(national::kUnit, r.unit);
+  b.Attr(national::kPrice, r.market_price, 2);
+  b.Attr(national::kLimitedPrice, r.market_price * 1.05, 2);
+  b.Attr(national::kQuantity, r.total_quantity, 3);
+  b.Attr(national::kTotal, r.market_price * r.total_quantity, 2);
+  b.Attr(national::kProviderExp, "±");
+  b.Attr(national::kProviderRate, "5");
+  b.Attr(national::kProviderBase, r.base_price, 2);
+  b.Attr(national::kDelivery, "送货到场");
+  b.Attr(national::kDeliPlace, "施工现场");
   b.Close();
 }
 
 void WriteNationalUnit(SampleBuilder& b, const NationalUnit& unit, const NationalSampleOptions& options) {
-  b.Open("UnitWorks");
-  b.Attr("Number", unit.number);
-  b.Attr("Name", unit.name);
-  b.Attr("Segment", "一标段");
-  b.Attr("ValuationMethod", "清单计价");
-  b.Attr("TaxModel", "一般计税");
-  b.Attr("Total", unit.cost.total, 2);
-  b.Attr("Specialty", "建筑工程");
-  b.Attr("Purposes", "教学");
-  b.Attr("Scale", 3260.5 + unit.index * 120, 2);
-  b.Attr("ScaleUnit", "m2");
-  b.Attr("BillDataBase", "房屋建筑与装饰工程工程量计算规范");
-  b.Attr("NormDataBase", "建筑装饰装修工程消耗量定额");
-  b.Attr("Code", unit.number);
-  b.Attr("Explains", "本单位工程按施工图计算。\r\n材料价格按信息价。");
+  b.Open(national::kUnitWorks);
+  b.Attr(national::kNumber, unit.number);
+  b.Attr(national::kName, unit.name);
+  b.Attr(national::kSegment, "一标段");
+  b.Attr(national::kValuationMethod, "清单计价");
+  b.Attr(national::kTaxModel, "一般计税");
+  b.Attr(national::kTotal, unit.cost.total, 2);
+  b.Attr(national::kSpecialty, "建筑工程");
+  b.Attr(national::kPurposes, "教学");
+  b.Attr(national::kScale, 3260.5 + unit.index * 120, 2);
+  b.Attr(national::kScaleUnit, "m2");
+  b.Attr(national::kBillDataBase, "房屋建筑与装饰工程工程量计算规范");
+  b.Attr(national::kNormDataBase, "建筑装饰装修工程消耗量定额");
+  b.Attr(national::kCode, unit.number);
+  b.Attr(national::kExplains, "本单位工程按施工图计算。\r\n材料价格按信息价。");
   WriteSummaryOfCost(b, unit.cost);
   WriteFeatures(b, unit);
   WriteFeeSummary(b, unit.cost);
@@ -329,8 +333,8 @@ void WriteNationalUnit(SampleBuilder& b, const NationalUnit& unit, const Nationa
     if (resource.evaluation_code.empty()) continue;
     WriteNationalEvaluationMaterial(b, resource, ordinal++);
     if (ordinal == 1) {
-      b.Open("Remark");
-      b.Attr("Text", "评标材料");
+      b.Open(national::kRemark);
+      b.Attr(national::kText, "评标材料");
       b.Close();
     }
   }
