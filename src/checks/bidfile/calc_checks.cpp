@@ -12,15 +12,6 @@
 
 namespace checks::bidfile {
 
-using checks::compare::CheckAmount;
-using checks::compare::AmountsDiffer;
-using checks::compare::StagingRows;
-
-
-using platform::db::Connection;
-using platform::db::Value;
-using platform::forms::MemTable;
-
 void AppendCalcFinding(MemTable& js, const CalcFinding& finding) {
   js.Append();
   js.SetText("工程ID", finding.unit_id);

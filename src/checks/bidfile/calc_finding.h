@@ -4,10 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "checks/compare/precheck_numbers.h"
+#include "checks/compare/staging_rows.h"
 #include "platform/db/connection.h"
 #include "platform/forms/mem_table.h"
 
 namespace checks::bidfile {
+
+// The calculation checks read the staging rows and compare amounts as the comparisons do.
+using checks::compare::AmountsDiffer;
+using checks::compare::CheckAmount;
+using checks::compare::StagingRows;
+using platform::db::Connection;
+using platform::db::Value;
+using platform::forms::MemTable;
 
 struct CalcFinding {
   std::string unit_id;    // 工程ID

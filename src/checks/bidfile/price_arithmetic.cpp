@@ -8,15 +8,6 @@
 
 namespace checks::bidfile {
 
-using checks::compare::CheckAmount;
-using checks::compare::AmountsDiffer;
-using checks::compare::StagingRows;
-
-
-using platform::db::Connection;
-using platform::db::Value;
-using platform::forms::MemTable;
-
 namespace {
 
 // A number of a row: no value and a text that is no number read 0.

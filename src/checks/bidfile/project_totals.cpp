@@ -9,15 +9,6 @@
 
 namespace checks::bidfile {
 
-using checks::compare::CheckAmount;
-using checks::compare::AmountsDiffer;
-using checks::compare::StagingRows;
-
-
-using platform::db::Connection;
-using platform::db::Value;
-using platform::forms::MemTable;
-
 namespace {
 
 constexpr std::string_view kWholeProject = "工程项目";
