@@ -13,7 +13,8 @@ namespace browse {
 
 namespace {
 
-constexpr std::string_view kItemNumbers = "temp.staging_item_numbers";
+// A temporary table: unqualified, the name finds it before any table of the staging database.
+constexpr std::string_view kItemNumbers = "staging_item_numbers";
 
 // OO of the 项 rows of a bill table in Sort order: 1, 2, 3 ... within a unit project, and in 措施表
 // also within one fee standard. Sort becomes the rowid in the same pass, so the rowid order is the
@@ -59,7 +60,7 @@ void RenumberBillTable(platform::db::Connection& connection, std::string_view ta
 
 void RenumberStagingRows(platform::db::Connection& connection) {
   platform::db::Transaction transaction(connection);
-  connection.execute("create temp table if not exists " + std::string(kItemNumbers.substr(5)) +
+  connection.execute("create temp table if not exists " + std::string(kItemNumbers) +
                      " (id integer primary key, number text)");
   RenumberBillTable(connection, "清单表", false);
   RenumberBillTable(connection, "措施表", true);
