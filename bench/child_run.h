@@ -89,35 +89,57 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   return got;
 }
 
-// The run of the median wall time among repeated runs of one piece (runs must not be empty).
-template <class Run>
-Run MedianRun(std::vector<Run> runs) {
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
-}
+// How a scale benchmark repeats each measured piece and its floor. The virtual machines this runs on
+// share their processors with other guests: the same work, pinned to one processor, takes from 1x to
+// 2x its time as neighbours come and go, for seconds at a time, and on top of that the first touch of
+// fresh memory costs more or less from one run to the next. Both only ever add time, so the fastest
+// run is the one that shows the work; the runs go on until the two fastest of each piece agree, which
+// says that at least two of them met a quiet machine.
+constexpr int kLeastRuns = 3;
+constexpr int kMostRuns = 7;
+constexpr double kSettledSpread = 1.05;  // the second fastest run within 5 % of the fastest
 
-// The median run, carrying the highest peak of all runs and failing if any of them failed.
+// A run that ended well: a time was taken, and a run type that says whether it succeeded says so.
 template <class Run>
-Run MedianRunWithHighestPeak(const std::vector<Run>& runs) {
-  Run median = MedianRun(runs);
-  for (const Run& run : runs) {
-    median.peak_kib = std::max(median.peak_kib, run.peak_kib);
-    median.ok = median.ok && run.ok;
-  }
-  return median;
-}
-
-// How often a scale benchmark runs each measured piece and its floor: on this kind of virtual machine
-// the first touch of fresh memory costs more or less from one run to the next, so a single run can be
-// off by a third; the median of three holds still.
-constexpr int kMedianRuns = 3;
-
-template <class Run>
-Run MedianOf(const std::vector<Run>& runs) {
-  if constexpr (requires(Run run) { run.peak_kib; })
-    return MedianRunWithHighestPeak(runs);
+bool Finished(const Run& run) {
+  if constexpr (requires { run.ok; })
+    return run.seconds >= 0 && run.ok;
   else
-    return MedianRun(runs);
+    return run.seconds >= 0;
+}
+
+// True when the two fastest finished runs agree within kSettledSpread.
+template <class Run>
+bool Settled(const std::vector<Run>& runs) {
+  std::vector<double> seconds;
+  for (const Run& run : runs)
+    if (Finished(run)) seconds.push_back(run.seconds);
+  if (seconds.size() < 2) return false;
+  std::partial_sort(seconds.begin(), seconds.begin() + 2, seconds.end());
+  return seconds[1] <= seconds[0] * kSettledSpread;
+}
+
+// Calls `round` (one run of every piece) kLeastRuns times, then again while `settled` says no, at most
+// kMostRuns times in all.
+inline void RepeatUntilSettled(const std::function<void()>& round, const std::function<bool()>& settled) {
+  for (int done = 0; done < kMostRuns;) {
+    round();
+    if (++done >= kLeastRuns && settled()) break;
+  }
+}
+
+// The fastest finished run (the first run when none finished); a run type with a peak carries the
+// highest peak of all runs, and one that says whether it succeeded fails if any run failed.
+template <class Run>
+Run FastestOf(const std::vector<Run>& runs) {
+  Run fastest = runs.front();
+  for (const Run& run : runs)
+    if (Finished(run) && (!Finished(fastest) || run.seconds < fastest.seconds)) fastest = run;
+  for (const Run& run : runs) {
+    if constexpr (requires { run.peak_kib; }) fastest.peak_kib = std::max(fastest.peak_kib, run.peak_kib);
+    if constexpr (requires { run.ok; }) fastest.ok = fastest.ok && run.ok;
+  }
+  return fastest;
 }
 
 template <class Run, class FloorRun>
@@ -126,18 +148,19 @@ struct MeasuredAndFloor {
   FloorRun floor;
 };
 
-// Runs `measure` and `floor` kMedianRuns times, alternately, and hands back the median run of each;
-// a run type with a peak carries the highest peak of its runs and fails if any of them failed.
+// Runs `measure` and `floor` alternately until both have settled and hands back the fastest run of each.
 template <class Run, class FloorRun>
-MeasuredAndFloor<Run, FloorRun> AlternateMedianRuns(const std::function<Run()>& measure,
-                                                   const std::function<FloorRun()>& floor) {
+MeasuredAndFloor<Run, FloorRun> AlternateFastestRuns(const std::function<Run()>& measure,
+                                                     const std::function<FloorRun()>& floor) {
   std::vector<Run> measured;
   std::vector<FloorRun> floors;
-  for (int i = 0; i < kMedianRuns; ++i) {
-    measured.push_back(measure());
-    floors.push_back(floor());
-  }
-  return {MedianOf(measured), MedianOf(floors)};
+  RepeatUntilSettled(
+      [&] {
+        measured.push_back(measure());
+        floors.push_back(floor());
+      },
+      [&] { return Settled(measured) && Settled(floors); });
+  return {FastestOf(measured), FastestOf(floors)};
 }
 
 }  // namespace bench

@@ -8,9 +8,9 @@
 //      control-price import of the same sample; floor: the same archive unpacked with 7z, then per unit
 //      in one transaction the same quota rows inserted into 清单表 and 措施表 and 工料机 and every
 //      专业_/单价_ table copied from the archive unit.
-// Each job and each floor runs three times, alternately, on a fresh copy of its project, and the run
-// of the median time counts (with the highest peak); the small project goes first, so that it does not
-// reuse the memory the large runs just freed.
+// Each job and each floor runs alternately, on a fresh copy of its project, until their fastest runs
+// settle (bench/child_run.h), and the fastest run counts (with the highest peak); the small project
+// goes first, so that it does not reuse the memory the large runs just freed.
 // It prints both times, their ratio, the peak memory (the archiver's included) against 64 MiB + 3 x the
 // largest unit work database the job read or wrote, and the growth of each time from 1x to 4x the units.
 //
@@ -208,7 +208,7 @@ Measure MeasureUpgrade(const Options& options, int units, const char* label) {
     fs::remove_all(target);
     fs::copy(pristine, target, fs::copy_options::recursive);
   };
-  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
       [&] {
         fresh(folder / "旧版工程");
         return bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, folder); });
@@ -342,7 +342,7 @@ Measure MeasurePricing(const Options& options, int units, const char* label) {
     fs::remove_all(projects / number);
     fs::copy(projects / "组价-pristine", projects / number, fs::copy_options::recursive);
   };
-  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
       [&] {
         fresh("组价");
         return bench::RunInChild([&] { return Price(options.work, archive, projects / "组价"); });

@@ -5,9 +5,9 @@
 //  - every table the job read, read as often as it read it (the data layer counts the reads while the
 //    job runs), each read one prepared SELECT of every column stepped to its end;
 //  - one pugixml parse of the written file and one save of that document.
-// Each export and each floor runs three times, alternately, and the run of the median time counts
-// (with the highest peak); the small project goes first, so that it does not reuse the memory the
-// large runs just freed.
+// Each export and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
+// the fastest run counts (with the highest peak); the small project goes first, so that it does not
+// reuse the memory the large runs just freed.
 // It prints both times, their ratio (also of the CPU times), the peak memory against 3 x the written
 // file + 64 MiB, and the growth of the job's time from a project of 1x to one of 4x the units.
 //
@@ -137,7 +137,7 @@ Measure MeasureExport(const Options& options, const std::string& number, const E
   const fs::path counts_file = options.work / "reads.tsv";
   // Each floor reads what the export just before it read and wrote.
   platform::db::TableReadCounts counts;
-  const auto [run, floor] = bench::AlternateMedianRuns<bench::ChildRun, bench::ChildRun>(
+  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
       [&] {
         fs::remove(out);
         const bench::ChildRun job =

@@ -5,9 +5,8 @@
 //      table of every database of the imported project, as many rows of as many columns with the
 //      same values, inserted into a fresh database with one reused prepared statement, one
 //      transaction per table. The values are read from the project before each table's timed part.
-// Each import and each floor runs three times, alternately, and the run of the median time counts
-// (with the highest peak of the imports): on this kind of virtual machine the first touch of fresh
-// memory costs more or less from one run to the next, so a single run can be off by a third.
+// Each import and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
+// the fastest run counts (with the highest peak of the imports).
 // It prints both times, their ratio, the import's peak memory against its limit (3 x the file size
 // + 64 MiB), and the growth of the import time from a file of 1x to one of 4x the size.
 //
@@ -96,8 +95,6 @@ struct Measure {
   double floor_seconds;
 };
 
-constexpr int kRuns = 3;
-
 Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, const char* label) {
   hostgen::SampleOptions sample;
   sample.kind = kind;
@@ -108,15 +105,12 @@ Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, 
   hostgen::WriteSampleFile(file, sample);
   double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
   fs::path project = options.work / "用户文件" / label;
-  std::vector<bench::ChildRun> imports;
-  std::vector<FloorRun> floors;
-  for (int i = 0; i < kRuns; ++i) {
-    fs::remove_all(project);
-    imports.push_back(RunImport(options.work, file, project));
-    floors.push_back(RunFloorInChild(file, project, options.work / "floor"));
-  }
-  const bench::ChildRun run = bench::MedianRunWithHighestPeak(imports);
-  const FloorRun floor_run = bench::MedianRun(floors);
+  const auto [run, floor_run] = bench::AlternateFastestRuns<bench::ChildRun, FloorRun>(
+      [&] {
+        fs::remove_all(project);
+        return RunImport(options.work, file, project);
+      },
+      [&] { return RunFloorInChild(file, project, options.work / "floor"); });
   double floor = floor_run.seconds;
   double limit_mib = 3 * mib + 64;
   double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;

@@ -4,9 +4,9 @@
 //   the floor: one indexed join per comparison (bill items, measure items, other items, provisional
 //   materials, day work, fee standards, fee-summary lines, lump-sum measures) of the bid's rows with
 //   the tender's rows of the same unit name and key, every column of every joined row read.
-// Each pair runs three times, each in a child, and the median run counts (the pre-check's and the
-// floor's medians taken apart); the small pair goes first, so that it does not reuse the memory the
-// large runs just freed.
+// Each pair runs in a child of its own until the fastest pre-checks and the fastest floors settle
+// (bench/child_run.h), and the fastest of each counts; the small pair goes first, so that it does not
+// reuse the memory the large runs just freed.
 // It prints both times and their ratio, and the growth of the run from a pair of 1x to one of 4x the
 // size (a run that scanned whole tables per row would grow with the square of the size); each pair
 // in a child process of its own, with the processor time beside the wall time.
@@ -147,7 +147,7 @@ std::size_t Findings(checks::compare::ResultTables& tables) {
 struct PairRun {
   double seconds = -1;
   double cpu_seconds = -1;
-  bool ran = false;
+  bool ok = false;  // the run finished
   std::size_t findings = 0;
   FloorRun floor{-1, -1, 0};
 };
@@ -170,7 +170,7 @@ PairRun RunPair(const fs::path& bid, const fs::path& tender) {
   window.RzBitBtn3Click();
   pair.seconds = watch.wall();
   pair.cpu_seconds = watch.cpu();
-  pair.ran = window.RzLabel5.visible;
+  pair.ok = window.RzLabel5.visible;
   pair.findings = Findings(window.Tables);
   const fs::path bid_db = platform::ResolvePath(staging::StagingDbPath(window.BidViewer->StagingDir));
   const fs::path tender_db = platform::ResolvePath(staging::StagingDbPath(window.TenderViewer->StagingDir));
@@ -190,18 +190,22 @@ Measure MeasureOne(const Options& options, int units, const char* label) {
   const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
   const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
   const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
-  // The run and its floor share a child (the floor reads the staging databases the run wrote); each
-  // median is taken on its own.
-  std::vector<PairRun> pairs(bench::kMedianRuns);
+  // The run and its floor share a child (the floor reads the staging databases the run wrote); the
+  // fastest of each is taken on its own.
+  std::vector<PairRun> pairs;
   std::vector<FloorRun> floors;
-  for (PairRun& pair : pairs) {
-    bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
-    floors.push_back(pair.floor);
-  }
-  const PairRun pair = bench::MedianRun(pairs);
-  const FloorRun floor = bench::MedianRun(floors);
+  bench::RepeatUntilSettled(
+      [&] {
+        PairRun pair;
+        bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
+        pairs.push_back(pair);
+        floors.push_back(pair.floor);
+      },
+      [&] { return bench::Settled(pairs) && bench::Settled(floors); });
+  const PairRun pair = bench::FastestOf(pairs);
+  const FloorRun floor = bench::FastestOf(floors);
   std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, pair.seconds,
-              floor.seconds, pair.seconds / floor.seconds, pair.ran ? "" : "  [the run did not finish]");
+              floor.seconds, pair.seconds / floor.seconds, pair.ok ? "" : "  [the run did not finish]");
   std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", pair.cpu_seconds,
               floor.cpu_seconds, pair.cpu_seconds / floor.cpu_seconds);
   std::printf("%-14s findings %zu, joined rows %ld\n", "", pair.findings, floor.rows);

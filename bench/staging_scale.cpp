@@ -4,8 +4,8 @@
 //   the floor: parsing the same file with pugixml and writing the rows the load wrote (every table of
 //   the staging database, as many rows of as many columns with the same values) into a fresh database
 //   with one reused prepared statement and one transaction per table, in a child process as well.
-// Each load and each floor runs three times, alternately, and the run of the median time counts; the
-// small file goes first, so that it does not reuse the memory the large runs just freed. Each run first
+// Each load and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
+// the fastest run counts; the small file goes first, so that it does not reuse the memory the large runs just freed. Each run first
 // warms as much fresh memory as a load holds, untimed, so that the load and the floor meet the memory
 // in the same state.
 // It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
@@ -131,7 +131,7 @@ Measure MeasureOne(const Options& options, Standard standard, int units, const s
   // and the page cache), so that both meet the memory in the same state.
   const fs::path staged = options.work / "staged.db";
   const std::size_t warm = 3 * static_cast<std::size_t>(fs::file_size(file)) + (std::size_t{64} << 20);
-  const auto [load, floor] = bench::AlternateMedianRuns<LoadRun, bench::CopyRun>(
+  const auto [load, floor] = bench::AlternateFastestRuns<LoadRun, bench::CopyRun>(
       [&] {
         LoadRun run;
         bench::MeasureInChild<LoadRun>(

@@ -9,8 +9,8 @@
 // (b) Five-point pre-check: RunTenderBidPrecheck of a tender and a bid of the same size (the sample
 //     builder's). Against the floor of parsing both files with pugixml, inserting the rows the pre-check
 //     loaded into a fresh database in one transaction, and one indexed join per comparison pass.
-// Each measured piece and each floor runs three times in a row, each time in a child process of its
-// own, and the median run counts. It prints the times, their ratios, the peak memory against 3 x the
+// Each measured piece and its floor run alternately, each time in a child process of its own, until
+// their fastest runs settle (bench/child_run.h), and the fastest run counts. It prints the times, their ratios, the peak memory against 3 x the
 // largest file written or read + 64 MiB, and the growth of each from 1x to 4x the units.
 //
 //   writers_five_point_scale [--units N] [--items N] [--quotas N] [--work DIR]
@@ -79,19 +79,23 @@ long PeakKib() {
 double Mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 double FileMib(const fs::path& file) { return fs::exists(file) ? Mib(static_cast<double>(fs::file_size(file))) : 0; }
 
-// Each piece runs this many times in a row, each in a fresh child, and the run of the median wall time
-// is kept (with the highest peak of them). On a virtual machine the first touch of a page costs more
-// or less by what the runs before freed (memory freed a moment ago is cheap to touch again, memory
-// the host took back is dear), so one run can be off by half, and a small sample measured after a
-// large one's runs would find its memory warm where the large one's was cold.
-constexpr int kRuns = 3;
+struct Pair {
+  Timed run;
+  Timed floor;
+};
 
-Timed Measure(const std::function<Timed()>& work) {
-  std::vector<Timed> runs(kRuns);
-  for (Timed& run : runs) {
-    if (!bench::MeasureInChild<Timed>(work, run)) run = Timed{};
-  }
-  return bench::MedianRunWithHighestPeak(runs);
+// One run of a piece in a fresh child process, so that each run starts from the same resident memory.
+Timed RunTimed(const std::function<Timed()>& work) {
+  Timed run;
+  if (!bench::MeasureInChild<Timed>(work, run)) run = Timed{};
+  return run;
+}
+
+// A piece and its floor, run alternately until both settle; the fastest run of each counts.
+Pair Measure(const std::function<Timed()>& run, const std::function<Timed()>& floor) {
+  const auto [measured, floor_run] =
+      bench::AlternateFastestRuns<Timed, Timed>([&] { return RunTimed(run); }, [&] { return RunTimed(floor); });
+  return {measured, floor_run};
 }
 
 // ---- (a) the section writers ----
@@ -187,27 +191,11 @@ Timed RunWritersFloor(const platform::db::TableReadCounts& tables, const fs::pat
   return timed;
 }
 
-struct Pair {
-  Timed run;
-  Timed floor;
-};
-
 Pair MeasureWriters(const Options& options, const fs::path& project, const char* size) {
   const std::vector<std::string> units = UnitFolders(project);
   const fs::path out = options.work / "writers.xml";
   const fs::path tables_file = options.work / "writers-reads.tsv";
-  Pair pair;
-  pair.run = Measure([&] {
-    EnterHost(options.work);
-    Timed timed;
-    const bench::Stopwatch watch;
-    timed.ok = WriteEveryUnit(options.work, project, units, out);
-    timed.seconds = watch.wall();
-    timed.cpu_seconds = watch.cpu();
-    timed.peak_kib = PeakKib();
-    return timed;
-  });
-  // The tables read, counted in a run of their own so that the counting costs the measured run nothing.
+  // The tables read, counted in a run of their own so that the counting costs the measured runs nothing.
   bench::RunInChild([&] {
     EnterHost(options.work);
     platform::db::CountTableReads(true);
@@ -217,7 +205,19 @@ Pair MeasureWriters(const Options& options, const fs::path& project, const char*
     return ok;
   });
   const platform::db::TableReadCounts tables = bench::LoadCounts(tables_file);
-  pair.floor = Measure([&] { return RunWritersFloor(tables, out, options.work / "writers-floor.xml"); });
+  // Each floor parses the file the run just before it wrote.
+  const Pair pair = Measure(
+      [&] {
+        EnterHost(options.work);
+        Timed timed;
+        const bench::Stopwatch watch;
+        timed.ok = WriteEveryUnit(options.work, project, units, out);
+        timed.seconds = watch.wall();
+        timed.cpu_seconds = watch.cpu();
+        timed.peak_kib = PeakKib();
+        return timed;
+      },
+      [&] { return RunWritersFloor(tables, out, options.work / "writers-floor.xml"); });
 
   const double mib = FileMib(out);
   std::printf("writers   %-4s file %7.1f MiB  write %7.2f s  floor %7.2f s  ratio %5.2f (limit %.2f)  peak %7.1f MiB "
@@ -393,29 +393,29 @@ long LineCount(const std::string& text) {
 Pair MeasurePrecheck(const Options& options, int units, const char* size) {
   const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
   const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
-  Pair pair;
-  pair.run = Measure([&] {
-    std::ostringstream shown;
-    platform::ui::BatchBackend batch({}, shown);
-    platform::ui::BackendScope scope(batch);
-    Timed timed;
-    std::string report;
-    const bench::Stopwatch watch;
-    {
-      TFormCheck window;  // the caller makes a fresh window for each run and frees it after
-      timed.ok = window.RunTenderBidPrecheck(tender.string(), bid.string(), report);
-    }
-    timed.seconds = watch.wall();
-    timed.cpu_seconds = watch.cpu();
-    timed.peak_kib = PeakKib();
-    timed.count = LineCount(report);
-    return timed;
-  });
-  pair.floor = Measure([&] {
-    LoadedRows rows;
-    if (!LoadRows(tender, bid, rows)) return Timed{};
-    return RunPrecheckFloor(tender, bid, rows);
-  });
+  const Pair pair = Measure(
+      [&] {
+        std::ostringstream shown;
+        platform::ui::BatchBackend batch({}, shown);
+        platform::ui::BackendScope scope(batch);
+        Timed timed;
+        std::string report;
+        const bench::Stopwatch watch;
+        {
+          TFormCheck window;  // the caller makes a fresh window for each run and frees it after
+          timed.ok = window.RunTenderBidPrecheck(tender.string(), bid.string(), report);
+        }
+        timed.seconds = watch.wall();
+        timed.cpu_seconds = watch.cpu();
+        timed.peak_kib = PeakKib();
+        timed.count = LineCount(report);
+        return timed;
+      },
+      [&] {
+        LoadedRows rows;
+        if (!LoadRows(tender, bid, rows)) return Timed{};
+        return RunPrecheckFloor(tender, bid, rows);
+      });
 
   const double mib = std::max(FileMib(tender), FileMib(bid));
   std::printf("pre-check %-4s file %7.1f MiB  check %7.2f s  floor %7.2f s  ratio %5.2f (limit %.2f)  peak %7.1f MiB "
