@@ -28,10 +28,10 @@ inline double CpuSeconds(const struct rusage& usage) {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Touches `bytes` of fresh memory and gives it back. On this kind of virtual machine the first touch of
-// memory the system has not handed out for a while costs far more than a touch of memory a process
-// freed a moment ago; a measured piece and its floor that each warm as much memory first meet the
-// same conditions, and neither pays that cost in its time.
+// Touches `bytes` of fresh memory and gives it back. This kind of virtual machine hands the memory
+// that stays free for a couple of seconds back to its host, and the first touch of such memory costs
+// far more than a touch of memory a process freed a moment ago; how much of a run's memory is of which
+// kind depends on what ran before, so the same run can take a third longer or shorter.
 inline void WarmFreshMemory(std::size_t bytes) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return;
@@ -41,9 +41,26 @@ inline void WarmFreshMemory(std::size_t bytes) {
   munmap(block, bytes);
 }
 
+// The highest peak resident memory of the child runs so far, in KiB.
+inline long& HighestChildPeakKib() {
+  static long peak_kib = 0;
+  return peak_kib;
+}
+
+// Before each child run, untimed: warms as much memory as the largest child so far held, and 64 MiB
+// more, so that every measured piece and every floor meets memory its process can touch cheaply.
+inline void WarmBeforeChildRun() {
+  WarmFreshMemory((static_cast<std::size_t>(HighestChildPeakKib()) << 10) + (std::size_t{64} << 20));
+}
+
+inline void NoteChildPeak(const struct rusage& usage) {
+  HighestChildPeakKib() = std::max(HighestChildPeakKib(), usage.ru_maxrss);
+}
+
 // Runs `work` in a forked child; the child exits 0 when `work` gives true.
 inline ChildRun RunInChild(const std::function<bool()>& work) {
   ChildRun run;
+  WarmBeforeChildRun();
   std::fflush(nullptr);  // the child must not print the parent's buffered lines again
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -57,6 +74,7 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peak_kib = usage.ru_maxrss;
+    NoteChildPeak(usage);
     run.cpu_seconds = CpuSeconds(usage);
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -72,6 +90,7 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   static_assert(std::is_trivially_copyable_v<Result>);
   int channel[2];
   if (pipe(channel) != 0) return false;
+  WarmBeforeChildRun();
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -85,7 +104,10 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   const bool got = child > 0 && read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
   close(channel[0]);
   struct rusage usage {};
-  if (child > 0 && wait4(child, nullptr, 0, &usage) == child && cpu_seconds) *cpu_seconds = CpuSeconds(usage);
+  if (child > 0 && wait4(child, nullptr, 0, &usage) == child) {
+    NoteChildPeak(usage);
+    if (cpu_seconds) *cpu_seconds = CpuSeconds(usage);
+  }
   return got;
 }
 
@@ -142,6 +164,17 @@ Run FastestOf(const std::vector<Run>& runs) {
   return fastest;
 }
 
+// Prints the times of every run of a piece and of its floor, in the order they ran, on a line of their
+// own above the piece's figures: they show how far the machine disturbed the runs.
+template <class Run, class FloorRun>
+void PrintRunTimes(const std::vector<Run>& measured, const std::vector<FloorRun>& floors) {
+  std::printf("  runs (s):");
+  for (const Run& run : measured) std::printf(" %.2f", run.seconds);
+  std::printf("  floor:");
+  for (const FloorRun& run : floors) std::printf(" %.2f", run.seconds);
+  std::printf("\n");
+}
+
 template <class Run, class FloorRun>
 struct MeasuredAndFloor {
   Run measured;
@@ -160,6 +193,7 @@ MeasuredAndFloor<Run, FloorRun> AlternateFastestRuns(const std::function<Run()>&
         floors.push_back(floor());
       },
       [&] { return Settled(measured) && Settled(floors); });
+  PrintRunTimes(measured, floors);
   return {FastestOf(measured), FastestOf(floors)};
 }
 

@@ -202,6 +202,7 @@ Measure MeasureOne(const Options& options, int units, const char* label) {
         floors.push_back(pair.floor);
       },
       [&] { return bench::Settled(pairs) && bench::Settled(floors); });
+  bench::PrintRunTimes(pairs, floors);
   const PairRun pair = bench::FastestOf(pairs);
   const FloorRun floor = bench::FastestOf(floors);
   std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, pair.seconds,

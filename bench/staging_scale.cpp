@@ -5,9 +5,7 @@
 //   the staging database, as many rows of as many columns with the same values) into a fresh database
 //   with one reused prepared statement and one transaction per table, in a child process as well.
 // Each load and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
-// the fastest run counts; the small file goes first, so that it does not reuse the memory the large runs just freed. Each run first
-// warms as much fresh memory as a load holds, untimed, so that the load and the floor meet the memory
-// in the same state.
+// the fastest run counts; the small file goes first.
 // It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
 // 4x the size; each also in processor time, which a shared machine's load disturbs less.
 //
@@ -126,30 +124,18 @@ struct Measure {
 Measure MeasureOne(const Options& options, Standard standard, int units, const std::string& label) {
   const fs::path file = WriteSample(options, standard, units, label);
   const double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-  // Each in a child process of its own, so that both start from the same resident memory, and each
-  // after warming as much fresh memory as the load holds at most (the import's bound: 3 x the file
-  // and the page cache), so that both meet the memory in the same state.
+  // Each in a child process of its own, so that both start from the same resident memory.
   const fs::path staged = options.work / "staged.db";
-  const std::size_t warm = 3 * static_cast<std::size_t>(fs::file_size(file)) + (std::size_t{64} << 20);
   const auto [load, floor] = bench::AlternateFastestRuns<LoadRun, bench::CopyRun>(
       [&] {
         LoadRun run;
-        bench::MeasureInChild<LoadRun>(
-            [&] {
-              bench::WarmFreshMemory(warm);
-              return Load(standard, file, staged);
-            },
-            run);
+        bench::MeasureInChild<LoadRun>([&] { return Load(standard, file, staged); }, run);
         return run;
       },
       [&] {
         bench::CopyRun run{-1, -1, 0, 0};
-        bench::MeasureInChild<bench::CopyRun>(
-            [&] {
-              bench::WarmFreshMemory(warm);
-              return RunFloor(file, staged, options.work / "floor.db");
-            },
-            run);
+        bench::MeasureInChild<bench::CopyRun>([&] { return RunFloor(file, staged, options.work / "floor.db"); },
+                                              run);
         return run;
       });
   fs::remove(staged);
