@@ -164,37 +164,68 @@ Run FastestOf(const std::vector<Run>& runs) {
   return fastest;
 }
 
-// Prints the times of every run of a piece and of its floor, in the order they ran, on a line of their
-// own above the piece's figures: they show how far the machine disturbed the runs.
-template <class Run, class FloorRun>
-void PrintRunTimes(const std::vector<Run>& measured, const std::vector<FloorRun>& floors) {
-  std::printf("  runs (s):");
-  for (const Run& run : measured) std::printf(" %.2f", run.seconds);
-  std::printf("  floor:");
-  for (const FloorRun& run : floors) std::printf(" %.2f", run.seconds);
-  std::printf("\n");
-}
-
 template <class Run, class FloorRun>
 struct MeasuredAndFloor {
   Run measured;
   FloorRun floor;
+  std::vector<double> measured_seconds;  // of every run, in the order they ran
+  std::vector<double> floor_seconds;
 };
 
-// Runs `measure` and `floor` alternately until both have settled and hands back the fastest run of each.
+// Prints the times of every run of a piece and of its floor, in the order they ran, on a line of their
+// own above the piece's figures: they show how far the machine disturbed the runs.
 template <class Run, class FloorRun>
-MeasuredAndFloor<Run, FloorRun> AlternateFastestRuns(const std::function<Run()>& measure,
-                                                     const std::function<FloorRun()>& floor) {
-  std::vector<Run> measured;
-  std::vector<FloorRun> floors;
+void PrintRunTimes(const MeasuredAndFloor<Run, FloorRun>& result) {
+  std::printf("  runs (s):");
+  for (const double seconds : result.measured_seconds) std::printf(" %.2f", seconds);
+  std::printf("  floor:");
+  for (const double seconds : result.floor_seconds) std::printf(" %.2f", seconds);
+  std::printf("\n");
+}
+
+template <class Run>
+std::vector<double> SecondsOf(const std::vector<Run>& runs) {
+  std::vector<double> seconds;
+  for (const Run& run : runs) seconds.push_back(run.seconds);
+  return seconds;
+}
+
+template <class Run, class FloorRun>
+MeasuredAndFloor<Run, FloorRun> FastestOfEach(const std::vector<Run>& measured, const std::vector<FloorRun>& floors) {
+  return {FastestOf(measured), FastestOf(floors), SecondsOf(measured), SecondsOf(floors)};
+}
+
+// A measured piece and its floor at one size.
+template <class Run, class FloorRun>
+struct PieceAndFloor {
+  std::function<Run()> measure;
+  std::function<FloorRun()> floor;
+};
+
+// Runs each size's piece and then its floor, size after size, round after round, until every one has
+// settled, and hands back the fastest runs of each size in the order given. All sizes share each round:
+// a spell of a slow machine can last minutes, and it then falls on every size alike instead of on one
+// size's runs, which would bend the growth from one size to the next.
+template <class Run, class FloorRun>
+std::vector<MeasuredAndFloor<Run, FloorRun>> AlternateFastestRuns(
+    const std::vector<PieceAndFloor<Run, FloorRun>>& sizes) {
+  std::vector<std::vector<Run>> measured(sizes.size());
+  std::vector<std::vector<FloorRun>> floors(sizes.size());
   RepeatUntilSettled(
       [&] {
-        measured.push_back(measure());
-        floors.push_back(floor());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+          measured[i].push_back(sizes[i].measure());
+          floors[i].push_back(sizes[i].floor());
+        }
       },
-      [&] { return Settled(measured) && Settled(floors); });
-  PrintRunTimes(measured, floors);
-  return {FastestOf(measured), FastestOf(floors)};
+      [&] {
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+          if (!Settled(measured[i]) || !Settled(floors[i])) return false;
+        return true;
+      });
+  std::vector<MeasuredAndFloor<Run, FloorRun>> results;
+  for (std::size_t i = 0; i < sizes.size(); ++i) results.push_back(FastestOfEach(measured[i], floors[i]));
+  return results;
 }
 
 }  // namespace bench

@@ -8,9 +8,9 @@
 //      control-price import of the same sample; floor: the same archive unpacked with 7z, then per unit
 //      in one transaction the same quota rows inserted into 清单表 and 措施表 and 工料机 and every
 //      专业_/单价_ table copied from the archive unit.
-// Each job and each floor runs alternately, on a fresh copy of its project, until their fastest runs
-// settle (bench/child_run.h), and the fastest run counts (with the highest peak); the small project
-// goes first, so that it does not reuse the memory the large runs just freed.
+// Each job and each floor runs alternately on a fresh copy of its project, both sizes in every round,
+// until their fastest runs settle (bench/child_run.h), and the fastest run counts (with the highest
+// peak).
 // It prints both times, their ratio, the peak memory (the archiver's included) against 64 MiB + 3 x the
 // largest unit work database the job read or wrote, and the growth of each time from 1x to 4x the units.
 //
@@ -18,6 +18,7 @@
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
 #include <sqlite3.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -175,55 +176,67 @@ bool UpgradeThroughTheWindow(const fs::path& root, const fs::path& folder) {
   return true;
 }
 
-struct Measure {
-  double seconds = 0;
-  double floor = 0;
-};
+using Pieces = bench::PieceAndFloor<bench::ChildRun, bench::ChildRun>;
+using Result = bench::MeasuredAndFloor<bench::ChildRun, bench::ChildRun>;
 
-void Report(const char* label, const bench::ChildRun& run, const bench::ChildRun& floor, double limit_mib) {
+// Prints one job's figures at one size and hands back the job's time.
+double Report(const char* label, const Result& result, double limit_mib) {
+  const bench::ChildRun& run = result.measured;
+  const bench::ChildRun& floor = result.floor;
+  bench::PrintRunTimes(result);
   std::printf("%-20s %8.2f s  floor %8.2f s  ratio %5.2f (limit 3.00)  peak %7.1f MiB (limit %7.1f)%s\n", label,
               run.seconds, floor.seconds, run.seconds / floor.seconds, static_cast<double>(run.peak_kib) / 1024.0,
               limit_mib, run.ok && floor.ok ? "" : "  [a run failed]");
+  return run.seconds;
 }
 
-Measure MeasureUpgrade(const Options& options, int units, const char* label) {
-  const fs::path folder = options.work / "升级" / label;
-  fs::remove_all(folder);
+// One size's old project: the folder the upgrade works in, the floor's copy, and the pristine copy
+// both start from each time (the upgrade works in place).
+struct UpgradeAtSize {
+  const char* label;
+  fs::path folder;
+  fs::path floor_copy;
+  fs::path pristine;
+  double old_largest = 0;  // MiB, the largest unit work database before the upgrade
+};
+
+void Refresh(const fs::path& pristine, const fs::path& target) {
+  fs::remove_all(target);
+  fs::copy(pristine, target, fs::copy_options::recursive);
+}
+
+UpgradeAtSize PrepareUpgrade(const Options& options, int units, const char* label, const std::string& stem) {
+  UpgradeAtSize at{label, options.work / "升级" / stem, options.work / ("升级-floor-" + stem),
+                   options.work / ("升级-pristine-" + stem)};
+  fs::remove_all(at.folder);
   hostgen::OldProjectOptions project;
   project.version = "V16";
   project.units = units;
   project.items = options.items;
   project.quotas = options.quotas;
-  hostgen::WriteOldProject(folder / "旧版工程", project);
-  const fs::path floor_copy = options.work / "升级-floor";
-  fs::remove_all(floor_copy);
-  fs::copy(folder / "旧版工程", floor_copy, fs::copy_options::recursive);
-  const double old_largest = LargestMiB(UnitDatabases(floor_copy));
+  hostgen::WriteOldProject(at.folder / "旧版工程", project);
+  Refresh(at.folder / "旧版工程", at.pristine);
+  at.old_largest = LargestMiB(UnitDatabases(at.pristine));
+  return at;
+}
 
-  const fs::path pristine = options.work / "升级-pristine";
-  fs::remove_all(pristine);
-  fs::rename(floor_copy, pristine);
-  // Both runs start each time from a fresh copy of the old project: the upgrade works in place.
-  const auto fresh = [&](const fs::path& target) {
-    fs::remove_all(target);
-    fs::copy(pristine, target, fs::copy_options::recursive);
-  };
-  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
-      [&] {
-        fresh(folder / "旧版工程");
-        return bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, folder); });
-      },
-      [&] {
-        fresh(floor_copy);
-        return bench::RunInChild([&] { return UpgradeFloor(floor_copy); });
-      });
+Pieces UpgradeAndFloor(const Options& options, const UpgradeAtSize& at) {
+  return {[&options, &at] {
+            Refresh(at.pristine, at.folder / "旧版工程");
+            return bench::RunInChild([&] { return UpgradeThroughTheWindow(options.work, at.folder); });
+          },
+          [&at] {
+            Refresh(at.pristine, at.floor_copy);
+            return bench::RunInChild([&] { return UpgradeFloor(at.floor_copy); });
+          }};
+}
+
+double ReportUpgrade(const UpgradeAtSize& at, const Result& result) {
   // The largest unit work database the upgrade read or wrote.
-  const double limit = 64 + 3 * std::max(old_largest, LargestMiB(UnitDatabases(folder)));
-  Report(label, run, floor, limit);
-  fs::remove_all(folder);
-  fs::remove_all(floor_copy);
-  fs::remove_all(pristine);
-  return {run.seconds, floor.seconds};
+  const double limit = 64 + 3 * std::max(at.old_largest, LargestMiB(UnitDatabases(at.folder)));
+  const double seconds = Report(at.label, result, limit);
+  for (const fs::path& folder : {at.folder, at.floor_copy, at.pristine}) fs::remove_all(folder);
+  return seconds;
 }
 
 // ---- Pricing ------------------------------------------------------------------------------------
@@ -318,50 +331,63 @@ bool PricingFloor(const fs::path& archive, const fs::path& project, const fs::pa
   return true;
 }
 
-Measure MeasurePricing(const Options& options, int units, const char* label) {
+// One size's pricing: the two sample files, the packed control-price project, and the imported tender
+// (pristine) that both runs price a fresh copy of each time. `suffix` keeps the sizes' projects apart.
+struct PricingAtSize {
+  const char* label;
+  std::string suffix;
+  fs::path tender;
+  fs::path control;
+  fs::path archive;
+  fs::path projects;
+  fs::path Project(const char* number) const { return projects / (number + suffix); }
+};
+
+// Setup, untimed: the control-price project imported and packed, and the tender imported.
+PricingAtSize PreparePricing(const Options& options, int units, const char* label, const std::string& suffix) {
+  PricingAtSize at{label,
+                   suffix,
+                   options.work / ("招标" + suffix + ".gxzb"),
+                   options.work / ("控制价" + suffix + ".gxtb"),
+                   options.work / ("控制价" + suffix + ".V17"),
+                   options.work / "用户文件"};
   hostgen::SampleOptions sample;
   sample.units = units;
   sample.items_per_unit = options.items;
   sample.quotas_per_item = options.quotas;
-  const fs::path tender = options.work / "招标.gxzb";
-  const fs::path control = options.work / "控制价.gxtb";
-  hostgen::WriteSampleFile(tender, sample);
+  hostgen::WriteSampleFile(at.tender, sample);
   sample.kind = hostgen::SampleKind::kControlPrice;
-  hostgen::WriteSampleFile(control, sample);
-  const fs::path projects = options.work / "用户文件";
-  const fs::path archive = options.work / "控制价.V17";
-  for (const char* number : {"控制价", "组价", "组价-floor"}) fs::remove_all(projects / number);
-  fs::remove(archive);
-  // Setup, untimed: the control-price project packed, and the tender imported twice (one for each run).
-  bench::RunInChild([&] { return ImportControlPrice(options.work, control, projects / "控制价"); });
-  hostgen::PackInstalledProject(projects / "控制价", archive, std::nullopt);
-  bench::RunInChild([&] { return ImportTender(options.work, tender, "组价"); });
-  fs::rename(projects / "组价", projects / "组价-pristine");
-  // Both runs price a fresh copy of the imported tender each time.
-  const auto fresh = [&](const char* number) {
-    fs::remove_all(projects / number);
-    fs::copy(projects / "组价-pristine", projects / number, fs::copy_options::recursive);
-  };
-  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
-      [&] {
-        fresh("组价");
-        return bench::RunInChild([&] { return Price(options.work, archive, projects / "组价"); });
-      },
-      [&] {
-        fresh("组价-floor");
-        return bench::RunInChild(
-            [&] { return PricingFloor(archive, projects / "组价-floor", options.work / "floor-staging"); });
-      });
+  hostgen::WriteSampleFile(at.control, sample);
+  for (const char* number : {"控制价", "组价", "组价-floor", "组价-pristine"}) fs::remove_all(at.Project(number));
+  fs::remove(at.archive);
+  bench::RunInChild([&] { return ImportControlPrice(options.work, at.control, at.Project("控制价")); });
+  hostgen::PackInstalledProject(at.Project("控制价"), at.archive, std::nullopt);
+  bench::RunInChild([&] { return ImportTender(options.work, at.tender, "组价" + at.suffix); });
+  fs::rename(at.Project("组价"), at.Project("组价-pristine"));
+  return at;
+}
+
+Pieces PricingAndFloor(const Options& options, const PricingAtSize& at) {
+  return {[&options, &at] {
+            Refresh(at.Project("组价-pristine"), at.Project("组价"));
+            return bench::RunInChild([&] { return Price(options.work, at.archive, at.Project("组价")); });
+          },
+          [&options, &at] {
+            Refresh(at.Project("组价-pristine"), at.Project("组价-floor"));
+            return bench::RunInChild(
+                [&] { return PricingFloor(at.archive, at.Project("组价-floor"), options.work / "floor-staging"); });
+          }};
+}
+
+double ReportPricing(const PricingAtSize& at, const Result& result) {
   // The largest unit work database the pricing read or wrote: a priced tender unit, or an archive unit
   // (the packed control-price project's).
-  const double limit =
-      64 + 3 * std::max(LargestMiB(UnitDatabases(projects / "组价")), LargestMiB(UnitDatabases(projects / "控制价")));
-  Report(label, run, floor, limit);
-  for (const char* number : {"控制价", "组价", "组价-floor", "组价-pristine"}) fs::remove_all(projects / number);
-  fs::remove(archive);
-  fs::remove(tender);
-  fs::remove(control);
-  return {run.seconds, floor.seconds};
+  const double limit = 64 + 3 * std::max(LargestMiB(UnitDatabases(at.Project("组价"))),
+                                         LargestMiB(UnitDatabases(at.Project("控制价"))));
+  const double seconds = Report(at.label, result, limit);
+  for (const char* number : {"控制价", "组价", "组价-floor", "组价-pristine"}) fs::remove_all(at.Project(number));
+  for (const fs::path& file : {at.archive, at.tender, at.control}) fs::remove(file);
+  return seconds;
 }
 
 }  // namespace
@@ -373,13 +399,21 @@ int main(int argc, char** argv) {
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   const int quarter = std::max(1, options.units / 4);
-  const Measure upgrade_small = MeasureUpgrade(options, quarter, "upgrade 1/4");
-  const Measure upgrade = MeasureUpgrade(options, options.units, "upgrade");
-  const Measure pricing_small = MeasurePricing(options, quarter, "pricing 1/4");
-  const Measure pricing = MeasurePricing(options, options.units, "pricing");
+  const std::array<UpgradeAtSize, 2> old_projects{PrepareUpgrade(options, quarter, "upgrade 1/4", "quarter"),
+                                                   PrepareUpgrade(options, options.units, "upgrade", "full")};
+  const std::vector<Result> upgrades = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
+      {UpgradeAndFloor(options, old_projects[0]), UpgradeAndFloor(options, old_projects[1])});
+  const double upgrade_small = ReportUpgrade(old_projects[0], upgrades[0]);
+  const double upgrade = ReportUpgrade(old_projects[1], upgrades[1]);
+  const std::array<PricingAtSize, 2> pricings{PreparePricing(options, quarter, "pricing 1/4", "-quarter"),
+                                              PreparePricing(options, options.units, "pricing", "")};
+  const std::vector<Result> priced = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
+      {PricingAndFloor(options, pricings[0]), PricingAndFloor(options, pricings[1])});
+  const double pricing_small = ReportPricing(pricings[0], priced[0]);
+  const double pricing = ReportPricing(pricings[1], priced[1]);
   const double scale = static_cast<double>(options.units) / quarter;
   std::printf("growth from 1x to %.0fx the units: upgrade %.2f, pricing %.2f (limit 4.60)\n", scale,
-              upgrade.seconds / upgrade_small.seconds, pricing.seconds / pricing_small.seconds);
+              upgrade / upgrade_small, pricing / pricing_small);
   if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -5,9 +5,8 @@
 //  - every table the job read, read as often as it read it (the data layer counts the reads while the
 //    job runs), each read one prepared SELECT of every column stepped to its end;
 //  - one pugixml parse of the written file and one save of that document.
-// Each export and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
-// the fastest run counts (with the highest peak); the small project goes first, so that it does not
-// reuse the memory the large runs just freed.
+// Each export and each floor runs alternately, the small project and the large one in every round, until
+// their fastest runs settle (bench/child_run.h), and the fastest run counts (with the highest peak).
 // It prints both times, their ratio (also of the CPU times), the peak memory against 3 x the written
 // file + 64 MiB, and the growth of the job's time from a project of 1x to one of 4x the units.
 //
@@ -16,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -127,39 +127,50 @@ bool RunFloor(const platform::db::TableReadCounts& counts, const fs::path& writt
   return ok;
 }
 
-struct Measure {
-  double seconds = 0;
-  double floor = 0;
+// One size's export: the project, the file it writes, and the reads its latest run counted (each
+// floor reads what the export just before it read and wrote).
+struct ExportAtSize {
+  std::string number;
+  const char* size;
+  fs::path out;
+  fs::path counts_file;
+  platform::db::TableReadCounts counts;
 };
 
-Measure MeasureExport(const Options& options, const std::string& number, const ExportKind& kind, const char* size) {
-  const fs::path out = options.work / (number + "-" + kind.label + ".xml");
-  const fs::path counts_file = options.work / "reads.tsv";
-  // Each floor reads what the export just before it read and wrote.
-  platform::db::TableReadCounts counts;
-  const auto [run, floor] = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
-      [&] {
-        fs::remove(out);
-        const bench::ChildRun job =
-            bench::RunInChild([&] { return RunExport(options.work, number, kind, out, counts_file); });
-        counts = bench::LoadCounts(counts_file);
-        return job;
-      },
-      [&] { return bench::RunInChild([&] { return RunFloor(counts, out, options.work / "floor-copy.xml"); }); });
+using Pieces = bench::PieceAndFloor<bench::ChildRun, bench::ChildRun>;
+using Result = bench::MeasuredAndFloor<bench::ChildRun, bench::ChildRun>;
+
+Pieces ExportAndFloor(const Options& options, const ExportKind& kind, ExportAtSize& at) {
+  return {[&options, &kind, &at] {
+            fs::remove(at.out);
+            const bench::ChildRun job =
+                bench::RunInChild([&] { return RunExport(options.work, at.number, kind, at.out, at.counts_file); });
+            at.counts = bench::LoadCounts(at.counts_file);
+            return job;
+          },
+          [&options, &at] {
+            return bench::RunInChild([&] { return RunFloor(at.counts, at.out, options.work / "floor-copy.xml"); });
+          }};
+}
+
+// Prints one size's figures and hands back the export's time.
+double Report(const ExportKind& kind, const ExportAtSize& at, const Result& result) {
+  const bench::ChildRun& run = result.measured;
+  const bench::ChildRun& floor = result.floor;
   long reads = 0;
-  for (const auto& entry : counts) reads += entry.second;
-  const double mib = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / (1024.0 * 1024.0) : 0;
+  for (const auto& entry : at.counts) reads += entry.second;
+  const double mib = fs::exists(at.out) ? static_cast<double>(fs::file_size(at.out)) / (1024.0 * 1024.0) : 0;
+  bench::PrintRunTimes(result);
   std::printf(
       "%-14s %-4s file %7.1f MiB  export %8.2f s  floor %7.2f s  ratio %5.2f (limit 2.00)  peak %7.1f MiB "
       "(limit %7.1f)%s\n",
-      kind.label, size, mib, run.seconds, floor.seconds, run.seconds / floor.seconds,
+      kind.label, at.size, mib, run.seconds, floor.seconds, run.seconds / floor.seconds,
       static_cast<double>(run.peak_kib) / 1024.0, 3 * mib + 64, run.ok && floor.ok ? "" : "  [a run failed]");
-  std::printf("%-19s tables read %zu, reads %ld; cpu: export %.2f s, floor %.2f s, ratio %.2f\n", "", counts.size(),
-              reads, run.cpu_seconds, floor.cpu_seconds, run.cpu_seconds / floor.cpu_seconds);
-  fs::remove(out);
-  fs::remove(options.work / "floor-copy.xml");
-  fs::remove(counts_file);
-  return {run.seconds, floor.seconds};
+  std::printf("%-19s tables read %zu, reads %ld; cpu: export %.2f s, floor %.2f s, ratio %.2f\n", "",
+              at.counts.size(), reads, run.cpu_seconds, floor.cpu_seconds, run.cpu_seconds / floor.cpu_seconds);
+  fs::remove(at.out);
+  fs::remove(at.counts_file);
+  return run.seconds;
 }
 
 }  // namespace
@@ -176,11 +187,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const ExportKind& kind : {kBid, kControlPrice}) {
-    const Measure small = MeasureExport(options, "quarter", kind, "1/4");
-    const Measure full = MeasureExport(options, "full", kind, "1x");
+    const auto at_size = [&](const std::string& number, const char* size) {
+      return ExportAtSize{number, size, options.work / (number + "-" + kind.label + ".xml"),
+                          options.work / (number + "-reads.tsv"), {}};
+    };
+    std::array<ExportAtSize, 2> sizes{at_size("quarter", "1/4"), at_size("full", "1x")};
+    const std::vector<Result> results = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
+        {ExportAndFloor(options, kind, sizes[0]), ExportAndFloor(options, kind, sizes[1])});
+    const double small = Report(kind, sizes[0], results[0]);
+    const double full = Report(kind, sizes[1], results[1]);
     std::printf("%-14s growth from 1x to %.0fx the units: %.2f (limit 4.60)\n", kind.label,
-                static_cast<double>(options.units) / quarter, full.seconds / small.seconds);
+                static_cast<double>(options.units) / quarter, full / small);
   }
+  fs::remove(options.work / "floor-copy.xml");
   if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -5,8 +5,8 @@
 //      table of every database of the imported project, as many rows of as many columns with the
 //      same values, inserted into a fresh database with one reused prepared statement, one
 //      transaction per table. The values are read from the project before each table's timed part.
-// Each import and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
-// the fastest run counts (with the highest peak of the imports).
+// Each import and each floor runs alternately, every file in every round, until their fastest runs
+// settle (bench/child_run.h), and the fastest run counts (with the highest peak of the imports).
 // It prints both times, their ratio, the import's peak memory against its limit (3 x the file size
 // + 64 MiB), and the growth of the import time from a file of 1x to one of 4x the size.
 //
@@ -14,6 +14,7 @@
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,41 +91,51 @@ FloorRun RunFloorInChild(const fs::path& file, const fs::path& project, const fs
   return run;
 }
 
-struct Measure {
-  double import_seconds;
-  double floor_seconds;
+// One file to import: the sample written for it and the project its imports write.
+struct ImportAtSize {
+  const char* label;
+  fs::path file;
+  fs::path project;
 };
 
-Measure MeasureOne(const Options& options, hostgen::SampleKind kind, int units, const char* label) {
+ImportAtSize WriteFile(const Options& options, hostgen::SampleKind kind, int units, const char* label) {
   hostgen::SampleOptions sample;
   sample.kind = kind;
   sample.units = units;
   sample.items_per_unit = options.items;
   sample.quotas_per_item = options.quotas;
-  fs::path file = options.work / (std::string(label) + ".xml");
-  hostgen::WriteSampleFile(file, sample);
-  double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-  fs::path project = options.work / "用户文件" / label;
-  const auto [run, floor_run] = bench::AlternateFastestRuns<bench::ChildRun, FloorRun>(
-      [&] {
-        fs::remove_all(project);
-        return RunImport(options.work, file, project);
-      },
-      [&] { return RunFloorInChild(file, project, options.work / "floor"); });
-  double floor = floor_run.seconds;
-  double limit_mib = 3 * mib + 64;
-  double peak_mib = static_cast<double>(run.peak_kib) / 1024.0;
+  ImportAtSize at{label, options.work / (std::string(label) + ".xml"), options.work / "用户文件" / label};
+  hostgen::WriteSampleFile(at.file, sample);
+  return at;
+}
+
+using Result = bench::MeasuredAndFloor<bench::ChildRun, FloorRun>;
+
+bench::PieceAndFloor<bench::ChildRun, FloorRun> ImportAndFloor(const Options& options, const ImportAtSize& at) {
+  return {[&options, &at] {
+            fs::remove_all(at.project);
+            return RunImport(options.work, at.file, at.project);
+          },
+          [&options, &at] { return RunFloorInChild(at.file, at.project, options.work / "floor"); }};
+}
+
+// Prints one file's figures and hands back the import's time.
+double Report(const ImportAtSize& at, const Result& result) {
+  const bench::ChildRun& run = result.measured;
+  const FloorRun& floor = result.floor;
+  const double mib = static_cast<double>(fs::file_size(at.file)) / (1024.0 * 1024.0);
+  bench::PrintRunTimes(result);
   std::printf(
       "%-22s file %8.1f MiB  import %8.2f s  floor %8.2f s  ratio %5.2f (limit 1.50)  peak %8.1f MiB "
       "(limit %8.1f)%s\n",
-      label, mib, run.seconds, floor, run.seconds / floor, peak_mib, limit_mib,
-      run.ok ? "" : "  [import process failed]");
+      at.label, mib, run.seconds, floor.seconds, run.seconds / floor.seconds,
+      static_cast<double>(run.peak_kib) / 1024.0, 3 * mib + 64, run.ok ? "" : "  [import process failed]");
   std::printf(
       "%-22s rows written %ld, cells %ld; cpu time: import %.2f s, floor %.2f s (with reading the rows)\n",
-      "", floor_run.rows, floor_run.cells, run.cpu_seconds, floor_run.cpu_seconds);
-  fs::remove(file);
-  fs::remove_all(project);
-  return {run.seconds, floor};
+      "", floor.rows, floor.cells, run.cpu_seconds, floor.cpu_seconds);
+  fs::remove(at.file);
+  fs::remove_all(at.project);
+  return run.seconds;
 }
 
 }  // namespace
@@ -135,15 +146,18 @@ int main(int argc, char** argv) {
   hostgen::WriteHostInstallation(options.work);
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
-  // The small file goes first: run right after the large ones, it would find the memory they freed
-  // still cheap to touch, and the growth would count that rather than the import.
-  int quarter = std::max(1, options.units / 4);
-  Measure small = MeasureOne(options, hostgen::SampleKind::kControlPrice, quarter, "control-price 1/4");
-  MeasureOne(options, hostgen::SampleKind::kTender, options.units, "tender");
-  Measure full = MeasureOne(options, hostgen::SampleKind::kControlPrice, options.units, "control-price");
-  double growth = full.import_seconds / small.import_seconds;
+  const int quarter = std::max(1, options.units / 4);
+  const std::array<ImportAtSize, 3> files{
+      WriteFile(options, hostgen::SampleKind::kControlPrice, quarter, "control-price 1/4"),
+      WriteFile(options, hostgen::SampleKind::kTender, options.units, "tender"),
+      WriteFile(options, hostgen::SampleKind::kControlPrice, options.units, "control-price")};
+  const std::vector<Result> results = bench::AlternateFastestRuns<bench::ChildRun, FloorRun>(
+      {ImportAndFloor(options, files[0]), ImportAndFloor(options, files[1]), ImportAndFloor(options, files[2])});
+  const double small = Report(files[0], results[0]);
+  Report(files[1], results[1]);
+  const double full = Report(files[2], results[2]);
   std::printf("growth of the import from 1x to %.0fx the size: %.2f (limit 4.30)\n",
-              static_cast<double>(options.units) / quarter, growth);
+              static_cast<double>(options.units) / quarter, full / small);
   if (options.own_work) fs::remove_all(options.work);
   return 0;
 }

@@ -4,9 +4,8 @@
 //   the floor: one indexed join per comparison (bill items, measure items, other items, provisional
 //   materials, day work, fee standards, fee-summary lines, lump-sum measures) of the bid's rows with
 //   the tender's rows of the same unit name and key, every column of every joined row read.
-// Each pair runs in a child of its own until the fastest pre-checks and the fastest floors settle
-// (bench/child_run.h), and the fastest of each counts; the small pair goes first, so that it does not
-// reuse the memory the large runs just freed.
+// Each pair runs in a child of its own, both sizes in every round, until the fastest pre-checks and the
+// fastest floors settle (bench/child_run.h), and the fastest of each counts.
 // It prints both times and their ratio, and the growth of the run from a pair of 1x to one of 4x the
 // size (a run that scanned whole tables per row would grow with the square of the size); each pair
 // in a child process of its own, with the processor time beside the wall time.
@@ -16,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -179,40 +179,45 @@ PairRun RunPair(const fs::path& bid, const fs::path& tender) {
   return pair;
 }
 
-struct Measure {
-  double seconds;
-  double cpu_seconds;
-};
-
-// Each pair in a child process of its own, so that the 1x and the 4x run start from the same resident
-// memory (a run after another in one process finds its heap already grown).
-Measure MeasureOne(const Options& options, int units, const char* label) {
-  const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
-  const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
-  const double mib = static_cast<double>(fs::file_size(bid)) / (1024.0 * 1024.0);
-  // The run and its floor share a child (the floor reads the staging databases the run wrote); the
-  // fastest of each is taken on its own.
+// One size's pair of files and the runs made of it so far. The run and its floor share a child (the
+// floor reads the staging databases the run wrote), so each pair is one child process of its own, and
+// so the 1x and the 4x runs start from the same resident memory.
+struct PairAtSize {
+  const char* label;
+  fs::path bid;
+  fs::path tender;
   std::vector<PairRun> pairs;
   std::vector<FloorRun> floors;
-  bench::RepeatUntilSettled(
-      [&] {
-        PairRun pair;
-        bench::MeasureInChild<PairRun>([&] { return RunPair(bid, tender); }, pair);
-        pairs.push_back(pair);
-        floors.push_back(pair.floor);
-      },
-      [&] { return bench::Settled(pairs) && bench::Settled(floors); });
-  bench::PrintRunTimes(pairs, floors);
-  const PairRun pair = bench::FastestOf(pairs);
-  const FloorRun floor = bench::FastestOf(floors);
-  std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", label, mib, pair.seconds,
+};
+
+PairAtSize WritePair(const Options& options, int units, const char* label, const std::string& stem) {
+  return {label, WriteSample(options, hostgen::SampleKind::kBid, units, "bid-" + stem + ".gxtb"),
+          WriteSample(options, hostgen::SampleKind::kTender, units, "tender-" + stem + ".gxzb"), {}, {}};
+}
+
+void RunPairInChild(PairAtSize& at) {
+  PairRun pair;
+  bench::MeasureInChild<PairRun>([&] { return RunPair(at.bid, at.tender); }, pair);
+  at.pairs.push_back(pair);
+  at.floors.push_back(pair.floor);
+}
+
+// Prints one size's figures (the fastest pre-check and the fastest floor, each taken on its own) and
+// hands back the pre-check's run.
+PairRun Report(const PairAtSize& at) {
+  const auto result = bench::FastestOfEach(at.pairs, at.floors);
+  const PairRun& pair = result.measured;
+  const FloorRun& floor = result.floor;
+  const double mib = static_cast<double>(fs::file_size(at.bid)) / (1024.0 * 1024.0);
+  bench::PrintRunTimes(result);
+  std::printf("%-14s bid %8.1f MiB  pre-check %8.2f s  floor %8.2f s  ratio %6.2f%s\n", at.label, mib, pair.seconds,
               floor.seconds, pair.seconds / floor.seconds, pair.ok ? "" : "  [the run did not finish]");
   std::printf("%-14s processor time: pre-check %8.2f s  floor %8.2f s  ratio %6.2f\n", "", pair.cpu_seconds,
               floor.cpu_seconds, pair.cpu_seconds / floor.cpu_seconds);
   std::printf("%-14s findings %zu, joined rows %ld\n", "", pair.findings, floor.rows);
-  fs::remove(bid);
-  fs::remove(tender);
-  return {pair.seconds, pair.cpu_seconds};
+  fs::remove(at.bid);
+  fs::remove(at.tender);
+  return pair;
 }
 
 }  // namespace
@@ -225,8 +230,19 @@ int main(int argc, char** argv) {
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   const int quarter = std::max(1, options.units / 4);
-  const Measure small = MeasureOne(options, quarter, "pair 1/4");
-  const Measure full = MeasureOne(options, options.units, "pair");
+  std::array<PairAtSize, 2> sizes{WritePair(options, quarter, "pair 1/4", "quarter"),
+                                  WritePair(options, options.units, "pair", "full")};
+  bench::RepeatUntilSettled(
+      [&] {
+        for (PairAtSize& at : sizes) RunPairInChild(at);
+      },
+      [&] {
+        return std::all_of(sizes.begin(), sizes.end(), [](const PairAtSize& at) {
+          return bench::Settled(at.pairs) && bench::Settled(at.floors);
+        });
+      });
+  const PairRun small = Report(sizes[0]);
+  const PairRun full = Report(sizes[1]);
   std::printf("growth of the pre-check from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
               static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
               full.cpu_seconds / small.cpu_seconds);

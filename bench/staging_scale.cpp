@@ -4,8 +4,8 @@
 //   the floor: parsing the same file with pugixml and writing the rows the load wrote (every table of
 //   the staging database, as many rows of as many columns with the same values) into a fresh database
 //   with one reused prepared statement and one transaction per table, in a child process as well.
-// Each load and each floor runs alternately until their fastest runs settle (bench/child_run.h), and
-// the fastest run counts; the small file goes first.
+// Each load and each floor runs alternately, both sizes in every round, until their fastest runs
+// settle (bench/child_run.h), and the fastest run counts.
 // It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
 // 4x the size; each also in processor time, which a shared machine's load disturbs less.
 //
@@ -13,6 +13,7 @@
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <pugixml.hpp>
@@ -116,36 +117,45 @@ fs::path WriteSample(const Options& options, Standard standard, int units, const
   return file;
 }
 
-struct Measure {
-  double seconds;
-  double cpu_seconds;
+// One file to load: the sample, and the staging database its latest load left (the floor copies it).
+struct LoadAtSize {
+  std::string label;
+  Standard standard;
+  fs::path file;
+  fs::path staged;
 };
 
-Measure MeasureOne(const Options& options, Standard standard, int units, const std::string& label) {
-  const fs::path file = WriteSample(options, standard, units, label);
-  const double mib = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-  // Each in a child process of its own, so that both start from the same resident memory.
-  const fs::path staged = options.work / "staged.db";
-  const auto [load, floor] = bench::AlternateFastestRuns<LoadRun, bench::CopyRun>(
-      [&] {
-        LoadRun run;
-        bench::MeasureInChild<LoadRun>([&] { return Load(standard, file, staged); }, run);
-        return run;
-      },
-      [&] {
-        bench::CopyRun run{-1, -1, 0, 0};
-        bench::MeasureInChild<bench::CopyRun>([&] { return RunFloor(file, staged, options.work / "floor.db"); },
-                                              run);
-        return run;
-      });
-  fs::remove(staged);
-  std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)%s\n", label.c_str(), mib,
-              load.seconds, floor.seconds, load.seconds / floor.seconds, load.ok ? "" : "  [load failed]");
+using Result = bench::MeasuredAndFloor<LoadRun, bench::CopyRun>;
+
+// Each in a child process of its own, so that both start from the same resident memory.
+bench::PieceAndFloor<LoadRun, bench::CopyRun> LoadAndFloor(const Options& options, const LoadAtSize& at) {
+  return {[&at] {
+            LoadRun run;
+            bench::MeasureInChild<LoadRun>([&] { return Load(at.standard, at.file, at.staged); }, run);
+            return run;
+          },
+          [&options, &at] {
+            bench::CopyRun run{-1, -1, 0, 0};
+            bench::MeasureInChild<bench::CopyRun>(
+                [&] { return RunFloor(at.file, at.staged, options.work / "floor.db"); }, run);
+            return run;
+          }};
+}
+
+// Prints one file's figures and hands back the load's run.
+LoadRun Report(const LoadAtSize& at, const Result& result) {
+  const LoadRun& load = result.measured;
+  const bench::CopyRun& floor = result.floor;
+  const double mib = static_cast<double>(fs::file_size(at.file)) / (1024.0 * 1024.0);
+  bench::PrintRunTimes(result);
+  std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)%s\n", at.label.c_str(),
+              mib, load.seconds, floor.seconds, load.seconds / floor.seconds, load.ok ? "" : "  [load failed]");
   std::printf("%-20s processor time: load %8.2f s  floor %8.2f s  ratio %5.2f\n", "", load.cpu_seconds,
               floor.cpu_seconds, load.cpu_seconds / floor.cpu_seconds);
   std::printf("%-20s rows written %ld, cells %ld\n", "", floor.rows, floor.cells);
-  fs::remove(file);
-  return {load.seconds, load.cpu_seconds};
+  fs::remove(at.file);
+  fs::remove(at.staged);
+  return load;
 }
 
 }  // namespace
@@ -162,8 +172,16 @@ int main(int argc, char** argv) {
   const int quarter = std::max(1, options.units / 4);
   for (const auto& [standard, name] : {std::pair{Standard::kRegional, std::string("regional")},
                                        std::pair{Standard::kNational, std::string("national")}}) {
-    const Measure small = MeasureOne(options, standard, quarter, name + " 1/4");
-    const Measure full = MeasureOne(options, standard, options.units, name);
+    const auto at_size = [&](int units, const std::string& label, const std::string& stem) {
+      return LoadAtSize{label, standard, WriteSample(options, standard, units, stem),
+                        options.work / (stem + "-staged.db")};
+    };
+    const std::array<LoadAtSize, 2> sizes{at_size(quarter, name + " 1/4", name + "-quarter"),
+                                          at_size(options.units, name, name + "-full")};
+    const std::vector<Result> results = bench::AlternateFastestRuns<LoadRun, bench::CopyRun>(
+        {LoadAndFloor(options, sizes[0]), LoadAndFloor(options, sizes[1])});
+    const LoadRun small = Report(sizes[0], results[0]);
+    const LoadRun full = Report(sizes[1], results[1]);
     std::printf("growth of the %s load from 1x to %.0fx the size: %.2f (limit 4.60), processor time %.2f\n",
                 name.c_str(), static_cast<double>(options.units) / quarter, full.seconds / small.seconds,
                 full.cpu_seconds / small.cpu_seconds);

@@ -9,8 +9,9 @@
 // (b) Five-point pre-check: RunTenderBidPrecheck of a tender and a bid of the same size (the sample
 //     builder's). Against the floor of parsing both files with pugixml, inserting the rows the pre-check
 //     loaded into a fresh database in one transaction, and one indexed join per comparison pass.
-// Each measured piece and its floor run alternately, each time in a child process of its own, until
-// their fastest runs settle (bench/child_run.h), and the fastest run counts. It prints the times, their ratios, the peak memory against 3 x the
+// Each measured piece and its floor run alternately, both sizes in every round, each time in a child
+// process of its own, until their fastest runs settle (bench/child_run.h), and the fastest run counts.
+// It prints the times, their ratios, the peak memory against 3 x the
 // largest file written or read + 64 MiB, and the growth of each from 1x to 4x the units.
 //
 //   writers_five_point_scale [--units N] [--items N] [--quotas N] [--work DIR]
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -91,11 +93,17 @@ Timed RunTimed(const std::function<Timed()>& work) {
   return run;
 }
 
-// A piece and its floor, run alternately until both settle; the fastest run of each counts.
-Pair Measure(const std::function<Timed()>& run, const std::function<Timed()>& floor) {
-  const auto [measured, floor_run] =
-      bench::AlternateFastestRuns<Timed, Timed>([&] { return RunTimed(run); }, [&] { return RunTimed(floor); });
-  return {measured, floor_run};
+using Pieces = bench::PieceAndFloor<Timed, Timed>;
+using Result = bench::MeasuredAndFloor<Timed, Timed>;
+
+// A piece and its floor, each run in a fresh child.
+Pieces InChildren(std::function<Timed()> run, std::function<Timed()> floor) {
+  return {[run = std::move(run)] { return RunTimed(run); }, [floor = std::move(floor)] { return RunTimed(floor); }};
+}
+
+// The runs of both sizes of a piece, run alternately, both sizes in every round.
+std::vector<Result> MeasureBothSizes(const Pieces& small, const Pieces& full) {
+  return bench::AlternateFastestRuns<Timed, Timed>({small, full});
 }
 
 // ---- (a) the section writers ----
@@ -191,45 +199,63 @@ Timed RunWritersFloor(const platform::db::TableReadCounts& tables, const fs::pat
   return timed;
 }
 
-Pair MeasureWriters(const Options& options, const fs::path& project, const char* size) {
-  const std::vector<std::string> units = UnitFolders(project);
-  const fs::path out = options.work / "writers.xml";
+// One size's project for the writers: its units, the file the runs write, and the tables a run reads.
+struct WritersAtSize {
+  const char* size;
+  fs::path project;
+  std::vector<std::string> units;
+  fs::path out;
+  platform::db::TableReadCounts tables;
+};
+
+WritersAtSize PrepareWriters(const Options& options, const fs::path& project, const char* size, const std::string& stem) {
+  WritersAtSize at{size, project, UnitFolders(project), options.work / ("writers-" + stem + ".xml"), {}};
   const fs::path tables_file = options.work / "writers-reads.tsv";
   // The tables read, counted in a run of their own so that the counting costs the measured runs nothing.
   bench::RunInChild([&] {
     EnterHost(options.work);
     platform::db::CountTableReads(true);
-    const bool ok = WriteEveryUnit(options.work, project, units, options.work / "writers-counted.xml");
+    const bool ok = WriteEveryUnit(options.work, at.project, at.units, options.work / "writers-counted.xml");
     platform::db::CountTableReads(false);
     bench::SaveCounts(tables_file, platform::db::CountedTableReads());
     return ok;
   });
-  const platform::db::TableReadCounts tables = bench::LoadCounts(tables_file);
-  // Each floor parses the file the run just before it wrote.
-  const Pair pair = Measure(
-      [&] {
+  at.tables = bench::LoadCounts(tables_file);
+  fs::remove(tables_file);
+  fs::remove(options.work / "writers-counted.xml");
+  return at;
+}
+
+// Each floor parses the file the run just before it wrote.
+Pieces WritersAndFloor(const Options& options, const WritersAtSize& at) {
+  return InChildren(
+      [&options, &at] {
         EnterHost(options.work);
         Timed timed;
         const bench::Stopwatch watch;
-        timed.ok = WriteEveryUnit(options.work, project, units, out);
+        timed.ok = WriteEveryUnit(options.work, at.project, at.units, at.out);
         timed.seconds = watch.wall();
         timed.cpu_seconds = watch.cpu();
         timed.peak_kib = PeakKib();
         return timed;
       },
-      [&] { return RunWritersFloor(tables, out, options.work / "writers-floor.xml"); });
+      [&options, &at] { return RunWritersFloor(at.tables, at.out, options.work / "writers-floor.xml"); });
+}
 
-  const double mib = FileMib(out);
+// Prints one size's figures and hands back its fastest runs.
+Pair ReportWriters(const WritersAtSize& at, const Result& result) {
+  const Pair pair{result.measured, result.floor};
+  bench::PrintRunTimes(result);
+  const double mib = FileMib(at.out);
   std::printf("writers   %-4s file %7.1f MiB  write %7.2f s  floor %7.2f s  ratio %5.2f (limit %.2f)  peak %7.1f MiB "
               "(limit %7.1f)%s\n",
-              size, mib, pair.run.seconds, pair.floor.seconds, pair.run.seconds / pair.floor.seconds, kWritersLimit,
+              at.size, mib, pair.run.seconds, pair.floor.seconds, pair.run.seconds / pair.floor.seconds, kWritersLimit,
               static_cast<double>(pair.run.peak_kib) / 1024.0, 3 * mib + 64,
               pair.run.ok && pair.floor.ok ? "" : "  [a run failed]");
   std::printf("%-14s processor time: write %7.2f s  floor %7.2f s  ratio %5.2f;  %zu units, %ld tables read\n", "",
               pair.run.cpu_seconds, pair.floor.cpu_seconds, pair.run.cpu_seconds / pair.floor.cpu_seconds,
-              units.size(), pair.floor.count);
-  for (const char* name : {"writers.xml", "writers-counted.xml", "writers-floor.xml", "writers-reads.tsv"})
-    fs::remove(options.work / name);
+              at.units.size(), pair.floor.count);
+  fs::remove(at.out);
   return pair;
 }
 
@@ -390,11 +416,21 @@ long LineCount(const std::string& text) {
   return static_cast<long>(std::count(text.begin(), text.end(), '\n')) + (text.empty() ? 0 : 1);
 }
 
-Pair MeasurePrecheck(const Options& options, int units, const char* size) {
-  const fs::path tender = WriteSample(options, hostgen::SampleKind::kTender, units, "tender.gxzb");
-  const fs::path bid = WriteSample(options, hostgen::SampleKind::kBid, units, "bid.gxtb");
-  const Pair pair = Measure(
-      [&] {
+// One size's pair of files for the pre-check.
+struct PrecheckAtSize {
+  const char* size;
+  fs::path tender;
+  fs::path bid;
+};
+
+PrecheckAtSize PreparePrecheck(const Options& options, int units, const char* size, const std::string& stem) {
+  return {size, WriteSample(options, hostgen::SampleKind::kTender, units, "tender-" + stem + ".gxzb"),
+          WriteSample(options, hostgen::SampleKind::kBid, units, "bid-" + stem + ".gxtb")};
+}
+
+Pieces PrecheckAndFloor(const PrecheckAtSize& at) {
+  return InChildren(
+      [&at] {
         std::ostringstream shown;
         platform::ui::BatchBackend batch({}, shown);
         platform::ui::BackendScope scope(batch);
@@ -403,7 +439,7 @@ Pair MeasurePrecheck(const Options& options, int units, const char* size) {
         const bench::Stopwatch watch;
         {
           TFormCheck window;  // the caller makes a fresh window for each run and frees it after
-          timed.ok = window.RunTenderBidPrecheck(tender.string(), bid.string(), report);
+          timed.ok = window.RunTenderBidPrecheck(at.tender.string(), at.bid.string(), report);
         }
         timed.seconds = watch.wall();
         timed.cpu_seconds = watch.cpu();
@@ -411,23 +447,28 @@ Pair MeasurePrecheck(const Options& options, int units, const char* size) {
         timed.count = LineCount(report);
         return timed;
       },
-      [&] {
+      [&at] {
         LoadedRows rows;
-        if (!LoadRows(tender, bid, rows)) return Timed{};
-        return RunPrecheckFloor(tender, bid, rows);
+        if (!LoadRows(at.tender, at.bid, rows)) return Timed{};
+        return RunPrecheckFloor(at.tender, at.bid, rows);
       });
+}
 
-  const double mib = std::max(FileMib(tender), FileMib(bid));
+// Prints one size's figures and hands back its fastest runs.
+Pair ReportPrecheck(const PrecheckAtSize& at, const Result& result) {
+  const Pair pair{result.measured, result.floor};
+  bench::PrintRunTimes(result);
+  const double mib = std::max(FileMib(at.tender), FileMib(at.bid));
   std::printf("pre-check %-4s file %7.1f MiB  check %7.2f s  floor %7.2f s  ratio %5.2f (limit %.2f)  peak %7.1f MiB "
               "(limit %7.1f)%s\n",
-              size, mib, pair.run.seconds, pair.floor.seconds, pair.run.seconds / pair.floor.seconds, kPrecheckLimit,
+              at.size, mib, pair.run.seconds, pair.floor.seconds, pair.run.seconds / pair.floor.seconds, kPrecheckLimit,
               static_cast<double>(pair.run.peak_kib) / 1024.0, 3 * mib + 64,
               pair.run.ok && pair.floor.ok ? "" : "  [a run failed]");
   std::printf("%-14s processor time: check %7.2f s  floor %7.2f s  ratio %5.2f;  report lines %ld, joined rows %ld\n",
               "", pair.run.cpu_seconds, pair.floor.cpu_seconds, pair.run.cpu_seconds / pair.floor.cpu_seconds,
               pair.run.count, pair.floor.count);
-  fs::remove(tender);
-  fs::remove(bid);
+  fs::remove(at.tender);
+  fs::remove(at.bid);
   return pair;
 }
 
@@ -452,14 +493,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "writers_five_point_scale: the control-price import of the sample failed\n");
     return 1;
   }
-  // The small sample goes first in each pair: run right after the large one, it would find the memory
-  // the large runs just freed still cheap to touch, and the growth would count that, not the work.
-  const Pair writers_small = MeasureWriters(options, quarter_project, "1/4");
-  const Pair writers_full = MeasureWriters(options, full_project, "1x");
+  const std::array<WritersAtSize, 2> projects{PrepareWriters(options, quarter_project, "1/4", "quarter"),
+                                               PrepareWriters(options, full_project, "1x", "full")};
+  const std::vector<Result> writers =
+      MeasureBothSizes(WritersAndFloor(options, projects[0]), WritersAndFloor(options, projects[1]));
+  const Pair writers_small = ReportWriters(projects[0], writers[0]);
+  const Pair writers_full = ReportWriters(projects[1], writers[1]);
   PrintGrowth("writers", writers_full, writers_small, factor);
+  fs::remove(options.work / "writers-floor.xml");
 
-  const Pair check_small = MeasurePrecheck(options, quarter, "1/4");
-  const Pair check_full = MeasurePrecheck(options, options.units, "1x");
+  const std::array<PrecheckAtSize, 2> pairs{PreparePrecheck(options, quarter, "1/4", "quarter"),
+                                            PreparePrecheck(options, options.units, "1x", "full")};
+  const std::vector<Result> checks = MeasureBothSizes(PrecheckAndFloor(pairs[0]), PrecheckAndFloor(pairs[1]));
+  const Pair check_small = ReportPrecheck(pairs[0], checks[0]);
+  const Pair check_full = ReportPrecheck(pairs[1], checks[1]);
   PrintGrowth("pre-check", check_full, check_small, factor);
   if (options.own_work) fs::remove_all(options.work);
   return 0;
