@@ -122,6 +122,12 @@ void CopyRowsToSummaries(const std::string& source_file, const std::string& sour
 // still holds the table it has just written).
 void CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
                          SummaryTarget before_pre_tax, SummaryTarget from_pre_tax);
+// The same for summary tables on `connection`, to which the source database is attached as
+// `source_schema`: each part is copied by one INSERT ... SELECT, with the same rows, values and
+// conversion issues as the copy row by row. False, having copied nothing, when the table's rows in Sort
+// order do not run in rowid order (the caller then copies them row by row).
+bool CopyRowsToSummariesIn(platform::db::Connection& connection, const std::string& source_schema,
+                           const std::string& source_table, SummaryTarget before_pre_tax, SummaryTarget from_pre_tax);
 // Moves every row down by the number of section starts at or before its Sort, leaving one free Sort
 // before each start. Runs on the caller's connection, inside its transaction: the bill import calls
 // it while the table's rows are new to the file, so that moving them writes no page twice.

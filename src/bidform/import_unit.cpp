@@ -14,6 +14,7 @@
 #include "common/ini.h"
 #include "common/table_defs.h"
 #include "common/text_helpers.h"
+#include "platform/db/error.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -137,12 +138,21 @@ void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
 // A control-price unit carries its bill summary before the host computes one: 预算_分部和措施表 (bill
 // items, then unit-price measures, each under its class row) and 预算_税前表 (the pre-tax part) in a
 // fresh UnitSummaryDb, to which SqConDw moves once the unit is imported. The tables are made and
-// filled in one transaction, and 清单表 is read once for both, through the unit's own connection
-// (SqConDw), whose page cache holds the tables just written. False when the file cannot be opened.
+// filled in one transaction, and 清单表 is read once for both. The unit's work database is attached
+// to the summary's connection, so that SQL copies the rows; when it cannot be, or the rows do not run
+// in Sort order, they are copied row by row through the unit's own connection (SqConDw). False when
+// the summary file cannot be opened.
 bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_summary_db,
                       const std::string& unit_work_db) {
   platform::db::Connection summary;
   if (!DbOpen(summary, unit_summary_db)) return false;
+  const std::string work_schema = "单位工程库";
+  bool work_attached = false;
+  try {
+    summary.attach(unit_work_db, work_schema, platform::db::OpenMode::kReadOnly);
+    work_attached = true;
+  } catch (const platform::db::DbError&) {
+  }
   platform::db::Transaction transaction(summary);
   const std::vector<std::string> specs = TableSpecsForKind("分部汇总");
   const bool has_division_table = DbCreateTableIn(summary, "main", "预算_分部和措施表", specs);
@@ -159,6 +169,7 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
 
   auto copy_rows = [&](const std::string& table, bidform::SummaryTarget before_pre_tax,
                        bidform::SummaryTarget from_pre_tax) {
+    if (work_attached && CopyRowsToSummariesIn(summary, work_schema, table, before_pre_tax, from_pre_tax)) return;
     if (import.SqConDw.is_open())
       CopyRowsToSummaries(import.SqConDw, table, before_pre_tax, from_pre_tax);
     else

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +139,97 @@ class SummaryWriter {
   std::vector<platform::db::Field> fields_;
 };
 
+// ---- A summary part copied by one INSERT ... SELECT ----
+
+// How the cells of a summary part are converted, as set_text converts the text a statement reads: the
+// storage and name of each target column (by the index the SQL passes), and the texts a column could
+// not take.
+struct SummaryCellConversion {
+  std::vector<platform::db::Storage> storages;
+  std::vector<std::string> names;
+  std::vector<platform::db::ConversionIssue> issues;
+};
+
+// True when a number comes back unchanged from its text form (fifteen significant digits, read back
+// with correct rounding): its shortest form has at most fifteen digits and reads back without a range
+// error. The copy then skips writing and reading that text.
+bool SurvivesGeneralText(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 1e-300 && magnitude < 1e300)) return false;
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (result.ec != std::errc()) return false;
+  int digits = 0;
+  for (const char* c = buffer; c < result.ptr && *c != 'e'; ++c)
+    if (*c >= '0' && *c <= '9') ++digits;
+  return digits <= 15;
+}
+
+// kdxml_summary_cell(index, value): the value as the target column `index` takes the value's text.
+// Numbers into a real column and texts into a text column give what that round trip gives without
+// making the text.
+void SummaryCell(sqlite3_context* context, int, sqlite3_value** arguments) {
+  using platform::db::Storage;
+  auto& cells = *static_cast<SummaryCellConversion*>(sqlite3_user_data(context));
+  const auto index = static_cast<size_t>(sqlite3_value_int(arguments[0]));
+  sqlite3_value* source = arguments[1];
+  const Storage storage = cells.storages.at(index);
+  const int type = sqlite3_value_type(source);
+  if (storage == Storage::kReal && type == SQLITE_INTEGER)
+    return sqlite3_result_double(context, static_cast<double>(sqlite3_value_int64(source)));
+  if (storage == Storage::kReal && type == SQLITE_FLOAT) {
+    const double value = sqlite3_value_double(source);
+    if (value == 0.0) return sqlite3_result_double(context, 0.0);  // the text "0" reads as +0
+    if (SurvivesGeneralText(value)) return sqlite3_result_double(context, value);
+  }
+  if ((storage == Storage::kText || storage == Storage::kAsGiven) && type == SQLITE_TEXT)
+    return sqlite3_result_value(context, source);
+  std::string buffer;
+  const std::string_view text = platform::db::SqlValueText(source, buffer);
+  bool converted = true;
+  platform::db::Value value = platform::db::ConvertText(storage, text, &converted);
+  if (!converted) cells.issues.push_back({cells.names[index], std::string(text)});
+  platform::db::SetSqlResult(context, value);
+}
+
+// Appends the bill table's rows with rowids from `first_rowid` to `last_rowid`, in rowid order, to a
+// summary table on the same connection, Sort numbered on from the target's counter: the same rows,
+// values and conversion issues as writing them row by row through the data set.
+void InsertSummaryRows(platform::db::Connection& connection, const std::string& qualified_source,
+                       bidform::SummaryTarget target, std::int64_t first_rowid, std::int64_t last_rowid) {
+  platform::db::DataSet& rows = *target.rows;
+  SummaryCellConversion cells;
+  std::string targets = QuoteIdentifier("Sort");
+  std::string cell_sql = "kdxml_summary_cell(0, ?1 + row_number() OVER (ORDER BY rowid))";
+  cells.storages.push_back(rows.field("Sort").def().type.storage);
+  cells.names.push_back("Sort");
+  for (const auto& column : kSummaryColumns) {
+    targets += "," + QuoteIdentifier(column.target);
+    cell_sql +=
+        ",kdxml_summary_cell(" + std::to_string(cells.names.size()) + "," + QuoteIdentifier(column.source) + ")";
+    cells.storages.push_back(rows.field(column.target).def().type.storage);
+    cells.names.push_back(column.target);
+  }
+  constexpr const char* kFunction = "kdxml_summary_cell";
+  sqlite3* db = connection.handle();
+  sqlite3_create_function_v2(db, kFunction, 2, SQLITE_UTF8, &cells, SummaryCell, nullptr, nullptr, nullptr);
+  struct Unregister {
+    sqlite3* db;
+    ~Unregister() {
+      sqlite3_create_function_v2(db, kFunction, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  } unregister{db};
+  // Read in rowid order, the rows need no sorting, and the window numbers them as they come.
+  auto insert = connection.prepare("INSERT INTO " + QuoteIdentifier(rows.table()) + " (" + targets + ") SELECT " +
+                                   cell_sql + " FROM " + qualified_source +
+                                   " WHERE rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
+  insert.bind(1, static_cast<std::int64_t>(*target.row_counter));
+  insert.bind(2, first_rowid);
+  insert.bind(3, last_rowid);
+  *target.row_counter += insert.execute();
+  for (auto& issue : cells.issues) rows.note_conversion_issue(std::move(issue));
+}
+
 // The number of starts at or before a Sort, as an SQL function over the sorted starts: one UPDATE
 // then moves every row, instead of one UPDATE per row. A Sort that is no number stops the UPDATE.
 void RowsBefore(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -267,6 +360,32 @@ void bidform::CopyRowsToSummaries(platform::db::Connection& source, const std::s
     if (!rows.step()) break;
     (position < order.first_pre_tax ? before : from).Write(rows, buffer);
   }
+}
+
+bool bidform::CopyRowsToSummariesIn(platform::db::Connection& connection, const std::string& source_schema,
+                                    const std::string& source_table, SummaryTarget before_pre_tax,
+                                    SummaryTarget from_pre_tax) {
+  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
+    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  auto stored = connection.prepare("SELECT name FROM " + QuoteIdentifier(source_schema) +
+                                   ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE LIMIT 1");
+  stored.bind(1, source_table);
+  if (!stored.step()) return true;
+  const std::string qualified = QuoteIdentifier(source_schema) + "." + QuoteIdentifier(stored.column(0).as_text());
+  stored.reset();
+
+  const BillRowOrder order = ReadBillRowOrder(connection, qualified);
+  if (!std::is_sorted(order.rowids.begin(), order.rowids.end())) return false;
+  // Rows in Sort order run in rowid order (as the import writes them), so a part is a range of rowids.
+  // Without a target before the pre-tax part the copy starts at its first row; without one for the
+  // pre-tax part it ends before it.
+  const auto copy_part = [&](SummaryTarget target, size_t first, size_t end) {
+    if (target.rows && first < end)
+      InsertSummaryRows(connection, qualified, target, order.rowids[first], order.rowids[end - 1]);
+  };
+  copy_part(before_pre_tax, 0, order.first_pre_tax);
+  copy_part(from_pre_tax, order.first_pre_tax, order.rowids.size());
+  return true;
 }
 
 void bidform::LeaveRoomForSectionRows(platform::db::Connection& connection, const std::string& table) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "bidform/import_context.h"
 #include "common/db_helpers.h"
 #include "common/table_defs.h"
 #include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/unit_import.h"
+#include "platform/db/connection.h"
+#include "platform/db/data_set.h"
 #include "platform/db/value.h"
 #include "platform/text.h"
 
@@ -227,6 +231,93 @@ TEST(CopyRowsToSummary, MapsTheBillColumnsOntoTheSummaryColumns) {
                          "利润", "暂估价"}),
             (Rows{{"1", "7", "010101001001", "土方", "m3", "12.5", "项", "注", "10", "125", "3", "材料行",
                    "1.1", "2.2", "3.3", "4.4", "5.5", "6.6", "3"}}));
+}
+
+// Every cell of a table as SQL quotes it (its type and every digit of a number), in rowid order.
+Rows QuotedCells(const std::string& file, const std::string& table) {
+  platform::db::Connection connection;
+  connection.open(file, platform::db::OpenMode::kReadOnly);
+  std::string cells;
+  auto columns = connection.prepare("SELECT name FROM pragma_table_info(?)");
+  columns.bind(1, table);
+  while (columns.step())
+    cells += (cells.empty() ? "quote(" : ",quote(") + platform::db::QuoteIdentifier(columns.column(0).as_text()) + ")";
+  Rows rows;
+  auto select =
+      connection.prepare("SELECT " + cells + " FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY rowid");
+  while (select.step()) {
+    rows.emplace_back();
+    for (int i = 0; i < select.column_count(); ++i) rows.back().push_back(select.column(i).as_text());
+  }
+  return rows;
+}
+
+std::vector<std::string> Issues(const platform::db::DataSet& rows) {
+  std::vector<std::string> issues;
+  for (const auto& issue : rows.conversion_issues()) issues.push_back(issue.field + "=" + issue.text);
+  std::sort(issues.begin(), issues.end());
+  return issues;
+}
+
+// The import copies the summary inside SQLite; it must store what the copy row by row through the data
+// set stores: the same types and every bit of each number (a number read back from fifteen digits, a
+// text in a number column, a blob, no value), the same pre-tax split and Sort, the same issues.
+TEST(CopyRowsToSummariesIn, StoresWhatTheCopyRowByRowStores) {
+  fixtures::UnitImport unit;
+  auto& work = unit.import().SqConDw;
+  work.exec(R"(DELETE FROM "清单表")");
+  work.exec(
+      R"(INSERT INTO "清单表" ("Sort","OO","编号","名称","单位","工程量","汇总_综合单价","汇总_综合合价",)"
+      R"("汇总_暂估价","材料","材料费") VALUES )"
+      R"((NULL,NULL,'','丙',X'',-7,NULL,NULL,NULL,3.25,99999999999999999),)"
+      R"((1,7,X'41','乙',7,12.5,123456789012345678,0.1,1e300,'料',1.0/3),)"
+      R"((2,' 8 ',12.25,'税前项目','',1.0/3,2,'abc',NULL,12,1e-5),)"
+      R"((3,'1.2.3',NULL,'甲',NULL,0.30000000000000004,1e20,-0.0,5e-324,NULL,'x'))");
+
+  const std::string by_row_file = unit.unit_dir() + "\\逐行.DB";
+  const std::string in_sql_file = unit.unit_dir() + "\\一次.DB";
+  for (const std::string& file : {by_row_file, in_sql_file})
+    for (const char* table : {"预算_分部和措施表", "预算_税前表"}) CreateTableBySpec(file, table, "分部汇总");
+
+  platform::db::Connection by_row;
+  by_row.open(by_row_file);
+  platform::db::DataSet by_row_divisions, by_row_pre_tax;
+  by_row_divisions.open_table(by_row, "预算_分部和措施表", "Sort");
+  by_row_pre_tax.open_table(by_row, "预算_税前表", "Sort");
+  int by_row_counters[] = {1, 4};
+  bidform::CopyRowsToSummaries(work, "清单表", {&by_row_divisions, &by_row_counters[0]},
+                               {&by_row_pre_tax, &by_row_counters[1]});
+
+  platform::db::Connection in_sql;
+  in_sql.open(in_sql_file);
+  in_sql.attach(unit.work_db(), "源", platform::db::OpenMode::kReadOnly);
+  platform::db::DataSet in_sql_divisions, in_sql_pre_tax;
+  in_sql_divisions.open_table(in_sql, "预算_分部和措施表", "Sort");
+  in_sql_pre_tax.open_table(in_sql, "预算_税前表", "Sort");
+  int in_sql_counters[] = {1, 4};
+  EXPECT_TRUE(bidform::CopyRowsToSummariesIn(in_sql, "源", "清单表", {&in_sql_divisions, &in_sql_counters[0]},
+                                             {&in_sql_pre_tax, &in_sql_counters[1]}));
+
+  EXPECT_EQ(in_sql_counters[0], by_row_counters[0]);
+  EXPECT_EQ(in_sql_counters[1], by_row_counters[1]);
+  for (const char* table : {"预算_分部和措施表", "预算_税前表"}) {
+    SCOPED_TRACE(table);
+    const Rows expected = QuotedCells(by_row_file, table);
+    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(QuotedCells(in_sql_file, table), expected);
+  }
+  EXPECT_FALSE(Issues(by_row_pre_tax).empty());
+  EXPECT_EQ(Issues(in_sql_divisions), Issues(by_row_divisions));
+  EXPECT_EQ(Issues(in_sql_pre_tax), Issues(by_row_pre_tax));
+
+  // A table the unit lacks copies nothing; rows whose Sort order is not their rowid order are left to
+  // the copy row by row.
+  const bidform::SummaryTarget divisions{&in_sql_divisions, &in_sql_counters[0]};
+  EXPECT_TRUE(bidform::CopyRowsToSummariesIn(in_sql, "源", "没有的表", divisions, {}));
+  work.exec(R"(UPDATE "清单表" SET "Sort"=-"Sort")");
+  EXPECT_FALSE(bidform::CopyRowsToSummariesIn(in_sql, "源", "清单表", divisions, {}));
+  EXPECT_EQ(in_sql_counters[0], by_row_counters[0]);
+  EXPECT_EQ(QuotedCells(in_sql_file, "预算_分部和措施表").size(), 2u);
 }
 
 }  // namespace

@@ -175,24 +175,44 @@ Value Statement::column(int index) const {
   }
 }
 
-std::string_view Statement::column_text(int index, std::string& buffer) const {
-  switch (sqlite3_column_type(stmt_, index)) {
+std::string_view SqlValueText(sqlite3_value* value, std::string& buffer) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      buffer = std::to_string(sqlite3_column_int64(stmt_, index));
+      buffer = std::to_string(sqlite3_value_int64(value));
       return buffer;
     case SQLITE_FLOAT:
-      buffer = FormatNumber(sqlite3_column_double(stmt_, index));
+      buffer = FormatNumber(sqlite3_value_double(value));
       return buffer;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
       // The blob is asked for first: a text is then not converted, and the size is its byte count.
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
-      return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)))
-                   : std::string_view();
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+      return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
     }
     default:
       return {};
   }
+}
+
+void SetSqlResult(sqlite3_context* context, const Value& value) {
+  struct Result {
+    sqlite3_context* c;
+    void operator()(std::monostate) const { sqlite3_result_null(c); }
+    void operator()(std::int64_t v) const { sqlite3_result_int64(c, v); }
+    void operator()(double v) const { sqlite3_result_double(c, v); }
+    void operator()(const std::string& v) const {
+      sqlite3_result_text64(c, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    void operator()(const Blob& v) const {
+      if (v.bytes.empty()) return sqlite3_result_zeroblob(c, 0);
+      sqlite3_result_blob64(c, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+    }
+  };
+  std::visit(Result{context}, value.storage());
+}
+
+std::string_view Statement::column_text(int index, std::string& buffer) const {
+  return SqlValueText(sqlite3_column_value(stmt_, index), buffer);
 }
 
 std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }

@@ -22,6 +22,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
+struct sqlite3_context;
 
 namespace platform::db {
 
@@ -29,6 +31,13 @@ class DataSet;
 
 // "name" with inner double quotes doubled: the only way names enter SQL text.
 std::string QuoteIdentifier(std::string_view name);
+
+// A value's text form as Value::as_text gives it: a text or blob is a view of the value's own bytes, a
+// number is formatted into `buffer`, no value is empty. Statement::column_text and the SQL functions
+// that convert cells read a value through it.
+std::string_view SqlValueText(sqlite3_value* value, std::string& buffer);
+// Makes `value` the result of an SQL function, as a statement would bind it.
+void SetSqlResult(sqlite3_context* context, const Value& value);
 
 // One prepared statement. Reuse it for many rows: bind, step or execute, and bind again; there is no
 // need to prepare per row. Move-only; finalized when destroyed (also after its connection closed).

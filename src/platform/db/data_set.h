@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/column_type.h"
@@ -154,6 +155,9 @@ class DataSet {
 
   const std::vector<ConversionIssue>& conversion_issues() const { return issues_; }
   void clear_conversion_issues() { issues_.clear(); }
+  // A text that a field's column could not take on a write made outside the data set (by SQL that
+  // converts as set_text does), recorded as set_text records its own.
+  void note_conversion_issue(ConversionIssue issue) { issues_.push_back(std::move(issue)); }
 
  private:
   friend class Field;
