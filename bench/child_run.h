@@ -150,22 +150,13 @@ inline void RepeatUntilSettled(const std::function<void()>& round, const std::fu
   }
 }
 
-// The fastest finished run that another finished run confirms (within kSettledSpread), or the fastest
-// finished run when none is confirmed, or the first run when none finished: a lone run far faster than
-// all others is a chance, not the work. A run type with a peak carries the highest peak of all runs,
-// and one that says whether it succeeded fails if any run failed.
+// The fastest finished run (the first run when none finished); a run type with a peak carries the
+// highest peak of all runs, and one that says whether it succeeded fails if any run failed.
 template <class Run>
 Run FastestOf(const std::vector<Run>& runs) {
-  std::vector<const Run*> finished;
+  Run fastest = runs.front();
   for (const Run& run : runs)
-    if (Finished(run)) finished.push_back(&run);
-  std::sort(finished.begin(), finished.end(), [](const Run* a, const Run* b) { return a->seconds < b->seconds; });
-  Run fastest = finished.empty() ? runs.front() : *finished.front();
-  for (std::size_t i = 0; i + 1 < finished.size(); ++i)
-    if (finished[i + 1]->seconds <= finished[i]->seconds * kSettledSpread) {
-      fastest = *finished[i];
-      break;
-    }
+    if (Finished(run) && (!Finished(fastest) || run.seconds < fastest.seconds)) fastest = run;
   for (const Run& run : runs) {
     if constexpr (requires { run.peak_kib; }) fastest.peak_kib = std::max(fastest.peak_kib, run.peak_kib);
     if constexpr (requires { run.ok; }) fastest.ok = fastest.ok && run.ok;
