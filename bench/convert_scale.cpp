@@ -390,6 +390,16 @@ double ReportPricing(const PricingAtSize& at, const Result& result) {
   return seconds;
 }
 
+// One job at both sizes, run round by round and reported: the job's times at 1/4 and at 1x.
+template <class AtSize>
+std::pair<double, double> MeasureBothSizes(const Options& options, const std::array<AtSize, 2>& sizes,
+                                           Pieces (*pieces)(const Options&, const AtSize&),
+                                           double (*report)(const AtSize&, const Result&)) {
+  const std::vector<Result> results = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
+      {pieces(options, sizes[0]), pieces(options, sizes[1])});
+  return {report(sizes[0], results[0]), report(sizes[1], results[1])};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,18 +409,14 @@ int main(int argc, char** argv) {
 
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   const int quarter = std::max(1, options.units / 4);
-  const std::array<UpgradeAtSize, 2> old_projects{PrepareUpgrade(options, quarter, "upgrade 1/4", "quarter"),
-                                                   PrepareUpgrade(options, options.units, "upgrade", "full")};
-  const std::vector<Result> upgrades = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
-      {UpgradeAndFloor(options, old_projects[0]), UpgradeAndFloor(options, old_projects[1])});
-  const double upgrade_small = ReportUpgrade(old_projects[0], upgrades[0]);
-  const double upgrade = ReportUpgrade(old_projects[1], upgrades[1]);
-  const std::array<PricingAtSize, 2> pricings{PreparePricing(options, quarter, "pricing 1/4", "-quarter"),
-                                              PreparePricing(options, options.units, "pricing", "")};
-  const std::vector<Result> priced = bench::AlternateFastestRuns<bench::ChildRun, bench::ChildRun>(
-      {PricingAndFloor(options, pricings[0]), PricingAndFloor(options, pricings[1])});
-  const double pricing_small = ReportPricing(pricings[0], priced[0]);
-  const double pricing = ReportPricing(pricings[1], priced[1]);
+  const auto [upgrade_small, upgrade] =
+      MeasureBothSizes(options, {PrepareUpgrade(options, quarter, "upgrade 1/4", "quarter"),
+                                 PrepareUpgrade(options, options.units, "upgrade", "full")},
+                       UpgradeAndFloor, ReportUpgrade);
+  const auto [pricing_small, pricing] =
+      MeasureBothSizes(options, {PreparePricing(options, quarter, "pricing 1/4", "-quarter"),
+                                 PreparePricing(options, options.units, "pricing", "")},
+                       PricingAndFloor, ReportPricing);
   const double scale = static_cast<double>(options.units) / quarter;
   std::printf("growth from 1x to %.0fx the units: upgrade %.2f, pricing %.2f (limit 4.60)\n", scale,
               upgrade / upgrade_small, pricing / pricing_small);
