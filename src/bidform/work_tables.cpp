@@ -139,6 +139,28 @@ class SummaryWriter {
   std::vector<platform::db::Field> fields_;
 };
 
+// An SQL function of this file registered on a connection for as long as the scope lives, with its
+// data; the connection forgets it afterwards.
+class SqlFunctionScope {
+ public:
+  SqlFunctionScope(platform::db::Connection& connection, const char* name, int arguments, int flags, void* data,
+                   void (*function)(sqlite3_context*, int, sqlite3_value**))
+      : db_(connection.handle()), name_(name), arguments_(arguments) {
+    sqlite3_create_function_v2(db_, name_, arguments_, SQLITE_UTF8 | flags, data, function, nullptr, nullptr,
+                               nullptr);
+  }
+  ~SqlFunctionScope() {
+    sqlite3_create_function_v2(db_, name_, arguments_, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  SqlFunctionScope(const SqlFunctionScope&) = delete;
+  SqlFunctionScope& operator=(const SqlFunctionScope&) = delete;
+
+ private:
+  sqlite3* db_;
+  const char* name_;
+  int arguments_;
+};
+
 // ---- A summary part copied by one INSERT ... SELECT ----
 
 // How the cells of a summary part are converted, as set_text converts the text a statement reads: the
@@ -210,15 +232,7 @@ void InsertSummaryRows(platform::db::Connection& connection, const std::string& 
     cells.storages.push_back(rows.field(column.target).def().type.storage);
     cells.names.push_back(column.target);
   }
-  constexpr const char* kFunction = "kdxml_summary_cell";
-  sqlite3* db = connection.handle();
-  sqlite3_create_function_v2(db, kFunction, 2, SQLITE_UTF8, &cells, SummaryCell, nullptr, nullptr, nullptr);
-  struct Unregister {
-    sqlite3* db;
-    ~Unregister() {
-      sqlite3_create_function_v2(db, kFunction, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-  } unregister{db};
+  const SqlFunctionScope function(connection, "kdxml_summary_cell", 2, 0, &cells, SummaryCell);
   // Read in rowid order, the rows need no sorting, and the window numbers them as they come.
   auto insert = connection.prepare("INSERT INTO " + QuoteIdentifier(rows.table()) + " (" + targets + ") SELECT " +
                                    cell_sql + " FROM " + qualified_source +
@@ -254,15 +268,7 @@ void ShiftRowsBelowStarts(platform::db::Connection& connection, const std::strin
     if (start.sort) start_sorts.push_back(*start.sort);
   if (start_sorts.empty()) return;
   constexpr const char* kFunction = "kdxml_starts_at_or_before";
-  sqlite3* db = connection.handle();
-  sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &start_sorts, RowsBefore,
-                             nullptr, nullptr, nullptr);
-  struct Unregister {
-    sqlite3* db;
-    ~Unregister() {
-      sqlite3_create_function_v2(db, kFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-  } unregister{db};
+  const SqlFunctionScope function(connection, kFunction, 1, SQLITE_DETERMINISTIC, &start_sorts, RowsBefore);
   auto update = connection.prepare("UPDATE " + QuoteIdentifier(table) + " SET \"Sort\"=\"Sort\"+" +
                                    kFunction + "(\"Sort\") WHERE \"Sort\">=?");
   update.bind(1, start_sorts.front());
