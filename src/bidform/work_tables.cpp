@@ -214,6 +214,12 @@ void SummaryCell(sqlite3_context* context, int, sqlite3_value** arguments) {
   platform::db::SetSqlResult(context, value);
 }
 
+// kdxml_next_sort(): the summary target's row counter, counted on by one. Not deterministic, so that
+// SQLite calls it once for every row, in the order the rows are read.
+void NextSort(sqlite3_context* context, int, sqlite3_value**) {
+  sqlite3_result_int64(context, ++*static_cast<int*>(sqlite3_user_data(context)));
+}
+
 // Appends the bill table's rows with rowids from `first_rowid` to `last_rowid`, in rowid order, to a
 // summary table on the same connection, Sort numbered on from the target's counter: the same rows,
 // values and conversion issues as writing them row by row through the data set.
@@ -222,7 +228,7 @@ void InsertSummaryRows(platform::db::Connection& connection, const std::string& 
   platform::db::DataSet& rows = *target.rows;
   SummaryCellConversion cells;
   std::string targets = QuoteIdentifier("Sort");
-  std::string cell_sql = "kdxml_summary_cell(0, ?1 + row_number() OVER (ORDER BY rowid))";
+  std::string cell_sql = "kdxml_summary_cell(0, kdxml_next_sort())";
   cells.storages.push_back(rows.field("Sort").def().type.storage);
   cells.names.push_back("Sort");
   for (const auto& column : kSummaryColumns) {
@@ -233,14 +239,14 @@ void InsertSummaryRows(platform::db::Connection& connection, const std::string& 
     cells.names.push_back(column.target);
   }
   const SqlFunctionScope function(connection, "kdxml_summary_cell", 2, 0, &cells, SummaryCell);
-  // Read in rowid order, the rows need no sorting, and the window numbers them as they come.
+  const SqlFunctionScope sort(connection, "kdxml_next_sort", 0, 0, target.row_counter, NextSort);
+  // Read in rowid order, the rows need no sorting, and the counter numbers them as they come.
   auto insert = connection.prepare("INSERT INTO " + QuoteIdentifier(rows.table()) + " (" + targets + ") SELECT " +
                                    cell_sql + " FROM " + qualified_source +
-                                   " WHERE rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
-  insert.bind(1, static_cast<std::int64_t>(*target.row_counter));
-  insert.bind(2, first_rowid);
-  insert.bind(3, last_rowid);
-  *target.row_counter += insert.execute();
+                                   " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+  insert.bind(1, first_rowid);
+  insert.bind(2, last_rowid);
+  insert.execute();
   for (auto& issue : cells.issues) rows.note_conversion_issue(std::move(issue));
 }
 
