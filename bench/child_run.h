@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace bench {
 
 struct ChildRun {
@@ -57,6 +59,10 @@ inline void NoteChildPeak(const struct rusage& usage) {
   HighestChildPeakKib() = std::max(HighestChildPeakKib(), usage.ru_maxrss);
 }
 
+// A child process starts as the host process does, with the host's heap policy, so that the measured
+// pieces and their floors alike run under it.
+inline void StartChildAsHost() { platform::KeepFreedMemoryForReuse(); }
+
 // Runs `work` in a forked child; the child exits 0 when `work` gives true.
 inline ChildRun RunInChild(const std::function<bool()>& work) {
   ChildRun run;
@@ -65,6 +71,7 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    StartChildAsHost();
     const bool ok = work();
     std::fflush(nullptr);
     _exit(ok ? 0 : 1);
@@ -94,6 +101,7 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    StartChildAsHost();
     close(channel[0]);
     const Result measured = work();
     const bool whole = write(channel[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);

@@ -99,20 +99,76 @@ struct BillRowOrder {
   size_t first_pre_tax = 0;
 };
 
-BillRowOrder ReadBillRowOrder(platform::db::Connection& source, const std::string& quoted_table) {
-  BillRowOrder order;
-  auto rows = source.prepare("SELECT rowid, \"名称\" FROM " + quoted_table + " ORDER BY \"Sort\", rowid");
-  std::string buffer;
-  bool pre_tax_found = false;
-  while (rows.step()) {
-    if (!pre_tax_found && NamesPreTaxPart(rows.column_text(1, buffer))) {
-      pre_tax_found = true;
-      order.first_pre_tax = order.rowids.size();
+// Collects the rows of a bill table, given in the order they are to be copied: their rowids and the
+// position of the first row named for the pre-tax part.
+class BillRowOrderReader {
+ public:
+  void Add(const platform::db::Statement& rows, int rowid_column, int name_column) {
+    if (!pre_tax_found_ && NamesPreTaxPart(rows.column_text(name_column, buffer_))) {
+      pre_tax_found_ = true;
+      order_.first_pre_tax = order_.rowids.size();
     }
-    order.rowids.push_back(rows.column(0).as_int64());
+    order_.rowids.push_back(rows.column(rowid_column).as_int64());
   }
-  if (!pre_tax_found) order.first_pre_tax = order.rowids.size();
-  return order;
+  BillRowOrder Take() {
+    if (!pre_tax_found_) order_.first_pre_tax = order_.rowids.size();
+    return std::move(order_);
+  }
+
+ private:
+  BillRowOrder order_;
+  std::string buffer_;
+  bool pre_tax_found_ = false;
+};
+
+// A stored Sort value where ORDER BY "Sort" places it: NULL before every number, numbers by their
+// value, an integer and a real compared exactly. Texts and blobs are not placed here.
+struct NumericSort {
+  bool is_null = true;
+  bool is_integer = false;
+  std::int64_t integer = 0;
+  double real = 0;
+
+  long double value() const { return is_integer ? static_cast<long double>(integer) : real; }
+  // True when this value comes after `next` in that order.
+  bool After(const NumericSort& next) const {
+    if (is_null || next.is_null) return !is_null && next.is_null;
+    if (is_integer && next.is_integer) return integer > next.integer;
+    return value() > next.value();  // long double holds every 64-bit integer and every double exactly
+  }
+};
+
+// The rows in rowid order when that is their Sort order as well (as the import writes them): one pass,
+// no sorting. nullopt when a row comes before its predecessor in Sort order, or a Sort is a text or a
+// blob, whose order this pass does not judge.
+std::optional<BillRowOrder> ReadBillRowsInRowidOrder(platform::db::Connection& source,
+                                                     const std::string& quoted_table) {
+  auto rows = source.prepare("SELECT rowid, \"Sort\", \"名称\" FROM " + quoted_table + " ORDER BY rowid");
+  BillRowOrderReader reader;
+  NumericSort previous;
+  while (rows.step()) {
+    const platform::db::Value stored = rows.column(1);
+    NumericSort sort;
+    if (stored.is_int())
+      sort = {false, true, stored.as_int64(), 0};
+    else if (stored.is_double())
+      sort = {false, false, 0, stored.as_double()};
+    else if (!stored.is_null())
+      return std::nullopt;
+    if (previous.After(sort)) return std::nullopt;
+    previous = sort;
+    reader.Add(rows, 0, 2);
+  }
+  return reader.Take();
+}
+
+BillRowOrder ReadBillRowOrder(platform::db::Connection& source, const std::string& quoted_table) {
+  if (std::optional<BillRowOrder> in_rowid_order = ReadBillRowsInRowidOrder(source, quoted_table))
+    return std::move(*in_rowid_order);
+  auto rows = source.prepare("SELECT rowid, \"名称\" FROM " + quoted_table + " ORDER BY \"Sort\", rowid");
+  BillRowOrderReader reader;
+  while (rows.step()) reader.Add(rows, 0, 1);
+  return reader.Take();
 }
 
 // Appends summary rows to one target: Sort from its counter, the other columns from a row read with

@@ -200,6 +200,35 @@ TEST(CopyRowsToSummaries, FillsBothPartsInSortOrderFromOneRead) {
             (Rows{{"1", "税前项目"}, {"2", "t1"}, {"3", "税前项目"}, {"4", "t1"}}));
 }
 
+// The rows are copied in the order ORDER BY "Sort", rowid gives, whatever the stored Sort values are:
+// in rowid order or not, NULLs, ties, numbers at the ends of the integer range, texts and blobs.
+TEST(CopyRowsToSummaries, CopiesInTheOrderSQLiteSortsTheSortColumn) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"NULL", "NULL", "1", "1.0", "1.5", "2", "2"},
+      {"9007199254740992.0", "9007199254740993", "9007199254740993.0"},
+      {"9007199254740993", "9007199254740992.0"},
+      {"-9223372036854775808", "-9.3e18", "9223372036854775807", "9.3e18"},
+      {"1", "NULL", "0.5"},
+      {"3", "2", "1"},
+      {"1", "'2'", "x'00'", "'10'"},
+      {"'a'", "1"},
+  };
+  for (const auto& sorts : cases) {
+    fixtures::UnitImport unit;
+    auto& work = unit.import().SqConDw;
+    work.exec(R"(DELETE FROM "清单表")");
+    for (size_t i = 0; i < sorts.size(); ++i)
+      work.exec(std::string(R"(INSERT INTO "清单表" ("Sort","Mark","名称") VALUES ()") + sorts[i] + ",'项','r" +
+                std::to_string(i) + "')");
+    const Rows expected = fixtures::QueryRows(work, R"(SELECT "名称" FROM "清单表" ORDER BY "Sort", rowid)");
+    SummaryTarget target(unit, "预算_分部和措施表");
+    int counter = 0;
+    bidform::CopyRowsToSummaries(work, "清单表", {&target.rows, &counter}, {});
+    SCOPED_TRACE(sorts.front());
+    EXPECT_EQ(target.Read({"名称"}), expected);
+  }
+}
+
 TEST(CopyRowsToSummary, WithoutPreTaxRowsEverythingIsBeforeThePreTaxPart) {
   fixtures::UnitImport unit;
   FillBillTable(unit, "清单表", {{1, "项", "", "a1"}, {2, "项", "", "a2"}});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kdxml/host_commands.h"
+#include "platform/memory.h"
 #include "platform/ui_status_line.h"
 
 namespace {
@@ -30,6 +31,7 @@ void PrintCommands(const CLI::App& app, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepFreedMemoryForReuse();
   CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
   app.require_subcommand(1);
   kdxml_host::HostOptions options;

@@ -222,17 +222,19 @@ std::string Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
 namespace {
 
 // Every connection takes URI file names, so that an attached file can be opened read-only or without
-// being created; plain names are made absolute first, so none of them reads as a URI.
+// being created; plain names are made absolute first, so none of them reads as a URI. A connection is
+// used by one thread only, so SQLite takes no lock of its own around each of its calls.
 int OpenFlags(OpenMode mode) {
+  constexpr int kCommon = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case OpenMode::kReadOnly:
-      return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      return SQLITE_OPEN_READONLY | kCommon;
     case OpenMode::kExisting:
-      return SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+      return SQLITE_OPEN_READWRITE | kCommon;
     case OpenMode::kCreate:
       break;
   }
-  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kCommon;
 }
 
 std::string AbsolutePathText(std::string_view file) {

@@ -88,6 +88,7 @@ class Statement {
 // or read-only (no change can reach the file).
 enum class OpenMode { kCreate, kExisting, kReadOnly };
 
+// A connection is used by one thread at a time (it takes no lock of its own around its calls).
 class Connection {
  public:
   Connection();
