@@ -34,9 +34,15 @@ inline double CpuSeconds(const struct rusage& usage) {
 // that stays free for a couple of seconds back to its host, and the first touch of such memory costs
 // far more than a touch of memory a process freed a moment ago; how much of a run's memory is of which
 // kind depends on what ran before, so the same run can take a third longer or shorter.
+// The block is touched in huge pages, since a large document's memory comes in huge pages
+// (platform/xml_arena.h): small pages warmed and given back did not warm the huge pages a parse took
+// next, so the full-size load met cold memory while the quarter-size one reused the huge pages that
+// the run before it had just given back, and its growth from 1x to 4x came out a tenth too high.
+// Huge pages given back serve small pages as well.
 inline void WarmFreshMemory(std::size_t bytes) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return;
+  madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the block is touched as before
   const long page = sysconf(_SC_PAGESIZE);
   for (std::size_t offset = 0; offset < bytes; offset += static_cast<std::size_t>(page))
     static_cast<volatile char*>(block)[offset] = 1;
