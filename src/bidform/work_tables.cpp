@@ -171,6 +171,13 @@ BillRowOrder ReadBillRowOrder(platform::db::Connection& source, const std::strin
   return reader.Take();
 }
 
+// Opens the summary targets given that are not open yet, so that a copy that finds no rows still
+// leaves them open for appending.
+void OpenSummaryTargets(bidform::SummaryTarget before_pre_tax, bidform::SummaryTarget from_pre_tax) {
+  for (const bidform::SummaryTarget& target : {before_pre_tax, from_pre_tax})
+    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+}
+
 // Appends summary rows to one target: Sort from its counter, the other columns from a row read with
 // the source columns of kSummaryColumns in order.
 class SummaryWriter {
@@ -382,8 +389,7 @@ void bidform::CopyRowsToSummary(platform::db::DataSet& target, const std::string
 
 void bidform::CopyRowsToSummaries(const std::string& source_file, const std::string& source_table,
                                   SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
-  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
-    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  OpenSummaryTargets(before_pre_tax, from_pre_tax);
   if (!DbTableExists(source_file, source_table)) return;
   platform::db::Connection source;
   if (!DbOpen(source, source_file)) return;
@@ -392,8 +398,7 @@ void bidform::CopyRowsToSummaries(const std::string& source_file, const std::str
 
 void bidform::CopyRowsToSummaries(platform::db::Connection& source, const std::string& source_table,
                                   SummaryTarget before_pre_tax, SummaryTarget from_pre_tax) {
-  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
-    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  OpenSummaryTargets(before_pre_tax, from_pre_tax);
   const std::vector<std::string> tables = source.table_names();
   if (std::none_of(tables.begin(), tables.end(),
                    [&](const std::string& name) { return platform::EqualsIgnoreAsciiCase(name, source_table); }))
@@ -433,8 +438,7 @@ void bidform::CopyRowsToSummaries(platform::db::Connection& source, const std::s
 bool bidform::CopyRowsToSummariesIn(platform::db::Connection& connection, const std::string& source_schema,
                                     const std::string& source_table, SummaryTarget before_pre_tax,
                                     SummaryTarget from_pre_tax) {
-  for (const SummaryTarget& target : {before_pre_tax, from_pre_tax})
-    if (target.rows != nullptr && !target.rows->is_open()) target.rows->open();
+  OpenSummaryTargets(before_pre_tax, from_pre_tax);
   auto stored = connection.prepare("SELECT name FROM " + QuoteIdentifier(source_schema) +
                                    ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE LIMIT 1");
   stored.bind(1, source_table);
