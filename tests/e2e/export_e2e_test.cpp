@@ -319,6 +319,13 @@ constexpr const char* kDayWorkSummary =
     "the day work of the unit as a whole is written merged by name, unit, price and rate, numbered 1, 2 ... "
     "in the order the grouping gives, all of 费用类型 1; the file's own codes, order and kinds of that group "
     "are not kept";
+constexpr const char* kHostEmployerList =
+    "the employer's list is written from the host's 发包人材料, the resources the employer supplies (甲供, "
+    "甲供暂估): the provisional window ZG002 in place of the tender's equipment row, whose resource is "
+    "supplied otherwise";
+constexpr const char* kTenderQuantities =
+    "a tender export writes the contractor list's quantities as 0; the host takes the list's main materials "
+    "into 工料机 with them, so the second project's are 0 and its indicators list no main material";
 constexpr const char* kBidOtherItemNumbers =
     "a bid writes a tender other-item row's base as a number and its rate as 0 where the tender left them "
     "empty";
@@ -358,8 +365,11 @@ const Difference kExpectedDifferences[] = {
     {"bid", "<unit>/工程库.DB 工料机.甲评",
      "a bid's resource summary names no evaluation material code, so the import sets no 甲评"},
     {"bid", "<unit>/工程库.DB 招标_暂估材料.备注", "供应方 甲供 is written as supplier code 1 and read back as 甲供暂估"},
-    {"tender control-price", "<unit>/工程库.DB 其他_计日工.编号", "day-work rows are numbered afresh (编码 1, 2 ...)"},
-    {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.编码", kDayWorkSummary},
+    {"tender control-price", "<unit>/工程库.DB 招标_暂估材料.备注",
+     "a tender or control-price export writes a provisional material's 供应方 as its 备注, not the tender's remark"},
+    {"control-price", "<unit>/工程库.DB 招标_暂估材料.供应方",
+     "the list is written from the unit's resources: ZG002, of no remark in the tender's list (乙供暂估), is "
+     "supplied as 1 (甲供暂估) in its 工料机汇总"},
     {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.名称", kDayWorkSummary},
     {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.工程量", kDayWorkSummary},
     {"tender control-price bid", "<unit>/工程库.DB 招标_计日工.单价", kDayWorkSummary},
@@ -384,9 +394,19 @@ const Difference kExpectedDifferences[] = {
     {"tender control-price", "<unit>/工程库.DB 招标_其他项目: rows", kHostOtherItems},
     {"tender control-price", "<unit>/工程库.DB 招标_甲评材料: rows",
      "the material lists are written from the unit's resources (none in a tender project)"},
-    {"tender control-price", "<unit>/工程库.DB 招标_暂估材料: rows", "the same"},
-    {"tender control-price", "<unit>/工程库.DB 招标_发包人材料: rows", "the same"},
-    {"tender control-price", "<unit>/工程库.DB 招标_承包人材料: rows", "the same"},
+    {"tender", "<unit>/工程库.DB 招标_发包人材料: rows", "the same"},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.供应方", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.单位", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.名称", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.控制价", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.数量", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.编号", kHostEmployerList},
+    {"control-price", "<unit>/工程库.DB 招标_发包人材料.预算单价", kHostEmployerList},
+    {"tender", "<unit>/工程库.DB 招标_承包人材料.数量", kTenderQuantities},
+    {"tender", "<unit>/工程库.DB 工料机.数量", kTenderQuantities},
+    {"tender", "<unit>/工程库.DB 工料机.合价", kTenderQuantities},
+    {"tender", "<unit>/汇总库.DB 指标_工料表: rows", kTenderQuantities},
+    {"control-price", "<unit>/工程库.DB 招标_承包人材料: rows", "the same"},
     {"tender", "<unit>/工程库.DB 清单表: rows", kPreTaxSection},
     {"control-price bid", "<unit>/工程库.DB 清单表: rows", kDivisionOfDivisions},
     {"tender", "<unit>/工程库.DB 措施表.汇总_人工费", kTenderAmounts},
@@ -473,6 +493,7 @@ const Difference kExpectedDifferences[] = {
     {"control-price bid", "<unit>/汇总库.DB 指标_造价表.金额", kLumpSumsOfTheFeeTables},
     {"control-price bid", "汇总库.DB 费用_工程总价表.费用", kLumpSumsOfTheFeeTables},
     {"control-price bid", "汇总库.DB 项目_工程汇总.工程造价", kLumpSumsOfTheFeeTables},
+    {"control-price bid", "汇总库.DB 项目_工程汇总.安全文明施工费", kLumpSumsOfTheFeeTables},
     {"control-price bid", "汇总库.DB 项目_工程项目.金额", kLumpSumsOfTheFeeTables},
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,72 @@ TEST_F(PrecheckRoad, EachSamplePrecheckedAgainstTheTenderSampleFindsNothing) {
       EXPECT_TRUE(caption.ends_with("检查错误汇总：0")) << caption;
     for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
   }
+}
+
+// A project imported from a sample, recalculated by the host, exported as a tender, as a control price
+// and as a bid against that tender: the three files agree as a host's own do. Each pre-check finds
+// nothing and ends with 0, and so does the five-point check.
+struct RecalculatedRoad {
+  const char* label;
+  std::vector<std::string> sample_options;  // of `kdxml make-sample`
+  const char* file;
+};
+
+class RecalculatedExportRoad : public e2e::HostProgramTest, public testing::WithParamInterface<RecalculatedRoad> {
+ protected:
+  // `kdxml precheck FILE --tender TENDER`: exit 0 and every grid empty.
+  void ExpectPrecheckFindsNothing(const fs::path& file, const fs::path& tender) {
+    SCOPED_TRACE(file.filename().string() + " against " + tender.filename().string());
+    EXPECT_EQ(Run({"precheck", file.string(), "--tender", tender.string()}), 0) << output_;
+    const PrecheckReport report = ReadReport(output_);
+    EXPECT_EQ(report.captions.size(), 7u) << output_;
+    for (const std::string& caption : report.captions)
+      EXPECT_TRUE(caption.ends_with("检查错误汇总：0")) << caption;
+    for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+  }
+};
+
+const RecalculatedRoad kRecalculatedRoads[] = {
+    {"control_price", {"--control-price"}, "sample.gxtb"},
+    {"three_rules", {"--control-price", "--units", "3", "--rules", "建筑2013,安装2015,市政2007"}, "sample.gxtb"},
+    {"simple_tax", {"--control-price", "--simple-tax"}, "sample.gxtb"},
+    {"tender", {}, "sample.gxzb"},
+};
+
+void PrintTo(const RecalculatedRoad& road, std::ostream* out) { *out << road.label; }
+
+INSTANTIATE_TEST_SUITE_P(Samples, RecalculatedExportRoad, testing::ValuesIn(kRecalculatedRoads),
+                         [](const testing::TestParamInfo<RecalculatedRoad>& info) { return info.param.label; });
+
+TEST_P(RecalculatedExportRoad, TenderBidAndControlPriceOfOneProjectPrecheckClean) {
+  const fs::path sample = Root() / GetParam().file;
+  std::vector<std::string> make_sample = {"make-sample", sample.string()};
+  make_sample.insert(make_sample.end(), GetParam().sample_options.begin(), GetParam().sample_options.end());
+  ASSERT_EQ(fixtures::RunKdxml(make_sample, output_), 0) << output_;
+  ASSERT_EQ(Run({"import-headless", sample.string(), (Root() / "用户文件" / "工程").string()}), 0) << output_;
+  ASSERT_EQ(Run({"host-recalc", "工程"}), 0) << output_;
+  // The project properties the exports need (a tender file brings none of the control price's).
+  std::vector<std::string> archive = {"project-archive", "工程"};
+  for (const char* property :
+       {"建设单位=南宁市某中学", "建设单位法人=李建国", "编制单位=广西某工程造价咨询有限公司", "编制单位法人=王海燕",
+        "编制人=陈晓明", "审核人=黄志强", "编制日期=2024-03-18", "审核日期=2024-03-20",
+        "施工单位=广西某建筑工程有限公司", "工期要求=365天", "项目经理=赵立新"})
+    archive.insert(archive.end(), {"--set", property});
+  ASSERT_EQ(Run(archive), 0) << output_;
+  const fs::path tender = Root() / "招标导出.gxzb", bid = Root() / "投标导出.gxtb";
+  const fs::path control_price = Root() / "控制价导出.gxtb";
+  ASSERT_EQ(Run({"export", "工程", tender.string(), "--kind", "tender", "--continue"}), 0) << output_;
+  ASSERT_EQ(Run({"export", "工程", control_price.string(), "--kind", "control-price", "--continue"}), 0) << output_;
+  ASSERT_EQ(Run({"export", "工程", bid.string(), "--kind", "bid", "--continue", "--tender", tender.string()}), 0)
+      << output_;
+  EXPECT_NE(output_.find("检测完成，未发现五统一问题!"), std::string::npos) << output_;
+
+  ExpectPrecheckFindsNothing(bid, tender);
+  ExpectPrecheckFindsNothing(control_price, tender);
+  EXPECT_EQ(Run({"five-point", tender.string(), bid.string()}), 0) << output_;
+  EXPECT_NE(output_.find("检测完成，未发现五统一问题!"), std::string::npos) << output_;
+  // A bid made from an imported tender answers that tender file as well.
+  if (sample.extension() == ".gxzb") ExpectPrecheckFindsNothing(bid, sample);
 }
 
 // A fault planted into the bid: the first text found is replaced, and the pre-check shows exactly one

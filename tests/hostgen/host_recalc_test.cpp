@@ -25,6 +25,8 @@
 #include "hostgen/install/mapping_file.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_rows.h"
+#include "hostgen/samples/sample_builder.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -389,9 +391,10 @@ TEST(HostRecalculation, PlantedResourcesAndMaterialLists) {
                                  "预算_配比机械分析 WHERE Mark<>'' AND Sort > (SELECT Sort FROM 预算_配比机械分析 WHERE "
                                  "编号='800201001'))"),
             "040101001,040301002,040501003,341101001");
-  // The employer's list: the resources it supplies, a row without a name, the total.
+  // The employer's list: the resources it supplies (the provisional window too), a row without a name,
+  // the total.
   EXPECT_EQ(dbtest::Sql(work, "SELECT 名称, Mark FROM 发包人材料 ORDER BY Sort"),
-            "钢筋 HPB300 Φ10以内,主材|,材料|合计,合计");
+            "钢筋 HPB300 Φ10以内,主材|铝合金平开窗 断桥,主材|,材料|合计,合计");
 }
 
 // The fee categories of the mapping file, by line name.
@@ -516,6 +519,73 @@ TEST(HostRecalculation, ATenderImportGetsItsProjectSummary) {
             dbtest::Sql(work, "SELECT (SELECT count(*) FROM 清单表 WHERE Mark='项') + (SELECT count(*) FROM 措施表 "
                               "WHERE Mark='项') - 1") + "+1");
   EXPECT_NE(dbtest::Sql(project_summary, "SELECT count(*) FROM 预算_分部和措施表 WHERE Mark='项'"), "0");
+}
+
+// A unit has one safety fee: what its 总价措施 holds, the sum of its fee tables' (each rounded on its
+// own), also where the unit's 分部分项 at the same rate would round to another cent (173567.58 and
+// 10349.48 at 7.36% give 12774.57 + 761.72 = 13536.29, not 13536.30). The project summary, the fee
+// summary line, the system values and the price of the bills all take that figure.
+TEST(HostRecalculation, OneSafetyFeePerUnitWhereverItIsWritten) {
+  fixtures::RecalculatedProject project;
+  const std::string project_summary = File(project.project_dir() / "汇总库.DB");
+  int rounded_otherwise = 0;
+  for (const auto& unit : kUnits) {
+    SCOPED_TRACE(unit);
+    const std::string summary = File(project.unit_dir(unit) / "汇总库.DB");
+    auto amount = [&](const std::string& file, const std::string& sql) { return Number(dbtest::Sql(file, sql)); };
+    const double whole_row =
+        amount(summary, "SELECT 费用 FROM 费用_总价措施表 WHERE 清单='措施' AND 项目输出='安全文明施工费'");
+    EXPECT_NEAR(whole_row,
+                amount(summary, "SELECT round(total(费用), 2) FROM 费用_总价措施表专业 WHERE 清单='措施' AND "
+                                "项目输出='安全文明施工费'"),
+                0.001);
+    const double boq = amount(summary, "SELECT 费用 FROM 费用_专业汇总表 WHERE 项目输出='分部分项工程费'");
+    if (std::abs(RoundHalfUp(boq * hostgen::kSafetyRate / 100, 2) - whole_row) > 0.001) ++rounded_otherwise;
+
+    const std::string unit_row = "FROM 项目_工程汇总 WHERE 工程号='" + unit + "'";
+    const double safety = amount(project_summary, "SELECT 安全文明施工费 " + unit_row);
+    EXPECT_NEAR(safety, whole_row, 0.001);
+    EXPECT_NEAR(amount(summary, "SELECT 费用 FROM 费用_专业汇总表 WHERE 清单='措施' AND 项目输出='安全文明施工费'"),
+                whole_row, 0.001);
+    EXPECT_NE(dbtest::Sql(summary, "SELECT 系统值 FROM 预算_系统值 WHERE 段名='工程总价汇总表'")
+                  .find("安全文明施工费=" + platform::FormatFixed(whole_row, 2)),
+              std::string::npos);
+
+    // The price of the bills: the total without the statutory fees, the tax and the safety fee is the
+    // items, the other lump-sum measures and the other items.
+    const double items =
+        amount(summary, "SELECT round(total(综合合价), 2) FROM 预算_分部和措施表 WHERE Mark='项'") +
+        amount(summary, "SELECT round(total(综合合价), 2) FROM 预算_税前表 WHERE Mark='项'");
+    const double other_measures = amount(
+        summary, "SELECT round(total(费用), 2) FROM 费用_总价措施表 WHERE 清单='措施' AND 项目输出<>'安全文明施工费'");
+    const double other_items = amount(summary, "SELECT 费用 FROM 费用_其他项目表 WHERE Mark='合计'");
+    EXPECT_NEAR(amount(project_summary, "SELECT 工程造价 - \"规费、税金计价合计\" - 安全文明施工费 " + unit_row),
+                items + other_measures + other_items, 0.005);
+  }
+  EXPECT_GT(rounded_otherwise, 0) << "no unit whose fee tables' safety fees round otherwise than the whole";
+}
+
+// A tender imported through the window leaves 工料机 without resources: the host takes the main
+// materials of the tender's contractor list, with their quantities, ticked for output, so that a bid
+// refreshes its list from them as it does in a project imported from a control-price file; and the
+// provisional materials, so that its own tender export lists them.
+TEST(HostRecalculation, ATenderImportGetsTheMaterialsOfItsLists) {
+  fixtures::RecalculatedProject project(hostgen::SampleOptions{});
+  const std::string work = File(project.unit_dir("41") / "工程库.DB");
+  const auto listed = QueryRows(work, "SELECT 名称, 数量 FROM 招标_承包人材料 ORDER BY Sort");
+  ASSERT_EQ(listed.size(), 3u);
+  for (const auto& row : listed) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_GT(Number(row[1]), 0);
+    EXPECT_EQ(QueryRows(work, "SELECT 数量, 输出 FROM 工料机 WHERE 名称='" + row[0] + "'"),
+              (std::vector<std::vector<std::string>>{{row[1], "1"}}));
+  }
+  EXPECT_EQ(QueryRows(work, "SELECT 编号, 供应方 FROM 工料机 WHERE instr(供应方, '暂估') > 0 ORDER BY Sort"),
+            QueryRows(work, "SELECT 编号, 供应方 FROM 招标_暂估材料 ORDER BY Sort"));
+  // A second run adds none again.
+  std::string output;
+  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}, output), 0) << output;
+  EXPECT_EQ(dbtest::Sql(work, "SELECT count(*) FROM 工料机 WHERE 输出=1"), "3");
 }
 
 TEST(HostRecalculation, SimpleTaxUnitsCarryATaxRow) {

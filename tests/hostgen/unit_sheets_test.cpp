@@ -1,6 +1,6 @@
 // The units' overview-and-features sheets of the host stand-in: one sheet per unit of a kind that has
 // one, every cell the mapping names filled, the unit's kind in the project tree, a change of kind, and
-// the typed values of the municipal road and landscaping sheets in the indicator block.
+// the typed values of the building, municipal road and landscaping sheets in the indicator block.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,12 +93,9 @@ std::string AttributeOf(const std::string& xml, const std::string& element, cons
   return xml.substr(value, xml.find('"', value) - value);
 }
 
-// What a user typed into a municipal road or landscaping sheet reaches the unit's indicator block: the
-// refresh before an export reads the sheet into 000.GC, the family writers read the keys with their
-// units ("总长(公里)", "享、廊建筑面积(m2)") and the texts no archive key stands for.
-TEST(HostUnitSheets, MunicipalAndLandscapingSheetsReachTheIndicatorBlock) {
-  fixtures::RecalculatedProject project;
-  hostgen::WriteHostRecalculation(project.project_dir(), {{"市政2007", "市政2014", "园林2013"}});
+// The indicator blocks of the project's units (`kdxml indicators --filing`) after the refresh before an
+// export has read the units' sheets into their 000.GC.
+std::string RefreshedIndicatorBlocks(const fixtures::RecalculatedProject& project) {
   {
     xml_export::ProjectExport export_project;
     export_project.job = xml_export::MakeExportContext(platform::PathText(project.root()) + "/", BidFormMode::ControlPrice);
@@ -109,8 +106,17 @@ TEST(HostUnitSheets, MunicipalAndLandscapingSheetsReachTheIndicatorBlock) {
   }
   fixtures::KdxmlIo io;
   io.output = project.root() / "indicators.xml";
-  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "indicators", "CP1", "--filing"}, io), 0);
-  const std::string xml = fixtures::ReadFile(io.output);
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "indicators", "CP1", "--filing"}, io), 0);
+  return fixtures::ReadFile(io.output);
+}
+
+// What a user typed into a municipal road or landscaping sheet reaches the unit's indicator block: the
+// refresh before an export reads the sheet into 000.GC, the family writers read the keys with their
+// units ("总长(公里)", "享、廊建筑面积(m2)") and the texts no archive key stands for.
+TEST(HostUnitSheets, MunicipalAndLandscapingSheetsReachTheIndicatorBlock) {
+  fixtures::RecalculatedProject project;
+  hostgen::WriteHostRecalculation(project.project_dir(), {{"市政2007", "市政2014", "园林2013"}});
+  const std::string xml = RefreshedIndicatorBlocks(project);
   struct Case {
     const char* element;
     const char* attribute;
@@ -128,6 +134,23 @@ TEST(HostUnitSheets, MunicipalAndLandscapingSheetsReachTheIndicatorBlock) {
       {"园林工程特征", "主要乔木品种", "小叶榕、香樟、桂花"},
   };
   for (const Case& c : cases) EXPECT_EQ(AttributeOf(xml, c.element, c.attribute), c.value) << c.element << " " << c.attribute;
+}
+
+// A building's sheet shows the features of the sample's school building, its area above ground that of
+// the unit (3260.50 in the first unit), and the installation sheet the same building's height.
+TEST(HostUnitSheets, BuildingFeaturesAgreeWithTheUnitsArea) {
+  fixtures::RecalculatedProject project;
+  hostgen::WriteHostRecalculation(project.project_dir(), {{"建筑2013", "安装2015"}});
+  const std::string area = "3260.50";
+  ASSERT_EQ(IniSnapshot((project.unit_dir("51") / "000.GC").string()).Read("工程档案", "建筑面积"), area + "㎡");
+  const std::string xml = RefreshedIndicatorBlocks(project);
+  const std::pair<const char*, std::string> building[] = {
+      {"地上建筑面积", area}, {"地下建筑面积", "0"}, {"地上层数", "5"},    {"地下层数", "0"},
+      {"檐口高度", "19.80"},  {"地下室层高", "0"},   {"首层层高", "4.20"}, {"标准层层高", "3.90"},
+  };
+  for (const auto& [attribute, value] : building)
+    EXPECT_EQ(AttributeOf(xml, "土建工程特征", attribute), value) << attribute;
+  EXPECT_EQ(AttributeOf(xml, "安装工程特征", "建筑高度"), "19.80");
 }
 
 }  // namespace

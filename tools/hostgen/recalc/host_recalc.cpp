@@ -173,7 +173,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     const FeeFigures whole = RecalculateUnit(unit);
     work.Close();
     summary.Close();
-    totals.push_back({folder, name, unit.quota_rule, whole.total, RateAmount(whole.boq, kSafetyRate), whole.provisional_materials,
+    totals.push_back({folder, name, unit.quota_rule, whole.total, whole.safety, whole.provisional_materials,
                       FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
   }
 

@@ -362,15 +362,24 @@ UnitFigures SumUnitFigures(RecalcUnit& unit) {
     scope.demolition = unit.demolition;
     const auto measures = figures.lump_sum_measures.by_key.find(key);
     if (measures != figures.lump_sum_measures.by_key.end())
-      for (const LumpSumMeasure& measure : measures->second) scope.lump_sums += LumpSumAmount(scope, measure);
+      for (const LumpSumMeasure& measure : measures->second) {
+        const double amount = LumpSumAmount(scope, measure);
+        scope.lump_sums += amount;
+        if (IsSafetyMeasure(measure.name)) scope.safety += amount;
+      }
     scope.lump_sums = Round2(scope.lump_sums);
+    scope.safety = Round2(scope.safety);
     figures.whole.lump_sums = Round2(figures.whole.lump_sums + scope.lump_sums);
+    figures.whole.safety = Round2(figures.whole.safety + scope.safety);
     ComputeFeeFigures(scope);
   }
   // Measures of the unit as a whole that no fee table lists add to the fee tables' lump sums.
   for (const LumpSumMeasure& measure : figures.lump_sum_measures.whole)
-    if (!ListedByAFeeTable(figures, measure.name))
-      figures.whole.lump_sums = Round2(figures.whole.lump_sums + LumpSumAmount(figures.whole, measure));
+    if (!ListedByAFeeTable(figures, measure.name)) {
+      const double amount = LumpSumAmount(figures.whole, measure);
+      figures.whole.lump_sums = Round2(figures.whole.lump_sums + amount);
+      if (IsSafetyMeasure(measure.name)) figures.whole.safety = Round2(figures.whole.safety + amount);
+    }
   figures.whole.simple_tax = unit.simple_tax;
   figures.whole.demolition = unit.demolition;
   ComputeFeeFigures(figures.whole);

@@ -16,6 +16,8 @@ double FigureValue(const FeeFigures& f, Figure figure) {
       return f.unit_price_measures;
     case Figure::kLumpSums:
       return f.lump_sums;
+    case Figure::kSafety:
+      return f.safety;
     case Figure::kMeasures:
       return Round2(f.unit_price_measures + f.lump_sums);
     case Figure::kBoqAndUnitPriceMeasures:
@@ -69,9 +71,15 @@ void ComputeFeeFigures(FeeFigures& f) {
   f.statutory = Round2(RateAmount(f.subtotal, kSocialInsuranceRate) + RateAmount(f.subtotal, kHousingFundRate) +
                        RateAmount(f.subtotal, kSewageRate));
   f.tax_base = Round2(f.subtotal + f.statutory);
-  f.tax = RateAmount(f.tax_base, f.demolition ? kDemolitionTaxRate : f.simple_tax ? kSimpleTaxRate : kGeneralTaxRate);
+  f.tax = RateAmount(f.tax_base, TaxRate(f.simple_tax, f.demolition));
   f.total = Round2(f.tax_base + f.tax);
 }
+
+double TaxRate(bool simple_tax, bool demolition) {
+  return demolition ? kDemolitionTaxRate : simple_tax ? kSimpleTaxRate : kGeneralTaxRate;
+}
+
+bool IsSafetyMeasure(std::string_view name) { return name.find("安全文明施工费") != std::string_view::npos; }
 
 const std::vector<FeeLine>& FeeSummaryLines() {
   constexpr auto kBoth = TaxScope::kBoth;
@@ -85,9 +93,10 @@ const std::vector<FeeLine>& FeeSummaryLines() {
       // Category 1 of the re-check: 分部分项 and the unit-price measures together.
       {"", "分部分项及单价措施项目费", "打印", "分部分项工程费+单价措施项目费", Figure::kBoqAndUnitPriceMeasures, 0,
        true, kBoth},
-      // Group 措施 named 安全文明施工费: the one 措施 row the fee summary exports; a rate line whose
-      // system formula carries "%", so the base is read from it.
-      {"2.2.1", "安全文明施工费", "措施", "分部分项工程费", Figure::kBoq, kSafetyRate, true, kBoth},
+      // Group 措施 named 安全文明施工费: the one 措施 row the fee summary exports; the amount its
+      // measures hold, in a fee table a rate line whose system formula carries "%", so the base is read
+      // from it.
+      {"2.2.1", "安全文明施工费", "措施", "分部分项工程费", Figure::kBoq, kSafetyRate, true, kBoth, Figure::kSafety},
       // Group 措施 under another name: not exported.
       {"2.2.2", "检验试验配合费", "措施", "分部分项工程费", Figure::kBoq, 0.11, true, kBoth},
       // Group 安防, though its name holds 安全文明施工费: not exported.

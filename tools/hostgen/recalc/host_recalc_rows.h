@@ -3,6 +3,7 @@
 // checks it is there for. Later needs add rows here.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct FeeFigures {
   // and its surcharges, whatever the tax method.
   bool demolition = false;
   double lump_sums = 0;           // the lump-sum measures priced in the scope (the unit: all of them)
+  // 安全文明施工费: what the scope's lump-sum measure of that name holds; the unit's is the sum of its fee
+  // tables' (one safety fee per unit, the same wherever it is written).
+  double safety = 0;
   // Derived by ComputeFeeFigures.
   double other_items = 0;    // 暂列金额 + 专业工程暂估价 + 计日工 + 总承包服务费
   double subtotal = 0;       // base of the statutory fees
@@ -40,6 +44,7 @@ enum class Figure {
   kBoq,
   kUnitPriceMeasures,
   kLumpSums,
+  kSafety,
   kMeasures,  // unit-price and lump-sum measures
   kBoqAndUnitPriceMeasures,
   kOtherItems,
@@ -74,6 +79,9 @@ struct FeeLine {
   // reader derives the base from amount and rate.
   bool formula_with_rate;
   TaxScope tax_scope;
+  // A rate line whose amount is a figure of its own rather than its base times its rate (the safety fee
+  // its measures hold); its formula shows the rate only where base times rate gives that amount.
+  std::optional<Figure> amount = std::nullopt;
 };
 const std::vector<FeeLine>& FeeSummaryLines();
 
@@ -140,6 +148,13 @@ bool CarriesLine(const FeeLine& line, const FeeFigures& figures);
 
 // Fills the derived figures from the inputs.
 void ComputeFeeFigures(FeeFigures& figures);
+
+// The tax line's rate of a unit: 税金 of demolition work, 税金 of the simple or 增值税 of the general
+// tax method.
+double TaxRate(bool simple_tax, bool demolition);
+
+// Whether a lump-sum measure of the name is the safety fee 安全文明施工费.
+bool IsSafetyMeasure(std::string_view name);
 
 // A rate line's amount: base times rate percent, rounded to cents.
 double RateAmount(double base, double rate);

@@ -96,7 +96,7 @@ void WriteSystemValues(Connection& db, const RecalcUnit& unit, const UnitFigures
   RecreateTable(db, SystemValuesLayout());
   auto insert = db.prepare("INSERT INTO \"预算_系统值\" (\"Sort\", \"段名\", \"系统值\") VALUES (?,?,?)");
   auto values = [](const FeeFigures& f) {
-    return "安全文明施工费=" + platform::FormatFixed(RateAmount(f.boq, kSafetyRate), 2) + "\r\n规费=" +
+    return "安全文明施工费=" + platform::FormatFixed(f.safety, 2) + "\r\n规费=" +
            platform::FormatFixed(f.statutory, 2) + "\r\n工程总造价=" + platform::FormatFixed(f.total, 2);
   };
   double sort = 0;
@@ -117,11 +117,12 @@ void InsertFeeLines(Connection& db, const std::string& table, const FeeFigures& 
     FeeRow row{std::string(line.code), std::string(line.name), std::string(line.basis), "", "",
                std::string(line.group), fee_key, "", figure, ""};
     if (line.rate != 0) {
-      row.amount = RateAmount(figure, line.rate);
+      row.amount = line.amount ? FigureValue(figures, *line.amount) : RateAmount(figure, line.rate);
       row.rate = RateText(line.rate);
       row.list_formula = "计算基础:" + row.basis + ";费率:" + row.rate;
-      row.formula = line.formula_with_rate ? platform::FormatFixed(figure, 2) + "*" + row.rate
-                                           : platform::FormatFixed(row.amount, 2);
+      row.formula = line.formula_with_rate && row.amount == RateAmount(figure, line.rate)
+                        ? platform::FormatFixed(figure, 2) + "*" + row.rate
+                        : platform::FormatFixed(row.amount, 2);
     } else {
       row.formula = platform::FormatFixed(row.amount, 2);
     }

@@ -27,6 +27,40 @@ void WriteFeeTables(RecalcUnit& unit, const UnitFigures& figures) {
 
 namespace {
 
+// Whether 工料机 holds a resource besides the planted ones.
+bool HoldsImportedResources(Connection& db) {
+  std::string planted;
+  for (const auto& resource : PlantedResources())
+    planted += (planted.empty() ? "'" : ",'") + std::string(resource.code) + "'";
+  auto count = db.prepare("SELECT count(*) FROM \"工料机\" WHERE ifnull(\"编号\",'') NOT IN (" + planted + ")");
+  return count.step() && count.column(0).as_int64() > 0;
+}
+
+// A tender imported through the window leaves 工料机 without resources (its bills carry no quotas):
+// the host takes the materials of the tender's lists, as a control-price import has them from the
+// file: the main materials of the contractor list (招标_承包人材料) with their quantities and prices,
+// ticked for output (输出), then the provisional materials (招标_暂估材料) with their supplier.
+void TakeTenderMaterials(Connection& db) {
+  struct TenderList {
+    const char* table;
+    const char* supplier;  // 供应方 of the rows taken
+    int output;            // 输出
+  };
+  constexpr TenderList kLists[] = {{"招标_承包人材料", "'乙供'", 1}, {"招标_暂估材料", "\"供应方\"", 0}};
+  for (const TenderList& list : kLists) {
+    if (!HasTable(db, list.table)) continue;
+    db.exec(
+        "INSERT INTO \"工料机\" (\"Sort\", \"编号\", \"名称\", \"单位\", \"Mark\", \"基价\", \"预算单价\", "
+        "\"增值税率\", \"数量\", \"合价\", \"供应方\", \"甲评\", \"输出\") "
+        "SELECT (SELECT ifnull(max(\"Sort\"), 0) FROM \"工料机\") + row_number() OVER (ORDER BY \"Sort\", rowid), "
+        "trim(\"编号\"), trim(\"名称\"), \"单位\", '材料', ifnull(\"预算单价\",0), ifnull(\"预算单价\",0), 0, "
+        "ifnull(\"数量\",0), round(ifnull(\"数量\",0)*ifnull(\"预算单价\",0)+1e-9, 2), " + std::string(list.supplier) +
+        ", 0, " + std::to_string(list.output) + " FROM " + QuoteIdentifier(list.table) +
+        " AS t WHERE trim(ifnull(\"名称\",''))<>'' AND NOT EXISTS (SELECT 1 FROM \"工料机\" AS r WHERE "
+        "trim(r.\"名称\")=trim(t.\"名称\")) ORDER BY \"Sort\", rowid");
+  }
+}
+
 // The planted resources go after the imported ones; a second run finds and replaces them.
 void PlantResources(Connection& db) {
   auto remove = db.prepare("DELETE FROM \"工料机\" WHERE \"编号\"=?");
@@ -81,6 +115,7 @@ void WriteEmployerMaterials(Connection& db) {
 void RecalculateResources(RecalcUnit& unit) {
   Connection& db = *unit.work;
   if (!HasTable(db, "工料机")) return;
+  if (!HoldsImportedResources(db)) TakeTenderMaterials(db);
   PlantResources(db);
   // 含税价 from the price and the VAT rate; 控制价 the price; 风险系数 5 unless a line says otherwise.
   db.exec(

@@ -10,6 +10,8 @@ struct TypedValue {
   std::string_view value;
 };
 
+constexpr std::string_view kBuilding = "土建工程概况和特征表";
+constexpr std::string_view kInstallation = "安装工程概况和特征表";
 constexpr std::string_view kRoad2007 = "市政道路工程概况和特征表";
 constexpr std::string_view kRoad2014 = "市政道路工程概况和特征表14";
 constexpr std::string_view kLandscape = "园林绿化工程概况和特征表";
@@ -18,6 +20,17 @@ constexpr std::string_view kPriceSource = "《广西建设工程造价信息》�
 // Numbers are typed with their units left to the keys ("总长(公里)"), as the indicators read a
 // leading number of them.
 constexpr TypedValue kTypedValues[] = {
+    // The sample's school building: five storeys above ground (its notes say so), none below, all its
+    // area above ground.
+    {kBuilding, "地上建筑面积", kUnitAreaValue},
+    {kBuilding, "地下建筑面积", "0"},
+    {kBuilding, "地上层数", "5"},
+    {kBuilding, "地下层数", "0"},
+    {kBuilding, "檐口高度", "19.80"},
+    {kBuilding, "地下室层高", "0"},
+    {kBuilding, "首层层高", "4.20"},
+    {kBuilding, "标准层层高", "3.90"},
+    {kInstallation, "建筑高度", "19.80"},
     {kRoad2007, "联系人", "李建国"},
     {kRoad2007, "联系电话", "0771-5561234"},
     {kRoad2007, "代理单位", "广西某工程造价咨询有限公司"},

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/ini_snapshot.h"
+#include "common/number_forms.h"
 #include "export/project_features.h"
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "hostgen/recalc/host_recalc_unit.h"
@@ -38,12 +39,18 @@ std::vector<OverviewRow> SheetRows(std::string_view unit_kind) {
 std::string CellPosition(int row) { return std::to_string(kValueColumn) + ":" + std::to_string(row); }
 
 // What a sheet shows where the unit's 000.GC holds nothing: the archive's placeholder, else what a
-// user typed into a sheet of that kind, else a text (a number where the indicator reads one).
-std::string PlantedValue(const xml_export::FeatureSheetKind& kind, const OverviewRow& row, int sheet_row) {
+// user typed into a sheet of that kind (the unit's area where it stands for it), else a text (0 where
+// the indicator reads a number).
+std::string PlantedValue(const xml_export::FeatureSheetKind& kind, const OverviewRow& row, const IniSnapshot& ini) {
   if (row.source == Source::kOverview && !row.archive_key.empty()) return "%" + std::string(row.archive_key) + "%";
-  if (const std::string_view typed = TypedSheetValue(kind.sheet_name, row.key); !typed.empty())
+  if (const std::string_view typed = TypedSheetValue(kind.sheet_name, row.key); typed == kUnitAreaValue) {
+    // The import keeps the area with its unit ("3260.50㎡") in the archive, a host's own in the overview.
+    const std::string area = ini.Read("工程概况", "建筑面积");
+    return LeadingNumberText(area.empty() ? ini.Read("工程档案", "建筑面积") : area);
+  } else if (!typed.empty()) {
     return std::string(typed);
-  if (row.rule == indicators::ValueRule::kLeadingNumber) return std::to_string(sheet_row);
+  }
+  if (row.rule == indicators::ValueRule::kLeadingNumber) return "0";
   return row.source == Source::kOverview ? "详见招标文件" : "详见设计图纸";
 }
 
@@ -75,7 +82,7 @@ std::string UnitSheetBlob(const std::string& unit_kind, const std::string& unit_
   int sheet_row = kFirstRow;
   for (const OverviewRow& row : SheetRows(unit_kind)) {
     std::string value = ini.Read(row.source == Source::kOverview ? "工程概况" : "工程特征", row.key);
-    if (value.empty()) value = PlantedValue(*kind, row, sheet_row);
+    if (value.empty()) value = PlantedValue(*kind, row, ini);
     sheet.SetCellString(kLabelColumn, sheet_row, 0, row.key);
     sheet.SetCellString(kValueColumn, sheet_row, 0, value);
     ++sheet_row;

@@ -84,7 +84,8 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
                                   : std::string_view(options.quota_rules[unit_index % options.quota_rules.size()]);
   unit.quota_standard = FindQuotaStandard(rule);
   if (unit.quota_standard == nullptr) throw std::runtime_error("no quota standard " + std::string(rule));
-  unit.simple_tax = options.tax_method == TaxMethod::kSimple || rule.find("拆除") != std::string_view::npos;
+  unit.demolition = rule.find("拆除") != std::string_view::npos;
+  unit.simple_tax = options.tax_method == TaxMethod::kSimple || unit.demolition;
 
   // 暂估合价: the provisional materials (supplier 1) of the unit's resource summary, as priced there.
   for (const auto& resource : Resources())

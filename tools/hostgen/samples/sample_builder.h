@@ -58,6 +58,7 @@ struct UnitContext {
   std::string name;              // 工程名称
   const CatalogQuotaStandard* quota_standard = nullptr;  // its quotas and 定额库编号
   bool simple_tax = false;       // 清单规范 of the 简易计税法
+  bool demolition = false;       // a demolition rule's unit: taxed as demolition work
   double boq_total = 0;          // 分部分项, pre-tax part included
   double pre_tax_total = 0;      // the 税前项目 division
   double provisional_total = 0;  // 暂估合价

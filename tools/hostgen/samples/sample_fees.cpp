@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/exchange_format.h"
+#include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
@@ -97,7 +98,8 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
 // A professional fee standard: flat lines, as the section writers of this system produce them, named
 // as the host names its fee-table lines (a bid answers each by name); the lines of either category set
 // add up to the total of category 21. Its 总价措施项目费 is the total of its own lump-sum measures (the
-// first standard carries them all); the other lines take a share of the unit's.
+// first standard carries them all); the other lines take a share of the unit's. The tax line carries
+// the rate the host computes the unit's tax at (a bid's line answers it with that rate).
 std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, double lump_sums, const char* tax_name) {
   const double boq = Round2((u.boq_total - u.pre_tax_total) * share), measures = Round2(u.measure_items_total * share);
   const double other = Round2(u.other_items_total * share);
@@ -113,7 +115,7 @@ std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, doubl
       {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, pre_tax, "F4", {}},
       {"7", 7, "EF", "规费、税金", "E+F", 0, 0, Round2(statutory + vat), "F5+F6", {}},
       {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, statutory, "F5", {}},
-      {"9", 15, "F", tax_name, "A+B+C+D+E", 0, 0, vat, "(F1+F2+F3+F4+F5)*9%", {}},
+      {"9", 15, "F", tax_name, "A+B+C+D+E", 0, TaxRate(u.simple_tax, u.demolition), vat, "(F1+F2+F3+F4+F5)*9%", {}},
       {"10", 21, "G", "工程总造价", "", 0, 0, total, "F1+F2+F3+F4+F5+F6", {}},
   };
 }
@@ -129,8 +131,8 @@ void WriteFeeDivision(SampleBuilder& b, std::string_view fee_standard_id, const 
 
 void WriteFeeSummarySection(SampleBuilder& b, const UnitContext& unit) {
   b.Open(exchange_format::section::kFeeSummary);
-  // The tax line is named as the host names it by the tax method (a bid answers it by name).
-  const char* tax_name = b.options().tax_method == TaxMethod::kGeneral ? "增值税" : "税金";
+  // The tax line is named as the host names it by the unit's tax method (a bid answers it by name).
+  const char* tax_name = unit.simple_tax ? "税金" : "增值税";
   WriteFeeDivision(b, "0", UnitFeeLines(unit, tax_name));
   const auto& standards = FeeStandards();
   for (size_t i = 0; i < standards.size(); ++i)

@@ -31,6 +31,40 @@ void WriteComponents(SampleBuilder& b, std::string_view element, std::string_vie
   }
 }
 
+// The employer's provisionally priced materials (甲方指定暂估价材料). The first row is also supplied by
+// the employer (same name as its 名称规格型号).
+struct ProvisionalMaterial {
+  const char* code;
+  const char* name;
+  const char* unit;
+  double price;
+  const char* remark;
+};
+
+constexpr ProvisionalMaterial kProvisionalMaterials[] = {{"010101001", "钢筋 HPB300 Φ10以内", "t", 4280.00, "甲方指定"},
+                                                         {"ZG002", "铝合金平开窗 断桥", "m2", 450.00, ""}};
+
+// A provisional material the catalog does not hold: a host lists it in 工料机汇总 as well, supplied
+// as 暂估 ("1"), as a main material (工料类型 5) that no quota of the bills consumes yet.
+void WriteProvisionalResource(SampleBuilder& b, const UnitContext& unit, const ProvisionalMaterial& m) {
+  b.Open(resources::kRow);
+  b.Attr(resources::kCode, m.code);
+  b.Attr(resources::kName, m.name);
+  b.Attr(resources::kUnit, m.unit);
+  b.Attr(resources::kKind, "5");
+  b.Attr(resources::kBasePrice, m.price, 2);
+  b.Attr(resources::kPrice, m.price, 2);
+  b.Attr(resources::kTotalQuantity, 0.0, 3);
+  b.Attr(resources::kSupplier, "1");
+  b.Attr(resources::kAmount, 0.0, 2);
+  b.Attr(resources::kEvaluationCode, "");
+  b.Attr(resources::kMainMaterial, "false");
+  b.Attr(resources::kProvisional, "true");
+  b.Attr(resources::kStandardCode, m.code);
+  b.Attr(resources::kQuotaLibraryNo, unit.quota_standard->number);
+  b.Close();
+}
+
 }  // namespace
 
 void WriteResourcesSection(SampleBuilder& b, const UnitContext& unit) {
@@ -61,6 +95,8 @@ void WriteResourcesSection(SampleBuilder& b, const UnitContext& unit) {
     }
     b.Close();
   }
+  for (const auto& material : kProvisionalMaterials)
+    if (!FindResource(material.code)) WriteProvisionalResource(b, unit, material);
   b.Close();
 }
 
@@ -119,18 +155,8 @@ void WriteEmployerMaterialsSection(SampleBuilder& b, const UnitContext&) {
 }
 
 void WriteProvisionalMaterialsSection(SampleBuilder& b, const UnitContext&) {
-  struct Row {
-    const char* code;
-    const char* name;
-    const char* unit;
-    double price;
-    const char* remark;
-  };
-  // The first row is also supplied by the employer (same name as its 名称规格型号).
-  constexpr Row kRows[] = {{"010101001", "钢筋 HPB300 Φ10以内", "t", 4280.00, "甲方指定"},
-                           {"ZG002", "铝合金平开窗 断桥", "m2", 450.00, ""}};
   b.Open(exchange_format::section::kProvisionalMaterials);
-  for (const auto& row : kRows) {
+  for (const auto& row : kProvisionalMaterials) {
     b.Open(materials::kProvisionalRow);
     b.Attr(materials::kCode, row.code);
     b.Attr(materials::kName, row.name);

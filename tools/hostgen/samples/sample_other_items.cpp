@@ -99,7 +99,6 @@ void WriteOtherDivision(SampleBuilder& b, std::string_view fee_standard_id,
 }
 
 struct DayWork {
-  const char* code;
   const char* name;
   const char* unit;
   double quantity;
@@ -112,9 +111,11 @@ void WriteDayWorkDivision(SampleBuilder& b, std::string_view fee_standard_id,
   namespace format = exchange_format::day_work;
   b.Open(format::kGroup);
   b.Attr(exchange_format::fee_standard::kId, fee_standard_id);
+  // A host numbers the day work of each division 1, 2, 3 ... as its exports write them.
+  int number = 0;
   for (const auto& row : rows) {
     b.Open(format::kLine);
-    b.Attr(format::kCode, row.code);
+    b.Attr(format::kCode, std::to_string(++number));
     b.Attr(format::kName, row.name);
     b.Attr(format::kUnit, row.unit);
     b.Attr(format::kQuantity, row.quantity, 2);
@@ -130,10 +131,10 @@ void WriteDayWorkDivision(SampleBuilder& b, std::string_view fee_standard_id,
 // The day work of the one fee standard that carries it; the unit as a whole (取费标准ID 0) lists the
 // same rows.
 const std::vector<DayWork>& DayWorkRows() {
-  static const std::vector<DayWork> rows = {{"RG001", "普工", "工日", 10, 120.0, 1},
-                                            {"RG002", "技工", "工日", 5, 165.0, 1},
-                                            {"CL001", "普通硅酸盐水泥 P.O42.5", "t", 2, 480.0, 2},
-                                            {"JX001", "载重汽车 6t", "台班", 1, 466.0, 3}};
+  static const std::vector<DayWork> rows = {{"普工", "工日", 10, 120.0, 1},
+                                            {"技工", "工日", 5, 165.0, 1},
+                                            {"普通硅酸盐水泥 P.O42.5", "t", 2, 480.0, 2},
+                                            {"载重汽车 6t", "台班", 1, 466.0, 3}};
   return rows;
 }
 
