@@ -63,6 +63,8 @@ brief 5 "$kdxml" --root "$demo_root" export 演示控制价 "$demo_root/演示�
   --set 项目经理=赵立新 | grep -e 施工单位 -e 工期要求 -e 项目经理
 brief 5 "$kdxml" --root "$demo_root" export 演示控制价 "$demo_root/演示控制价_投标.gxtb" --kind bid --continue --overwrite \
   --tender "$demo_root/演示控制价_招标.gxzb"
+echo "== the exported bid pre-checked against the exported tender (every grid 检查错误汇总：0)"
+precheck_findings "$demo_root/演示控制价_投标.gxtb" --tender "$demo_root/演示控制价_招标.gxzb"
 
 echo
 echo "======== Three faults planted in a copy of the bid, and the three findings they raise"

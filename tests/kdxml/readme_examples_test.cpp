@@ -3,6 +3,7 @@
 // of the README's synopsis.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,6 +21,7 @@ struct Example {
   std::string line;
   std::vector<std::string> arguments;  // after "kdxml"
   int status = 0;
+  bool shell = false;  // a `sed` line that prepares a file: run by the shell as written
 };
 
 std::string ReadmeSection(const std::string& heading) {
@@ -33,11 +35,16 @@ std::string ReadmeSection(const std::string& heading) {
   return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The indented lines of the section that start with "kdxml ", their words split at blanks.
+// The indented lines of the section that start with "kdxml ", their words split at blanks, and those
+// that start with "sed ".
 std::vector<Example> Examples() {
   std::vector<Example> examples;
   std::istringstream lines(ReadmeSection("Examples"));
   for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("    sed ")) {
+      examples.push_back({line.substr(4), {}, 0, true});
+      continue;
+    }
     if (!line.starts_with("    kdxml ")) continue;
     Example example;
     example.line = line.substr(4);
@@ -93,6 +100,11 @@ TEST(ReadmeExamplesTest, RunAsWrittenAndCoverEveryCommandOfTheSynopsis) {
   io.input = "/dev/null";
   io.environment = {{"KDXML_DRIVE_C", (scratch.path() / "c").string()}};
   for (const Example& example : examples) {
+    if (example.shell) {
+      const std::string command = "cd '" + scratch.path().string() + "' && " + example.line;
+      ASSERT_EQ(std::system(command.c_str()), 0) << example.line;
+      continue;
+    }
     const int status = fixtures::RunKdxml(example.arguments, io);
     std::ifstream output(io.output);
     std::stringstream text;
