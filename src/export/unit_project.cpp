@@ -109,7 +109,10 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
     platform::ui::ShowMessage("单位工程库打开失败，请尝试重新计算！");
     return;
   }
-  if (!WriteUnitSections(job, *unit, unit_element)) return;
+  const bool sections_written = WriteUnitSections(job, *unit, unit_element);
+  for (const std::string& item : unit->items_left_out)
+    project.items_left_out.push_back("单位工程 " + std::string(unit_no) + "：" + item);
+  if (!sections_written) return;
   project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
                                  project.today);
 }
