@@ -124,6 +124,7 @@ void BillRows::AppendItem(platform::xml::Node item, const BillItemStyle& style) 
   if (style.numbered) rows.SetInteger("OO", item_counter_);
   for (const auto& mapping : kItemColumns) {
     const std::string value = read.Required(mapping.attribute);
+    if (mapping.attribute == bill_item::kQuantity) import_.ImportReport.NoteIfNotNumber(table_, mapping.column, value);
     rows.Set(mapping.column, value);
     if (!mapping.second_column.empty()) rows.Set(mapping.second_column, value);
   }

@@ -40,7 +40,7 @@ void CopyTemplateWorkDb(const std::string& template_db, const std::string& work_
   const auto source_size = platform::fs::file_size(platform::ResolvePath(template_db), source_error);
   const auto copy_size = platform::fs::file_size(platform::ResolvePath(work_db), copy_error);
   if (source_error || copy_error || source_size != copy_size)
-    throw std::runtime_error("无法把模板工作库复制为 " + work_db + "（磁盘空间不足或没有写入权限）");
+    throw std::runtime_error("无法把模板工作库复制为 " + platform::ShownPath(work_db) + "（磁盘空间不足或没有写入权限）");
 }
 
 // The parties' attributes and the keys of [工程档案] they are written to, in the order written: a
@@ -114,7 +114,7 @@ Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
 void OpenProjectTree(bidform::ImportContext& import, std::optional<RowWriter>& tree,
                      const std::string& work_db) {
   if (!OpenProjectTable(import.SqConXm, tree, work_db, kTreeTable, import.ImportReport)) {
-    throw std::runtime_error("工程库 " + work_db + " 中没有表 工程项目，无法建立工程树");
+    throw std::runtime_error("工程库 " + platform::ShownPath(work_db) + " 中没有表 工程项目，无法建立工程树");
   }
 }
 

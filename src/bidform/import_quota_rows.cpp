@@ -251,7 +251,7 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
   std::string standard_quantity;
   std::string refusal;
   if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal))
-    import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量");
+    import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量", quantity);
   Prices prices = ReadPrices(read);
 
   // A quota row takes no item number: OO numbers the items of a section 1, 2, 3 ..., the 序号 that the
@@ -363,7 +363,9 @@ void QuotaRowsImport::ImportItem(Node item, int& fee_name_flag, int owner_row) {
   code_.set_text(read.Required("编码"));
   name_.set_text(lines.empty() ? std::string() : lines.front());
   unit_.set_text(read.Required("单位"));
-  quantity_.set_text(read.Required("工程量"));
+  const std::string quantity = read.Required("工程量");
+  import_.ImportReport.NoteIfNotNumber(target_.table(), "工程量", quantity);
+  quantity_.set_text(quantity);
   Prices prices = ReadPrices(read);
   for (std::size_t i = 0; i < prices.size(); ++i) price_columns_[i].set_text(prices[i]);
   fee_table_.set_text(fee_table);

@@ -16,9 +16,11 @@
 // share a name, the first one is read.
 class AttributeReader {
  public:
-  AttributeReader(platform::xml::Node element, ImportIssues& issues) : element_(element), issues_(&issues) {
-    issues.ReadingElement(element);
-  }
+  AttributeReader(platform::xml::Node element, ImportIssues& issues)
+      : element_(element), issues_(&issues), element_before_(issues.BeginReading(element)) {}
+  ~AttributeReader() { issues_->EndReading(element_before_); }
+  AttributeReader(const AttributeReader&) = delete;
+  AttributeReader& operator=(const AttributeReader&) = delete;
 
   std::string Required(std::string_view name) const;
   std::string Optional(std::string_view name) const;
@@ -31,6 +33,7 @@ class AttributeReader {
 
   platform::xml::Node element_;
   ImportIssues* issues_;
+  platform::xml::Node element_before_;  // the element read before this reader, given back at its end
   // The element's attributes, listed at the first read: a row element is read for a dozen or more
   // of its attributes, and the list is searched without a call into the parser per attribute. An
   // element with more attributes than the list holds is searched in the document instead.

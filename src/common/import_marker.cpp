@@ -20,6 +20,6 @@ void MarkImportFinished(std::string_view project_folder) { platform::RemoveFileD
 
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
   if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;
-  return "工程 " + platform::PathText(platform::ResolvePath(project_folder)) +
+  return "工程 " + platform::ShownPath(project_folder) +
          " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
 }

@@ -13,6 +13,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FloatToStr(double value) { return platform::FormatGeneral(value); }
 
+std::string PrecheckRateText(double value) {
+  std::string text = FloatToStr(value);
+  // The general form writes the magnitudes from 0.00001 to below 0.0001 as plain decimals "0.0000d…";
+  // they alone take the exponent here.
+  constexpr std::string_view kPlainBelowOneTenThousandth = "0.0000";
+  const bool negative = text.starts_with('-');
+  const std::string_view magnitude = std::string_view(text).substr(negative ? 1 : 0);
+  if (!magnitude.starts_with(kPlainBelowOneTenThousandth)) return text;
+  const std::string_view digits = magnitude.substr(kPlainBelowOneTenThousandth.size());
+  std::string exponent_form = negative ? "-" : "";
+  exponent_form += digits.front();
+  if (digits.size() > 1) exponent_form += "." + std::string(digits.substr(1));
+  return exponent_form + "E-5";
+}
+
 std::string LeadingNumberText(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size()) {

@@ -6,10 +6,18 @@
 #include <string>
 #include <string_view>
 
-// The general number form (platform::FormatGeneral): up to 15 significant digits, no trailing zeros,
-// the exponent form only below 0.00001 (0 excepted) and from 1E15 up: 2.0 gives "2", 0.00005
-// "0.00005", 0.000001 "1E-6", 1E15 "1E15".
+// Two number forms without fixed decimals; each writer names the one its output takes. Both give the
+// shortest text with up to 15 significant digits, a "." as decimal point and no trailing zeros (2.0
+// gives "2", 12.50 "12.5"), and the exponent form from 1E15 up; they differ in where the exponent form
+// starts below.
+
+// The general number form of the exports, their checks and the stored numbers (platform::FormatGeneral):
+// the exponent form only below 0.00001 (0 excepted): 0.00005 gives "0.00005", 0.000001 "1E-6".
 std::string FloatToStr(double value);
+
+// The pre-check window's form of a tender's rate in its fee comparison: the exponent form already below
+// 0.0001: 0.0001 gives "0.0001", 0.00005 "5E-5", 0.00001 "1E-5".
+std::string PrecheckRateText(double value);
 
 // The leading number of a text as the indicator and export writers keep it: the bytes from the first one
 // while the first is a digit or "-" and every later one a digit, "." or "-". "12.5m2" gives "12.5",

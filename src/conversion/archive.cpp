@@ -218,7 +218,7 @@ std::string MoveConflict(const fs::path& source, const fs::path& target) {
     std::string name = platform::PathText(it->path().filename());
     std::optional<fs::path> existing = FindEntry(target, name);
     if (!existing || !IsRealFolder(*existing)) continue;
-    if (!IsRealFolder(it->path())) return "文件与已有的文件夹同名：" + platform::PathText(*existing);
+    if (!IsRealFolder(it->path())) return "文件与已有的文件夹同名：" + platform::ShownPath(platform::PathText(*existing));
     if (std::string inner = MoveConflict(it->path(), *existing); !inner.empty()) return inner;
   }
   return {};

@@ -39,7 +39,7 @@ std::vector<std::string> TableColumns(Connection& db, const std::string& table) 
 
 // "单位工程 <folder>：", the prefix of an error of that unit (the folder names project and unit).
 std::string UnitNamed(const std::string& folder) {
-  return "单位工程 " + platform::PathText(platform::ResolvePath(folder)) + "：";
+  return "单位工程 " + platform::ShownPath(folder) + "：";
 }
 
 // True when the list holds the name, ASCII case aside (table and column names).

@@ -44,7 +44,8 @@ bool TMainForm::AskQuantityRule(std::string_view preset) {
   QuantityRule = dialog.QuantityRule;
   if (result != platform::forms::ModalResult::kOk) return false;
   if (QuantityRule == conversion::kNationalRule && !conversion::QuantityDecimals(ProgramFolder).Available()) {
-    platform::ui::ShowMessage("集成工具\\GxZb.QnSys 中没有 [工程量类型]，无法按国标规则确定工程量小数位，未做任何改动。");
+    platform::ui::ShowMessage(platform::ShownPath(ProgramFolder + "\\集成工具\\GxZb.QnSys") +
+                              " 中没有 [工程量类型]，无法按国标规则确定工程量小数位，未做任何改动。");
     return false;
   }
   return true;
@@ -143,7 +144,7 @@ void TMainForm::RzBitBtn3Click() {
   const std::string target = RzEdit2.text + "\\" + base;
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   if (platform::PathExists(target) &&
-      platform::ui::MessageBox("工程 " + base + " 已存在：" + target + "\r\n导入会覆盖其中的文件，是否覆盖？", "提示",
+      platform::ui::MessageBox("工程 " + base + " 已存在：" + platform::ShownPath(target) + "\r\n导入会覆盖其中的文件，是否覆盖？", "提示",
                                platform::ui::Icon::kQuestion, platform::ui::Buttons::kYesNo) != platform::ui::Answer::kYes) {
     platform::ui::ShowMessage("未导入，工程 " + base + " 保持原样。");
     return;

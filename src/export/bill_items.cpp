@@ -1,6 +1,7 @@
 #include "export/bill_items.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -72,7 +73,17 @@ bool BillItemWriter::Open() {
 }
 
 bool BillItemWriter::LeavesOut(const UnitRows& row) const {
-  return !job_.IsBid() && LeadingNumber(row.Text("工程量")) == 0.0;
+  if (job_.IsBid()) return false;
+  const std::string quantity = row.Text("工程量");
+  if (LeadingNumber(quantity) != 0.0) return false;
+  // An empty quantity or 0 is an item the host left without one; a text that is no number is the
+  // user's item that the file loses, and the export's notice names it.
+  double number = 0;
+  if (!platform::Trim(quantity).empty() && !(platform::ParseDouble(quantity, number) && std::isfinite(number)))
+    unit_.NoteItemLeftOut(row.table(), row.RowNumber(),
+                          "编码 " + platform::Trim(row.Text("编号")) + " 名称 " + row.Text("名称") + " 工程量=“" +
+                              quantity + "”");
+  return true;
 }
 
 bool BillItemWriter::IsMainItem(const UnitRows& row) const {

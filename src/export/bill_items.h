@@ -28,7 +28,8 @@ class BillItemWriter {
   bool Open();
 
   // True when the bill row is an item that the export leaves out with its quotas: a Tender or
-  // ControlPrice export and a quantity of 0.
+  // ControlPrice export and a quantity of 0. An item whose quantity is a text but no number is also
+  // noted in the unit's items_left_out.
   bool LeavesOut(const UnitRows& row) const;
 
   // The item at the row of `row` as a 清单项目 under `parent`, carrying `fee_standard_id`. The item's

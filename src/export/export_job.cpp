@@ -244,6 +244,12 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   WriteProjectXml(project, outcome.file);
   outcome.written = true;
   project.project_db.close();  // nothing reads the project's databases any more
+  outcome.items_left_out = project.items_left_out;
+  if (!project.items_left_out.empty()) {
+    std::string notice = "以下清单项目的工程量不是数值，未导出：";
+    for (const std::string& item : project.items_left_out) notice += "\r\n" + item;
+    platform::ui::MessageBox(notice, "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
+  }
 
   if (!project.job.IsTender()) {
     CheckResult recheck;

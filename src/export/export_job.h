@@ -34,6 +34,7 @@ struct ExportOutcome {
   std::string converter;                  // the converter's path when a start was tried
   bool converter_started = false;
   std::string error;                      // the failure that ended the job, when one did
+  std::vector<std::string> items_left_out;  // the bill items left out as their quantity is no number
 };
 
 // Runs the export. Every stop is orderly: its message or report has been shown. A failure raised

@@ -79,8 +79,8 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   // An archive without its [工程档案] (a file cut by a stopped write) would give the same wrong unit.
   if (readable && platform::FileExists(unit_dir + "\\000.gc") &&
       !platform::LoadIniDocument(unit_dir + "\\000.gc").HasSection("工程档案")) {
-    throw std::runtime_error("单位工程 " + std::string(unit_no) + " 的档案文件 " + unit_dir +
-                             "\\000.GC 缺少 [工程档案]，无法导出");
+    throw std::runtime_error("单位工程 " + std::string(unit_no) + " 的档案文件 " +
+                             platform::ShownPath(unit_dir + "\\000.GC") + " 缺少 [工程档案]，无法导出");
   }
   const std::unique_ptr<UnitContext> unit =
       readable ? PrepareExportUnit(job, unit_dir) : UnreadableUnit(project, unit_no);
@@ -109,7 +109,10 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
     platform::ui::ShowMessage("单位工程库打开失败，请尝试重新计算！");
     return;
   }
-  if (!WriteUnitSections(job, *unit, unit_element)) return;
+  const bool sections_written = WriteUnitSections(job, *unit, unit_element);
+  for (const std::string& item : unit->items_left_out)
+    project.items_left_out.push_back("单位工程 " + std::string(unit_no) + "：" + item);
+  if (!sections_written) return;
   project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
                                  project.today);
 }

@@ -14,7 +14,7 @@ namespace platform {
 FileCheck CheckReadableFile(std::string_view path) {
   const fs::path resolved = ResolvePath(path);
   const auto refuse = [&](std::string_view reason) {
-    return FileCheck{false, "无法读取文件“" + std::string(path) + "”：" + std::string(reason)};
+    return FileCheck{false, "无法读取文件“" + (path.empty() ? std::string() : ShownPath(path)) + "”：" + std::string(reason)};
   };
   // stat first: a device or a FIFO is refused without being opened, which alone may wait or act.
   struct stat status {};

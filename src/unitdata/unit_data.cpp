@@ -62,6 +62,10 @@ std::string UnitContext::QuotaLibraryOf(std::int32_t fee_standard_id) const {
   return {};
 }
 
+void UnitContext::NoteItemLeftOut(const std::string& table, int row, std::string line) {
+  if (rows_left_out_.emplace(table, row).second) items_left_out.push_back(std::move(line));
+}
+
 platform::db::DataSet* UnitContext::SummaryTableInSortOrder(std::string_view table) {
   if (const auto found = summary_tables_.find(table); found != summary_tables_.end()) return found->second.get();
   auto rows = std::make_unique<platform::db::DataSet>();

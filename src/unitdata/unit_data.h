@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,6 +83,11 @@ struct UnitContext {
   std::string default_specialty_fee_table;  // DefaultSpecialtyFeeTable, as read
   std::int32_t default_fee_standard_id = 0; // DefaultFeeStandardId; 0 when none is the default
 
+  // The bill items the writers left out because their quantity is there but is no number, one line
+  // each ("编码 … 名称 … 工程量=“…”"), in the order met, each item once however often it is walked.
+  std::vector<std::string> items_left_out;
+  void NoteItemLeftOut(const std::string& table, int row, std::string line);
+
   std::string WorkDbFile() const { return unit_dir + "\\工程库.DB"; }
   std::string SummaryDbFile() const { return unit_dir + "\\汇总库.DB"; }
   // The table that SpecialtyFeeTables names for a fee-table key (ASCII case ignored); none when the
@@ -99,6 +105,7 @@ struct UnitContext {
  private:
   // Declared after the connections, so the rows go before the connection they were read on.
   std::map<std::string, std::unique_ptr<platform::db::DataSet>, std::less<>> summary_tables_;
+  std::set<std::pair<std::string, int>> rows_left_out_;  // table and row of each line of items_left_out
 };
 
 // The fee-table key of the unit as a whole.

@@ -350,12 +350,13 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
             "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 名称（1 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n    编码 A4-3 的属性 "
             "综合单价=“十元”\r\n"
-            "  清单表 的列 标准工程量（1 行）\r\n"
+            "  清单表 的列 标准工程量（1 行）\r\n    编码 A4-3 的属性 工程量=“2+”\r\n"
             "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n");
 }
 
 // A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for
-// minutes: the text is kept and the standard quantity reported as not converted.
+// minutes: the text is kept and the standard quantity reported as not converted, named by the quota
+// with the start of the text.
 TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   Bill bill(BidFormMode::ImportTender);
   std::string quantity = "1";
@@ -366,7 +367,8 @@ TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   EXPECT_EQ(rows[0][0].size(), quantity.size());
   EXPECT_EQ(rows[0][1], "");
   EXPECT_EQ(bill.unit.import().ImportReport.Report(),
-            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 标准工程量（1 行）\r\n");
+            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 标准工程量（1 行）\r\n    编码 A4-3 名称 垫层 的属性 工程量=“" +
+                quantity.substr(0, 100) + "…”\r\n");
 }
 
 }  // namespace

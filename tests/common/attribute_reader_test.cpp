@@ -90,4 +90,44 @@ TEST(ImportIssues, AnUnconvertedTextIsNamedByTheElementItCameFrom) {
             "    人材机 的属性 单价=“-inf”\r\n");
 }
 
+// A quantity kept as text that is no number is named by its element (the first line of a bill item's
+// name); a number, blanks around it or not, and an empty text are no finding. A later copy into a
+// number column that cannot take the text names the same element.
+TEST(ImportIssues, AQuantityThatIsNoNumberIsNamedByItsElementAndSoIsItsLaterCopy) {
+  platform::xml::Document doc;
+  ASSERT_TRUE(doc.LoadBytes(R"(<a>
+    <清单项目 编码="1" 名称="挖土方&#13;&#10;1.三类土" 工程量="１２"/>
+    <清单项目 编码="2" 名称="回填" 工程量="1e400"/>
+    <清单项目 编码="3" 名称="运土" 工程量="NaN"/>
+    <清单项目 编码="4" 名称="砌墙" 工程量="12 m3"/>
+    <清单项目 编码="5" 名称="抹灰" 工程量=" 12.5 "/>
+    <清单项目 编码="6" 名称="刷漆" 工程量=""/>
+    <清单项目 编码="7" 名称="铺砖" 工程量="-1E3"/></a>)"));
+  ImportIssues issues;
+  for (auto item : doc.Root().Children()) {
+    AttributeReader read(item, issues);
+    issues.NoteIfNotNumber("清单表", "工程量", read.Required("工程量"));
+  }
+  platform::db::Connection connection;
+  connection.open_memory();
+  connection.exec(R"(CREATE TABLE "预算_分部和措施表" ("工程量" REAL))");
+  {
+    // The copy reads the work table after every element was read.
+    RowWriter rows(connection, "预算_分部和措施表", issues);
+    for (const char* text : {"１２", "12.5"}) {
+      rows.Append();
+      rows.Set("工程量", text);
+      rows.Post();
+    }
+  }
+  EXPECT_EQ(issues.Report(),
+            "以下数值无法识别，已按空值导入：\r\n  预算_分部和措施表 的列 工程量（1 行）\r\n"
+            "    编码 1 名称 挖土方 的属性 工程量=“１２”\r\n"
+            "以下数值不是数字，已按原文导入：\r\n  清单表 的列 工程量（4 行）\r\n"
+            "    编码 1 名称 挖土方 的属性 工程量=“１２”\r\n"
+            "    编码 2 名称 回填 的属性 工程量=“1e400”\r\n"
+            "    编码 3 名称 运土 的属性 工程量=“NaN”\r\n"
+            "    编码 4 名称 砌墙 的属性 工程量=“12 m3”\r\n");
+}
+
 }  // namespace

@@ -39,6 +39,31 @@ TEST(FloatToStr, WritesTheGeneralNumberForm) {
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
 }
 
+// The two forms side by side: the general one turns to the exponent below 0.00001, the pre-check
+// window's rate form below 0.0001; both from 1E15 up.
+TEST(NumberForms, GeneralAndPrecheckRateFormsDifferOnlyBelowOneTenThousandth) {
+  struct Case {
+    double value;
+    const char* general;
+    const char* precheck_rate;
+  };
+  const Case cases[] = {
+      {0, "0", "0"},
+      {0.00001, "0.00001", "1E-5"},
+      {0.00005, "0.00005", "5E-5"},
+      {0.0001, "0.0001", "0.0001"},
+      {0.00015, "0.00015", "0.00015"},
+      {-0.00005, "-0.00005", "-5E-5"},
+      {1e15, "1E15", "1E15"},
+      {123456789012345678.0, "1.23456789012346E17", "1.23456789012346E17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.general);
+    EXPECT_EQ(FloatToStr(c.value), c.general);
+    EXPECT_EQ(PrecheckRateText(c.value), c.precheck_rate);
+  }
+}
+
 TEST(DiffersBeyond, ToleranceWithTheErrorOfDoubleRounding) {
   struct Case {
     double a;

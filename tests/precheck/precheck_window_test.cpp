@@ -251,16 +251,52 @@ TEST_F(PrecheckCommandTest, LocatesAFindingInTheBidAndTheTendersRowInTheTender) 
   const std::string tender_file = Sample("tender.gxzb", tender);
   std::string output;
   EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:0", "--json"}, output), 1);
+  // Beside where the viewer shows it, the tender's row the window shows below the finding, under the
+  // titles of the tender-data grid.
   EXPECT_NE(output.find(",\"located\":{\"page\":\"浏览投标文件\",\"node\":\"1#教学楼建筑工程\",\"project_id\":\"3\","
-                        "\"sheet\":\"取费标准\",\"row\":0}}"),
+                        "\"sheet\":\"取费标准\",\"row\":0,\"tender_data\":{\"columns\":[\"工程名称\",\"序号\",\"名称\","
+                        "\"费率\",\"记录\"],\"rows\":[{\"工程名称\":\"1#教学楼建筑工程\",\"序号\":\"1\","),
             std::string::npos)
       << output;
   EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfzW:0"}, output), 1);
-  EXPECT_NE(output.find("located: 浏览招标文件 | 1#教学楼建筑工程 (3) | 取费标准 | row 0\n"), std::string::npos)
+  const std::size_t located = output.find("located: 浏览招标文件 | 1#教学楼建筑工程 (3) | 取费标准 | row 0\n");
+  ASSERT_NE(located, std::string::npos) << output;
+  const std::string tender_data = output.substr(located);
+  EXPECT_NE(tender_data.find("招标文件数据 (MemTableQfzW):\n"), std::string::npos) << tender_data;
+  for (const char* text : {"工程名称", "序号", "费率", "记录", "1#教学楼建筑工程", "取费标准"})
+    EXPECT_NE(tender_data.find(text), std::string::npos) << text << " in " << tender_data;
+  // A row past the end of the table: the run went through and its results are printed, then the
+  // number of rows the table has.
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:9"}, output), 1);
+  const std::size_t results = output.find("五统一取费检查 检查错误汇总：");
+  const std::size_t note = output.find("precheck: no finding MemTableQfW:9 to locate: MemTableQfW has ");
+  ASSERT_NE(results, std::string::npos) << output;
+  ASSERT_NE(note, std::string::npos) << output;
+  EXPECT_LT(results, note) << output;
+  EXPECT_EQ(output.find("located:"), std::string::npos) << output;
+  // A table that is none of the window's is a usage error.
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableXx:0"}, output), 2);
+  EXPECT_NE(output.find("no finding MemTableXx:0"), std::string::npos) << output;
+}
+
+// The other items' tender data reads under the grid's own title of the amount, 金额或数量.
+TEST_F(PrecheckCommandTest, TheOtherItemsTenderDataShowsItsAmountUnderItsGridsTitle) {
+  hostgen::SampleOptions tender;
+  hostgen::SampleOptions bid;
+  bid.kind = hostgen::SampleKind::kBid;
+  bid.attribute_rules = {{"其他项目明细", "名称", "改过的名称"}};
+  const std::string bid_file = Sample("bid.gxtb", bid);
+  const std::string tender_file = Sample("tender.gxzb", tender);
+  std::string output;
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQtW:0", "--json"}, output), 1);
+  EXPECT_NE(output.find("\"tender_data\":{\"columns\":[\"工程名称\",\"序号\",\"名称\",\"单位\",\"金额或数量\",\"记录\"],"
+                        "\"rows\":[{\"工程名称\":"),
+            std::string::npos)
       << output;
-  // A finding the table does not have is a usage error.
-  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:9"}, output), 2);
-  EXPECT_NE(output.find("no finding MemTableQfW:9"), std::string::npos) << output;
+  EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQtW:0"}, output), 1);
+  const std::size_t tender_data = output.find("招标文件数据 (MemTableQtzW):\n");
+  ASSERT_NE(tender_data, std::string::npos) << output;
+  EXPECT_NE(output.find("金额或数量", tender_data), std::string::npos) << output;
 }
 
 TEST_F(PrecheckCommandTest, AFileOfAnotherStandardIsRefusedAndNothingRuns) {

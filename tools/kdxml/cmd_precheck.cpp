@@ -94,34 +94,50 @@ struct Located {
   std::string project_id;
   std::string sheet;
   long row = -1;
+  // The tender-data table the window filled for the finding (MemTableFbzW for a finding of MemTableFbW
+  // or MemTableFbzW); null on a tab without one.
+  platform::forms::MemTable* tender_data = nullptr;
 };
 
-// Double-clicks row ROW of TABLE ("MemTableFbW:3"). A tender-data table (MemTableFbzW) shows the tender's
-// rows of that row of the result table above it: the result row is pressed, then the tender row
-// double-clicked. Nullopt for a table that is none of the eleven or a row it does not have.
-std::optional<Located> DoubleClickFinding(precheck::TFormZtbWty& window, const std::string& spec) {
-  const auto colon = spec.rfind(':');
-  const std::string table = spec.substr(0, colon == std::string::npos ? spec.size() : colon);
+// A finding asked for by --locate: the table, the row, and the result table the row counts in (the
+// table itself, or the result table above a tender-data table).
+struct FindingSpec {
+  std::string table;
   std::size_t row = 0;
+  std::string result_suffix;  // "FbW" for MemTableFbW and MemTableFbzW
+  bool tender_data = false;
+};
+
+constexpr std::string_view kTablePrefix = "MemTable";
+
+// TABLE:ROW ("MemTableFbW:3"); nullopt when it is not that form or names none of the eleven tables.
+std::optional<FindingSpec> ParseFindingSpec(precheck::TFormZtbWty& window, const std::string& spec) {
+  const auto colon = spec.rfind(':');
+  FindingSpec finding;
+  finding.table = spec.substr(0, colon == std::string::npos ? spec.size() : colon);
   if (colon != std::string::npos) {
     const std::string number = spec.substr(colon + 1);
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), row);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), finding.row);
     if (error != std::errc() || end != number.data() + number.size() || number.empty()) return std::nullopt;
   }
-  constexpr std::string_view kPrefix = "MemTable";
-  if (!table.starts_with(kPrefix) || !window.Has(table)) return std::nullopt;
-  const std::string suffix = table.substr(kPrefix.size());
-  const bool tender_data = suffix.ends_with("zW");
-  const std::string result_suffix = tender_data ? suffix.substr(0, suffix.size() - 2) + "W" : suffix;
-  auto& result_grid = window.Get<platform::forms::Grid>("DBGridEh" + result_suffix);
-  auto& results = window.Get<platform::forms::MemTable>(kPrefix.data() + result_suffix);
-  if (!results.Active() || row >= results.RecordCount()) return std::nullopt;
-  result_grid.MouseDown(row);
-  auto& grid = window.Get<platform::forms::Grid>("DBGridEh" + suffix);
-  if (tender_data) grid.MouseDown(0);
+  if (!finding.table.starts_with(kTablePrefix) || !window.Has(finding.table)) return std::nullopt;
+  const std::string suffix = finding.table.substr(kTablePrefix.size());
+  finding.tender_data = suffix.ends_with("zW");
+  finding.result_suffix = finding.tender_data ? suffix.substr(0, suffix.size() - 2) + "W" : suffix;
+  return finding;
+}
+
+// Double-clicks the finding (a row the result table has). A tender-data table (MemTableFbzW) shows the
+// tender's rows of that row of the result table above it: the result row is pressed, then the tender row
+// double-clicked.
+Located DoubleClickFinding(precheck::TFormZtbWty& window, const FindingSpec& finding) {
+  auto& result_grid = window.Get<platform::forms::Grid>("DBGridEh" + finding.result_suffix);
+  result_grid.MouseDown(finding.row);
+  auto& grid = window.Get<platform::forms::Grid>("DBGridEh" + finding.table.substr(kTablePrefix.size()));
+  if (finding.tender_data) grid.MouseDown(0);
   grid.DoubleClick();
 
-  browse::TFormReadZtb& viewer = tender_data ? *window.TenderViewer : *window.BidViewer;
+  browse::TFormReadZtb& viewer = finding.tender_data ? *window.TenderViewer : *window.BidViewer;
   Located located;
   located.page = window.RzPageControl1.active_page()->caption;
   if (const auto* node = viewer.TreeViewXm.selected()) located.node = node->text;
@@ -130,20 +146,48 @@ std::optional<Located> DoubleClickFinding(precheck::TFormZtbWty& window, const s
   located.sheet = sheet ? sheet->caption : std::string();
   const platform::forms::QueryRowSource* query = viewer.SheetQuery(viewer.SheetOf(sheet));
   if (query != nullptr && query->Active()) located.row = static_cast<long>(query->CurrentRow());
+  // The four five-unification tabs show the finding's tender rows in the grid below it.
+  const std::string tender_data_table =
+      std::string(kTablePrefix) + finding.result_suffix.substr(0, finding.result_suffix.size() - 1) + "zW";
+  if (finding.result_suffix.ends_with("W") && window.Has(tender_data_table))
+    located.tender_data = &window.Get<platform::forms::MemTable>(tender_data_table);
   return located;
+}
+
+// The rows of a table under the titles of the grid that shows it, in the grid's column order.
+void PrintGridRows(std::string_view table_name, platform::forms::MemTable& rows, std::ostream& out) {
+  const auto& columns = precheck::ResultGridColumns(table_name);
+  std::vector<std::string> titles;
+  for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
+  std::vector<std::vector<TextCell>> cells;
+  for (rows.First(); rows.Active() && !rows.Eof(); rows.Next()) {
+    std::vector<TextCell>& row = cells.emplace_back();
+    for (const platform::forms::GridColumn& column : columns) {
+      TextCell& cell = row.emplace_back();
+      cell.text = ShownField(rows, column.field);
+      cell.alignment = column.alignment;
+    }
+  }
+  PrintTextTable(out, titles, cells, false);
 }
 
 void PrintLocated(const Located& located, std::ostream& out) {
   out << "located: " << located.page << " | " << located.node << " (" << located.project_id << ") | "
       << located.sheet << " | row " << located.row << '\n';
+  if (located.tender_data == nullptr) return;
+  out << "招标文件数据 (" << located.tender_data->name() << "):\n";
+  PrintGridRows(located.tender_data->name(), *located.tender_data, out);
 }
 
 Json LocatedJson(const Located& located) {
-  return {{"page", located.page},
-          {"node", located.node},
-          {"project_id", located.project_id},
-          {"sheet", located.sheet},
-          {"row", located.row}};
+  Json json = {{"page", located.page},
+               {"node", located.node},
+               {"project_id", located.project_id},
+               {"sheet", located.sheet},
+               {"row", located.row}};
+  if (located.tender_data != nullptr)
+    json["tender_data"] = GridRowsJson(located.tender_data->name().c_str(), *located.tender_data);
+  return json;
 }
 
 void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& messages,
@@ -163,24 +207,11 @@ void PrintJson(precheck::TFormZtbWty& window, const std::vector<std::string>& me
   WriteJson(out, document);
 }
 
-// Each tab's count, then its findings under the titles of the tab's grid, in the grid's column order.
+// Each tab's count, then its findings under the titles of the tab's grid.
 void PrintText(precheck::TFormZtbWty& window, std::ostream& out) {
   for (const ResultTab& tab : ResultTabs(window)) {
     out << tab.button.caption << ' ' << (tab.label.visible ? tab.label.caption : std::string()) << '\n';
-    if (!tab.rows.Active()) continue;
-    const auto& columns = precheck::ResultGridColumns(tab.table);
-    std::vector<std::string> titles;
-    for (const platform::forms::GridColumn& column : columns) titles.push_back(column.title);
-    std::vector<std::vector<TextCell>> cells;
-    for (tab.rows.First(); !tab.rows.Eof(); tab.rows.Next()) {
-      std::vector<TextCell>& row = cells.emplace_back();
-      for (const platform::forms::GridColumn& column : columns) {
-        TextCell& cell = row.emplace_back();
-        cell.text = ShownField(tab.rows, column.field);
-        cell.alignment = column.alignment;
-      }
-    }
-    PrintTextTable(out, titles, cells, false);
+    if (tab.rows.Active()) PrintGridRows(tab.table, tab.rows, out);
   }
 }
 
@@ -226,14 +257,23 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     for (const ResultTab& tab : ResultTabs(window)) findings |= tab.rows.Active() && tab.rows.RecordCount() > 0;
     const bool ran = window.RzLabel5.visible;
     std::optional<Located> located;
+    // A row the table does not have: the run went through, its results are printed, then this note.
+    std::string no_such_row;
     if (!precheck_options->locate.empty()) {
-      located = DoubleClickFinding(window, precheck_options->locate);
-      if (!located) {
+      const std::optional<FindingSpec> finding = ParseFindingSpec(window, precheck_options->locate);
+      if (!finding) {
         std::cerr << "precheck: no finding " << precheck_options->locate << " to locate\n";
         window.FormClose();
         options.exit_code = 2;
         return;
       }
+      auto& results = window.Get<platform::forms::MemTable>(std::string(kTablePrefix) + finding->result_suffix);
+      const std::size_t count = results.Active() ? results.RecordCount() : 0;
+      if (finding->row < count)
+        located = DoubleClickFinding(window, *finding);
+      else
+        no_such_row = "precheck: no finding " + precheck_options->locate + " to locate: " + results.name() +
+                      " has " + std::to_string(count) + " rows\n";
     }
     if (precheck_options->json) {
       PrintJson(window, ui.messages(), located, std::cout);
@@ -242,7 +282,11 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       if (located) PrintLocated(*located, std::cout);
     }
     window.FormClose();
-    options.exit_code = ran && !findings ? 0 : 1;
+    if (!no_such_row.empty()) {
+      std::cout.flush();
+      std::cerr << no_such_row;
+    }
+    options.exit_code = ran && !findings && no_such_row.empty() ? 0 : 1;
   });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "checks/compare/compare_frame.h"
 #include "checks/compare/fee_finding.h"
@@ -28,7 +29,7 @@ struct FeeLineColumns {
 // The long tender line: 工程ID, 工程名称, 序号, 名称, the tender's rate as written, 取费标准ID, 费用类别, 记录.
 std::string LongTenderLine(const StagingRows& rows, std::size_t row, const FeeLineColumns& columns) {
   return TenderLine({rows.Text(row, "工程ID"), rows.Text(row, "工程名称"), rows.Text(row, "序号"),
-                     rows.Text(row, columns.name), TenderNumberText(LeadingNumber(rows.Text(row, "费率"))),
+                     rows.Text(row, columns.name), PrecheckRateText(LeadingNumber(rows.Text(row, "费率"))),
                      rows.Text(row, "取费标准ID"), rows.Text(row, "费用类别"), std::string(columns.place)});
 }
 
@@ -54,7 +55,7 @@ void CompareRate(MemTable& qfw, const StagingRows& tender_rows, std::size_t t, c
   FeeFinding f = LineFinding(bid_rows, b, columns);
   f.error = "【费率错误】";
   f.wrong = f.rate;
-  f.right = TenderNumberText(tender_rate);
+  f.right = PrecheckRateText(tender_rate);
   f.tender_line = LongTenderLine(tender_rows, t, columns);
   f.solution = std::string(solution);
   AppendFeeFinding(qfw, f);

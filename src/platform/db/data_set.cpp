@@ -564,13 +564,13 @@ void DataSet::delete_row() {
 void DataSet::save_blob_to_file(std::string_view field_name, std::string_view file) {
   const Value& value = field(field_name).value();
   const std::string& bytes = value.is_blob() ? std::get<Blob>(value.storage()).bytes : value.as_text();
-  if (!WriteFileBytes(file, bytes)) throw DbError("cannot write the file " + std::string(file));
+  if (!WriteFileBytes(file, bytes)) throw DbError("cannot write the file " + ShownPath(file));
 }
 
 void DataSet::load_blob_from_file(std::string_view field_name, std::string_view file) {
   Field target = field(field_name);
   std::string bytes;
-  if (!ReadFileBytes(file, bytes)) throw DbError("cannot read the file " + std::string(file));
+  if (!ReadFileBytes(file, bytes)) throw DbError("cannot read the file " + ShownPath(file));
   target.set_value(Value(Blob{std::move(bytes)}));
 }
 
