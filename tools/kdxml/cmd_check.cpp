@@ -46,12 +46,13 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(check->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
     }
+    const std::optional<std::string> refusal = ProjectRefusal(root, check->number);
     const auto project = ExistingProject(root, check->number);
     if (!project) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},
-                              {"messages", MessagesJson({"no project " + check->number})}});
+                              {"messages", MessagesJson({refusal.value_or("")})}});
       }
       options.exit_code = 1;
       return;

@@ -217,9 +217,12 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     window.FormShow();
     AnswerOpenDialog(batch, precheck_options->bid);
     window.RzBitBtn1Click();
+    // A tender given that the window could not load leaves the five-unification check unrun.
+    bool tender_loaded = true;
     if (!precheck_options->tender.empty()) {
       AnswerOpenDialog(batch, precheck_options->tender);
       window.RzBitBtn2Click();
+      tender_loaded = window.SqConXmzb.is_open();
     }
     window.RzBitBtn3Click();
     bool findings = false;
@@ -242,7 +245,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       if (located) PrintLocated(*located, std::cout);
     }
     window.FormClose();
-    options.exit_code = ran && !findings ? 0 : 1;
+    options.exit_code = ran && !findings && tender_loaded ? 0 : 1;
   });
 }
 
