@@ -3,34 +3,11 @@
 #include <string>
 
 #include "checks/check_report.h"
-#include "checks/project/check_support.h"
 #include "checks/project/project_checks.h"
 #include "common/scoped_window.h"
-#include "platform/paths.h"
 #include "platform/ui.h"
-#include "unitdata/unit_data.h"
 
 namespace checks::project {
-
-namespace {
-
-// A unit whose summary database lacks a table every export reads whole: its message shown (naming the
-// unit and the table), true. The units are those of the project tree whose folder exists.
-bool RefusedForMissingTable(platform::db::Connection& connection, std::string_view project_folder) {
-  const std::optional<std::vector<ProjectUnit>> units = ReadProjectUnits(connection, false);
-  if (!units) return true;
-  for (const ProjectUnit& unit : *units) {
-    const std::optional<std::string> folder = UnitFolder(project_folder, unit.number);
-    if (!folder || !platform::DirectoryExists(*folder)) continue;
-    if (const std::optional<std::string> missing = xml_export::MissingUnitSummaryTable(*folder)) {
-      platform::ui::ShowMessage(UnitOwner(unit.number) + "：" + *missing);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
                                       const ProjectChecksOptions& options) {
@@ -46,7 +23,6 @@ ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std:
       {"甲方指定暂估价材料", "\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n",
        [&](std::string& report) { return CheckProvisionalMaterials(connection, project_folder, report); }},
   };
-  if (RefusedForMissingTable(connection, project_folder)) return ProjectChecksOutcome::kNotRun;
   bool findings = false;
   for (size_t i = 0; i < std::size(checks); ++i) {
     std::string report;
