@@ -91,8 +91,6 @@ bool OpenExportUnit(const ExportContext& job, UnitContext& unit) {
   if (!OpenUnitDatabase(unit.work_db, unit.WorkDbFile(), "单位工程库打开失败，请尝试重新计算！")) return false;
   if (!OpenUnitDatabase(unit.summary_db, unit.SummaryDbFile(), "单位工程汇总库打开失败，请尝试重新计算！"))
     return false;
-  if (const std::optional<std::string> missing = MissingUnitSummaryTable(unit.unit_dir))
-    throw ExportDataError(unit, *missing);
   unit.tax_method_suffix.clear();
   unit.tax_method_suffix = GetTaxMethodSuffix(unit);
   return true;
