@@ -166,6 +166,16 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
   }
 }
 
+// Imports into a project folder of the host's that exists already: marked until the import completes,
+// so that a stop part-way leaves a folder every command refuses, and a completed import (also one into
+// the folder of a stopped import) leaves it unmarked.
+void ImportIntoExistingFolder(ImportContext& import, const std::string& project_folder,
+                              const std::string& project_no) {
+  MarkImportStarted(project_folder);
+  OpenTargetFolder(import, project_folder, project_no);
+  if (import.AbortImport == 0) MarkImportFinished(project_folder);
+}
+
 // A context for the request: its settings, nothing read yet.
 void SetUpContext(ImportContext& import, const ImportRequest& request) {
   import.BidFormMode = request.mode;
@@ -267,7 +277,7 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
         if (made_here)
           ImportIntoFolderItMakes(import, project_folder, LastComponent(project_folder));
         else
-          OpenTargetFolder(import, project_folder, LastComponent(project_folder));
+          ImportIntoExistingFolder(import, project_folder, LastComponent(project_folder));
       });
       if (failure) platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
       if ((failure || import.AbortImport == 1) && made_here) {

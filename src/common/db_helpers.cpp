@@ -38,17 +38,20 @@ std::string LeadingName(std::string_view text) {
   return std::string(text.substr(0, text.find(' ')));
 }
 
-// Runs `open` on the rows (a data set or a cursor); on any failure but a full disk shows "打开库出错",
-// leaves the rows closed and gives false.
+// The DbOpenFailuresEnd scopes alive on this thread.
+thread_local int open_failures_end = 0;
+
+// Runs `open` on the rows (a data set or a cursor) of the table of the connection's file; on any
+// failure but a full disk leaves the rows closed, shows "打开库出错" (DbOpenFailed) and gives false.
 template <class Rows, class Open>
-bool OpenRows(Rows& rows, const Open& open) {
+bool OpenRows(Rows& rows, const Connection& connection, std::string_view table, const Open& open) {
   try {
     open();
     return true;
   } catch (const std::exception& error) {
     if (platform::db::IsDiskFull(error)) throw;
     rows.close();
-    platform::ui::ShowMessage(kOpenFailed);
+    DbOpenFailed(kOpenFailed, connection.file(), table);
     return false;
   }
 }
@@ -68,12 +71,31 @@ bool OpenFileRows(Connection& connection, Rows& rows, std::string_view file, std
     if (platform::db::IsDiskFull(error)) throw;
     rows.close();
     connection.close();
-    platform::ui::ShowMessage(kOpenFailed);
+    DbOpenFailed(kOpenFailed, file, table);
     return false;
   }
 }
 
 }  // namespace
+
+DbOpenError::DbOpenError(std::string_view system_text, std::string_view file, std::string_view table,
+                         std::string_view owner)
+    : std::runtime_error(std::string(system_text) + "（" + (owner.empty() ? "" : std::string(owner) + "：") +
+                         (file.empty() ? std::string("数据库") : platform::ShownPath(file)) +
+                         (table.empty() ? "" : "，表“" + std::string(table) + "”") + "）"),
+      system_text_(system_text),
+      file_(file),
+      table_(table) {}
+
+DbOpenError DbOpenError::Of(std::string_view owner) const { return DbOpenError(system_text_, file_, table_, owner); }
+
+DbOpenFailuresEnd::DbOpenFailuresEnd() { ++open_failures_end; }
+DbOpenFailuresEnd::~DbOpenFailuresEnd() { --open_failures_end; }
+
+void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table) {
+  if (open_failures_end > 0) throw DbOpenError(system_text, file, table);
+  platform::ui::ShowMessage(system_text);
+}
 
 bool DbOpen(Connection& connection, std::string_view file) {
   try {
@@ -82,14 +104,14 @@ bool DbOpen(Connection& connection, std::string_view file) {
   } catch (const std::exception& error) {
     if (platform::db::IsDiskFull(error)) throw;
     connection.close();
-    platform::ui::ShowMessage(kOpenFailed);
+    DbOpenFailed(kOpenFailed, file, {});
     return false;
   }
 }
 
 bool DbOpenTable(Connection& connection, DataSet& query, std::string_view table,
                  std::string_view order_column) {
-  return OpenRows(query, [&] { query.open_table(connection, table, order_column); });
+  return OpenRows(query, connection, table, [&] { query.open_table(connection, table, order_column); });
 }
 
 bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view file, std::string_view table,
@@ -99,7 +121,7 @@ bool DbOpenFileTable(Connection& connection, DataSet& query, std::string_view fi
 
 bool DbOpenCursor(Connection& connection, platform::db::TableCursor& cursor, std::string_view table,
                   std::initializer_list<std::string_view> columns, std::string_view order_column) {
-  return OpenRows(cursor, [&] { cursor.open(connection, table, columns, order_column); });
+  return OpenRows(cursor, connection, table, [&] { cursor.open(connection, table, columns, order_column); });
 }
 
 bool DbOpenFileCursor(Connection& connection, platform::db::TableCursor& cursor, std::string_view file,

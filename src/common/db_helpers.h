@@ -7,6 +7,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,35 @@
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/db/table_cursor.h"
+
+// A database, or a table of it, that could not be opened while a DbOpenFailuresEnd scope is alive. The
+// message is the system's text followed by whose file it is, the file and the table: "打开库出错（单位工程
+// 51：/…/51/汇总库.DB，表“预算_税前表”）".
+class DbOpenError : public std::runtime_error {
+ public:
+  DbOpenError(std::string_view system_text, std::string_view file, std::string_view table, std::string_view owner = {});
+  // The same failure with its owner named ("单位工程 51"), by the caller that knows whose file it is.
+  DbOpenError Of(std::string_view owner) const;
+
+ private:
+  std::string system_text_, file_, table_;
+};
+
+// While one is alive on the thread, a database or a table that the helpers below (and DbOpenFailed)
+// cannot open ends the job: DbOpenError is raised where the message "打开库出错" would be shown and false
+// returned. A job that writes a file from what it reads (the export) holds one, so that a database it
+// could not read never leaves a file that looks whole.
+class DbOpenFailuresEnd {
+ public:
+  DbOpenFailuresEnd();
+  ~DbOpenFailuresEnd();
+  DbOpenFailuresEnd(const DbOpenFailuresEnd&) = delete;
+  DbOpenFailuresEnd& operator=(const DbOpenFailuresEnd&) = delete;
+};
+
+// A database (`file`) or a table of it that could not be opened: shows the system's text, or inside a
+// DbOpenFailuresEnd scope raises DbOpenError naming the file and the table.
+void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table = {});
 
 // Closes the connection (and the data sets open on it) and opens the file; a missing file in an
 // existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and

@@ -14,7 +14,15 @@ inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
 
 // Writes the mark into the existing project folder; false when it could not be written.
 bool MarkImportStarted(std::string_view project_folder);
-// Removes the mark once the import has saved the folder.
+// Writes the mark of a recalculation that replaces the project's databases one by one: a stop part-way
+// leaves some units recalculated and others not. Only a recalculation run to its end takes it away
+// (RecalculationMayFinish); false when it could not be written.
+bool MarkRecalculationStarted(std::string_view project_folder);
+// Removes the mark once the import (or the recalculation) has saved the folder.
 void MarkImportFinished(std::string_view project_folder);
-// The message for the user when the project folder carries the mark (nullopt when it does not).
+// The message for the user when the project folder carries the mark (nullopt when it does not). Every
+// command that opens a project refuses a marked one with it.
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
+// True when the folder carries no mark, or the mark of a stopped recalculation, which a new
+// recalculation of the whole project completes.
+bool RecalculationMayFinish(std::string_view project_folder);

@@ -98,7 +98,7 @@ void WriteDayWorkRows(const ExportContext& job, UnitContext& unit, platform::xml
 
 void WriteDayWorkSection(const ExportContext& job, UnitContext& unit, platform::xml::Node section) {
   if (!DbTableExists(unit.WorkDbFile(), kDayWorkTable)) {
-    platform::ui::ShowMessage("打开库出错");
+    DbOpenFailed("打开库出错", unit.WorkDbFile(), kDayWorkTable);
     return;
   }
   int fee_kind = 1;  // set by the headings, carried from one group into the next

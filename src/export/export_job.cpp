@@ -198,6 +198,9 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   project.filing = request.filing;
   project.seams = seams;
   if (!today.empty()) project.today = std::string(today);
+  // Until the file is written, a database or table that cannot be read ends the export: a file written
+  // without it would look whole.
+  std::optional<DbOpenFailuresEnd> database_failures_end(std::in_place);
 
   // Steps 1 and 2.
   project.job.skip_analysis_tables = false;
@@ -243,6 +246,7 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
 
   WriteProjectXml(project, outcome.file);
   outcome.written = true;
+  database_failures_end.reset();
   project.project_db.close();  // nothing reads the project's databases any more
   outcome.items_left_out = project.items_left_out;
   if (!project.items_left_out.empty()) {

@@ -98,7 +98,7 @@ class HostPass {
   bool OpenTopRows(platform::db::DataSet& rows) {
     const std::string table(TopTable());
     if (!DbTableExists(unit_.SummaryDbFile(), table)) {
-      platform::ui::ShowMessage("打开库出错");
+      DbOpenFailed("打开库出错", unit_.SummaryDbFile(), table);
       return false;
     }
     std::string sql = "SELECT * FROM " + platform::db::QuoteIdentifier(table) +

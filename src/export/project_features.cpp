@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/ini.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "export/project_tree_units.h"
 #include "export/sheet_table.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -78,11 +78,26 @@ class UnitRefresh {
   UnitRefresh(const ExportContext& job, std::string unit_dir, const FeatureUnit& unit, FeatureReport& report)
       : job_(job), ini_(std::move(unit_dir) + "\\000.GC"), unit_(unit), report_(report) {}
 
+  // Reads the unit's sheet and replaces both sections of its 000.GC in one write of the file, so a stop
+  // at any moment leaves the sections as they were or as refreshed, never one of them half-written.
   void Run(const std::string& work_db, const FeatureSheetKind& kind) {
+    Refresh(work_db, kind);
+    Store();
+  }
+
+ private:
+  // A key read from the sheet, kept for the one write.
+  struct SheetValue {
+    std::string_view section;
+    std::string key;
+    std::string text;
+  };
+
+  void Refresh(const std::string& work_db, const FeatureSheetKind& kind) {
     std::vector<SheetRow> rows;
     switch (ReadSheetTable(work_db, rows)) {
       case SheetTableRead::kAbsent:
-        EraseSections();
+        erase_ = true;
         report_.features.push_back(std::string(kTwoLineBreaks) + unit_.name + " 工程特征表不存在，请检查");
         return;
       case SheetTableRead::kFailed:
@@ -107,13 +122,15 @@ class UnitRefresh {
     }
   }
 
- private:
-  void EraseSections() {
-    if (erased_) return;
-    erased_ = true;
+  void Store() {
+    if (!erase_) return;
     if (!platform::FileExists(ini_)) return;  // nothing to erase, and no file made for it
-    IniEraseSection(ini_, kOverviewSection);
-    IniEraseSection(ini_, kFeaturesSection);
+    platform::UpdateIniFile(ini_, [this](platform::IniDocument& document) {
+      bool changed = document.EraseSection(kOverviewSection);
+      changed = document.EraseSection(kFeaturesSection) || changed;
+      for (const SheetValue& value : values_) changed = document.SetValue(value.section, value.key, value.text) || changed;
+      return changed;
+    });
   }
 
   void ReportUnreadable() {
@@ -129,17 +146,16 @@ class UnitRefresh {
       ReportUnreadable();
       return;
     }
-    EraseSections();
-    // A unit without its archive file gets none made for it here: the export names the missing file
-    // when it comes to the unit. The sheet is still read and its empty features reported.
-    const bool has_archive = platform::FileExists(ini_);
+    erase_ = true;
+    // A unit without its archive file gets none made for it here (Store): the export names the missing
+    // file when it comes to the unit. The sheet is still read and its empty features reported.
     for (const MappedCell& cell : overview) {
       const std::string text = sheet.GetCellString(cell.column, cell.row, 0);
-      if (has_archive && !cell.key.empty()) IniWriteString(ini_, kOverviewSection, cell.key, text);
+      if (!cell.key.empty()) values_.push_back({kOverviewSection, cell.key, text});
     }
     for (const MappedCell& cell : features) {
       const std::string text = sheet.GetCellString(cell.column, cell.row, 0);
-      if (has_archive && !cell.key.empty()) IniWriteString(ini_, kFeaturesSection, cell.key, text);
+      if (!cell.key.empty()) values_.push_back({kFeaturesSection, cell.key, text});
       if (text.empty()) report_.features.push_back(unit_.name + " : " + cell.key);
     }
   }
@@ -148,7 +164,8 @@ class UnitRefresh {
   std::string ini_;
   const FeatureUnit& unit_;
   FeatureReport& report_;
-  bool erased_ = false;
+  bool erase_ = false;              // the sections are replaced (the sheet was read, or is absent)
+  std::vector<SheetValue> values_;  // their new keys, in the order they are written
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ SheetTableRead ReadSheetTable(std::string_view work_db, std::vector<SheetRow>& r
     }
   } catch (const platform::db::DbError&) {
     rows.clear();
-    platform::ui::ShowMessage("打开库出错");
+    DbOpenFailed("打开库出错", work_db, kSheetTable);
     return SheetTableRead::kFailed;
   }
   return SheetTableRead::kRead;

@@ -55,7 +55,7 @@ bool OpenUnitDatabase(platform::db::Connection& connection, const std::string& f
     connection.open(file, platform::db::OpenMode::kReadOnly);
     return true;
   } catch (const platform::db::DbError&) {
-    platform::ui::ShowMessage(message);
+    DbOpenFailed(message, file);
     return false;
   }
 }

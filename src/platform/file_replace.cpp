@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,6 +75,21 @@ bool RemoveFileDurably(const fs::path& target) {
   SyncDescriptorOf(target.parent_path(), true);
   return true;
 }
+FolderLock::FolderLock(const fs::path& folder)
+    : descriptor_(::open(folder.empty() ? "." : folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC)) {
+  if (descriptor_ < 0) return;
+  while (::flock(descriptor_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(descriptor_);
+    descriptor_ = -1;
+    return;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (descriptor_ >= 0) ::close(descriptor_);  // closing the descriptor releases the lock
+}
+
 fs::path ProcessSibling(const fs::path& target, std::string_view tag) {
   return target.parent_path() / (target.filename().string() + std::string(tag) + std::to_string(::getpid()));
 }

@@ -28,4 +28,19 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes);
 // Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
 bool RemoveFileDurably(const fs::path& target);
 
+// An exclusive lock (flock) on a folder, held from construction to destruction; the constructor waits
+// while another process holds it. It serialises read-modify-write cycles of files in the folder that are
+// replaced whole (a lock on the file itself would go with the inode the rename replaces) and leaves no
+// file behind. A folder that cannot be opened is not locked (the write that follows then fails on its own).
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
 }  // namespace platform

@@ -304,22 +304,25 @@ std::vector<std::pair<std::string, std::string>> ReadIniEntries(std::string_view
 
 std::vector<std::string> ReadIniSections(std::string_view file) { return LoadDocument(file).Sections(); }
 
+void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change, bool create) {
+  const fs::path path = WritableTarget(file);
+  const FolderLock lock(path.parent_path());
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  IniDocument document = LoadResolved(path);
+  if (change(document) || (create && !existed)) StoreDocument(file, path, document);
+}
+
 void WriteIniValue(std::string_view file, std::string_view section, std::string_view key,
                    std::string_view value) {
   // Names first: a refused name leaves the file untouched and is not a write error.
   CheckedSection(section);
   CheckedKey(key);
-  fs::path path = WritableTarget(file);
-  std::error_code ec;
-  bool existed = fs::exists(path, ec);
-  IniDocument document = LoadResolved(path);
-  if (document.SetValue(section, key, value) || !existed) StoreDocument(file, path, document);
+  UpdateIniFile(file, [&](IniDocument& document) { return document.SetValue(section, key, value); }, true);
 }
 
 void EraseIniSection(std::string_view file, std::string_view section) {
-  fs::path path = WritableTarget(file);
-  IniDocument document = LoadResolved(path);
-  if (document.EraseSection(section)) StoreDocument(file, path, document);
+  UpdateIniFile(file, [&](IniDocument& document) { return document.EraseSection(section); });
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,11 @@ std::vector<std::string> ReadIniSections(std::string_view file);
 // written: its folder is missing, it is read-only, it is a folder, or the write fails.
 void WriteIniValue(std::string_view file, std::string_view section, std::string_view key,
                    std::string_view value);
+// One read-modify-write of the file: the document read, `change` applied, and the file replaced when
+// `change` returns true (or the file was missing and `create` is set). The folder's lock (FolderLock) is
+// held from the read to the rename, so two processes changing one file at once each see the other's
+// change. Throws IniWriteError as WriteIniValue does; what `change` throws leaves the file untouched.
+void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change, bool create = false);
 // Removes the section from the file. A missing file stays missing. Throws IniWriteError when the file
 // could not be written (a missing folder, a read-only file, a folder in its place), also when the
 // section was not there, as the Windows call refuses an erase it cannot write.

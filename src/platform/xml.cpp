@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <sstream>
@@ -83,6 +85,45 @@ std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view 
   if (result.status == pugi::status_end_element_mismatch)
     return "元素的结束标记与开始标记不一致，不是格式正确的 XML 文件" + where;
   return "不是格式正确的 XML 文件" + where + "：" + result.description();
+}
+
+// Whether XML 1.0 allows the character: of the controls below U+0020 only tab, line feed and carriage
+// return.
+bool IsXmlControl(unsigned long point) { return point < 0x20 && point != '\t' && point != '\n' && point != '\r'; }
+
+// The value of the character reference "&#...;" at `at`; nullopt when the text there is none.
+std::optional<unsigned long> CharacterReference(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "&#") return std::nullopt;
+  std::size_t digits = at + 2;
+  const bool hex = digits < text.size() && text[digits] == 'x';
+  if (hex) ++digits;
+  const std::size_t end = text.find(';', digits);
+  if (end == std::string_view::npos || end == digits || end - digits > 8) return std::nullopt;
+  const std::string number(text.substr(digits, end - digits));
+  if (number.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) return std::nullopt;
+  return std::stoul(number, nullptr, hex ? 16 : 10);
+}
+
+// A text of XML 1.0 carries no control character but tab, line feed and carriage return, neither as
+// itself nor as a reference ("&#x1f;"); the parser would take one into a name or a value, and a file
+// written from it would drop it. Why the text is refused, naming the line, or nullopt when it carries
+// none. Bytes below 0x20 are these characters in UTF-8 and in code page 936 alike.
+std::optional<std::string> ControlCharacterFailure(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::optional<unsigned long> point;
+    if (byte < 0x20) {
+      point = byte;
+    } else if (byte == '&') {
+      point = CharacterReference(text, at);
+    }
+    if (!point || !IsXmlControl(*point)) continue;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04lX", *point);
+    return "不是格式正确的 XML 文件（第 " + std::to_string(line) + " 行）：含有 XML 不允许的控制字符 " + code;
+  }
+  return std::nullopt;
 }
 
 // What loading does with the bytes of a file: refuse them (saying why), convert them from code page
@@ -314,6 +355,14 @@ bool Document::ParseInPlace(char* text, std::size_t size, std::string* error) {
 }
 
 bool Document::Parse(char* text, std::size_t size, pugi::xml_encoding encoding, std::string* error) {
+  // Wide text is checked by the parser alone: its bytes below 0x20 are parts of other characters.
+  if (!IsWideText(std::string_view(text, size))) {
+    if (const std::optional<std::string> failure = ControlCharacterFailure(std::string_view(text, size))) {
+      if (error != nullptr) *error = *failure;
+      Clear();
+      return false;
+    }
+  }
   pugi::xml_parse_result result;
   if (arena_) {
     const ParserMemoryFrom memory(*arena_);

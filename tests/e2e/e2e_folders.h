@@ -23,7 +23,8 @@ inline Listing ListingOf(const std::filesystem::path& folder) {
   Listing listing;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().lexically_relative(folder).string();
-    listing[name] = entry.is_directory() ? "<dir>" : fixtures::ReadFile(entry.path());
+    // A FIFO (a damaged project's) is listed, never read: a read would wait for a writer.
+    listing[name] = entry.is_directory() ? "<dir>" : entry.is_regular_file() ? fixtures::ReadFile(entry.path()) : "<special>";
   }
   return listing;
 }

@@ -2,6 +2,7 @@
 // names the problem, never a crash; the program folder keeps its bytes (but for the units' refreshed
 // overview and features and the files a written export updates), and an export that stops leaves no file, or the earlier one, at its target.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -104,13 +105,14 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
          Sql(p.project_dir() / "汇总库.DB", "ALTER TABLE 项目_工程汇总 DROP COLUMN 工程造价");
        },
        "项目_工程汇总缺少列：工程造价", false},
-      // A 工程号 is never made into a path outside the project: the unit copied there is not read.
+      // A 工程号 is never made into a path outside the project: the unit copied there is not read, and
+      // the export, which cannot read that unit, writes no file.
       {"a unit number leaving the project",
        [](const auto& p) {
          fs::copy(p.unit_dir("51"), p.project_dir().parent_path() / "外面", fs::copy_options::recursive);
          Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程号='..\\外面' WHERE 工程号='51'");
        },
-       "单位工程库打开失败，请尝试重新计算！", true},
+       "单位工程库打开失败，请尝试重新计算！（单位工程 ..\\外面：", false},
       // A fee table's name is an identifier, never SQL: a name the unit's database lacks is a fee table
       // that is missing, and every table stays (the listing is unchanged).
       {"a fee-table name made of SQL",
@@ -148,6 +150,47 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        "没有列“不存在的列”", false},
   };
   for (const BadExport& c : cases) ExpectExportEnds(c);
+}
+
+// A database or a table the export reads that is missing or cannot be read ends the export: no file at
+// the target, no converter started, and the message names the unit and the file (or the table) after
+// the system's own text. A file written without them would look whole.
+TEST(ExportBadInput, ADatabaseThatCannotBeReadLeavesNoFile) {
+  const auto drop = [](const char* database, const char* table) {
+    return [database, table](const fixtures::RecalculatedProject& p) {
+      Sql(p.unit_dir("51") / database, std::string("DROP TABLE ") + table);
+    };
+  };
+  const BadExport cases[] = {
+      {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"),
+       "单位工程 51：汇总库.DB 缺少表“预算_分部和措施表”", false},
+      {"a unit summary without its pre-tax table", drop("汇总库.DB", "预算_税前表"),
+       "单位工程 51：汇总库.DB 缺少表“预算_税前表”", false},
+      {"a unit summary without its lump-sum measures", drop("汇总库.DB", "费用_总价措施表"),
+       "/CP1/51/汇总库.DB，表“费用_总价措施表”）", false},
+      {"a unit without its resources", drop("工程库.DB", "工料机"), "/CP1/51/工程库.DB，表“工料机”）", false},
+      {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", false},
+      // The notes sheet is read from the project's database first.
+      {"a garbage project database",
+       [](const auto& p) { fixtures::WriteFile(p.project_dir() / "工程库.DB", std::string(4096, 'x')); },
+       "/CP1/工程库.DB，表“编制表”）", false},
+      {"a FIFO in place of a unit summary",
+       [](const auto& p) {
+         fs::remove(p.unit_dir("51") / "汇总库.DB");
+         ASSERT_EQ(::mkfifo((p.unit_dir("51") / "汇总库.DB").c_str(), 0600), 0);
+       },
+       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", false},
+  };
+  for (const BadExport& c : cases) ExpectExportEnds(c);
+}
+
+// `check` refuses a unit whose summary lacks a table every export reads whole, naming both.
+TEST(ExportBadInput, TheProjectChecksRefuseAUnitWithoutItsBillTable) {
+  const fixtures::RecalculatedProject project;
+  Sql(project.unit_dir("51") / "汇总库.DB", "DROP TABLE 预算_分部和措施表");
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), 1) << output;
+  EXPECT_NE(output.find("单位工程 51：汇总库.DB 缺少表“预算_分部和措施表”"), std::string::npos) << output;
 }
 
 constexpr const char* kNoMount =

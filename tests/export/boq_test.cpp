@@ -130,7 +130,7 @@ TEST_F(BoqTest, TheNewStandardAddsBaseSumsRatesFlagsAndTheInstallationCoefficien
 }
 
 TEST_F(BoqTest, ABillWithoutItemsGivesItsDivisionsOnlyInABid) {
-  fixture.Summary("DELETE FROM 预算_分部和措施表 WHERE Mark <> '部'; DROP TABLE 预算_税前表");
+  fixture.Summary("DELETE FROM 预算_分部和措施表 WHERE Mark <> '部'; DELETE FROM 预算_税前表");
   EXPECT_EQ(Section(fixture.Job(BidFormMode::ControlPrice)), "分部分项\n");
   EXPECT_EQ(Section(fixture.Job(BidFormMode::Bid)),
             "分部分项\n  分部 编号=\"0101\" 名称=\"土石方工程\" 备注=\"\" 是否税前项目=\"false\"\n");

@@ -78,7 +78,10 @@ TEST_F(FrameTest, UnitHasGfOnlyInABidExportOfAUnitWithTheFile) {
 
 TEST_F(FrameTest, WritesTheElevenSectionsInOrder) {
   MakeUnit();
-  fixtures::ScriptedUi ui;  // the sections' tables are missing: their messages are not looked at here
+  // The bill tables every export reads whole are there (empty); the other sections' tables are missing:
+  // their messages are not looked at here.
+  fixture.Summary("CREATE TABLE 预算_分部和措施表(Sort REAL); CREATE TABLE 预算_税前表(Sort REAL)");
+  fixtures::ScriptedUi ui;
   platform::xml::Document document;
   ASSERT_TRUE(xml_export::ExportUnitDocument(fixture.Job(BidFormMode::Tender), fixture.UnitDir(), document));
   std::vector<std::string> names;

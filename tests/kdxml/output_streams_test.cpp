@@ -162,18 +162,20 @@ TEST_F(OutputStreams, AFailureSaysWhyOnStderrOnly) {
 
 namespace {
 
-// A project name with terminal control sequences, then one of 10,000 characters: the terminal gets
-// the sequences escaped and the long text cut; the JSON gets the sequences whole.
+// A project name with terminal control sequences and bidirectional controls (U+202E would show the
+// rest of the line backwards), then one of 10,000 characters: the terminal gets the sequences and the
+// bidirectional controls escaped and the long text cut; the JSON gets the sequences whole.
 TEST_F(OutputStreams, TextFromAFileReachesTheTerminalEscapedAndCut) {
-  const std::string hostile = "名\x1b]0;title\x07\x1b[2J\u009b31m";
+  const std::string hostile = "名\x1b]0;title\x07\x1b[2J\u009b31m\u202e反\u2066向\u200f";
   const Streams set = Run({"set", {"project-archive", "P1", "--set", "工程名称=" + hostile}, 0});
   EXPECT_EQ(set.status, 0) << set.err;
-  EXPECT_NE(set.out.find("工程名称=名\\x1b]0;title\\x07\\x1b[2J\\u009b31m\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("工程名称=名\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\u202e反\\u2066向\\u200f\n"), std::string::npos) << set.out;
   const Streams list = Run({"list", {"convert", "list"}, 0});
-  EXPECT_NE(list.out.find("名\\x1b]0;title\\x07\\x1b[2J\\u009b31m"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("名\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\u202e反\\u2066向\\u200f"), std::string::npos) << list.out;
   for (const Streams& run : {set, list}) {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+    EXPECT_EQ(run.out.find("\u202e"), std::string::npos);
   }
   const Streams json = Run({"list --json", {"convert", "list", "--json"}, 0});
   const auto document = nlohmann::json::parse(json.out);

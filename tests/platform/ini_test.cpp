@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_folders.h"
 #include "fixtures/scratch_folder.h"
@@ -297,6 +301,47 @@ TEST(IniFiles, AWriteOnAFullDiskKeepsTheOldFile) {
   }
   EXPECT_THROW(platform::WriteIniValue(file, "工程档案", "备注", std::string(8192, 'y')), platform::IniWriteError);
   EXPECT_EQ(fixtures::ReadFile(file), old_bytes);
+}
+
+// Processes that change one INI file at the same moment each keep their change: a write holds the
+// folder's lock from its read of the file to its rename, so no write starts from a file another is
+// about to replace.
+TEST(IniFiles, WritesOfManyProcessesAtOnceKeepEveryKey) {
+  const fixtures::ScratchFolder scratch;
+  const std::string file = (scratch.path() / "000.GC").string();
+  platform::WriteIniValue(file, "工程档案", "工程名称", "P");
+  constexpr int kRounds = 4;
+  constexpr int kWriters = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      const pid_t writer = ::fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        ::close(gate[1]);
+        char byte;
+        while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        try {
+          platform::WriteIniValue(file, "工程档案", "键" + std::to_string(round) + "_" + std::to_string(i), "值");
+        } catch (...) {
+          ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      writers.push_back(writer);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // every writer starts now
+    for (const pid_t writer : writers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+  EXPECT_EQ(platform::ReadIniKeys(file, "工程档案").size(), std::size_t{1 + kRounds * kWriters});
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "checks/project/check_support.h"
 #include "checks/project/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
@@ -12,6 +15,7 @@
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
+#include "unitdata/unit_data.h"
 
 namespace kdxml_host {
 
@@ -24,6 +28,20 @@ struct CheckOptions {
   std::string number;
   bool json = false;
 };
+
+// The message of the first unit of the project tree whose summary database lacks a table every export
+// reads whole (naming the unit and the table); nullopt when none does. The export refuses such a unit,
+// so the checks of the export refuse it too.
+std::optional<std::string> UnitWithoutItsTables(platform::db::Connection& connection, std::string_view folder) {
+  const auto units = checks::project::ReadProjectUnits(connection, false);
+  for (const checks::project::ProjectUnit& unit : units.value_or(std::vector<checks::project::ProjectUnit>{})) {
+    const std::optional<std::string> unit_folder = checks::project::UnitFolder(folder, unit.number);
+    if (!unit_folder || !platform::DirectoryExists(*unit_folder)) continue;
+    if (const std::optional<std::string> missing = xml_export::MissingUnitSummaryTable(*unit_folder))
+      return checks::project::UnitOwner(unit.number) + "：" + *missing;
+  }
+  return std::nullopt;
+}
 
 std::string_view OutcomeName(ProjectChecksOutcome outcome) {
   switch (outcome) {
@@ -46,12 +64,13 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(check->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
     }
+    const std::optional<std::string> refusal = ProjectRefusal(root, check->number);
     const auto project = ExistingProject(root, check->number);
     if (!project) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},
-                              {"messages", MessagesJson({"no project " + check->number})}});
+                              {"messages", MessagesJson({refusal.value_or("")})}});
       }
       options.exit_code = 1;
       return;
@@ -69,7 +88,10 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     } else {
       platform::db::Connection connection;
       connection.open(summary);
-      outcome = RunProjectChecks(connection, folder, {.as_export = false});
+      if (const std::optional<std::string> refusal = UnitWithoutItsTables(connection, folder))
+        ui.Refuse(*refusal);
+      else
+        outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
     if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
     if (check->json) {

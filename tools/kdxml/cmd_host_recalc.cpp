@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "common/import_marker.h"
 #include "common/text_helpers.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_commands.h"
@@ -39,11 +38,6 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
     const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + recalc_options->number);
     if (!std::filesystem::is_directory(project)) {
       RefuseCommand(options, "no project " + recalc_options->number + " in " + platform::PathText(project.parent_path()));
-      return;
-    }
-    if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
-      std::cerr << "host-recalc: " << *damaged << '\n';
-      options.exit_code = 1;
       return;
     }
     try {

@@ -84,6 +84,10 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       RefuseCommand(options, "no project " + indicator_options->number);
       return;
     }
+    if (const auto refusal = ProjectRefusal(root, indicator_options->number)) {
+      RefuseCommand(options, *refusal);
+      return;
+    }
     platform::ui::BatchBackend batch({}, indicator_options->json ? std::cerr : std::cout);
     HostUi ui(batch, indicator_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);

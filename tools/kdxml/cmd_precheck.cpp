@@ -248,9 +248,12 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     window.FormShow();
     AnswerOpenDialog(batch, precheck_options->bid);
     window.RzBitBtn1Click();
+    // A tender given that the window could not load leaves the five-unification check unrun.
+    bool tender_loaded = true;
     if (!precheck_options->tender.empty()) {
       AnswerOpenDialog(batch, precheck_options->tender);
       window.RzBitBtn2Click();
+      tender_loaded = window.SqConXmzb.is_open();
     }
     window.RzBitBtn3Click();
     bool findings = false;
@@ -286,7 +289,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       std::cout.flush();
       std::cerr << no_such_row;
     }
-    options.exit_code = ran && !findings && no_such_row.empty() ? 0 : 1;
+    options.exit_code = ran && !findings && tender_loaded && no_such_row.empty() ? 0 : 1;
   });
 }
 

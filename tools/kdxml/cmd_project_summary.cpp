@@ -9,6 +9,7 @@
 
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
@@ -163,11 +164,11 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(summary_options->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + summary_options->number);
     }
-    const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
-    if (!fs::is_directory(project)) {
-      RefuseCommand(options, "no project " + summary_options->number + " in " + platform::PathText(project.parent_path()));
+    if (const auto refusal = ProjectRefusal(root, summary_options->number)) {
+      RefuseCommand(options, *refusal);
       return;
     }
+    const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
     try {
       const ProjectSummary summary = Summarize(project, summary_options->number);
       summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);

@@ -3,6 +3,7 @@
 #include <array>
 #include <iostream>
 
+#include "common/import_marker.h"
 #include "export/archive_keys.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
@@ -63,11 +64,18 @@ void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& 
   }
 }
 
-std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number) {
+std::optional<std::string> ProjectRefusal(const std::string& root, const std::string& number) {
   const fs::path project = platform::ResolvePath(root + "/用户文件/" + number);
-  if (fs::is_directory(project)) return project;
-  Note("no project " + number + " in " + platform::PathText(project.parent_path()));
-  return std::nullopt;
+  if (!fs::is_directory(project)) return "no project " + number + " in " + platform::PathText(project.parent_path());
+  return HalfBuiltProjectMessage(platform::PathText(project));
+}
+
+std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number) {
+  if (const std::optional<std::string> refusal = ProjectRefusal(root, number)) {
+    Note(*refusal);
+    return std::nullopt;
+  }
+  return platform::ResolvePath(root + "/用户文件/" + number);
 }
 
 bool Recalculated(const fs::path& project) {

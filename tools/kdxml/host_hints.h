@@ -22,8 +22,13 @@ std::string_view OptionAnswering(const platform::ui::Prompt& prompt);
 // gives the other answer, notes the question and the option ("--continue answers Yes").
 void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& reply);
 
-// The folder of project `number` under the projects folder of `root`; nullopt after "kdxml: no project
-// NUMBER in FOLDER" when there is none.
+// Why project `number` under the projects folder of `root` cannot be opened: "no project NUMBER in
+// FOLDER", or the message of the unfinished-work mark it carries (HalfBuiltProjectMessage); nullopt
+// when it can.
+std::optional<std::string> ProjectRefusal(const std::string& root, const std::string& number);
+
+// The folder of project `number` under the projects folder of `root`; nullopt after the note of its
+// ProjectRefusal when it cannot be opened. Every command that opens a project finds it here.
 std::optional<std::filesystem::path> ExistingProject(const std::string& root, const std::string& number);
 
 // Whether the host has recalculated the project: its summary database holds the tables the host's

@@ -20,6 +20,23 @@ std::string Escaped(const char* format, unsigned value) {
   return escape;
 }
 
+// The code point of a whole UTF-8 sequence of `length` bytes at `at` (the byte itself for length 1, a
+// stray byte included).
+unsigned CodePoint(std::string_view text, std::size_t at, std::size_t length) {
+  static constexpr unsigned kLeadBits[] = {0, 0xFF, 0x1F, 0x0F, 0x07};
+  unsigned point = static_cast<unsigned char>(text[at]) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return point;
+}
+
+// A control character (C0 but tab, DEL, C1) or a bidirectional formatting character, which reorders
+// the text around it on the terminal (U+202E shows what follows backwards).
+bool IsShownEscaped(unsigned point) {
+  if ((point < 0x20 && point != '\t') || (point >= 0x7F && point < 0xA0)) return true;
+  return point == 0x061C || point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
+
 }  // namespace
 
 std::string TerminalText(std::string_view text, std::size_t line_limit) {
@@ -52,13 +69,12 @@ std::string TerminalText(std::string_view text, std::size_t line_limit) {
       continue;
     }
     ++line_characters;
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-      shown += Escaped("\\x%02x", byte);
-    } else if (const auto next = length == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
-               byte == 0xC2 && next >= 0x80 && next < 0xA0) {
-      shown += Escaped("\\u%04x", next);  // a C1 control, U+0080..U+009F
-    } else {
+    if (const unsigned point = CodePoint(text, i, length); !IsShownEscaped(point)) {
       shown.append(text, i, length);
+    } else if (length == 1) {
+      shown += Escaped("\\x%02x", point);
+    } else {
+      shown += Escaped("\\u%04x", point);
     }
     i += length;
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "conversion/archive.h"
 #include "hostgen/common/project_tree.h"
@@ -124,6 +125,8 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
                           const std::optional<std::string>& password) {
   if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
     throw std::runtime_error("no project in " + project_folder.string());
+  // A project whose import or recalculation did not finish is never packed: its archive would look whole.
+  if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw std::runtime_error(*damaged);
   std::string scratch_text = (fs::temp_directory_path() / "kdxml-pack-XXXXXX").string();
   if (!mkdtemp(scratch_text.data())) throw std::runtime_error("cannot make a scratch folder");
   fs::path scratch = scratch_text;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "hostgen/recalc/host_recalc_indicators.h"
 #include "hostgen/recalc/host_recalc_project.h"
@@ -14,6 +15,7 @@
 #include "hostgen/recalc/host_recalc_unit.h"
 #include "hostgen/recalc/unit_sheets.h"
 #include "hostgen/samples/sample_builder.h"
+#include "platform/crash_points.h"
 #include "platform/paths.h"
 
 namespace hostgen {
@@ -56,7 +58,13 @@ class ScratchDatabase {
     scratch_ = original_;
     scratch_ += ".recalc";
     std::error_code error;
-    fs::remove(scratch_, error);
+    // A copy (and its journal) left by a run that was stopped: the journal would be rolled back into
+    // the fresh copy and damage it.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      fs::path leftover = scratch_;
+      leftover += suffix;
+      fs::remove(leftover, error);
+    }
     if (fs::exists(original_)) fs::copy_file(original_, scratch_, error);
     if (error) throw std::runtime_error("cannot copy " + platform::PathText(original_) + ": " + error.message());
   }
@@ -82,6 +90,7 @@ class ScratchDatabase {
     db_.close();
     if (fs::exists(original_) && DatabaseContent(original_) == DatabaseContent(scratch_)) return;
     std::error_code error;
+    platform::CrashPoint();
     fs::rename(scratch_, original_, error);
     if (error) throw std::runtime_error("cannot replace " + platform::PathText(original_) + ": " + error.message());
   }
@@ -144,6 +153,9 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   const fs::path project_work = project_dir / "工程库.DB";
   if (!fs::exists(project_work)) throw std::runtime_error("no project in " + platform::PathText(project_dir));
+  // A recalculation that was stopped is completed by this one; a half-built import is not.
+  if (!RecalculationMayFinish(platform::PathText(project_dir)))
+    throw std::runtime_error(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
 
   std::vector<std::unique_ptr<ScratchDatabase>> scratches;
   auto scratch = [&scratches](const fs::path& file) -> ScratchDatabase& {
@@ -181,8 +193,13 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   WriteProjectTables(project_summary.db(), tree_db, totals);
   project_summary.Close();
   tree_db.close();
+  // The copies replace their originals one by one: until the last is in place the project is marked,
+  // and every command but a new recalculation refuses it.
+  const std::string marked = platform::PathText(project_dir);
+  if (!MarkRecalculationStarted(marked)) throw std::runtime_error("cannot mark " + marked);
   for (auto& database : scratches) database->Replace();
   for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
+  MarkImportFinished(marked);
   std::vector<std::string> folders;
   for (const auto& unit : totals) folders.push_back(unit.folder);
   return folders;
