@@ -9,6 +9,13 @@ std::string MarkerOf(std::string_view project_folder) {
   return std::string(project_folder) + "\\" + std::string(kImportMarkerFile);
 }
 
+// The folders whose marks a live HoldImportMarks keeps; nullptr when none lives.
+std::vector<std::string>* held_marks = nullptr;
+
+void RemoveMark(std::string_view project_folder) {
+  platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder)));
+}
+
 }  // namespace
 
 bool MarkImportStarted(std::string_view project_folder) {
@@ -16,7 +23,24 @@ bool MarkImportStarted(std::string_view project_folder) {
                                     "此工程的导入没有完成（程序或计算机中途停止），工程已损坏，请删除后重新导入。\r\n");
 }
 
-void MarkImportFinished(std::string_view project_folder) { platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder))); }
+void MarkImportFinished(std::string_view project_folder) {
+  if (held_marks) held_marks->emplace_back(project_folder);
+  else RemoveMark(project_folder);
+}
+
+HoldImportMarks::HoldImportMarks() {
+  if (held_marks) return;
+  held_marks = new std::vector<std::string>;
+  holds_ = true;
+}
+
+HoldImportMarks::~HoldImportMarks() {
+  if (!holds_) return;
+  std::vector<std::string>* folders = held_marks;
+  held_marks = nullptr;
+  for (const std::string& folder : *folders) RemoveMark(folder);
+  delete folders;
+}
 
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
   if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;

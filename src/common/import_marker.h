@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file that marks the folder (inside the project folder).
 inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
@@ -18,3 +19,19 @@ bool MarkImportStarted(std::string_view project_folder);
 void MarkImportFinished(std::string_view project_folder);
 // The message for the user when the project folder carries the mark (nullopt when it does not).
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
+
+// While a HoldImportMarks lives, MarkImportFinished leaves the mark of the folder it names and the
+// hold removes it as it ends (normally or by an error): a command that goes on writing into the project
+// an import has just made (the pricing import) keeps the project marked up to its last write. A
+// process killed or stopped by a signal meanwhile leaves the mark. A hold made while another lives
+// does nothing.
+class HoldImportMarks {
+ public:
+  HoldImportMarks();
+  ~HoldImportMarks();
+  HoldImportMarks(const HoldImportMarks&) = delete;
+  HoldImportMarks& operator=(const HoldImportMarks&) = delete;
+
+ private:
+  bool holds_ = false;
+};
