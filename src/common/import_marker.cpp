@@ -1,5 +1,10 @@
 #include "common/import_marker.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 
@@ -21,6 +26,33 @@ void RemoveMark(std::string_view project_folder) {
 bool MarkImportStarted(std::string_view project_folder) {
   return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)),
                                     "此工程的导入没有完成（程序或计算机中途停止），工程已损坏，请删除后重新导入。\r\n");
+}
+
+bool MakeMarkedFolder(std::string_view project_folder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::ResolvePath(project_folder);
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return MarkImportStarted(project_folder);
+  const fs::path parent = folder.parent_path();
+  if (!platform::MakeDirectories(platform::PathText(parent))) return false;
+  constexpr std::string_view kPrefix = ".kdxml-new-";
+  platform::RemoveStoppedProcessEntries(parent, kPrefix);
+  std::string pattern = platform::PathText(parent / (platform::ProcessTag(kPrefix) + "-XXXXXX"));
+  if (!::mkdtemp(pattern.data())) return false;
+  // mkdtemp makes it private (drwx------); a project folder gets the permissions any folder made here gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(pattern.c_str(), 0777 & ~mask);
+  if (!MarkImportStarted(pattern)) {
+    fs::remove_all(pattern, error);
+    return false;
+  }
+  fs::rename(pattern, folder, error);
+  if (error) {
+    fs::remove_all(pattern, error);
+    return false;
+  }
+  return true;
 }
 
 void MarkImportFinished(std::string_view project_folder) {

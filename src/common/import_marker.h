@@ -15,6 +15,10 @@ inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
 
 // Writes the mark into the existing project folder; false when it could not be written.
 bool MarkImportStarted(std::string_view project_folder);
+// Makes the project folder (and its parents) with the mark already inside: a missing folder is made
+// marked under a name of this process beside it and renamed into place, so that no stop leaves it
+// there unmarked; an existing folder is marked. False when the folder is not there marked afterwards.
+bool MakeMarkedFolder(std::string_view project_folder);
 // Removes the mark once the import has saved the folder.
 void MarkImportFinished(std::string_view project_folder);
 // The message for the user when the project folder carries the mark (nullopt when it does not).

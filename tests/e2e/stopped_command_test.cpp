@@ -84,6 +84,14 @@ class StoppedCommandTest : public ::testing::Test {
     return fixtures::StartKdxml(arguments, io);
   }
 
+  // The private folders of the temporary folder.
+  std::vector<std::string> ScratchFolders() const {
+    std::vector<std::string> names;
+    for (const char* prefix : {"kdxml-pricing-", "kdxml-pack-", "kdxml-list-"})
+      for (const std::string& name : NamesStartingWith(Temp(), prefix)) names.push_back(name);
+    return names;
+  }
+
   // The names in folder that start with prefix.
   static std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
     std::vector<std::string> names;
@@ -120,7 +128,7 @@ TEST_F(StoppedCommandTest, ImportPricingKeepsTheProjectMarkedUntilTheLastUnitIsP
   // gone), and the project it had not finished keeps the mark.
   EXPECT_EQ(Run(PricingCommand("TERMINATED"), {"x", "TERM"}), 1) << output_;
   EXPECT_TRUE(HalfBuiltProjectMessage((Projects() / "TERMINATED").string()));
-  EXPECT_EQ(NamesStartingWith(Temp(), "kdxml-"), std::vector<std::string>{});
+  EXPECT_EQ(ScratchFolders(), std::vector<std::string>{});
 
   EXPECT_EQ(Run(PricingCommand("DONE")), 0) << output_;
   EXPECT_FALSE(HalfBuiltProjectMessage((Projects() / "DONE").string()));
@@ -171,7 +179,7 @@ TEST_F(StoppedCommandTest, PackProjectKeepsTheOldArchiveUntilTheNewOneIsWhole) {
   // The next pack removes what the killed one left and writes the archive under its name only.
   ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
   EXPECT_EQ(NamesStartingWith(Root(), "控制价.V17"), std::vector<std::string>{"控制价.V17"});
-  EXPECT_EQ(NamesStartingWith(Temp(), "kdxml-"), std::vector<std::string>{});
+  EXPECT_EQ(ScratchFolders(), std::vector<std::string>{});
 }
 
 TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
@@ -194,7 +202,7 @@ TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
        {"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标"}},
       {Temp(), "kdxml-pricing-", PricingCommand("P")},
       {Temp(), "kdxml-pack-", {"pack-project", "控制价", InRoot("again.V17")}},
-      {Temp(), "kdxml-list-", {"convert", "list", "--folder", Root().string(), "--host-version", "16"}},
+      {Temp(), "kdxml-list-", {"convert", "list", "--folder", Root().string(), "--host-version", "17"}},
   };
   for (const Case& leftover : cases) {
     SCOPED_TRACE(leftover.prefix);
