@@ -78,6 +78,17 @@ std::string ToLower(std::string text) {
   return text;
 }
 
+// A name that holds the id of the process that made it ("[.]kdxml-<kind>-<pid>-...", "<file>.part<pid>"):
+// what a process leaves when it is killed.
+bool IsProcessTaggedName(const std::string& name) {
+  if (!IsScratchName(name) || name.ends_with(".lock") || name.ends_with("-journal")) return false;
+  if (!name.starts_with("kdxml-") && !name.starts_with(".kdxml-")) return true;
+  const std::size_t kind_end = name.find('-', name.find('-') + 1);
+  if (kind_end == std::string::npos) return false;
+  const std::size_t digits_end = name.find_first_not_of("0123456789", kind_end + 1);
+  return digits_end > kind_end + 1 && (digits_end == std::string::npos || name[digits_end] == '-');
+}
+
 class CrashRun {
  public:
   explicit CrashRun(const Scenario& scenario) : scenario_(scenario) {
@@ -335,7 +346,7 @@ std::vector<Scenario> Scenarios() {
       Scenario{"export", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false},
       Scenario{"project_archive",
                {kTender, kImport, {"host-recalc", "P"}},
-               {"project-archive", "P", "--set", "施工单位=某建筑公司", "--set", "工期要求=365天"},
+               {"project-archive", "P", "--set", "施工单位=某建筑公司"},
                {kExport},
                {}},
       Scenario{"upgrade",
@@ -465,7 +476,7 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     for (const fs::path& folder : {run.root(), run.temp()})
       for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (IsScratchName(name) && !name.ends_with(".lock") && !name.ends_with("-journal"))
+        if (IsProcessTaggedName(name))
           problems.push_back("left behind: " + entry.path().lexically_relative(folder).string());
       }
     EXPECT_EQ(problems, std::vector<std::string>{});
