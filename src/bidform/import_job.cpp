@@ -157,7 +157,7 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
                              const std::string& project_no) {
   // Marked as half-built until saved (the mark on the disk before the first database is written): a
   // crash before the end leaves a folder every command refuses.
-  if (platform::MakeDirectories(project_folder)) MarkImportStarted(project_folder);
+  MakeMarkedFolder(project_folder);
   platform::db::DeferredSync deferred(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
   if (import.AbortImport == 0) {

@@ -1,5 +1,10 @@
 #include "common/import_marker.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 
@@ -18,6 +23,13 @@ bool MarkedByRecalculation(std::string_view project_folder) {
   return platform::ReadFileBytes(MarkerOf(project_folder), text) && text == kRecalculationText;
 }
 
+// The folders whose marks a live HoldImportMarks keeps; nullptr when none lives.
+std::vector<std::string>* held_marks = nullptr;
+
+void RemoveMark(std::string_view project_folder) {
+  platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder)));
+}
+
 }  // namespace
 
 bool MarkImportStarted(std::string_view project_folder) {
@@ -28,7 +40,51 @@ bool MarkRecalculationStarted(std::string_view project_folder) {
   return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), kRecalculationText);
 }
 
-void MarkImportFinished(std::string_view project_folder) { platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder))); }
+bool MakeMarkedFolder(std::string_view project_folder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::ResolvePath(project_folder);
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return MarkImportStarted(project_folder);
+  const fs::path parent = folder.parent_path();
+  if (!platform::MakeDirectories(platform::PathText(parent))) return false;
+  constexpr std::string_view kPrefix = ".kdxml-new-";
+  platform::RemoveStoppedProcessEntries(parent, kPrefix);
+  std::string pattern = platform::PathText(parent / (platform::ProcessTag(kPrefix) + "-XXXXXX"));
+  if (!::mkdtemp(pattern.data())) return false;
+  // mkdtemp makes it private (drwx------); a project folder gets the permissions any folder made here gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(pattern.c_str(), 0777 & ~mask);
+  if (!MarkImportStarted(pattern)) {
+    fs::remove_all(pattern, error);
+    return false;
+  }
+  fs::rename(pattern, folder, error);
+  if (error) {
+    fs::remove_all(pattern, error);
+    return false;
+  }
+  return true;
+}
+
+void MarkImportFinished(std::string_view project_folder) {
+  if (held_marks) held_marks->emplace_back(project_folder);
+  else RemoveMark(project_folder);
+}
+
+HoldImportMarks::HoldImportMarks() {
+  if (held_marks) return;
+  held_marks = new std::vector<std::string>;
+  holds_ = true;
+}
+
+HoldImportMarks::~HoldImportMarks() {
+  if (!holds_) return;
+  std::vector<std::string>* folders = held_marks;
+  held_marks = nullptr;
+  for (const std::string& folder : *folders) RemoveMark(folder);
+  delete folders;
+}
 
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
   if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;

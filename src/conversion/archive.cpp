@@ -1,6 +1,7 @@
 #include "conversion/archive.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,54 +390,96 @@ UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSetting
   return CheckArchive(archive, ProjectArchiveRequest(archive), settings);
 }
 
-UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
-                            const UnpackRequest& request, const ArchiveSettings& settings) {
+StagedProject::StagedProject(std::string_view target) {
+  std::error_code ec;
+  fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
+  if (ec || target_path.empty()) return;
+  while (target_path.has_relative_path() && !target_path.has_filename()) target_path = target_path.parent_path();
+  // A project folder that is a link to another disk stays there: the project is built beside the
+  // folder the link names and put in its place.
+  if (fs::is_symlink(fs::symlink_status(target_path, ec)) && fs::is_directory(fs::status(target_path, ec))) {
+    const fs::path resolved = fs::canonical(target_path, ec);
+    if (!ec) target_path = resolved;
+  }
+  target_ = target_path;
+}
+
+StagedProject::~StagedProject() = default;
+
+UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackRequest& request,
+                                    const ArchiveSettings& settings) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
   const CheckedArchive checked = CheckBeforeUnpack(archive, request, settings);
   if (!checked.outcome) return checked.outcome;
-  const std::string& program = checked.program;
-  const std::string& archive_text = checked.archive_text;
+  if (target_.empty()) return refuse("目标文件夹无效");
   std::error_code ec;
-
-  fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
-  if (ec || target_path.empty()) return refuse("目标文件夹无效");
-  while (target_path.has_relative_path() && !target_path.has_filename())
-    target_path = target_path.parent_path();
-  fs::create_directories(target_path.parent_path(), ec);
-  PrivateFolder staging(".kdxml-unpack-", target_path.parent_path());
-  if (staging.path().empty()) return refuse("无法建立临时文件夹");
+  fs::create_directories(target_.parent_path(), ec);
+  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", target_.parent_path());
+  if (staging_->path().empty()) return refuse("无法建立临时文件夹");
 
   platform::RunResult unpack =
-      RunArchiver(program, UnpackArguments(archive_text, platform::PathText(staging.path())), request, settings,
-                  staging.path());
+      RunArchiver(checked.program, UnpackArguments(checked.archive_text, platform::PathText(staging_->path())),
+                  request, settings, staging_->path());
   if (!unpack.succeeded()) return refuse(RunFailure(unpack, settings, request.with_password));
-  if (std::string problem = CheckUnpacked(staging.path(), settings); !problem.empty())
-    return refuse(problem);
+  if (std::string problem = CheckUnpacked(staging_->path(), settings); !problem.empty()) return refuse(problem);
 
-  fs::path project = staging.path();
+  fs::path project = staging_->path();
   if (request.single_top_folder) {
     std::vector<fs::path> top;
-    for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec))
-      top.push_back(it->path());
-    if (top.size() != 1 || !IsRealFolder(top.front()))
-      return refuse("压缩包应只含一个工程文件夹");
+    for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec)) top.push_back(it->path());
+    if (top.size() != 1 || !IsRealFolder(top.front())) return refuse("压缩包应只含一个工程文件夹");
     project = top.front();
   }
   for (const std::string& required : request.required_entries)
     if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
+  project_ = project;
+  return {true, {}};
+}
 
-  if (IsRealFolder(target_path)) {
-    if (std::string conflict = MoveConflict(project, target_path); !conflict.empty())
-      return refuse(conflict);
-    if (!MoveEntries(project, target_path)) return refuse("无法移动解压的文件到目标文件夹");
+std::string StagedProject::ProjectText() const { return platform::PathText(project_); }
+
+UnpackOutcome StagedProject::PutInPlace() {
+  auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
+  if (project_.empty()) return refuse("没有解压的工程");
+  std::error_code ec;
+  const fs::file_status existing = fs::symlink_status(target_, ec);
+  if (fs::is_directory(existing)) {
+    // One step: the old project takes the private folder's place and goes with it.
+    if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return refuse("无法用新工程替换目标文件夹");
+      // A file system without the exchange: the old project is moved aside into the private folder
+      // first, then the new one into its place.
+      const fs::path aside = staging_->path() / ".replaced";
+      fs::rename(target_, aside, ec);
+      if (ec) return refuse("无法用新工程替换目标文件夹");
+      fs::rename(project_, target_, ec);
+      if (ec) {
+        fs::rename(aside, target_, ec);
+        return refuse("无法用新工程替换目标文件夹");
+      }
+    }
+  } else if (!fs::exists(existing)) {
+    if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0)
+      return refuse("无法移动解压的文件到目标文件夹");
   } else {
-    if (fs::exists(fs::symlink_status(target_path, ec))) return refuse("目标不是文件夹");
-    fs::rename(project, target_path, ec);
-    if (ec) return refuse("无法移动解压的文件到目标文件夹");
-    // The staging folder was made private (mkdtemp: drwx------); as a project folder it gets the
-    // permissions any folder made here gets.
-    GiveUsualFolderPermissions(target_path);
+    return refuse("目标不是文件夹");
   }
+  // The private folder was made private (mkdtemp: drwx------); as a project folder it gets the
+  // permissions any folder made here gets.
+  GiveUsualFolderPermissions(target_);
+  project_.clear();
+  return {true, {}};
+}
+
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
+                            const UnpackRequest& request, const ArchiveSettings& settings) {
+  StagedProject staged(target);
+  if (const UnpackOutcome unpacked = staged.Unpack(archive, request, settings); !unpacked) return unpacked;
+  const fs::path& target_path = staged.target();
+  if (!IsRealFolder(target_path)) return staged.PutInPlace();
+  if (std::string conflict = MoveConflict(staged.project(), target_path); !conflict.empty())
+    return {false, conflict};
+  if (!MoveEntries(staged.project(), target_path)) return {false, "无法移动解压的文件到目标文件夹"};
   return {true, {}};
 }
 
@@ -446,11 +489,15 @@ bool IsVersionArchiveName(std::string_view file_name) {
   return extension == ".V15" || extension == ".V16" || extension == ".V17";
 }
 
-UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,
-                             const ArchiveSettings& settings) {
+UnpackRequest WholeProjectRequest() {
   UnpackRequest request;
   request.required_entries = {"000.GC"};
-  return UnpackArchive(archive, target, request, settings);
+  return request;
+}
+
+UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,
+                             const ArchiveSettings& settings) {
+  return UnpackArchive(archive, target, WholeProjectRequest(), settings);
 }
 
 UnpackOutcome ExtractProjectArchive(std::string_view archive, std::string_view destination,

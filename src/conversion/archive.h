@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +80,36 @@ UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& reques
 // CheckArchive with what ExtractProjectArchive expects of the archive.
 UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSettings& settings);
 
+class PrivateFolder;
+
+// A project built in a private folder beside its target (".kdxml-unpack-<pid>-...", the same file
+// system) and put in the target's place whole, so that a command stopped at any point leaves the
+// target as it was or the new project complete. The private folder, and the old project moved into it
+// by PutInPlace, are removed when the scope ends.
+class StagedProject {
+ public:
+  // The target: a path text; a link to a folder stands for the folder it names.
+  explicit StagedProject(std::string_view target);
+  ~StagedProject();
+  StagedProject(const StagedProject&) = delete;
+  StagedProject& operator=(const StagedProject&) = delete;
+
+  // Unpacks the archive into the private folder, with the checks of UnpackArchive; project() is then
+  // the unpacked project, to be converted where it lies before it is put in place.
+  UnpackOutcome Unpack(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings);
+  const std::filesystem::path& project() const { return project_; }
+  std::string ProjectText() const;
+  const std::filesystem::path& target() const { return target_; }
+  // Puts the project in the target's place: exchanged with the target folder in one step when there is
+  // one (the old project then lies in the private folder and goes with it), renamed when there is none.
+  UnpackOutcome PutInPlace();
+
+ private:
+  std::filesystem::path target_;
+  std::unique_ptr<PrivateFolder> staging_;
+  std::filesystem::path project_;
+};
+
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
                             const UnpackRequest& request, const ArchiveSettings& settings);
@@ -85,6 +117,9 @@ UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
 // True when the file name's extension, upper-cased, is ".V15", ".V16" or ".V17": such archives hold the
 // project at their top and have no password.
 bool IsVersionArchiveName(std::string_view file_name);
+
+// What the conversion window expects of an archive: a whole project, 000.GC at its top, no password.
+UnpackRequest WholeProjectRequest();
 
 // The conversion window's unpack: a whole project archive (000.GC at its top, no password) into target.
 UnpackOutcome ExtractArchive(std::string_view archive, std::string_view target,

@@ -142,6 +142,8 @@ void TMainForm::ListProjects(const std::string& folder) {
   std::vector<std::string> names;
   ListNames(folder + "\\*.*", names);
   for (const std::string& name : names) {
+    // A project being unpacked or put in place by another command is no project of the list.
+    if (name.starts_with(".kdxml-")) continue;
     const std::string entry = folder + "\\" + name;
     const std::string packed = std::to_string(PackedLocalDate(entry));
     const std::string ini = entry + "\\000.gc";

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "conversion/archive.h"
+#include "platform/file_replace.h"
 
 namespace conversion {
 
@@ -10,12 +11,16 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   std::error_code ec;
   std::filesystem::path folder = parent.empty() ? std::filesystem::temp_directory_path(ec) : parent;
   if (ec) return;
-  std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
+  platform::RemoveStoppedProcessEntries(folder, prefix);
+  std::string pattern = (folder / (platform::ProcessTag(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return;
+  path_ = pattern;
+  remove_on_stop_.emplace([path = path_.string()] { DeleteFolder(path, true); });
 }
 
 PrivateFolder::~PrivateFolder() {
   if (!path_.empty()) DeleteFolder(path_.string(), true);
+  remove_on_stop_.reset();
 }
 
 }  // namespace conversion

@@ -1,17 +1,23 @@
-// A folder made for one job (an unpack, a listing, a pricing import) that nobody else uses: a fresh
-// mkdtemp name, removed with everything in it when the scope ends.
+// A folder made for one job (an unpack, a listing, a pricing import, a project built before it is put
+// in place) that nobody else uses: a fresh name "<prefix><pid>-XXXXXX", removed with everything in it
+// when the scope ends, and by the cleanup of a command stopped by SIGINT or SIGTERM. A process killed
+// outright leaves it behind: the next one that makes a folder of the same prefix in the same parent
+// removes the folders of processes that no longer run.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/stop_cleanup.h"
 
 namespace conversion {
 
 class PrivateFolder {
  public:
-  // Makes <parent>/<prefix>XXXXXX; the parent is the temporary folder when empty. path() is empty
-  // when the folder could not be made.
+  // Makes <parent>/<prefix><pid>-XXXXXX; the parent is the temporary folder when empty. path() is
+  // empty when the folder could not be made.
   explicit PrivateFolder(std::string_view prefix, const std::filesystem::path& parent = {});
   ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;
@@ -21,6 +27,7 @@ class PrivateFolder {
 
  private:
   std::filesystem::path path_;
+  std::optional<platform::StopCleanup> remove_on_stop_;
 };
 
 }  // namespace conversion

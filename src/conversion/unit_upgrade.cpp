@@ -73,6 +73,44 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
   }
 }
 
+std::vector<std::string> LayoutNames(const std::vector<LayoutColumn>& layout) {
+  std::vector<std::string> names;
+  for (const LayoutColumn& column : layout) names.push_back(column.name);
+  return names;
+}
+
+bool SameNames(const std::vector<std::string>& have, const std::vector<std::string>& want) {
+  if (have.size() != want.size()) return false;
+  for (std::size_t i = 0; i < have.size(); ++i)
+    if (!platform::EqualsIgnoreAsciiCase(have[i], want[i])) return false;
+  return true;
+}
+
+// True when the unit's tables already have the layouts an upgrade gives them: 工料机 the resources
+// layout, each bill table its layout with 定额专业 at 22 or, as an upgrade of a table without it leaves
+// it, last. Such a unit was upgraded before and is left as it is.
+bool InCurrentLayout(Connection& unit) {
+  auto columns_of = [&unit](const std::string& table) {
+    std::vector<std::string> names;
+    Statement info = unit.prepare("SELECT name FROM pragma_table_info(?)");
+    info.bind(1, Value(table));
+    while (info.step()) names.push_back(info.column(0).as_text());
+    return names;
+  };
+  if (!SameNames(columns_of("工料机"), LayoutNames(ResourceTableLayout()))) return false;
+  for (const char* table : {"算量表", "清单表", "措施表"}) {
+    const bool quantity_table = std::string_view(table) == "算量表";
+    const std::vector<std::string> have = columns_of(table);
+    std::vector<std::string> added_last =
+        LayoutNames(quantity_table ? QuantityTableLayout(false) : BillTableLayout(false));
+    added_last.push_back(kSpecialtyColumn);
+    if (!SameNames(have, LayoutNames(quantity_table ? QuantityTableLayout(true) : BillTableLayout(true))) &&
+        !SameNames(have, added_last))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QuantityDecimals::QuantityDecimals(std::string_view program_folder) {
@@ -243,8 +281,10 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
     platform::db::Transaction transaction(unit);
     for (const char* leftover : {"工料机NEW", "算量表REW", "清单表REW", "措施表REW"}) DropIfExists(unit, leftover);
     if (clear_pricing == 1) ClearPricing(unit, unit_ini);
-    RebuildResourceTable(context, unit, library);
-    for (const char* table : {"算量表", "清单表", "措施表"}) RebuildBillTable(context, unit, table, library);
+    if (!InCurrentLayout(unit)) {
+      RebuildResourceTable(context, unit, library);
+      for (const char* table : {"算量表", "清单表", "措施表"}) RebuildBillTable(context, unit, table, library);
+    }
     transaction.commit();
   } catch (const platform::db::DbError& error) {
     // The user must know which project and unit to mend: the folder names both.

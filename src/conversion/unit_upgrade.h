@@ -25,7 +25,8 @@ enum class UnitUpgrade {
 // [工程版本] 工程版本 and [工程档案] 工程量保留位数 into its 000.GC. Neither database is created.
 // A failure (a missing database, table or column) throws (platform::db::DbError or
 // std::runtime_error) and leaves the unit as it was: the transaction rolls back and no record is
-// written. Leftovers of an earlier failed run (工料机NEW, <table>REW) are dropped first.
+// written. Leftovers of an earlier failed run (工料机NEW, <table>REW) are dropped first. A unit whose
+// tables already have the upgraded layouts (upgraded before) keeps them and their rows as they are.
 UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view unit_folder,
                                 std::string_view quota_rule, int clear_pricing);
 

@@ -1,13 +1,18 @@
 // The two commands of the conversion window, "升级工程" and "导入", with the choosers of the second tab.
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "common/files.h"
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/progress_window.h"
 #include "common/text_helpers.h"
 #include "conversion/quantity_decimals_dialog.h"
 #include "conversion/conversion_window.h"
 #include "conversion/unit_upgrade.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -31,6 +36,20 @@ void ShowBadArchive(std::string_view reason) {
 bool IsUpgradedVersion(std::string_view version) {
   return version == "V2010" || version == "V17" || version == "V16";
 }
+
+// A project upgraded where it lies carries the mark of unfinished work from its first write to its
+// last unit stamped: a stop in between leaves some units upgraded, a project every command refuses.
+// An error ends the upgrade with each unit whole (upgraded or as it was), and the mark goes.
+class MarkedWhileUpgraded {
+ public:
+  explicit MarkedWhileUpgraded(std::string folder) : folder_(std::move(folder)) { MarkImportStarted(folder_); }
+  ~MarkedWhileUpgraded() { MarkImportFinished(folder_); }
+  MarkedWhileUpgraded(const MarkedWhileUpgraded&) = delete;
+  MarkedWhileUpgraded& operator=(const MarkedWhileUpgraded&) = delete;
+
+ private:
+  std::string folder_;
+};
 
 }  // namespace
 
@@ -104,16 +123,31 @@ void TMainForm::RzBitBtn5Click() {
         ShowBadArchive("“" + name + "”去掉扩展名后没有文件夹名");
         continue;
       }
+      // Unpacked and upgraded beside the project folder, then put in its place whole; the archive
+      // goes only then.
       const std::string project_folder = ProjectsFolder + "\\" + base;
-      const conversion::UnpackOutcome unpacked = conversion::ExtractArchive(archive, project_folder, Archives);
+      platform::FileLock lock(platform::ResolvePath(project_folder));
+      conversion::StagedProject staged(project_folder);
+      const conversion::UnpackOutcome unpacked = staged.Unpack(archive, conversion::WholeProjectRequest(), Archives);
       if (!unpacked) {
         ShowBadArchive(name + "：" + unpacked.reason);
         continue;
       }
+      const std::string project = staged.ProjectText();
+      UpgradeProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", ""));
+      if (const conversion::UnpackOutcome placed = staged.PutInPlace(); !placed) {
+        ShowBadArchive(name + "：" + placed.reason);
+        continue;
+      }
       DeleteFiles(archive);
-      UpgradeProjectFolder(project_folder, IniReadString(project_folder + "\\000.gc", "工程档案", "定额规则", ""));
     } else {
-      UpgradeProjectFolder(ProjectsFolder + "\\" + name, project.type);
+      const std::string folder = ProjectsFolder + "\\" + name;
+      if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
+        platform::ui::ShowMessage(*damaged);
+        continue;
+      }
+      MarkedWhileUpgraded marked(folder);
+      UpgradeProjectFolder(folder, project.type);
     }
   }
   ShowProgress("", "", 0, 0, 0, kProgressClose);
@@ -142,20 +176,26 @@ void TMainForm::RzBitBtn3Click() {
     return;
   }
   const std::string target = RzEdit2.text + "\\" + base;
+  // Two imports into one target run one after the other: the second finds the first one's project.
+  platform::FileLock lock(platform::ResolvePath(target));
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   if (platform::PathExists(target) &&
-      platform::ui::MessageBox("工程 " + base + " 已存在：" + platform::ShownPath(target) + "\r\n导入会覆盖其中的文件，是否覆盖？", "提示",
+      platform::ui::MessageBox("工程 " + base + " 已存在：" + platform::ShownPath(target) + "\r\n导入会用压缩包中的工程替换它，是否覆盖？", "提示",
                                platform::ui::Icon::kQuestion, platform::ui::Buttons::kYesNo) != platform::ui::Answer::kYes) {
     platform::ui::ShowMessage("未导入，工程 " + base + " 保持原样。");
     return;
   }
-  const conversion::UnpackOutcome unpacked = conversion::ExtractArchive(archive, target, Archives);
+  // Unpacked and converted beside the target, then put in its place whole (an existing project goes
+  // only then).
+  conversion::StagedProject staged(target);
+  const conversion::UnpackOutcome unpacked = staged.Unpack(archive, conversion::WholeProjectRequest(), Archives);
   if (!unpacked) {
     ShowBadArchive(unpacked.reason);
     return;
   }
-  IniWriteString(target + "\\000.GC", "工程版本", "工程版本", VersionText(TargetIsV17));
-  const std::string rule = IniReadString(target + "\\000.GC", "工程档案", "定额规则", "建筑2013");
+  const std::string project = staged.ProjectText();
+  IniWriteString(project + "\\000.GC", "工程版本", "工程版本", VersionText(TargetIsV17));
+  const std::string rule = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "建筑2013");
   auto import_unit = [&](const std::string& unit, const std::string& unit_rule) {
     IniWriteString(unit + "\\000.GC", "工程档案", "计税方式",
                    unit_rule.find("拆除") != std::string::npos ? "简易计税法" : "一般计税法");
@@ -164,14 +204,18 @@ void TMainForm::RzBitBtn3Click() {
   if (rule == "工程项目") {
     // Only folders that hold a unit (000.GC) are units: a stray folder would otherwise get a 000.GC.
     std::vector<std::string> entries;
-    ListNames(target + "\\*.*", entries);
+    ListNames(project + "\\*.*", entries);
     for (const std::string& entry : entries) {
-      const std::string unit = target + "\\" + entry;
+      const std::string unit = project + "\\" + entry;
       if (entry.find('.') != std::string::npos || !platform::FileExists(unit + "\\000.GC")) continue;
       import_unit(unit, IniReadString(unit + "\\000.GC", "工程档案", "定额规则", "建筑2013"));
     }
   } else {
-    import_unit(target, rule);
+    import_unit(project, rule);
+  }
+  if (const conversion::UnpackOutcome placed = staged.PutInPlace(); !placed) {
+    ShowBadArchive(placed.reason);
+    return;
   }
   platform::ui::ShowMessage(kImportDone);
 }

@@ -6,6 +6,7 @@
 
 #include "bidform/bid_window.h"
 #include "common/files.h"
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/settings.h"
 #include "platform/paths.h"
@@ -83,6 +84,8 @@ std::int32_t Zj_Xml(std::uint32_t host_window, const char* root_folder, std::int
                     std::int32_t left, std::int32_t top) {
   Guarded([&] {
     ApplicationHandle = host_window;
+    // The project the window imports stays marked until its key 招标文件 below is written too.
+    HoldImportMarks marked_until_flagged;
     const std::string root = FromHost(root_folder);
     std::string project_no;
     {

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -43,6 +45,18 @@ void CrashPoint() {
   const long point = ++passed_points;
   if (point == 1 && !settings.count_file.empty()) std::atexit(WriteCount);
   if (settings.kill_at > 0 && point == settings.kill_at) ::kill(::getpid(), SIGKILL);
+}
+
+void StartCrashTimer() {
+  const char* text = std::getenv("KDXML_KILL_AFTER_US");
+  if (!text || !*text) return;
+  const long microseconds = std::strtol(text, nullptr, 10);
+  const char* group = std::getenv("KDXML_KILL_GROUP");
+  const bool whole_group = group && std::string(group) == "1" && ::getpgrp() == ::getpid();
+  std::thread([microseconds, whole_group] {
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds < 0 ? 0 : microseconds));
+    ::kill(whole_group ? 0 : ::getpid(), SIGKILL);
+  }).detach();
 }
 
 }  // namespace platform

@@ -3,10 +3,15 @@
 // itself with SIGKILL at the N-th such step, as a machine or a user would stop it there; with
 // KDXML_CRASH_COUNT_FILE=path it writes the number of steps it passed to that file as it exits, so a
 // test can learn how many points a command has. Without either setting nothing happens.
+//
+// With KDXML_KILL_AFTER_US=N, StartCrashTimer has the process kill itself with SIGKILL N microseconds
+// after it was called, wherever it then stands (a child it started included, when KDXML_KILL_GROUP=1
+// and the process leads its own process group: the whole group is killed, as a machine stop does).
 #pragma once
 
 namespace platform {
 
 void CrashPoint();
+void StartCrashTimer();
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
@@ -95,18 +96,32 @@ fs::path ProcessSibling(const fs::path& target, std::string_view tag) {
 }
 
 void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag) {
-  const std::string prefix = target.filename().string() + std::string(tag);
+  RemoveStoppedProcessEntries(target.parent_path(), target.filename().string() + std::string(tag));
+}
+
+std::string ProcessTag(std::string_view prefix) { return std::string(prefix) + std::to_string(::getpid()); }
+
+void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix) {
   std::error_code error;
-  fs::directory_iterator entries(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error);
+  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+  std::vector<fs::path> stale;
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const std::string name = entries->path().filename().string();
     if (!name.starts_with(prefix)) continue;
-    const std::string digits = name.substr(prefix.size());
+    // "<prefix><pid>" or "<prefix><pid>-<anything>".
+    std::string digits = name.substr(prefix.size());
+    digits = digits.substr(0, digits.find('-'));
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const auto pid = static_cast<pid_t>(std::stol(digits));
     if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(entries->path());
+  }
+  for (const fs::path& path : stale) {
+    // A link is removed as a link: nothing it points to is touched (remove_all follows no link either).
     std::error_code ignored;
-    if (entries->is_regular_file(ignored) && !entries->is_symlink(ignored)) fs::remove(entries->path(), ignored);
+    const fs::file_status status = fs::symlink_status(path, ignored);
+    if (fs::is_regular_file(status)) fs::remove(path, ignored);
+    else if (fs::is_directory(status)) fs::remove_all(path, ignored);
   }
 }
 

@@ -3,6 +3,7 @@
 // written or removed with their folder synced.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/paths.h"
@@ -13,9 +14,17 @@ namespace platform {
 // same folder (so that a rename replaces the target at once).
 fs::path ProcessSibling(const fs::path& target, std::string_view tag);
 // Removes the files "<target><tag><pid>" that processes which no longer run left beside the target
-// (stopped before they could rename or remove them). Regular files only, links are not followed; a file
-// of a process that still runs is kept. Never throws.
+// (stopped before they could rename or remove them): RemoveStoppedProcessEntries of the target's folder
+// with the prefix "<target file name><tag>".
 void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag);
+
+// "<prefix><pid>": the start of the name of an entry this process owns, which a later run recognises
+// as a leftover once this process no longer runs.
+std::string ProcessTag(std::string_view prefix);
+// Removes the entries of folder named "<prefix><pid>" or "<prefix><pid>-<anything>" whose process no
+// longer runs: regular files, and folders with everything in them; links inside are removed as links,
+// never followed. An entry of a process that still runs (or of this one) is kept. Never throws.
+void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix);
 
 // Replaces the file whole so that it survives a crash of the process or the machine: the bytes go to a
 // new file in the same folder (ProcessSibling, ".tmp"), reach the disk, and are renamed over the old

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+
+#include "platform/stop_cleanup.h"
 
 extern char** environ;
 
@@ -92,6 +96,57 @@ ssize_t WriteNoSignal(int fd, const char* data, std::size_t size) {
   return written;
 }
 
+// Starts the program as a child that dies with this process: the kernel sends it SIGKILL when the
+// thread that started it ends (PR_SET_PDEATHSIG), so an archiver never outlives a killed command and
+// goes on writing. Its standard input is `input`, its output and error `output`; it inherits no other
+// descriptor, no blocked signal and SIGPIPE at its default. The child's id, or -1 with error set.
+pid_t SpawnTiedChild(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp, int input,
+                     int output, std::string& error) {
+  Fd report_read, report_write;  // the child's errno when it cannot execute the program
+  if (input < 0 || !MakePipe(report_read, report_write)) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return -1;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = "cannot start " + program + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to execve.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    const int report = report_write.get();
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)
+      ::_exit(127);
+    // Descriptors opened elsewhere without close-on-exec (by a library, another thread) stay here; the
+    // report pipe closes itself on a successful exec.
+    if (report > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(report - 1), 0u);
+    ::syscall(SYS_close_range, static_cast<unsigned>(report + 1), ~0u, 0u);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    const int failure = errno;
+    (void)!::write(report, &failure, sizeof failure);
+    ::_exit(127);
+  }
+  report_write.reset();
+  int failure = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    error = "cannot start " + program + ": " + std::strerror(failure);
+    return -1;
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(std::string_view name, std::string_view preferred_folder) {
@@ -125,28 +180,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return result;
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.input)
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDERR_FILENO);
-  // Descriptors opened elsewhere without close-on-exec (by a library, another thread) stay here.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  // The child starts with no signal blocked and SIGPIPE at its default, whatever this thread holds.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   std::vector<std::string> argv_texts;
   argv_texts.push_back(program);
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
@@ -154,14 +187,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> env_texts = ChildEnvironment(options.environment);
   std::vector<char*> envp = PointerList(env_texts);
 
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) {
-    result.error = "cannot start " + program + ": " + std::strerror(rc);
-    return result;
-  }
+  Fd null_input;
+  if (!options.input) null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const int input = options.input ? in_read.get() : null_input.get();
+  const pid_t pid = SpawnTiedChild(program, argv, envp, input, out_write.get(), result.error);
+  if (pid <= 0) return result;
+  // Stopped by a signal, this process kills the program before its cleanups remove what it writes to.
+  std::optional<StopCleanup> kill_on_stop(std::in_place, [pid] { ::kill(pid, SIGKILL); });
   result.started = true;
   out_write.reset();
   in_read.reset();
@@ -224,6 +256,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   // What the program left at its end is watched too: it may have passed the limit since the last look.
   if (!kill_child && options.keep_running && !options.keep_running()) result.stopped = kill_child = true;
   if (kill_child) kill(pid, SIGKILL);
+  // Not killed by id once it may be reaped (the id is then free for another process); a stop from
+  // here on ends this process, and the child with it.
+  kill_on_stop.reset();
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

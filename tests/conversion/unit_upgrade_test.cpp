@@ -247,6 +247,21 @@ TEST_F(UnitUpgradeTest, AFailureLeavesTheUnitAsItWas) {
   EXPECT_EQ(Ini("工程版本", "工程版本"), "V2010");
 }
 
+TEST_F(UnitUpgradeTest, ASecondUpgradeLeavesAnUpgradedUnitAsItIs) {
+  auto schema = [this] {
+    return JoinText(Values("SELECT name || ': ' || sql FROM sqlite_master ORDER BY name"), "\n");
+  };
+  ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(0), unit_.string(), "建筑2013", 0),
+            conversion::UnitUpgrade::kUpgraded);
+  const std::string once = schema();
+  const std::string rows_once = Dump();
+  ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(0), unit_.string(), "建筑2013", 0),
+            conversion::UnitUpgrade::kUpgraded);
+  // 定额专业 stays where the first upgrade put it (last in 算量表 and 清单表), and no row changes.
+  EXPECT_EQ(schema(), once);
+  EXPECT_EQ(Dump(), rows_once);
+}
+
 TEST_F(UnitUpgradeTest, LeftoversOfAFailedRunNoLongerBlock) {
   db_.exec("CREATE TABLE 工料机NEW (x); CREATE TABLE 清单表REW (y);");
   ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0),

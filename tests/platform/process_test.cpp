@@ -1,13 +1,22 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "fixtures/scratch_folder.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -105,6 +114,58 @@ TEST(ProcessRun, ChildInheritsNoOtherDescriptorAndGetsTheEnvironment) {
   // The descriptor opened above without close-on-exec is not passed on.
   EXPECT_EQ(result.output.find("/dev/null"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("v 1"), std::string::npos);
+}
+
+TEST(ProcessRun, TheProgramDiesWithTheProcessThatStartedIt) {
+  // This test process adopts the orphans of its children, so it can wait for the program once the
+  // process that started it is killed: killed with it, the program ends by SIGKILL at once; left alive
+  // it would run out its 30 seconds and exit 0.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  fixtures::ScratchFolder scratch;
+  const std::string fifo = scratch / "started";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    RunProgram(kShell, {"-c", "echo $$ > \"$0\"; exec sleep 30", fifo});
+    _exit(0);
+  }
+  pid_t program = 0;
+  if (std::FILE* started = std::fopen(fifo.c_str(), "r")) {
+    EXPECT_EQ(std::fscanf(started, "%d", &program), 1);
+    std::fclose(started);
+  }
+  kill(starter, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ProcessLeftovers, EntriesOfProcessesThatNoLongerRunAreRemovedOthersKept) {
+  fixtures::ScratchFolder scratch;
+  namespace fs = std::filesystem;
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+  for (const std::string& name : {".u-" + dead + "-abc", ".u-" + dead, ".u-" + alive + "-abc", ".u-x" + dead,
+                                  ".v-" + dead + "-abc"})
+    fs::create_directories(scratch.path() / name / "inner");
+  fixtures::WriteFile(scratch.path() / (".u-" + dead + "-file"), "x");
+  fs::create_directory_symlink(scratch.path() / (".v-" + dead + "-abc"), scratch.path() / (".u-" + dead) / "link");
+
+  platform::RemoveStoppedProcessEntries(scratch.path(), ".u-");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // The link inside went as a link: the folder it named is still whole.
+  EXPECT_EQ(left, (std::vector<std::string>{".u-" + alive + "-abc", ".u-x" + dead, ".v-" + dead + "-abc"}));
+  EXPECT_TRUE(fs::exists(scratch.path() / (".v-" + dead + "-abc") / "inner"));
 }
 
 TEST(ProcessRun, MissingProgramIsReportedNotStarted) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bidform/bid_window.h"
+#include "common/import_marker.h"
 #include "common/settings.h"
 #include "conversion/archive.h"
 #include "kdxml/host_commands.h"
@@ -68,6 +69,8 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
+    // The project stays marked from the import's first write to the last unit priced.
+    HoldImportMarks marked_until_priced;
     const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no, ui);
     if (ui.ExitCode() != 0) {
       options.exit_code = 1;

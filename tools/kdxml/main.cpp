@@ -7,7 +7,9 @@
 #include <string>
 
 #include "kdxml/host_commands.h"
+#include "platform/crash_points.h"
 #include "platform/memory.h"
+#include "platform/stop_cleanup.h"
 #include "platform/ui_status_line.h"
 
 namespace {
@@ -31,6 +33,9 @@ void PrintCommands(const CLI::App& app, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the cleanup.
+  platform::HandleStopSignals();
+  platform::StartCrashTimer();
   platform::KeepFreedMemoryForReuse();
   CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
   app.require_subcommand(1);

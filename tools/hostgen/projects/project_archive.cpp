@@ -1,7 +1,5 @@
 #include "hostgen/projects/project_archive.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -9,14 +7,17 @@
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "conversion/archive.h"
+#include "conversion/private_folder.h"
 #include "hostgen/common/project_tree.h"
 #include "hostgen/common/sqlite_file.h"
 #include "hostgen/projects/old_project.h"
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/stop_cleanup.h"
 #include "platform/text.h"
 
 namespace hostgen {
@@ -28,13 +29,17 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   if (!program) throw std::runtime_error("7z not found on PATH");
   fs::path source = fs::absolute(folder);
   fs::path target = fs::absolute(archive);
+  // 7z writes a name of this process beside the target, renamed over the target once whole: a stopped
+  // pack leaves the old archive (and a leftover the next pack removes), never a cut one.
+  platform::RemoveStoppedProcessSiblings(target, ".part");
+  const fs::path partial = platform::ProcessSibling(target, ".part");
   std::error_code ec;
-  fs::remove(target, ec);
+  fs::remove(partial, ec);
 
   std::vector<std::string> arguments = {"a", "-t7z", "-bd", "-y"};
   if (options.password) arguments.insert(arguments.end(), {"-p", "-mhe=on"});
   arguments.push_back("--");
-  arguments.push_back(target.string());
+  arguments.push_back(partial.string());
   if (options.as_top_folder) {
     arguments.push_back(source.string());
   } else {
@@ -48,9 +53,21 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   platform::RunOptions run;
   run.environment = {{"LC_ALL", "C.UTF-8"}};
   if (options.password) run.input = *options.password + "\n";
+  // Removed on every end short of the rename, a stop by a signal included.
+  platform::StopCleanup remove_on_stop([partial] {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+  });
   platform::RunResult result = platform::RunProgram(*program, arguments, run);
-  if (!result.succeeded())
+  if (!result.succeeded()) {
+    fs::remove(partial, ec);
     throw std::runtime_error("7z could not pack " + source.string() + ": " + result.error + result.output);
+  }
+  fs::rename(partial, target, ec);
+  if (ec) {
+    fs::remove(partial, ec);
+    throw std::runtime_error("cannot put the archive in place: " + target.string());
+  }
 }
 
 void PackProjectArchive(const fs::path& folder, const fs::path& archive,
@@ -127,20 +144,13 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
     throw std::runtime_error("no project in " + project_folder.string());
   // A project whose import or recalculation did not finish is never packed: its archive would look whole.
   if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw std::runtime_error(*damaged);
-  std::string scratch_text = (fs::temp_directory_path() / "kdxml-pack-XXXXXX").string();
-  if (!mkdtemp(scratch_text.data())) throw std::runtime_error("cannot make a scratch folder");
-  fs::path scratch = scratch_text;
-  try {
-    fs::path copy = scratch / project_folder.filename();
-    fs::copy(project_folder, copy, fs::copy_options::recursive);
-    if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
-    AddHostUnitTables(copy);
-    PackProjectArchive(copy, archive, password);
-  } catch (...) {
-    fs::remove_all(scratch);
-    throw;
-  }
-  fs::remove_all(scratch);
+  conversion::PrivateFolder scratch("kdxml-pack-");
+  if (scratch.path().empty()) throw std::runtime_error("cannot make a scratch folder");
+  fs::path copy = scratch.path() / project_folder.filename();
+  fs::copy(project_folder, copy, fs::copy_options::recursive);
+  if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
+  AddHostUnitTables(copy);
+  PackProjectArchive(copy, archive, password);
 }
 
 }  // namespace hostgen

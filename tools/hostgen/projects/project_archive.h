@@ -17,7 +17,8 @@ struct PackOptions {
   bool as_top_folder = false;
 };
 
-// Packs folder into archive (replaced when it exists) in 7z format; throws std::runtime_error with
+// Packs folder into archive in 7z format: 7z writes "<archive>.part<pid>" beside it, renamed over the archive once
+// whole (an old archive stays until then); throws std::runtime_error with
 // 7z's complaint when packing fails or 7z is not found.
 void PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
                 const PackOptions& options);

@@ -1,0 +1,270 @@
+// Commands stopped while the archiver runs, by SIGKILL or SIGTERM, and two commands at once on one
+// target. The archiver on PATH is a stand-in that sends the signal to kdxml as the named 7z command
+// ("x" unpack, "a" pack) starts, then runs the real 7z: so the stop lands at a known step without any
+// timing. Each run has a temporary folder of its own, to see what the command leaves in it.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/import_marker.h"
+#include "e2e/e2e_folders.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/scratch_folder.h"
+#include "platform/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Signal: "" none, else the 7z command that draws it and the signal ("x KILL", "a TERM").
+struct Stop {
+  std::string on_command;
+  std::string signal;
+};
+
+class StoppedCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::optional<std::string> archiver = platform::FindProgram("7z");
+    if (!archiver) GTEST_SKIP() << "7z is not installed";
+    real_archiver_ = *archiver;
+    fs::create_directories(Temp());
+    fs::create_directories(scratch_.path() / "bin");
+    const fs::path stand_in = scratch_.path() / "bin" / "7z";
+    fixtures::WriteFile(stand_in,
+                        "#!/bin/sh\n"
+                        "if [ -n \"$KDXML_TEST_STOP_ON\" ] && [ \"$1\" = \"$KDXML_TEST_STOP_ON\" ]; then\n"
+                        "  kill -s \"$KDXML_TEST_STOP_WITH\" \"$PPID\"\n"
+                        "fi\n"
+                        "exec \"$KDXML_TEST_REAL_7Z\" \"$@\"\n");
+    fs::permissions(stand_in, fs::perms::owner_all);
+    ASSERT_EQ(Run({"init-host"}), 0) << output_;
+  }
+
+  fs::path Root() const { return scratch_.path() / "root"; }
+  fs::path Projects() const { return Root() / "用户文件"; }
+  fs::path Temp() const { return scratch_.path() / "tmp"; }
+  std::string InRoot(const std::string& name) const { return (Root() / name).string(); }
+
+  fixtures::KdxmlIo Io(const Stop& stop) const {
+    fixtures::KdxmlIo io;
+    io.output = scratch_.path() / "output.txt";
+    const char* path = std::getenv("PATH");
+    io.environment = {{"PATH", (scratch_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
+                      {"TMPDIR", Temp().string()},
+                      {"KDXML_TEST_REAL_7Z", real_archiver_},
+                      {"KDXML_TEST_STOP_ON", stop.on_command},
+                      {"KDXML_TEST_STOP_WITH", stop.signal}};
+    return io;
+  }
+
+  // kdxml --root ROOT ARGUMENTS; the exit status (-1 when a signal ended it), the output in output_.
+  int Run(std::vector<std::string> arguments, const Stop& stop = {}) {
+    arguments.insert(arguments.begin(), {"--root", Root().string()});
+    const fixtures::KdxmlIo io = Io(stop);
+    const int status = fixtures::RunKdxml(arguments, io);
+    output_ = fixtures::ReadFile(io.output);
+    return status;
+  }
+  int Start(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--root", Root().string()});
+    fixtures::KdxmlIo io = Io({});
+    io.output = scratch_.path() / ("output" + std::to_string(++started_) + ".txt");
+    return fixtures::StartKdxml(arguments, io);
+  }
+
+  // The private folders of the temporary folder.
+  std::vector<std::string> ScratchFolders() const {
+    std::vector<std::string> names;
+    for (const char* prefix : {"kdxml-pricing-", "kdxml-pack-", "kdxml-list-"})
+      for (const std::string& name : NamesStartingWith(Temp(), prefix)) names.push_back(name);
+    return names;
+  }
+
+  // The names in folder that start with prefix.
+  static std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  void MakePricingArchive() {
+    ASSERT_EQ(Run({"make-sample", InRoot("招标.gxzb"), "--units", "2", "--items", "3"}), 0) << output_;
+    ASSERT_EQ(Run({"make-sample", InRoot("控制价.gxtb"), "--control-price", "--units", "2", "--items", "3"}), 0)
+        << output_;
+    ASSERT_EQ(Run({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()}), 0) << output_;
+    ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
+  }
+  std::vector<std::string> PricingCommand(const std::string& number) const {
+    return {"import-pricing", InRoot("控制价.V17"), "--tender", InRoot("招标.gxzb"), "--project-no", number};
+  }
+
+  fixtures::ScratchFolder scratch_;
+  std::string real_archiver_;
+  std::string output_;
+  int started_ = 0;
+};
+
+TEST_F(StoppedCommandTest, ImportPricingKeepsTheProjectMarkedUntilTheLastUnitIsPriced) {
+  MakePricingArchive();
+  // Killed while 7z unpacks the priced archive: the tender import is done, the pricing not begun.
+  EXPECT_EQ(Run(PricingCommand("KILLED"), {"x", "KILL"}), -1) << output_;
+  ASSERT_TRUE(fs::exists(Projects() / "KILLED"));
+  EXPECT_TRUE(HalfBuiltProjectMessage((Projects() / "KILLED").string()));
+
+  // Stopped by SIGTERM there: the command ends through its cleanup (status 1, its scratch folders
+  // gone), and the project it had not finished keeps the mark.
+  EXPECT_EQ(Run(PricingCommand("TERMINATED"), {"x", "TERM"}), 1) << output_;
+  EXPECT_TRUE(HalfBuiltProjectMessage((Projects() / "TERMINATED").string()));
+  EXPECT_EQ(ScratchFolders(), std::vector<std::string>{});
+
+  EXPECT_EQ(Run(PricingCommand("DONE")), 0) << output_;
+  EXPECT_FALSE(HalfBuiltProjectMessage((Projects() / "DONE").string()));
+}
+
+TEST_F(StoppedCommandTest, ConvertImportReplacesAProjectWholeOrLeavesItAsItWas) {
+  ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"}), 0);
+  // Another project of that name, with a unit the archive does not have.
+  ASSERT_EQ(Run({"make-project", (Projects() / "别处").string(), "--version", "V16", "--units", "3", "--items", "2"}),
+            0);
+  const e2e::Listing before = e2e::ListingOf(Projects() / "别处");
+  const std::vector<std::string> import = {"convert", "import", InRoot("别处.V17"), "--host-version", "16",
+                                           "--rule", "国标", "--overwrite"};
+  EXPECT_EQ(Run(import, {"x", "TERM"}), 1) << output_;
+  EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(Projects() / "别处")), std::vector<std::string>{});
+  EXPECT_EQ(NamesStartingWith(Projects(), ".kdxml-"), std::vector<std::string>{});
+
+  // Overwritten, the old project is replaced whole: the same files as the archive imported afresh.
+  ASSERT_EQ(Run(import), 0) << output_;
+  fs::create_directories(Root() / "fresh");
+  ASSERT_EQ(Run({"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标", "--target",
+                 (Root() / "fresh").string()}),
+            0)
+      << output_;
+  std::vector<std::string> replaced, fresh;
+  for (const auto& [name, bytes] : e2e::ListingOf(Projects() / "别处")) replaced.push_back(name);
+  for (const auto& [name, bytes] : e2e::ListingOf(Root() / "fresh" / "别处")) fresh.push_back(name);
+  EXPECT_EQ(replaced, fresh);
+}
+
+TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProjectIsInPlace) {
+  ASSERT_EQ(Run({"make-project", (Projects() / "旧版归档.V16").string(), "--version", "V16", "--units", "2",
+                 "--items", "3"}),
+            0);
+  const std::string archive = fixtures::ReadFile(Projects() / "旧版归档.V16");
+  EXPECT_EQ(Run({"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"}, {"x", "TERM"}), 1)
+      << output_;
+  EXPECT_EQ(fixtures::ReadFile(Projects() / "旧版归档.V16"), archive);
+  EXPECT_FALSE(fs::exists(Projects() / "旧版归档"));
+  EXPECT_EQ(NamesStartingWith(Projects(), ".kdxml-"), std::vector<std::string>{});
+}
+
+TEST_F(StoppedCommandTest, PackProjectKeepsTheOldArchiveUntilTheNewOneIsWhole) {
+  MakePricingArchive();
+  const std::string old_archive = fixtures::ReadFile(Root() / "控制价.V17");
+  EXPECT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}, {"a", "KILL"}), -1) << output_;
+  EXPECT_EQ(fixtures::ReadFile(Root() / "控制价.V17"), old_archive);
+  // The next pack removes what the killed one left and writes the archive under its name only.
+  ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
+  EXPECT_EQ(NamesStartingWith(Root(), "控制价.V17"), std::vector<std::string>{"控制价.V17"});
+  EXPECT_EQ(ScratchFolders(), std::vector<std::string>{});
+}
+
+TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
+  MakePricingArchive();
+  ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"}), 0);
+  // The id of a process that no longer runs, and this one's, which still runs.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+  struct Case {
+    fs::path folder;
+    std::string prefix;
+    std::vector<std::string> command;
+  };
+  const std::vector<Case> cases = {
+      {Projects(), ".kdxml-unpack-",
+       {"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标"}},
+      {Temp(), "kdxml-pricing-", PricingCommand("P")},
+      {Temp(), "kdxml-pack-", {"pack-project", "控制价", InRoot("again.V17")}},
+      {Temp(), "kdxml-list-", {"convert", "list", "--folder", Root().string(), "--host-version", "17"}},
+  };
+  for (const Case& leftover : cases) {
+    SCOPED_TRACE(leftover.prefix);
+    fs::create_directories(leftover.folder / (leftover.prefix + dead + "-abcdef") / "000.GC");
+    fs::create_directories(leftover.folder / (leftover.prefix + alive + "-abcdef"));
+    EXPECT_EQ(Run(leftover.command), 0) << output_;
+    EXPECT_EQ(NamesStartingWith(leftover.folder, leftover.prefix),
+              std::vector<std::string>{leftover.prefix + alive + "-abcdef"});
+    fs::remove_all(leftover.folder / (leftover.prefix + alive + "-abcdef"));
+  }
+}
+
+// True when a process waits for the flock of the file (its inode in /proc/locks behind "->").
+bool SomeoneWaitsFor(const fs::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  const std::string locks = fixtures::ReadFile("/proc/locks");
+  std::size_t at = 0;
+  while ((at = locks.find("->", at)) != std::string::npos) {
+    const std::size_t end = locks.find('\n', at);
+    if (locks.substr(at, end - at).find(inode) != std::string::npos) return true;
+    at = end;
+  }
+  return false;
+}
+
+TEST_F(StoppedCommandTest, TwoImportsIntoOneTargetRunOneAfterTheOther) {
+  ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"}), 0);
+  ASSERT_EQ(Run({"make-project", InRoot("另一个.V17"), "--version", "V17", "--units", "1", "--items", "3"}), 0);
+  fs::create_directories(Root() / "别处");
+  fs::rename(Root() / "另一个.V17", Root() / "别处" / "别处.V17");
+  // This test plays the first import: it holds the target's lock while the second one starts, and
+  // puts its project in place before it lets go.
+  const fs::path lock_file = Projects() / "别处.lock";
+  const int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const int second =
+      Start({"convert", "import", InRoot("别处/别处.V17"), "--host-version", "16", "--rule", "国标"});
+  ASSERT_GT(second, 0);
+  int status = 0;
+  bool waited = false;
+  while (!waited) {
+    if (waitpid(second, &status, WNOHANG) == second) break;
+    waited = SomeoneWaitsFor(lock_file);
+    sched_yield();
+  }
+  EXPECT_TRUE(waited) << "the second import did not wait for the first";
+  fs::create_directories(Root() / "first");
+  ASSERT_EQ(Run({"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标", "--target",
+                 (Root() / "first").string()}),
+            0)
+      << output_;
+  fs::rename(Root() / "first" / "别处", Projects() / "别处");
+  const e2e::Listing first = e2e::ListingOf(Projects() / "别处");
+  ::close(lock);
+  if (waited) {
+    // The second finds the first one's project and, without --overwrite, leaves it.
+    EXPECT_EQ(fixtures::WaitKdxml(second), 1);
+  }
+  EXPECT_EQ(e2e::ChangedEntries(first, e2e::ListingOf(Projects() / "别处")), std::vector<std::string>{});
+}
+
+}  // namespace
