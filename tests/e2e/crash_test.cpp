@@ -52,13 +52,7 @@ struct Scenario {
   // False for a command whose only promise is its file: the export refreshes derived keys of the units'
   // descriptors (each file whole), which every export writes again.
   bool projects_checked = true;
-  // A fix this scenario's project checks wait for (a change not merged yet): what they find is printed,
-  // not failed. Empty when the checks hold.
-  const char* awaits = "";
 };
-
-// The fix the refusal of a marked project by every opening command waits for (empty once merged).
-constexpr const char* kRefusalAwaits = "every command refusing a marked project";
 
 // A name a process gives what it writes before it is whole or what it removes at its end: private
 // folders, files written under a temporary name, lock files.
@@ -309,11 +303,7 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     EXPECT_EQ(Inconsistencies(run.root()), std::vector<std::string>{});
     const State now = StateOf(run.root(), copy);
     const bool held = !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
-    if (*scenario.awaits && !held)
-      std::printf("[ awaits   ] %s (%s): neither as before nor complete: %s\n", scenario.name, scenario.awaits,
-                  Differences(now, before_state, after_state).c_str());
-    else
-      EXPECT_TRUE(held) << "neither as before nor complete: " << Differences(now, before_state, after_state);
+    EXPECT_TRUE(held) << "neither as before nor complete: " << Differences(now, before_state, after_state);
     const std::optional<std::string> next = run.FollowUp();
     if (next) {
       EXPECT_TRUE(next == before || next == after) << "the export wrote other bytes than a clean run";
@@ -341,8 +331,7 @@ std::vector<Scenario> Scenarios() {
                {"import-headless", "<root>/控制价.gxtb", "<root>/用户文件/C"},
                {},
                {"C"}},
-      Scenario{"host_recalc", {kTender, kImport}, {"host-recalc", "P"}, {kExport}, {}, true,
-               "host-recalc marking the project until done"},
+      Scenario{"host_recalc", {kTender, kImport}, {"host-recalc", "P"}, {kExport}, {}},
       Scenario{"export", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false},
       Scenario{"project_archive",
                {kTender, kImport, {"host-recalc", "P"}},
@@ -433,7 +422,7 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     SCOPED_TRACE(std::string(scenario.name) + " seed " + std::to_string(seed) + " round " + std::to_string(round) +
                  ": killed after " + std::to_string(kill_after) + " us" + (whole_group ? " with its group" : ""));
     // What this round found wrong, named so that a failure says which promise broke.
-    std::vector<std::string> problems, awaited;
+    std::vector<std::string> problems;
     run.Restore();
     const int status = run.Run(scenario.killed,
                                {{"KDXML_KILL_AFTER_US", std::to_string(kill_after)},
@@ -445,16 +434,15 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     const State now = StateOf(run.root(), copy);
     const bool is_before = AsIn(now, before), is_after = AsIn(now, after, &before);
     if (scenario.projects_checked && !is_before && !is_after)
-      (*scenario.awaits ? awaited : problems)
-          .push_back("neither as before nor complete: " + Differences(now, before, after));
+      problems.push_back("neither as before nor complete: " + Differences(now, before, after));
     std::vector<std::string> marked_projects;
     for (const auto& [name, value] : now)
       if (value == "<marked>") marked_projects.push_back(name.substr(name.find('/') + 1));
     for (const std::string& project : marked_projects) {
       for (const Command& command : OpeningCommands(project)) {
         const int refused = run.Run(command);
-        if (refused != 1 || run.output().find("的导入没有完成") == std::string::npos)
-          (*kRefusalAwaits ? awaited : problems).push_back(command.front() + " of the marked " + project + " exited " + std::to_string(refused) +
+        if (refused != 1 || run.output().find("没有完成（程序或计算机中途停止）") == std::string::npos)
+          problems.push_back(command.front() + " of the marked " + project + " exited " + std::to_string(refused) +
                              " without the mark's message");
       }
       for (const char* written : {"refused.xml", "refused.V17"}) fs::remove(run.root() / written);
@@ -462,13 +450,17 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
 
     // The next run: the marked projects deleted as the mark's message asks, and those the command
     // makes, then the command once more.
-    for (const std::string& project : marked_projects) fs::remove_all(run.root() / "用户文件" / project);
+    // A stopped recalculation is completed by the next one; a stopped import's project is deleted.
+    std::vector<std::string> deleted;
+    for (const std::string& project : marked_projects)
+      if (!RecalculationMayFinish((run.root() / "用户文件" / project).string())) deleted.push_back(project);
+    for (const std::string& project : deleted) fs::remove_all(run.root() / "用户文件" / project);
     for (const std::string& project : scenario.made) fs::remove_all(run.root() / "用户文件" / project);
     if (const int again_status = run.Run(scenario.killed); again_status != 0)
       problems.push_back("the next run exited " + std::to_string(again_status) + ": " + run.output());
     State again = StateOf(run.root(), copy);
     State expected = after;
-    for (const std::string& project : marked_projects)
+    for (const std::string& project : deleted)
       if (std::find(scenario.made.begin(), scenario.made.end(), project) == scenario.made.end())
         expected.erase("用户文件/" + project);
     if (scenario.projects_checked && !AsIn(again, expected))
@@ -480,10 +472,8 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
           problems.push_back("left behind: " + entry.path().lexically_relative(folder).string());
       }
     EXPECT_EQ(problems, std::vector<std::string>{});
-    for (const std::string& problem : awaited)
-      std::printf("[ awaits   ] %s round %d: %s\n", scenario.name, round, problem.c_str());
 
-    const bool round_held = problems.empty() && awaited.empty();
+    const bool round_held = problems.empty();
     held += round_held ? 1 : 0;
     as_before += is_before && marked_projects.empty() ? 1 : 0;
     complete += is_after && !is_before && marked_projects.empty() ? 1 : 0;
