@@ -59,11 +59,9 @@ TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
   fs::create_directories(root);  // an existing program folder: only init-host makes one
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("BitBtn4  导入招标文件 GXZB"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("buttons: BitBtn4 BitBtn9 SpeedButton5 SpeedButton3 SpeedButton4"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("BitBtn1 "), std::string::npos) << "the hidden panel's commands are not offered";
+  EXPECT_NE(run.output.find("  1  导入招标文件 GXZB  (BitBtn4)\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  5  退    出  (SpeedButton4)\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("(BitBtn1)"), std::string::npos) << "the hidden panel's commands are not offered";
   EXPECT_TRUE(fs::is_directory(root / "TMP"));
   EXPECT_TRUE(fs::is_directory(scratch.path() / "c" / "Temp"));
 }
