@@ -7,6 +7,7 @@
 #include "checks/project/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
@@ -51,7 +52,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},
-                              {"messages", MessagesJson({"no project " + check->number})}});
+                              {"messages", MessagesJson(ShownMessages())}});
       }
       options.exit_code = 1;
       return;
@@ -61,7 +62,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     ReportPrinter printer(check->json ? static_cast<std::ostream&>(kept) : std::cout);
     HostUi ui(printer, check->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
-    const std::string folder = platform::PathText(platform::ResolvePath(root + "/用户文件/" + check->number));
+    const std::string folder = platform::PathText(*project);
     const std::string summary = folder + "/汇总库.DB";
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
     if (!platform::FileExists(summary)) {
@@ -71,11 +72,11 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       connection.open(summary);
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
-    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
+    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(options, *project, check->number);
     if (check->json) {
       WriteJson(std::cout, {{"outcome", OutcomeName(outcome)},
                             {"reports", MessagesJson(printer.reports())},
-                            {"messages", MessagesJson(ui.messages())}});
+                            {"messages", MessagesJson(ShownMessages())}});
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
   });

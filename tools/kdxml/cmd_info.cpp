@@ -1,16 +1,21 @@
 #include <iostream>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
 
 void AddInfoCommand(CLI::App& app, HostOptions& options) {
-  auto* info = app.add_subcommand("info", "show the program folder the host works in");
+  auto* info = app.add_subcommand("info", "show the program folder the host works in and its projects folder");
   info->callback([&options] {
-    std::cout << "program folder: "
-              << (options.root.empty() ? "(none)" : platform::PathText(platform::ResolvePath(options.root)))
-              << "\n";
+    if (options.root.empty()) {
+      std::cout << "program folder: (none)\n";
+      return;
+    }
+    const std::string root = platform::PathText(ProgramFolder(options));
+    std::cout << "program folder: " << root << "\n"
+              << "projects folder: " << platform::PathText(ProjectsFolder(root)) << "\n";
   });
 }
 

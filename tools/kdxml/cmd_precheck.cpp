@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
@@ -209,6 +211,9 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
   command->callback([&options, precheck_options] {
     const std::string root = RequireRoot(options);
+    NoteUnexpectedKind(precheck_options->bid, {FileKind::kBid, FileKind::kControlPrice}, "precheck BID");
+    if (!precheck_options->tender.empty())
+      NoteUnexpectedKind(precheck_options->tender, {FileKind::kTender}, "precheck --tender");
     std::ostringstream hidden;
     platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
     HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
@@ -229,14 +234,14 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     if (!precheck_options->locate.empty()) {
       located = DoubleClickFinding(window, precheck_options->locate);
       if (!located) {
-        std::cerr << "precheck: no finding " << precheck_options->locate << " to locate\n";
+        Note("no finding " + precheck_options->locate + " to locate");
         window.FormClose();
         options.exit_code = 2;
         return;
       }
     }
     if (precheck_options->json) {
-      PrintJson(window, ui.messages(), located, std::cout);
+      PrintJson(window, ShownMessages(), located, std::cout);
     } else {
       PrintText(window, std::cout);
       if (located) PrintLocated(*located, std::cout);

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "platform/paths.h"
 #include "kdxml/terminal_text.h"
 #include "platform/text.h"
@@ -31,33 +32,53 @@ bool IsErrorMessage(const platform::ui::Prompt& prompt) {
   return true;
 }
 
+std::vector<std::string>& ShownLog() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
 }  // namespace
 
+const std::vector<std::string>& ShownMessages() { return ShownLog(); }
+
+void RecordShown(std::string text) { ShownLog().push_back(std::move(text)); }
+
 HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
-    : user_(&user), output_(output), scope_(*this) {}
+    : user_(&user),
+      output_(output),
+      scope_(*this),
+      status_(std::cerr, output == MessageOutput::kBackend ? platform::ui::StatusStyle::kNone
+                                                           : platform::ui::StatusStyleFor(std::cerr)) {}
 
 HostUi::~HostUi() = default;
 
 void HostUi::Print(std::string_view text, bool error) {
   messages_.emplace_back(text);
+  RecordShown(std::string(text));
   if (error) error_shown_ = true;
-  if (error) {
-    std::cout.flush();  // what was printed before the error stays before it where both go to one file
-    std::cerr << TerminalText(text) << std::endl;
-  } else if (output_ == MessageOutput::kText) {
-    std::cout << TerminalText(text) << std::endl;
-  }
+  // A notice (the system's "done") is no result: it shows, on stderr, only when asked for.
+  if (!error && !platform::ui::VerboseStatus()) return;
+  status_.Clear();
+  std::cout.flush();  // what was printed before stays before it where both go to one file
+  std::cerr << TerminalText(text) << std::endl;
 }
 
 void HostUi::Refuse(std::string_view text) {
+  const std::string refusal = "kdxml: " + std::string(text);
   if (output_ == MessageOutput::kBackend) {
     platform::ui::Prompt prompt;
-    prompt.text = text;
+    prompt.text = refusal;
     prompt.icon = platform::ui::Icon::kError;
     Show(prompt);
     return;
   }
-  Print(text, true);
+  Print(refusal, true);
+}
+
+const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) const {
+  for (const platform::ui::StatusView& view : last_status_)
+    if (view.window == window) return &view;
+  return nullptr;
 }
 
 void HostUi::Show(const platform::ui::Prompt& prompt) {
@@ -66,11 +87,13 @@ void HostUi::Show(const platform::ui::Prompt& prompt) {
     return;
   }
   messages_.push_back(prompt.text);
+  RecordShown(prompt.text);
   if (IsErrorMessage(prompt)) error_shown_ = true;
   user_->Show(prompt);
 }
 
 platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
+  status_.Clear();
   platform::ui::Reply reply;
   try {
     reply = user_->Ask(prompt);
@@ -85,24 +108,46 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
   return reply;
 }
 
-void HostUi::ShowStatus(const platform::ui::StatusView& view) { user_->ShowStatus(view); }
+void HostUi::ShowStatus(const platform::ui::StatusView& view) {
+  bool known = false;
+  for (platform::ui::StatusView& last : last_status_) {
+    if (last.window != view.window) continue;
+    last = view;
+    known = true;
+  }
+  if (!known) last_status_.push_back(view);
+  if (output_ == MessageOutput::kBackend) return user_->ShowStatus(view);
+  status_.Show(view);
+}
 
-void HostUi::CloseStatus(std::string_view window) { user_->CloseStatus(window); }
+void HostUi::CloseStatus(std::string_view window) {
+  if (output_ == MessageOutput::kBackend) return user_->CloseStatus(window);
+  status_.Close(window);
+}
 
 std::vector<std::string> HostUi::TakeClicks(std::string_view window) { return user_->TakeClicks(window); }
 
 void RefuseCommand(HostOptions& options, std::string_view text) {
+  const std::string refusal = "kdxml: " + std::string(text);
+  RecordShown(refusal);
   std::cout.flush();
-  std::cerr << TerminalText(text) << std::endl;
+  std::cerr << TerminalText(refusal) << std::endl;
   options.exit_code = 1;
+}
+
+bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite) {
+  std::error_code error;
+  if (overwrite || !std::filesystem::exists(target, error)) return false;
+  if (std::filesystem::is_directory(target, error) && std::filesystem::is_empty(target, error) && !error) return false;
+  RefuseCommand(options, platform::PathText(target) + " exists; --overwrite replaces it");
+  return true;
 }
 
 std::string RequireRoot(const HostOptions& options) {
   if (options.root.empty()) {
     throw CLI::ValidationError("--root", "no program folder: give --root DIR or set KDXML_ROOT");
   }
-  std::string root = std::filesystem::absolute(options.root).lexically_normal().string();
-  if (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  const std::string root = platform::PathText(ProgramFolder(options));
   // Only init-host makes a program folder: one that does not exist (a mistyped --root) is refused, as a
   // usage error, before anything is made in it.
   std::error_code error;
@@ -116,22 +161,6 @@ void LoadHostSettings(const std::string& root, std::string_view current_project)
   KdXml_InitVar(0, platform::Utf8ToCp936(root).c_str());
   KdXml_RefreshVar("", "", platform::Utf8ToCp936(UserFilesDir).c_str(),
                    platform::Utf8ToCp936(current_project).c_str(), "", 0);
-}
-
-std::set<std::string> ProjectFolderNames() {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(platform::ResolvePath(UserFilesDir), ec), end; !ec && it != end;
-       it.increment(ec))
-    if (it->is_directory()) names.insert(platform::PathText(it->path().filename()));
-  return names;
-}
-
-std::string ImportedProject(const std::string& number, const std::set<std::string>& before) {
-  if (!number.empty()) return number;
-  for (const std::string& folder : ProjectFolderNames())
-    if (!before.count(folder)) return folder;
-  return {};
 }
 
 std::string HostRootArgument(const std::string& root) {
