@@ -85,6 +85,7 @@ struct Prompt {
   // Forms: the visible and enabled components that can be clicked, and the editable fields with their
   // current texts ("Edit1=abc").
   std::vector<std::string> buttons_in_view;
+  std::vector<std::string> button_captions;  // the caption of each of buttons_in_view ("" for none)
   std::vector<std::string> fields_in_view;
   bool secret = false;  // input whose text must not be echoed or recorded
 };

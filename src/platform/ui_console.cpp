@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -201,22 +202,64 @@ Reply ConsoleBackend::AskFolder(const Prompt& prompt) {
   }
 }
 
+namespace {
+
+// The caption of a button as the user reads it: blanks that space its letters out taken away.
+std::string PlainCaption(std::string_view caption) {
+  std::string plain;
+  for (const char c : caption)
+    if (c != ' ') plain += c;
+  return plain;
+}
+
+// The component a line names: a button by its number, its caption or its name; a field action
+// ("Edit1=text", "dbl:TreeView1") as it is. Empty when the line names none of them.
+std::string FormAction(const Prompt& prompt, const std::string& line) {
+  const std::vector<std::string>& names = prompt.buttons_in_view;
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+  if (error == std::errc() && end == line.data() + line.size() && number >= 1 && number <= names.size())
+    return names[number - 1];
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (line == names[i]) return line;
+    if (i < prompt.button_captions.size() && !PlainCaption(line).empty() &&
+        PlainCaption(line) == PlainCaption(prompt.button_captions[i]))
+      return names[i];
+  }
+  if (line.find('=') != std::string::npos || line.starts_with("dbl:")) return line;
+  return {};
+}
+
+}  // namespace
+
 Reply ConsoleBackend::AskForm(const Prompt& prompt) {
   *out_ << "== " << (prompt.caption.empty() ? prompt.text : prompt.caption) << " ==\n";
   for (const std::string& field : prompt.fields_in_view) *out_ << "  " << field << '\n';
-  *out_ << "  buttons:";
-  for (const std::string& button : prompt.buttons_in_view) *out_ << ' ' << button;
-  *out_ << "\naction: ";
-  std::string line;
-  if (!ReadLine(line) || line == "!") return Refusal(prompt);
-  Reply reply;
-  reply.accepted = true;
-  reply.answer = Answer::kOk;
-  if (!line.empty())
-    reply.actions.push_back(line);
-  else
-    reply.actions.push_back("");  // an empty action does nothing; the form is shown again
-  return reply;
+  *out_ << "  buttons:\n";
+  for (std::size_t i = 0; i < prompt.buttons_in_view.size(); ++i) {
+    const std::string caption = i < prompt.button_captions.size() ? prompt.button_captions[i] : std::string();
+    *out_ << "  " << (i + 1) << "  " << (caption.empty() ? prompt.buttons_in_view[i] : caption) << "  ("
+          << prompt.buttons_in_view[i] << ")\n";
+  }
+  for (;;) {
+    *out_ << "action (a number, a caption or a name; ! closes): ";
+    std::string line;
+    if (!ReadLine(line) || line == "!") return Refusal(prompt);
+    Reply reply;
+    reply.accepted = true;
+    reply.answer = Answer::kOk;
+    if (line.empty()) {
+      reply.actions.push_back("");  // an empty action does nothing; the form is shown again
+      return reply;
+    }
+    const std::string action = FormAction(prompt, line);
+    if (action.empty()) {
+      *out_ << "no button “" << line << "” on this window\n";
+      continue;
+    }
+    reply.actions.push_back(action);
+    return reply;
+  }
 }
 
 void ConsoleBackend::ShowStatus(const StatusView& view) {

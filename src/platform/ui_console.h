@@ -10,7 +10,9 @@
 //             "!" cancels;
 //   folder    the folder; an empty line takes the initial one; asked again while it is not acceptable;
 //             "!" cancels;
-//   form      one action per line ("BtnOk", "Edit1=text", "dbl:TreeView1"); "!" closes the form.
+//   form      one action per line: a button by the number the list gives it, its caption or its name
+//             ("BtnOk"), or "Edit1=text", "dbl:TreeView1"; a word that names none is asked again;
+//             "!" closes the form.
 // While a progress window with a cancel button is up, a line "!" cancels it.
 // End of input answers every further question with cancel.
 #pragma once

@@ -38,7 +38,7 @@ TEST_F(BrowseCommandTest, LoadsTheThreeSamples) {
   for (const std::string flag : {"", "--bid", "--control-price"}) {
     const HostRun run = Kdxml({"browse", Sample("sample" + flag + ".xml", flag)});
     EXPECT_EQ(run.status, 0) << flag << run.output;
-    EXPECT_NE(run.output.find("导入完成！"), std::string::npos) << flag << run.output;
+    EXPECT_EQ(run.output.find("导入完成！"), std::string::npos) << flag << ": a notice is no result\n" << run.output;
     const auto staging = platform::ResolvePath((root / "tmp" / "南宁市某中学教学楼建设项目_0" / "ztb.db").string());
     EXPECT_TRUE(run.output.ends_with("\nstaging: " + staging.string() + "\n")) << flag << run.output;
   }

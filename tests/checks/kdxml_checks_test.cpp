@@ -87,7 +87,7 @@ TEST_F(KdxmlChecks, FormatCheckStartsTheProgramFoldersValidatorAndSaysWhenThereI
   fixtures::WriteFile(validator, "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$0\")/args\"\n");
   HostRun run = Kdxml({"format-check", "--json"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "{\"program\":\"" + validator.string() + "\",\"started\":true}\n");
+  EXPECT_EQ(run.output, "{\"program\":\"" + validator.string() + "\",\"started\":true,\"messages\":[]}\n");
   const int fd = open(fifo.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   char buffer[32] = {};

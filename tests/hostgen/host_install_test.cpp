@@ -102,11 +102,12 @@ TEST(InitHostCommand, WritesTheInstallationIntoAnEmptyFolder) {
     EXPECT_GT(fs::file_size(root / file), 0u);
   }
   EXPECT_TRUE(fs::is_directory(root / "用户文件"));
-  // Running it again over an existing installation rewrites it.
-  EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}), 0);
+  // Run again over the installation it is refused; --overwrite writes it again.
+  EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}), 1);
+  EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host", "--overwrite"}), 0);
 }
 
-TEST(InitHostCommand, RefusesToRunWithoutAProgramFolder) { EXPECT_EQ(fixtures::RunKdxml({"init-host"}), 1); }
+TEST(InitHostCommand, RefusesToRunWithoutAProgramFolder) { EXPECT_EQ(fixtures::RunKdxml({"init-host"}), 2); }
 
 TEST_F(HostInstallation, SettingsFileNamesTheVersionAndProjectsFolder) {
   std::string bytes = fixtures::ReadFile(root_.path() / "INIT.INI");

@@ -204,7 +204,7 @@ TEST(HostRecalculation, AFailedRunWithRulesLeavesEveryFileAsItWas) {
   const auto before = FileBytes(project.project_dir());
   std::string output;
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1", "--rules", rule}, output), 1);
-  EXPECT_NE(output.find("host-recalc:"), std::string::npos) << output;
+  EXPECT_NE(output.find("kdxml: "), std::string::npos) << output;
   EXPECT_TRUE(FileBytes(project.project_dir()) == before);
 }
 

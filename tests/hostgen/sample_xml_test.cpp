@@ -260,7 +260,7 @@ TEST(MakeSampleCommand, WritesAControlPriceFileOfTheRequestedSize) {
   EXPECT_NE(fixtures::RunKdxml({"make-sample", file.string(), "--units", "many"}), 0);
 
   ASSERT_EQ(fixtures::RunKdxml({"make-sample", file.string(), "--units", "5", "--units-per-group", "3",
-                                "--simple-tax", "--items", "1"}),
+                                "--simple-tax", "--items", "1", "--overwrite"}),
             0);
   doc = Parse(fixtures::ReadFile(file));
   EXPECT_EQ(Count(doc, "//单项工程"), 2u);

@@ -59,11 +59,9 @@ TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
   fs::create_directories(root);  // an existing program folder: only init-host makes one
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("BitBtn4  导入招标文件 GXZB"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("buttons: BitBtn4 BitBtn9 SpeedButton5 SpeedButton3 SpeedButton4"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("BitBtn1 "), std::string::npos) << "the hidden panel's commands are not offered";
+  EXPECT_NE(run.output.find("  1  导入招标文件 GXZB  (BitBtn4)\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  5  退    出  (SpeedButton4)\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("(BitBtn1)"), std::string::npos) << "the hidden panel's commands are not offered";
   EXPECT_TRUE(fs::is_directory(root / "TMP"));
   EXPECT_TRUE(fs::is_directory(scratch.path() / "c" / "Temp"));
 }
@@ -152,11 +150,12 @@ TEST_F(KdxmlTest, NotesNameTheCommandOrOptionThatMendsAFailure) {
       {{"check", "无此工程"}, 1, "kdxml: no project 无此工程 in "},
       {{"export", "无此工程", out}, 1, "kdxml: no project 无此工程 in "},
       {{"export-unit", "P", "无此单位"}, 1, "kdxml: no unit 无此单位 in project P"},
-      {{"check", "P"}, 1, "run `kdxml host-recalc P` first"},
-      {{"export", "P", out, "--kind", "control-price"}, 1, "run `kdxml host-recalc P` first"},
+      {{"check", "P"}, 1, "run `kdxml --root " + Root() + " host-recalc P` first"},
+      {{"export", "P", out, "--kind", "control-price"}, 1, "run `kdxml --root " + Root() + " host-recalc P` first"},
       {{"host-recalc", "P"}, 0, ""},
       {{"export", "P", out, "--kind", "bid", "--continue"}, 1,
-       "kdxml: 投标人为空! the project property 施工单位 holds it: kdxml project-archive P --set 施工单位=..."},
+       "kdxml: 投标人为空! the project property 施工单位 holds it: kdxml --root " + Root() +
+           " project-archive P --set 施工单位=..."},
       {{"project-archive", "P", "--set", "没有这个键=1"}, 0, "kdxml: the system never reads the project property 没有这个键"},
       {{"pack-project", "P", (scratch.path() / "P.V17").string()}, 0, "project P packed into "},
       {{"convert", "import", (scratch.path() / "P.V17").string(), "--target", scratch.path().string()}, 1,

@@ -304,10 +304,14 @@ TEST_F(PrecheckCommandTest, AFileOfAnotherStandardIsRefusedAndNothingRuns) {
   fixtures::WriteFile(foreign, "<?xml version=\"1.0\"?><ConstructionProject Name=\"x\"/>");
   std::string output;
   EXPECT_EQ(Precheck({foreign, "--json"}, output), 1);
-  // The refusals are on stderr as well (read here before the JSON) and in the JSON object's messages.
-  EXPECT_TRUE(output.starts_with("该文件不属于区标准文件，请重新选择导入！\n")) << output;
+  // The host's note on the file's kind, then the refusals, are on stderr as well (read here before the
+  // JSON) and in the JSON object's messages.
+  const std::string note = "kdxml: " + foreign +
+                           " is a national-standard file (ConstructionProject), where precheck BID takes a bid file "
+                           "(文件类型 1) or a control-price file (文件类型 2)";
+  EXPECT_TRUE(output.starts_with(note + "\n该文件不属于区标准文件，请重新选择导入！\n")) << output;
   EXPECT_TRUE(output.substr(output.find('{')).starts_with(
-      "{\"messages\":[\"该文件不属于区标准文件，请重新选择导入！\",\"请导入投标文件或控制价文件！\"],"
+      "{\"messages\":[\"" + note + "\",\"该文件不属于区标准文件，请重新选择导入！\",\"请导入投标文件或控制价文件！\"],"
       "\"counts\":[{\"table\":\"MemTableDj\",\"label\":\"清单单价为零\",\"caption\":\"\",\"count\":0}"))
       << output;
 }

@@ -1,5 +1,6 @@
 // kdxml browse: a file opened in the browse window as a user opens it, the window's messages printed,
 // the staging database named; then the project tree, or one sheet of one node as a table.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,12 +11,14 @@
 #include "browse/regional_viewer.h"
 #include "browse/national_viewer.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
 #include "kdxml/text_table.h"
 #include "platform/paths.h"
 #include "platform/ui_batch.h"
+#include "platform/ui_status_line.h"
 
 namespace kdxml_host {
 
@@ -104,25 +107,30 @@ std::vector<std::string> Titles(const platform::forms::Grid& grid) {
 }
 
 void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNode& node, bool json,
-                const HostUi& ui, std::ostream& out) {
+                std::ostream& out) {
   platform::forms::Grid* grid = window.SheetGrid(sheet);
   if (json) {
     Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", CaptionPath(node)}};
     if (grid == nullptr) {
       document["text"] = window.RzMemo1.Text();
     } else {
+      // The columns under the titles the text table shows (a title that repeats gets its field's name).
+      std::vector<std::string> titles = Titles(*grid);
+      for (std::size_t c = 0; c < titles.size(); ++c)
+        if (std::count(titles.begin(), titles.begin() + static_cast<std::ptrdiff_t>(c), titles[c]) > 0)
+          titles[c] += " (" + grid->columns[c].field + ")";
       Json columns = Json::array();
-      for (const auto& column : grid->columns) columns.push_back(column.field);
+      for (const std::string& title : titles) columns.push_back(title);
       Json rows = Json::array();
       for (const std::vector<TextCell>& cells : GridCells(*grid)) {
         Json row = Json::object();
-        for (std::size_t c = 0; c < cells.size(); ++c) row[grid->columns[c].field] = cells[c].text;
+        for (std::size_t c = 0; c < cells.size(); ++c) row[titles[c]] = cells[c].text;
         rows.push_back(std::move(row));
       }
       document["columns"] = std::move(columns);
       document["rows"] = std::move(rows);
     }
-    document["messages"] = MessagesJson(ui.messages());
+    document["messages"] = MessagesJson(ShownMessages());
     WriteJson(out, document);
     return;
   }
@@ -139,14 +147,14 @@ void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNo
 bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, HostUi& ui, std::ostream& out) {
   const Sheet sheet = browse::SheetByCaption(browse.tab);
   if (sheet == Sheet::kNone) {
-    ui.Refuse("browse: no sheet " + browse.tab);
+    ui.Refuse("no sheet " + browse.tab);
     return false;
   }
   platform::forms::TreeNode* node = nullptr;
   if (!browse.node.empty()) {
     node = FindNode(window, browse.node);
     if (node == nullptr || !Choose(window, *node, sheet)) {
-      ui.Refuse((node == nullptr ? "browse: no node " : "browse: the node does not show the sheet: ") + browse.node);
+      ui.Refuse((node == nullptr ? "no node " : "the node does not show the sheet: ") + browse.node);
       return false;
     }
   } else {
@@ -157,13 +165,13 @@ bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, HostUi& ui, st
       }
     }
     if (node == nullptr) {
-      ui.Refuse("browse: no node shows the sheet " + browse.tab);
+      ui.Refuse("no node shows the sheet " + browse.tab);
       return false;
     }
   }
   window.RzPageControl1.SetActivePage(window.SheetPage(sheet));
   window.RzPageControl1Change();
-  PrintSheet(window, sheet, *node, browse.json, ui, out);
+  PrintSheet(window, sheet, *node, browse.json, out);
   return true;
 }
 
@@ -199,26 +207,27 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
     if (!load.loaded) {
       if (browse->json) {
         WriteJson(std::cout, {{"staging", staging.empty() ? Json(nullptr) : Json(staging)},
-                              {"messages", MessagesJson(ui.messages())}});
+                              {"messages", MessagesJson(ShownMessages())}});
       } else if (!staging.empty()) {
         std::cout << "staging: " << staging << "\n";
       }
       // A load that failed without a message of the system's own still says so.
-      if (ui.ExitCode() == 0) ui.Refuse("browse: the file was not loaded: " + browse->file);
+      if (ui.ExitCode() == 0) ui.Refuse("the file was not loaded: " + browse->file);
       options.exit_code = 1;
       return;
     }
     if (!browse->tab.empty()) {
-      if (!browse->json) std::cout << "staging: " << staging << "\n";
+      // Before the sheet the staging folder is no result: a note, with --verbose.
+      if (!browse->json && platform::ui::VerboseStatus()) Note("staging: " + staging);
       const bool shown = ShowSheet(*window, *browse, ui, std::cout);
-      if (!shown && browse->json) WriteJson(std::cout, {{"staging", staging}, {"messages", MessagesJson(ui.messages())}});
+      if (!shown && browse->json) WriteJson(std::cout, {{"staging", staging}, {"messages", MessagesJson(ShownMessages())}});
       options.exit_code = shown ? 0 : 1;
       return;
     }
     if (browse->json) {
       Json tree = Json::array();
       for (const auto& node : window->TreeViewXm.roots()) tree.push_back(TreeJson(*window, *node));
-      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}, {"messages", MessagesJson(ui.messages())}});
+      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}, {"messages", MessagesJson(ShownMessages())}});
     } else {
       PrintTreeText(*window, std::cout);
       std::cout << "staging: " << staging << "\n";

@@ -10,6 +10,7 @@
 #include "checks/project/project_checks.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
@@ -64,13 +65,12 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(check->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
     }
-    const std::optional<std::string> refusal = ProjectRefusal(root, check->number);
     const auto project = ExistingProject(root, check->number);
     if (!project) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},
-                              {"messages", MessagesJson({refusal.value_or("")})}});
+                              {"messages", MessagesJson(ShownMessages())}});
       }
       options.exit_code = 1;
       return;
@@ -80,7 +80,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     ReportPrinter printer(check->json ? static_cast<std::ostream&>(kept) : std::cout);
     HostUi ui(printer, check->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
-    const std::string folder = platform::PathText(platform::ResolvePath(root + "/用户文件/" + check->number));
+    const std::string folder = platform::PathText(*project);
     const std::string summary = folder + "/汇总库.DB";
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
     if (!platform::FileExists(summary)) {
@@ -93,11 +93,11 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       else
         outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
-    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(*project, check->number);
+    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(options, *project, check->number);
     if (check->json) {
       WriteJson(std::cout, {{"outcome", OutcomeName(outcome)},
                             {"reports", MessagesJson(printer.reports())},
-                            {"messages", MessagesJson(ui.messages())}});
+                            {"messages", MessagesJson(ShownMessages())}});
     }
     options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
   });

@@ -1,5 +1,6 @@
 // kdxml convert: the conversion window's three roads (the project list, "升级工程", "导入") run on
 // the window itself, with the quantity-decimals dialog answered from --rule.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -9,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/settings.h"
 #include "conversion/conversion_window.h"
+#include "common/text_helpers.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/paths.h"
@@ -58,8 +61,10 @@ std::vector<platform::ui::BatchAnswer> RuleAnswers(const std::string& rule) {
 void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& root) {
   MainForm = &form;
   form.TargetIsV17 = convert.host_version == 17 ? 1 : 0;
-  form.ProjectsFolder = convert.folder.empty() ? UserFilesDir : convert.folder;
-  form.RzEdit2.text = convert.target.empty() ? UserFilesDir : convert.target;
+  // The electronic-bid window opens the conversion window on its own projects folder.
+  const std::string projects = platform::PathText(ProjectsFolder(root));
+  form.ProjectsFolder = convert.folder.empty() ? projects : convert.folder;
+  form.RzEdit2.text = convert.target.empty() ? projects : convert.target;
   form.CurrentProjectNo = convert.current;
   form.ProgramFolder = root;
   form.Archives = conversion::ArchiveSettingsFromEnvironment(root);
@@ -69,7 +74,7 @@ void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& 
 // Runs `steps` on the window as the host opens it, under the batch UI answering `answers`, as a click
 // on the shown window does: an error is shown and ends the command. The exit status is the UI's.
 void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vector<platform::ui::BatchAnswer> answers,
-                 const std::function<void(TMainForm&, const HostUi&)>& steps) {
+                 const std::function<void(TMainForm&, HostUi&)>& steps) {
   const std::string root = RequireRoot(options);
   // With --json standard output carries the JSON only.
   platform::ui::BatchBackend batch(std::move(answers), convert.json ? std::cerr : std::cout);
@@ -85,16 +90,65 @@ void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vecto
   options.exit_code = ui.ExitCode();
 }
 
-void PrintList(TMainForm& form, bool json, const HostUi& ui) {
+void PrintList(TMainForm& form, bool json) {
   platform::forms::MemTable& rows = form.MemTableEh1;
   if (json) {
-    WriteJson(std::cout, {{"rows", TableRowsJson(rows)}, {"messages", MessagesJson(ui.messages())}});
+    WriteJson(std::cout, {{"rows", TableRowsJson(rows)}, {"messages", MessagesJson(ShownMessages())}});
     return;
   }
   PrintMemTable(std::cout, GridTableColumns(form.DBGridEh1, rows), rows, [&](const std::string& field) {
     if (field == "选择") return std::string(rows.FieldText(field) == "1" ? "[x]" : "[ ]");
     return rows.FieldText(field);
   });
+}
+
+// "升级工程" on the rows named (or all): a name that is not listed is refused before anything runs;
+// afterwards the projects upgraded are named, and when the upgrade stopped, those it had done already.
+void Upgrade(TMainForm& form, const ConvertOptions& convert, HostUi& ui) {
+  platform::forms::MemTable& rows = form.MemTableEh1;
+  std::vector<std::string> listed;
+  for (rows.First(); !rows.Eof(); rows.Next()) listed.push_back(rows.FieldText("工程号"));
+  std::vector<std::string> unknown;
+  for (const std::string& name : convert.names)
+    if (std::find(listed.begin(), listed.end(), name) == listed.end()) unknown.push_back(name);
+  if (!unknown.empty()) {
+    ui.Refuse("no project " + JoinText(unknown, ", ") + " in " + form.ProjectsFolder +
+              " to upgrade (convert list shows what is there)");
+    return;
+  }
+  form.RzCheckBox1.checked = convert.all;
+  form.RzCheckBox1Click();
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (std::find(convert.names.begin(), convert.names.end(), rows.FieldText("工程号")) == convert.names.end()) continue;
+    rows.SetText("选择", "1");
+    rows.Post();
+  }
+  std::vector<std::string> ticked;  // in list order, as the window walks them; "" for a row left alone
+  for (rows.First(); !rows.Eof(); rows.Next()) ticked.push_back(rows.FieldText("选择") == "1" ? rows.FieldText("工程号") : "");
+  try {
+    form.RzBitBtn5Click();
+  } catch (const std::exception& e) {
+    platform::ui::ShowMessage(e.what());  // as the window's handler shows it
+  }
+  const bool finished = !ui.messages().empty() && ui.messages().back() == "升级完成！";
+  if (!finished) {
+    // The window's progress stood at the row that stopped it: the ticked rows before it are done. No
+    // progress: the command ended before any row (the rule dialog cancelled or unanswered).
+    const platform::ui::StatusView* progress = ui.LastStatus("TPubProgress");
+    if (progress == nullptr) return;
+    const std::size_t stopped = static_cast<std::size_t>(std::max(progress->position, 0));
+    std::vector<std::string> done;
+    for (std::size_t i = 0; i < stopped && i < ticked.size(); ++i)
+      if (!ticked[i].empty()) done.push_back(ticked[i]);
+    Note("the upgrade stopped" + (stopped < ticked.size() ? " at " + ticked[stopped] : std::string()) +
+         (done.empty() ? "; no project was upgraded before it" : "; upgraded before it: " + JoinText(done, ", ")));
+    return;
+  }
+  std::vector<std::string> done;
+  for (const std::string& name : ticked)
+    if (!name.empty()) done.push_back(name);
+  std::cout << "upgraded " << done.size() << (done.size() == 1 ? " project" : " projects") << " in "
+            << form.ProjectsFolder << (done.empty() ? "" : ": " + JoinText(done, ", ")) << '\n';
 }
 
 void AddCommon(CLI::App& command, ConvertOptions& convert) {
@@ -119,7 +173,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->add_flag("--json", convert->json, "print the rows as JSON");
   AddCommon(*list, *convert);
   list->callback([&options, convert] {
-    RunOnWindow(options, *convert, {}, [&](TMainForm& form, const HostUi& ui) { PrintList(form, convert->json, ui); });
+    RunOnWindow(options, *convert, {}, [&](TMainForm& form, HostUi&) { PrintList(form, convert->json); });
   });
 
   auto* upgrade = command->add_subcommand("upgrade", "upgrade the named (or all) projects of a folder in place");
@@ -131,18 +185,8 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   upgrade->callback([&options, convert] {
     if (!convert->all && convert->names.empty())
       throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
-    RunOnWindow(options, *convert, RuleAnswers(convert->rule), [&](TMainForm& form, const HostUi&) {
-      form.RzCheckBox1.checked = convert->all;
-      form.RzCheckBox1Click();
-      for (form.MemTableEh1.First(); !form.MemTableEh1.Eof(); form.MemTableEh1.Next()) {
-        for (const std::string& name : convert->names) {
-          if (form.MemTableEh1.FieldText("工程号") != name) continue;
-          form.MemTableEh1.SetText("选择", "1");
-          form.MemTableEh1.Post();
-        }
-      }
-      form.RzBitBtn5Click();
-    });
+    RunOnWindow(options, *convert, RuleAnswers(convert->rule),
+                [&](TMainForm& form, HostUi& ui) { Upgrade(form, *convert, ui); });
   });
 
   auto* import = command->add_subcommand("import", "import a project archive of the other host version");
@@ -154,15 +198,16 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   import->callback([&options, convert] {
     std::vector<platform::ui::BatchAnswer> answers = RuleAnswers(convert->rule);
     answers.push_back(platform::ui::StandingAnswer(platform::ui::PromptKind::kQuestion, "已存在", convert->overwrite));
-    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form, const HostUi&) {
+    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form, HostUi&) {
       form.RzEdit1.text = convert->archive;
       form.RzBitBtn3Click();
     });
     if (options.exit_code == 0) {
       // The window unpacks into the target folder, in a folder named after the archive up to its first ".".
       const std::string file_name = platform::PathText(std::filesystem::path(convert->archive).filename());
-      const std::string folder = (convert->target.empty() ? UserFilesDir : convert->target) + "\\" +
-                                 file_name.substr(0, file_name.find('.'));
+      const std::string folder = (convert->target.empty() ? platform::PathText(ProjectsFolder(RequireRoot(options)))
+                                                          : convert->target) +
+                                 "\\" + file_name.substr(0, file_name.find('.'));
       std::cout << "project imported into " << platform::PathText(platform::ResolvePath(folder)) << "\n";
     }
   });

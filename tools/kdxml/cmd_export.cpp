@@ -10,7 +10,9 @@
 #include "common/bid_form_mode.h"
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/kind_option.h"
@@ -46,7 +48,7 @@ xml_export::ExportRequest ExportRequestOf(const ExportOptions& options, const st
   request.new_standard = !options.filing && !options.old_standard;
   request.host_is_v17 = true;
   request.root_folder = root + "/";
-  request.user_files_dir = request.root_folder + "用户文件";
+  request.user_files_dir = platform::PathText(ProjectsFolder(root));
   request.project_no = options.number;
   return request;
 }
@@ -102,30 +104,23 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(export_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
     const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
+    // A refusal before the job: exit status 1 and, with --json, the object that carries it.
+    auto refused = [&] {
+      options.exit_code = 1;
+      if (export_options->json)
+        WriteJson(std::cout, {{"written", false}, {"file", out}, {"messages", MessagesJson(ShownMessages())}});
+    };
     // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
     if (platform::DirectoryExists(out)) {
-      std::cerr << "export: " << out << " is a folder; OUT names the file to write\n";
-      options.exit_code = 1;
-      return;
+      RefuseCommand(options, out + " is a folder; OUT names the file to write");
+      return refused();
     }
     const auto project = ExistingProject(root, export_options->number);
-    if (!project) {
-      if (export_options->json) {
-        WriteJson(std::cout, {{"written", false},
-                              {"file", out},
-                              {"messages", MessagesJson({"no project " + export_options->number})}});
-      }
-      options.exit_code = 1;
-      return;
-    }
-    if (platform::PathExists(out) && !export_options->overwrite) {
-      const std::string refusal = "export: " + out + " exists; --overwrite replaces it";
-      RefuseCommand(options, refusal);
-      if (export_options->json)
-        WriteJson(std::cout, {{"written", false}, {"file", out}, {"messages", MessagesJson({refusal})}});
-      return;
-    }
+    if (!project) return refused();
+    if (platform::PathExists(out) && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;
+    if (!export_options->tender.empty())
+      NoteUnexpectedKind(export_options->tender, {FileKind::kTender}, "export --tender");
 
     // The result windows' reports are printed (or kept for the JSON) and the windows closed.
     std::ostringstream quiet;
@@ -135,13 +130,13 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     LoadHostSettings(root, export_options->number);
     const xml_export::ExportOutcome outcome =
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
-    if (export_options->json) PrintJson(outcome, ui.messages(), batch.reports());
     options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
-    if (!outcome.written && !HintRecalculation(*project, export_options->number)) {
+    if (!outcome.written && !HintRecalculation(options, *project, export_options->number)) {
       std::vector<std::string> shown = ui.messages();
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
-      HintArchiveKeys(shown, export_options->number, export_options->kind);
+      HintArchiveKeys(options, shown, export_options->number, export_options->kind);
     }
+    if (export_options->json) PrintJson(outcome, ShownMessages(), batch.reports());
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
   });
 }

@@ -9,6 +9,7 @@
 #include "export/xml_elements.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/kind_option.h"
 #include "platform/paths.h"
@@ -63,7 +64,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
     job.new_standard = unit_options->new_standard;
     job.skip_analysis_tables = unit_options->skip_analysis;
     job.skip_zero_measures = unit_options->skip_zero_measures;
-    const std::string unit_dir = root + "/用户文件/" + unit_options->number + "\\" + unit_options->unit;
+    const std::string unit_dir = platform::PathText(*project / unit_options->unit);
     try {
       platform::xml::Document document;
       if (xml_export::ExportUnitDocument(job, unit_dir, document))
@@ -72,7 +73,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(error.what());
     }
     options.exit_code = ui.ExitCode();
-    if (options.exit_code != 0) HintRecalculation(*project, unit_options->number);
+    if (options.exit_code != 0) HintRecalculation(options, *project, unit_options->number);
   });
 }
 

@@ -6,6 +6,7 @@
 #include "checks/check_report.h"
 #include "checks/five_point.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/report_window.h"
@@ -30,6 +31,8 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", five_point->json, "write the outcome as JSON (messages go to stderr)");
   command->callback([&options, five_point] {
     const std::string root = RequireRoot(options);
+    NoteUnexpectedKind(five_point->tender, {FileKind::kTender}, "five-point TENDER");
+    NoteUnexpectedKind(five_point->bid, {FileKind::kBid}, "five-point BID");
     std::ostringstream kept;  // with --json the report goes into the JSON object only
     ReportPrinter printer(five_point->json ? static_cast<std::ostream&>(kept) : std::cout);
     HostUi ui(printer, five_point->json ? MessageOutput::kJson : MessageOutput::kText);
@@ -40,9 +43,11 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
     const bool findings = outcome.HasFindings();
     if (five_point->json) {
       WriteJson(std::cout,
-                {{"ran", ran}, {"findings", findings}, {"report", report}, {"messages", MessagesJson(ui.messages())}});
+                {{"ran", ran}, {"findings", findings}, {"report", report}, {"messages", MessagesJson(ShownMessages())}});
     } else if (ran) {
       ShowFivePointResult(report);
+      // Nothing found is the result itself, which the system's notice says.
+      if (!findings && !ui.messages().empty()) std::cout << ui.messages().back() << '\n';
     }
     options.exit_code = ran && !findings ? 0 : 1;
   });

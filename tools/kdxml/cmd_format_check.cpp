@@ -25,7 +25,8 @@ void AddFormatCheckCommand(CLI::App& app, HostOptions& options) {
     TFormCheck window;
     window.spdGSC.Click();
     if (*json) {
-      WriteJson(std::cout, Json{{"program", program}, {"started", startable}});
+      WriteJson(std::cout,
+                Json{{"program", program}, {"started", startable}, {"messages", MessagesJson(ShownMessages())}});
     } else {
       std::cout << (startable ? "started: " : "not found: ") << program << '\n';
     }

@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/paths.h"
@@ -35,23 +36,32 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(recalc_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + recalc_options->number);
-    const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + recalc_options->number);
-    if (!std::filesystem::is_directory(project)) {
-      RefuseCommand(options, "no project " + recalc_options->number + " in " + platform::PathText(project.parent_path()));
-      return;
-    }
+    auto refuse = [&](const std::string& refusal) {
+      if (!refusal.empty()) RefuseCommand(options, refusal);
+      options.exit_code = 1;
+      if (recalc_options->json)
+        WriteJson(std::cout, {{"project", recalc_options->number},
+                              {"units", Json::array()},
+                              {"messages", MessagesJson(ShownMessages())}});
+    };
+    // A project marked by a stopped recalculation is completed by this one: the job judges the mark.
+    const auto found = ExistingProject(root, recalc_options->number, MarkedProject::kLeftToTheJob);
+    if (!found) return refuse({});
+    const std::filesystem::path& project = *found;
     try {
       hostgen::HostRecalcOptions recalc;
       for (const std::string& rule : SplitText(recalc_options->rules, ","))
         if (!rule.empty()) recalc.quota_rules.push_back(rule);
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {
-        WriteJson(std::cout, {{"project", recalc_options->number}, {"units", MessagesJson(units)}});
+        WriteJson(std::cout, {{"project", recalc_options->number},
+                              {"units", MessagesJson(units)},
+                              {"messages", MessagesJson(ShownMessages())}});
       } else {
         std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';
       }
     } catch (const std::exception& e) {
-      RefuseCommand(options, std::string("host-recalc: ") + e.what());
+      refuse(e.what());
     }
   });
 }

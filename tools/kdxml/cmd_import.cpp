@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
 #include "platform/ui_batch.h"
@@ -43,6 +44,8 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--answer", import->answers, "a further answer: KIND[:MATCH][=VALUE]");
   command->callback([&options, import] {
     const std::string root = RequireRoot(options);
+    NoteUnexpectedKind(import->file, {import->control_price ? FileKind::kControlPrice : FileKind::kTender},
+                       import->control_price ? "import --control-price" : "import");
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
     LoadHostSettings(root);

@@ -1,9 +1,12 @@
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "exports/exports.h"
+#include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -16,6 +19,7 @@ namespace {
 struct HeadlessOptions {
   std::string file;
   std::string project_dir;
+  bool overwrite = false;
 };
 
 }  // namespace
@@ -26,8 +30,12 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   auto headless = std::make_shared<HeadlessOptions>();
   command->add_option("FILE", headless->file, "the exchange file")->required();
   command->add_option("PROJECT_DIR", headless->project_dir, "the project folder")->required();
+  command->add_flag("--overwrite", headless->overwrite, "import again into a project folder that is not empty");
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
+    const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
+    if (RefuseExistingTarget(options, project, headless->overwrite)) return;
+    NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
     LoadHostSettings(root);
@@ -35,8 +43,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
              platform::Utf8ToCp936(headless->project_dir).c_str());
     options.exit_code = ui.ExitCode();
     if (options.exit_code == 0) {
-      std::cout << "project imported into " << platform::PathText(platform::ResolvePath(headless->project_dir))
-                << "\n";
+      hostgen::AddQuantityTables(project);
+      std::cout << "project imported into " << platform::PathText(project) << "\n";
     }
   });
 }

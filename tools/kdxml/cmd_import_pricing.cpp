@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "conversion/archive.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
@@ -55,6 +56,12 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, pricing] {
     using platform::ui::PromptKind;
     const std::string root = RequireRoot(options);
+    // An exchange file where the archive goes is no archive of the wrong password: said as what it is.
+    if (const FileKind kind = ExchangeFileKind(pricing->archive); kind != FileKind::kOther && kind != FileKind::kUnreadable)
+      return RefuseCommand(options, pricing->archive + " is " + KindText(kind) +
+                                        ", no project archive: ARCHIVE is the priced project archive (.V17, .V16 ...) "
+                                        "and --tender FILE the tender file");
+    NoteUnexpectedKind(pricing->tender, {FileKind::kTender}, "import-pricing --tender");
     std::vector<platform::ui::BatchAnswer> answers =
         WindowImportAnswers(pricing->tender, pricing->project_no, false);
     answers.push_back(AcceptedAnswer(PromptKind::kOpenFile, "", pricing->archive));

@@ -13,6 +13,7 @@
 #include "indicators/indicator_driver.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/db/connection.h"
@@ -53,7 +54,7 @@ struct UnitBlock {
   std::string xml;
 };
 
-void PrintJson(const std::vector<UnitBlock>& blocks, const HostUi& ui) {
+void PrintJson(const std::vector<UnitBlock>& blocks) {
   Json units = Json::array();
   for (const UnitBlock& block : blocks) {
     Json values = Json::object();
@@ -64,7 +65,7 @@ void PrintJson(const std::vector<UnitBlock>& blocks, const HostUi& ui) {
                      {"values", std::move(values)},
                      {"xml", block.xml}});
   }
-  WriteJson(std::cout, {{"units", std::move(units)}, {"messages", MessagesJson(ui.messages())}});
+  WriteJson(std::cout, {{"units", std::move(units)}, {"messages", MessagesJson(ShownMessages())}});
 }
 
 }  // namespace
@@ -79,15 +80,15 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(indicator_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + indicator_options->number);
-    const std::filesystem::path project = platform::ResolvePath(root + "/用户文件/" + indicator_options->number);
-    if (!std::filesystem::exists(project / "工程库.DB")) {
-      RefuseCommand(options, "no project " + indicator_options->number);
+    const auto found = ExistingProject(root, indicator_options->number);
+    if (!found || !std::filesystem::exists(*found / "工程库.DB")) {
+      if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
+      options.exit_code = 1;
+      if (indicator_options->json)
+        WriteJson(std::cout, {{"units", Json::array()}, {"messages", MessagesJson(ShownMessages())}});
       return;
     }
-    if (const auto refusal = ProjectRefusal(root, indicator_options->number)) {
-      RefuseCommand(options, *refusal);
-      return;
-    }
+    const std::filesystem::path& project = *found;
     platform::ui::BatchBackend batch({}, indicator_options->json ? std::cerr : std::cout);
     HostUi ui(batch, indicator_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
@@ -96,7 +97,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     std::vector<UnitBlock> blocks;
     try {
       for (const std::string& folder : UnitFolders(project)) {
-        auto unit = xml_export::PrepareExportUnit(job, root + "/用户文件/" + indicator_options->number + "\\" + folder);
+        auto unit = xml_export::PrepareExportUnit(job, platform::PathText(project / folder));
         if (!xml_export::OpenExportUnit(job, *unit)) continue;
         auto document = platform::xml::Document::New();
         auto element = document.SetRoot("单位工程");
@@ -110,12 +111,12 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       platform::ui::ShowMessage(error.what());
     }
     if (indicator_options->json) {
-      PrintJson(blocks, ui);
+      PrintJson(blocks);
     } else {
       for (const UnitBlock& block : blocks) std::cout << block.xml;
     }
     options.exit_code = ui.ExitCode();
-    if (options.exit_code != 0) HintRecalculation(project, indicator_options->number);
+    if (options.exit_code != 0) HintRecalculation(options, project, indicator_options->number);
   });
 }
 

@@ -1,27 +1,51 @@
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "hostgen/install/host_install.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
+#include "kdxml/host_session.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why init-host must not write into the folder; empty when it may: a missing or empty folder, or an
+// installation with --overwrite.
+std::string Refusal(const fs::path& root, bool overwrite) {
+  std::error_code error;
+  const fs::file_status status = fs::status(root, error);
+  if (!fs::exists(status)) return {};
+  const std::string shown = platform::PathText(root);
+  if (!fs::is_directory(status)) return shown + " is no folder";
+  if (fs::is_empty(root, error) && !error) return {};
+  if (!hostgen::IsHostInstallation(root))
+    return shown + " is not empty and holds no host installation: init-host writes into a missing or empty folder";
+  if (overwrite) return {};
+  return shown + " holds a host installation already; --overwrite writes it again (INIT.INI keeps its other lines)";
+}
+
+}  // namespace
+
 void AddInitHostCommand(CLI::App& app, HostOptions& options) {
-  auto* command = app.add_subcommand("init-host", "write the demo host installation into the program folder");
-  command->callback([&options] {
-    if (options.root.empty()) {
-      std::cerr << "init-host: no program folder (--root or $KDXML_ROOT)\n";
-      options.exit_code = 1;
-      return;
-    }
-    const auto root = platform::ResolvePath(options.root);
+  auto* command = app.add_subcommand("init-host", "write the demo host installation into a missing or empty folder");
+  auto overwrite = std::make_shared<bool>(false);
+  command->add_flag("--overwrite", *overwrite,
+                    "write an existing installation again (the settings file keeps the lines it has besides)");
+  command->callback([&options, overwrite] {
+    if (options.root.empty()) throw CLI::ValidationError("--root", "no program folder: give --root DIR or set KDXML_ROOT");
+    const fs::path root = ProgramFolder(options);
+    if (const std::string refusal = Refusal(root, *overwrite); !refusal.empty()) return RefuseCommand(options, refusal);
     try {
       hostgen::WriteHostInstallation(root);
       std::cout << "host installation written to " << platform::PathText(root) << "\n";
     } catch (const std::exception& e) {
-      std::cerr << "init-host: " << e.what() << "\n";
-      options.exit_code = 1;
+      RefuseCommand(options, e.what());
     }
   });
 }

@@ -11,6 +11,7 @@
 #include "hostgen/projects/old_project.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 struct MakeProjectArguments {
   std::string out;
+  bool overwrite = false;
   std::string version = "V2010";
   hostgen::OldProjectOptions project;
 };
@@ -64,11 +66,21 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
       ->check(CLI::Range(1, 1000000));
   command->add_option("--quotas", arguments->project.quotas, "quota rows per bill item")
       ->check(CLI::Range(0, 100));
+  command->add_flag("--overwrite", arguments->overwrite, "replace an existing OUT (a folder only when it holds a project)");
   command->callback([arguments, &options] {
     hostgen::OldProjectOptions project = arguments->project;
     project.version = arguments->version == "none" ? "" : arguments->version;
-    const fs::path out = platform::ResolvePath(arguments->out);
+    const fs::path out = fs::absolute(platform::ResolvePath(arguments->out));
+    if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     try {
+      if (arguments->overwrite && fs::is_directory(out) && !fs::is_empty(out)) {
+        // Only a project is replaced: a folder of anything else stays.
+        if (!platform::FileExists(platform::PathText(out / "000.GC")))
+          return RefuseCommand(options, platform::PathText(out) + " holds no project (000.GC): --overwrite replaces a project only");
+        fs::remove_all(out);
+      } else if (arguments->overwrite && fs::exists(out) && !fs::is_directory(out)) {
+        fs::remove(out);  // the archiver adds to an archive that is there
+      }
       if (out.has_extension()) {
         WriteArchive(out, project);
         std::cout << "project archive written to " << platform::PathText(out) << "\n";
@@ -77,8 +89,7 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
         std::cout << "project written to " << platform::PathText(out) << "\n";
       }
     } catch (const std::exception& e) {
-      std::cerr << "make-project: " << e.what() << "\n";
-      options.exit_code = 1;
+      RefuseCommand(options, e.what());
     }
   });
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
+#include "kdxml/host_session.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -21,6 +24,7 @@ struct MakeSampleArguments {
   bool bid = false;
   bool national = false;
   bool simple_tax = false;
+  bool overwrite = false;
   std::string rules;                  // comma-separated quota rules; empty: the catalog's own
   std::vector<std::string> sections;  // element names; empty: every section
   hostgen::SampleOptions sample;
@@ -35,7 +39,7 @@ bool TakeSections(const std::vector<std::string>& names, std::vector<hostgen::Un
       return hostgen::SectionElementName(section) == name;
     });
     if (found == all.end()) {
-      std::cerr << "make-sample: no section " << name << "\n";
+      Note("no section " + name);
       return false;
     }
     sections.push_back(*found);
@@ -49,7 +53,7 @@ void WriteNational(const MakeSampleArguments& arguments, const CLI::App& command
   if (command.count("--units") > 0) national.units = arguments.sample.units;
   if (command.count("--items") > 0) national.items_per_unit = arguments.sample.items_per_unit;
   if (command.count("--quotas") > 0) national.quotas_per_item = arguments.sample.quotas_per_item;
-  hostgen::WriteNationalSampleFile(platform::ResolvePath(arguments.file), national);
+  hostgen::WriteNationalSampleFile(std::filesystem::absolute(platform::ResolvePath(arguments.file)), national);
 }
 
 }  // namespace
@@ -78,6 +82,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       ->excludes(national);
   command->add_option("--section", arguments->sections,
                       "only this section of each unit, by element name (repeatable; default every one)");
+  command->add_flag("--overwrite", arguments->overwrite, "replace an existing OUT");
   command->callback([arguments, command, &options] {
     if (arguments->control_price) arguments->sample.kind = hostgen::SampleKind::kControlPrice;
     if (arguments->bid) arguments->sample.kind = hostgen::SampleKind::kBid;
@@ -90,7 +95,8 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    const auto file = platform::ResolvePath(arguments->file);
+    const auto file = std::filesystem::absolute(platform::ResolvePath(arguments->file));
+    if (RefuseExistingTarget(options, file, arguments->overwrite)) return;
     try {
       if (arguments->national)
         WriteNational(*arguments, *command);
@@ -98,8 +104,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
         hostgen::WriteSampleFile(file, arguments->sample);
       std::cout << "sample written to " << platform::PathText(file) << "\n";
     } catch (const std::exception& e) {
-      std::cerr << "make-sample: " << e.what() << "\n";
-      options.exit_code = 1;
+      RefuseCommand(options, e.what());
     }
   });
 }

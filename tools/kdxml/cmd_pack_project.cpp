@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "common/settings.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 
@@ -19,6 +19,7 @@ namespace {
 struct PackProjectArguments {
   std::string number;
   std::string out;
+  bool overwrite = false;
 };
 
 }  // namespace
@@ -31,24 +32,28 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
   command->add_option("OUT", arguments->out, "the archive to write (.V15/.V16/.V17, or another "
                                              "extension packed with KDXML_ARCHIVE_PASSWORD)")
       ->required();
+  command->add_flag("--overwrite", arguments->overwrite, "replace an existing OUT");
   command->callback([arguments, &options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(arguments->number)) {
-      std::cerr << "pack-project: the project number must be one plain folder name\n";
+    if (!platform::IsPlainName(arguments->number))
+      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + arguments->number);
+    const auto found = ExistingProject(root, arguments->number);
+    if (!found) {
       options.exit_code = 1;
       return;
     }
-    LoadHostSettings(root);
-    const std::filesystem::path project = platform::ResolvePath(UserFilesDir + "\\" + arguments->number);
+    const std::filesystem::path& project = *found;
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
+    if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     std::optional<std::string> password;
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;
     try {
+      // The archiver adds to an archive that is there: the old one goes first.
+      if (arguments->overwrite) std::filesystem::remove(out);
       hostgen::PackInstalledProject(project, out, password);
       std::cout << "project " << arguments->number << " packed into " << platform::PathText(out) << "\n";
     } catch (const std::exception& e) {
-      std::cerr << "pack-project: " << e.what() << "\n";
-      options.exit_code = 1;
+      RefuseCommand(options, e.what());
     }
   });
 }

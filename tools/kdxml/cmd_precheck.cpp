@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_file_kind.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
@@ -240,6 +242,9 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
   command->callback([&options, precheck_options] {
     const std::string root = RequireRoot(options);
+    NoteUnexpectedKind(precheck_options->bid, {FileKind::kBid, FileKind::kControlPrice}, "precheck BID");
+    if (!precheck_options->tender.empty())
+      NoteUnexpectedKind(precheck_options->tender, {FileKind::kTender}, "precheck --tender");
     std::ostringstream hidden;
     platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
     HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
@@ -265,7 +270,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
     if (!precheck_options->locate.empty()) {
       const std::optional<FindingSpec> finding = ParseFindingSpec(window, precheck_options->locate);
       if (!finding) {
-        std::cerr << "precheck: no finding " << precheck_options->locate << " to locate\n";
+        Note("no finding " + precheck_options->locate + " to locate");
         window.FormClose();
         options.exit_code = 2;
         return;
@@ -275,20 +280,19 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       if (finding->row < count)
         located = DoubleClickFinding(window, *finding);
       else
-        no_such_row = "precheck: no finding " + precheck_options->locate + " to locate: " + results.name() +
-                      " has " + std::to_string(count) + " rows\n";
+        no_such_row = "no finding " + precheck_options->locate + " to locate: " + results.name() + " has " +
+                      std::to_string(count) + " rows";
     }
     if (precheck_options->json) {
-      PrintJson(window, ui.messages(), located, std::cout);
+      // The JSON object carries every note shown, the missing row's among them.
+      if (!no_such_row.empty()) Note(no_such_row);
+      PrintJson(window, ShownMessages(), located, std::cout);
     } else {
       PrintText(window, std::cout);
       if (located) PrintLocated(*located, std::cout);
+      if (!no_such_row.empty()) Note(no_such_row);
     }
     window.FormClose();
-    if (!no_such_row.empty()) {
-      std::cout.flush();
-      std::cerr << no_such_row;
-    }
     options.exit_code = ran && !findings && tender_loaded && no_such_row.empty() ? 0 : 1;
   });
 }

@@ -12,6 +12,7 @@
 #include "export/archive_keys.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/terminal_text.h"
 #include "platform/ini.h"
@@ -38,12 +39,12 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     if (!platform::IsPlainName(archive_options->number))
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + archive_options->number);
-    if (!ExistingProject(root, archive_options->number)) {
+    const auto project = ExistingProject(root, archive_options->number);
+    if (!project) {
       options.exit_code = 1;
       return;
     }
-    const std::string project = root + "/用户文件/" + archive_options->number;
-    const std::string archive = project + "/000.GC";
+    const std::string archive = platform::PathText(*project / "000.GC");
     for (const std::string& setting : archive_options->settings) {
       const auto equals = setting.find('=');
       if (equals == 0 || equals == std::string::npos)

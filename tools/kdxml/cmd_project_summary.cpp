@@ -9,7 +9,7 @@
 
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
-#include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
@@ -144,7 +144,8 @@ void PrintJson(const ProjectSummary& summary, std::ostream& out) {
                   {"folder", summary.folder},
                   {"tree", std::move(tree)},
                   {"units", std::move(units)},
-                  {"databases", std::move(databases)}});
+                  {"databases", std::move(databases)},
+                  {"messages", MessagesJson(ShownMessages())}});
 }
 
 struct SummaryOptions {
@@ -164,16 +165,19 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     if (!platform::IsPlainName(summary_options->number)) {
       throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + summary_options->number);
     }
-    if (const auto refusal = ProjectRefusal(root, summary_options->number)) {
-      RefuseCommand(options, *refusal);
-      return;
-    }
-    const fs::path project = platform::ResolvePath(root + "/用户文件/" + summary_options->number);
+    auto refuse = [&](const std::string& refusal) {
+      if (!refusal.empty()) RefuseCommand(options, refusal);
+      options.exit_code = 1;
+      if (summary_options->json)
+        WriteJson(std::cout, {{"project", summary_options->number}, {"messages", MessagesJson(ShownMessages())}});
+    };
+    const auto project = ExistingProject(root, summary_options->number);
+    if (!project) return refuse({});
     try {
-      const ProjectSummary summary = Summarize(project, summary_options->number);
+      const ProjectSummary summary = Summarize(*project, summary_options->number);
       summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);
     } catch (const std::exception& e) {
-      RefuseCommand(options, std::string("project-summary: ") + e.what());
+      refuse(e.what());
     }
   });
 }

@@ -1,8 +1,6 @@
-#include <iostream>
 #include <memory>
 #include <string>
 
-#include "bidform/bid_window.h"
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
@@ -10,22 +8,6 @@
 #include "platform/ui_console.h"
 
 namespace kdxml_host {
-
-namespace {
-
-// The commands a user sees on the window, with their captions, so that the terminal user knows what
-// the names in the window's button list stand for.
-void PrintVisibleCommands(std::ostream& out) {
-  const TFormPbLz window;
-  out << "电子标:\n";
-  for (const auto& component : window.components()) {
-    if (component->Clickable() && component->Showing()) {
-      out << "  " << component->name() << "  " << component->caption << '\n';
-    }
-  }
-}
-
-}  // namespace
 
 void AddUiCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("ui", "the electronic-bid window on the terminal");
@@ -36,7 +18,6 @@ void AddUiCommand(CLI::App& app, HostOptions& options) {
     platform::ui::ConsoleBackend console;
     HostUi ui(console, MessageOutput::kBackend);
     LoadHostSettings(root, *current_project);
-    PrintVisibleCommands(std::cout);
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     options.exit_code = ui.ExitCode();
   });

@@ -10,6 +10,7 @@ namespace kdxml_host {
 // Options every command shares.
 struct HostOptions {
   std::string root;   // the program folder (--root, default $KDXML_ROOT)
+  const CLI::Option* root_option = nullptr;  // --root, to tell whether the command line gave it
   int exit_code = 0;  // set by a command: 0 done, 1 the system showed an error or refusal
 };
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <iostream>
 
-#include "common/import_marker.h"
 #include "export/archive_keys.h"
 #include "hostgen/recalc/host_recalc.h"
+#include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 
@@ -44,8 +44,10 @@ bool Matches(const platform::ui::Prompt& prompt, const AnsweringOption& entry) {
 }  // namespace
 
 void Note(std::string_view text) {
+  const std::string note = "kdxml: " + std::string(text);
+  RecordShown(note);
   std::cout.flush();
-  std::cerr << "kdxml: " << text << std::endl;
+  std::cerr << note << std::endl;
 }
 
 std::string_view OptionAnswering(const platform::ui::Prompt& prompt) {
@@ -64,20 +66,6 @@ void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& 
   }
 }
 
-std::optional<std::string> ProjectRefusal(const std::string& root, const std::string& number) {
-  const fs::path project = platform::ResolvePath(root + "/用户文件/" + number);
-  if (!fs::is_directory(project)) return "no project " + number + " in " + platform::PathText(project.parent_path());
-  return HalfBuiltProjectMessage(platform::PathText(project));
-}
-
-std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number) {
-  if (const std::optional<std::string> refusal = ProjectRefusal(root, number)) {
-    Note(*refusal);
-    return std::nullopt;
-  }
-  return platform::ResolvePath(root + "/用户文件/" + number);
-}
-
 bool Recalculated(const fs::path& project) {
   const fs::path summary = project / "汇总库.DB";
   if (!fs::is_regular_file(summary)) return false;
@@ -94,21 +82,40 @@ bool Recalculated(const fs::path& project) {
   }
 }
 
-bool HintRecalculation(const fs::path& project, const std::string& number) {
+std::string HostCommandLine(const HostOptions& options) {
+  if (options.root_option == nullptr || options.root_option->count() == 0) return "kdxml";
+  constexpr std::string_view kShellSpecial = " \t\n'\"\\$`*?[]{}()<>|&;#~!";
+  if (options.root.find_first_of(kShellSpecial) == std::string::npos && !options.root.empty())
+    return "kdxml --root " + options.root;
+  std::string quoted = "'";
+  for (const char c : options.root) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "kdxml --root " + quoted + "'";
+}
+
+bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
   if (Recalculated(project)) return false;
-  Note("project " + number + " has not been recalculated by the host: run `kdxml host-recalc " + number +
-       "` first");
+  Note("project " + number + " has not been recalculated by the host: run `" + HostCommandLine(options) +
+       " host-recalc " + number + "` first");
   return true;
 }
 
-void HintArchiveKeys(const std::vector<std::string>& texts, const std::string& number, BidFormMode mode) {
+void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>& texts, const std::string& number,
+                     BidFormMode mode) {
   for (const xml_export::RequiredArchiveKey& key : xml_export::RequiredArchiveKeys(mode)) {
     for (const std::string& text : texts) {
       if (text.find(key.message) == std::string::npos) continue;
-      Note(std::string(key.message) + " the project property " + std::string(key.key) + " holds it: kdxml project-archive " +
-           number + " --set " + std::string(key.key) + "=...");
+      Note(std::string(key.message) + " the project property " + std::string(key.key) + " holds it: " +
+           HostCommandLine(options) + " project-archive " + number + " --set " + std::string(key.key) + "=...");
       break;
     }
+  }
+}
+
+void HintProjectNumber(const std::vector<std::string>& texts, const std::string& folder) {
+  for (const std::string& text : texts) {
+    if (text.find("工程号已存在") == std::string::npos) continue;
+    Note("the project number is taken in " + folder + ": --project-no NUMBER gives the import another one");
+    return;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bid_form_mode.h"
+#include "kdxml/host_commands.h"
 #include "platform/ui.h"
 
 namespace kdxml_host {
@@ -22,26 +23,27 @@ std::string_view OptionAnswering(const platform::ui::Prompt& prompt);
 // gives the other answer, notes the question and the option ("--continue answers Yes").
 void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& reply);
 
-// Why project `number` under the projects folder of `root` cannot be opened: "no project NUMBER in
-// FOLDER", or the message of the unfinished-work mark it carries (HalfBuiltProjectMessage); nullopt
-// when it can.
-std::optional<std::string> ProjectRefusal(const std::string& root, const std::string& number);
-
-// The folder of project `number` under the projects folder of `root`; nullopt after the note of its
-// ProjectRefusal when it cannot be opened. Every command that opens a project finds it here.
-std::optional<std::filesystem::path> ExistingProject(const std::string& root, const std::string& number);
-
 // Whether the host has recalculated the project: its summary database holds the tables the host's
 // recalculation writes.
 bool Recalculated(const std::filesystem::path& project);
 
+// The command line that runs another command on the same program folder, as the user can type it:
+// "kdxml --root DIR" when the command line gave --root (DIR quoted for the shell where it must be),
+// else "kdxml".
+std::string HostCommandLine(const HostOptions& options);
+
 // Notes that `kdxml host-recalc NUMBER` comes first when the project was never recalculated; true
 // when it noted so.
-bool HintRecalculation(const std::filesystem::path& project, const std::string& number);
+bool HintRecalculation(const HostOptions& options, const std::filesystem::path& project, const std::string& number);
 
 // For each finding of an empty project property among `texts` (the messages and reports shown),
 // notes the `kdxml project-archive NUMBER --set KEY=...` that fills it.
-void HintArchiveKeys(const std::vector<std::string>& texts, const std::string& number, BidFormMode mode);
+void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>& texts, const std::string& number,
+                     BidFormMode mode);
+
+// After an import that stopped on a number that is taken ("工程号已存在"): notes that --project-no
+// gives another one.
+void HintProjectNumber(const std::vector<std::string>& texts, const std::string& folder);
 
 // Writes a note of the host to standard error ("kdxml: " and the text).
 void Note(std::string_view text);

@@ -3,8 +3,10 @@
 #include <set>
 #include <utility>
 
-#include "common/settings.h"
 #include "exports/exports.h"
+#include "hostgen/projects/project_archive.h"
+#include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -34,12 +36,14 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 
 bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
                                          const HostUi& ui) {
-  const std::set<std::string> before = ProjectFolderNames();
+  const std::set<std::string> before = ProjectFolderNames(root);
   Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
   bidform::ImportOutcome outcome;
-  outcome.project_no = ImportedProject(project_no, before);
+  outcome.project_no = ImportedProject(root, project_no, before);
   outcome.imported = ui.ExitCode() == 0 && !outcome.project_no.empty();
-  outcome.project_folder = UserFilesDir + "\\" + outcome.project_no;
+  outcome.project_folder = platform::PathText(ProjectFolder(root, outcome.project_no));
+  if (outcome.imported) hostgen::AddQuantityTables(outcome.project_folder);
+  else HintProjectNumber(ui.messages(), platform::PathText(ProjectsFolder(root)));
   return outcome;
 }
 

@@ -26,8 +26,9 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 // Runs the window road as the host does (Zj_Xml, with the answers the caller installed in `ui`) and
 // gives back what the host sees of the import: the project number typed (or, with none, the one
 // folder that is new in the projects folder; empty when there is none), its folder in the projects
-// folder, and whether the import ended without an error shown and named a project. Call after
-// LoadHostSettings.
+// folder, and whether the import ended without an error shown and named a project. The host takes an
+// imported project over with the quantity tables its units lack; an import refused for a number that
+// is taken gets the note naming --project-no. Call after LoadHostSettings.
 bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
                                          const HostUi& ui);
 

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "exports/exports.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "platform/paths.h"
 #include "kdxml/terminal_text.h"
 #include "platform/text.h"
@@ -21,43 +22,68 @@ constexpr std::array<std::string_view, 6> kCompletionMessages{
     "转换完毕!", "导入完成！", "升级完成！", "组价完成!", "检测完成，未发现五统一问题!",
     "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。"};
 
+bool IsCompletionMessage(std::string_view text) {
+  for (std::string_view completion : kCompletionMessages) {
+    if (text == completion) return true;
+  }
+  return false;
+}
+
 bool IsErrorMessage(const platform::ui::Prompt& prompt) {
   using platform::ui::Icon;
   if (prompt.icon == Icon::kError || prompt.icon == Icon::kWarning) return true;
   if (prompt.icon == Icon::kInformation) return false;
-  for (std::string_view completion : kCompletionMessages) {
-    if (prompt.text == completion) return false;
-  }
-  return true;
+  return !IsCompletionMessage(prompt.text);
+}
+
+std::vector<std::string>& ShownLog() {
+  static std::vector<std::string> shown;
+  return shown;
 }
 
 }  // namespace
 
+const std::vector<std::string>& ShownMessages() { return ShownLog(); }
+
+void RecordShown(std::string text) { ShownLog().push_back(std::move(text)); }
+
 HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
-    : user_(&user), output_(output), scope_(*this) {}
+    : user_(&user),
+      output_(output),
+      scope_(*this),
+      status_(std::cerr, output == MessageOutput::kBackend ? platform::ui::StatusStyle::kNone
+                                                           : platform::ui::StatusStyleFor(std::cerr)) {}
 
 HostUi::~HostUi() = default;
 
 void HostUi::Print(std::string_view text, bool error) {
   messages_.emplace_back(text);
+  RecordShown(std::string(text));
   if (error) error_shown_ = true;
-  if (error) {
-    std::cout.flush();  // what was printed before the error stays before it where both go to one file
-    std::cerr << TerminalText(text) << std::endl;
-  } else if (output_ == MessageOutput::kText) {
-    std::cout << TerminalText(text) << std::endl;
-  }
+  // The system's "done" is no result: it shows, on stderr, only when asked for. Every other message
+  // (an error, or information such as the items an export left out) goes to stderr always.
+  if (!error && IsCompletionMessage(text) && !platform::ui::VerboseStatus()) return;
+  status_.Clear();
+  std::cout.flush();  // what was printed before stays before it where both go to one file
+  std::cerr << TerminalText(text) << std::endl;
 }
 
 void HostUi::Refuse(std::string_view text) {
+  const std::string refusal = "kdxml: " + std::string(text);
   if (output_ == MessageOutput::kBackend) {
     platform::ui::Prompt prompt;
-    prompt.text = text;
+    prompt.text = refusal;
     prompt.icon = platform::ui::Icon::kError;
     Show(prompt);
     return;
   }
-  Print(text, true);
+  Print(refusal, true);
+}
+
+const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) const {
+  for (const platform::ui::StatusView& view : last_status_)
+    if (view.window == window) return &view;
+  return nullptr;
 }
 
 void HostUi::Show(const platform::ui::Prompt& prompt) {
@@ -66,11 +92,13 @@ void HostUi::Show(const platform::ui::Prompt& prompt) {
     return;
   }
   messages_.push_back(prompt.text);
+  RecordShown(prompt.text);
   if (IsErrorMessage(prompt)) error_shown_ = true;
   user_->Show(prompt);
 }
 
 platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
+  status_.Clear();
   platform::ui::Reply reply;
   try {
     reply = user_->Ask(prompt);
@@ -85,24 +113,46 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
   return reply;
 }
 
-void HostUi::ShowStatus(const platform::ui::StatusView& view) { user_->ShowStatus(view); }
+void HostUi::ShowStatus(const platform::ui::StatusView& view) {
+  bool known = false;
+  for (platform::ui::StatusView& last : last_status_) {
+    if (last.window != view.window) continue;
+    last = view;
+    known = true;
+  }
+  if (!known) last_status_.push_back(view);
+  if (output_ == MessageOutput::kBackend) return user_->ShowStatus(view);
+  status_.Show(view);
+}
 
-void HostUi::CloseStatus(std::string_view window) { user_->CloseStatus(window); }
+void HostUi::CloseStatus(std::string_view window) {
+  if (output_ == MessageOutput::kBackend) return user_->CloseStatus(window);
+  status_.Close(window);
+}
 
 std::vector<std::string> HostUi::TakeClicks(std::string_view window) { return user_->TakeClicks(window); }
 
 void RefuseCommand(HostOptions& options, std::string_view text) {
+  const std::string refusal = "kdxml: " + std::string(text);
+  RecordShown(refusal);
   std::cout.flush();
-  std::cerr << TerminalText(text) << std::endl;
+  std::cerr << TerminalText(refusal) << std::endl;
   options.exit_code = 1;
+}
+
+bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite) {
+  std::error_code error;
+  if (overwrite || !std::filesystem::exists(target, error)) return false;
+  if (std::filesystem::is_directory(target, error) && std::filesystem::is_empty(target, error) && !error) return false;
+  RefuseCommand(options, platform::PathText(target) + " exists; --overwrite replaces it");
+  return true;
 }
 
 std::string RequireRoot(const HostOptions& options) {
   if (options.root.empty()) {
     throw CLI::ValidationError("--root", "no program folder: give --root DIR or set KDXML_ROOT");
   }
-  std::string root = std::filesystem::absolute(options.root).lexically_normal().string();
-  if (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  const std::string root = platform::PathText(ProgramFolder(options));
   // Only init-host makes a program folder: one that does not exist (a mistyped --root) is refused, as a
   // usage error, before anything is made in it.
   std::error_code error;
@@ -116,22 +166,6 @@ void LoadHostSettings(const std::string& root, std::string_view current_project)
   KdXml_InitVar(0, platform::Utf8ToCp936(root).c_str());
   KdXml_RefreshVar("", "", platform::Utf8ToCp936(UserFilesDir).c_str(),
                    platform::Utf8ToCp936(current_project).c_str(), "", 0);
-}
-
-std::set<std::string> ProjectFolderNames() {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(platform::ResolvePath(UserFilesDir), ec), end; !ec && it != end;
-       it.increment(ec))
-    if (it->is_directory()) names.insert(platform::PathText(it->path().filename()));
-  return names;
-}
-
-std::string ImportedProject(const std::string& number, const std::set<std::string>& before) {
-  if (!number.empty()) return number;
-  for (const std::string& folder : ProjectFolderNames())
-    if (!before.count(folder)) return folder;
-  return {};
 }
 
 std::string HostRootArgument(const std::string& root) {

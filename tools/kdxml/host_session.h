@@ -3,6 +3,7 @@
 // system showed.
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,15 +11,22 @@
 
 #include "kdxml/host_commands.h"
 #include "platform/ui.h"
+#include "platform/ui_status_line.h"
 
 namespace kdxml_host {
 
 // Where the host puts the messages the system shows.
 enum class MessageOutput {
   kBackend,  // the backend shows them (the console: a person at the terminal)
-  kText,     // errors and warnings on stderr, the other messages (completion) on stdout
-  kJson,     // errors and warnings on stderr, nothing on stdout: the messages go into the JSON object
+  kText,     // errors and warnings on stderr, the other messages (notices) on stderr with --verbose only
+  kJson,     // as kText: the messages go into the JSON object as well
 };
+
+// Every text shown on the terminal during the run, in order: the system's messages (notices too, shown
+// or not), the host's refusals and its notes, each as shown ("kdxml: ..." for the host's own). The
+// --json objects carry them.
+const std::vector<std::string>& ShownMessages();
+void RecordShown(std::string text);
 
 // Stands between the system and the backend that talks to the user (batch or console), installed for
 // its lifetime, and notes whether the system showed an error or a refusal: a message with an error or
@@ -39,8 +47,10 @@ class HostUi : public platform::ui::Backend {
   const std::vector<std::string>& messages() const { return messages_; }
 
   // A refusal of the host itself (a project that does not exist, a sheet the file has not): shown as
-  // an error message is, and the exit status becomes 1.
+  // an error message is, after "kdxml: ", and the exit status becomes 1.
   void Refuse(std::string_view text);
+  // The last view of a status window that was shown (a progress window's position), if any.
+  const platform::ui::StatusView* LastStatus(std::string_view window) const;
 
   void Show(const platform::ui::Prompt& prompt) override;
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override;
@@ -56,11 +66,18 @@ class HostUi : public platform::ui::Backend {
   platform::ui::BackendScope scope_;
   bool error_shown_ = false;
   std::vector<std::string> messages_;
+  // Wait and progress windows of a command run in batch are drawn on stderr: stdout holds results only.
+  platform::ui::StatusLine status_;
+  std::vector<platform::ui::StatusView> last_status_;
 };
 
-// A refusal of the host before any window runs (no such project): the text on stderr; the exit
-// status 1.
+// A refusal of the host before any window runs (no such project): "kdxml: " and the text on stderr;
+// the exit status 1.
 void RefuseCommand(HostOptions& options, std::string_view text);
+
+// When `target` exists (a file, or a folder that is not empty) and --overwrite was not given: refuses
+// ("kdxml: TARGET exists; --overwrite replaces it") and gives true.
+bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite);
 
 // The program folder as an absolute path text; throws CLI::ValidationError (a usage error) when
 // neither --root nor KDXML_ROOT gives one.
@@ -69,13 +86,6 @@ std::string RequireRoot(const HostOptions& options);
 // Declares the program folder as the host's executable folder and loads the settings as a host does
 // (KdXml_InitVar, then KdXml_RefreshVar with its projects folder and current_project).
 void LoadHostSettings(const std::string& root, std::string_view current_project = {});
-
-// The names of the folders in the projects folder (UserFilesDir); call after LoadHostSettings.
-std::set<std::string> ProjectFolderNames();
-
-// The project an import made: `number` when given, else the one folder of the projects folder that is
-// not among `before`; "" when there is none.
-std::string ImportedProject(const std::string& number, const std::set<std::string>& before);
 
 // The program folder as Zj_Xml and Zj_XmlTb take it: ending with a separator, in code page 936.
 std::string HostRootArgument(const std::string& root);

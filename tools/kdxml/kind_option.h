@@ -9,7 +9,8 @@
 namespace kdxml_host {
 
 // Adds --kind to the command: "tender", "bid" or "control-price" into kind (which keeps its value,
-// Bid by default, when the option is not given); any other name is a usage error.
+// Bid by default, when the option is not given); any other name is a usage error that says so
+// ("--kind must be tender, bid or control-price").
 void AddKindOption(CLI::App& command, BidFormMode& kind);
 
 }  // namespace kdxml_host

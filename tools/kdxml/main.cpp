@@ -1,10 +1,12 @@
 // kdxml: the command-line host. It plays the host application: declares a program folder, loads the
 // library's settings as a host would and runs the window commands with the answers given as options
 // (batch) or asked on the terminal.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "kdxml/host_commands.h"
 #include "platform/crash_points.h"
@@ -14,13 +16,60 @@
 
 namespace {
 
-// The first word of the command line that no command took: an unknown command.
-std::string UnknownCommand(const CLI::App& app) {
-  if (!app.get_subcommands().empty()) return {};
-  for (const std::string& word : app.remaining()) {
-    if (!word.starts_with('-')) return word;
+// The selected command the parse reached last (a subcommand of a subcommand), else the application.
+const CLI::App* DeepestCommand(const CLI::App& app) {
+  const CLI::App* command = &app;
+  for (;;) {
+    const auto chosen = command->get_subcommands();
+    if (chosen.empty()) return command;
+    command = chosen.front();
   }
-  return {};
+}
+
+// The edit distance of two words (insertions, deletions and substitutions of bytes).
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The candidate closest to a mistyped word, when it is close enough to be meant; else "".
+std::string Closest(const std::string& word, const std::vector<std::string>& candidates) {
+  std::string best;
+  std::size_t best_distance = std::max<std::size_t>(2, word.size() / 3) + 1;
+  for (const std::string& candidate : candidates) {
+    const std::size_t distance = candidate.starts_with(word) && word.size() > 2 ? 1 : Distance(word, candidate);
+    if (distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> CommandNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : command.get_subcommands({})) names.push_back(sub->get_name());
+  return names;
+}
+
+// The long options a word on `command`'s line may be: its own and, passed through, the application's.
+std::vector<std::string> OptionNames(const CLI::App& app, const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* owner : {&command, &app}) {
+    for (const CLI::Option* option : owner->get_options())
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
 }
 
 void PrintCommands(const CLI::App& app, std::ostream& out) {
@@ -28,6 +77,36 @@ void PrintCommands(const CLI::App& app, std::ostream& out) {
     out << "  " << command->get_name() << std::string(command->get_name().size() < 18 ? 18 - command->get_name().size() : 1, ' ')
         << command->get_description() << '\n';
   }
+}
+
+// A usage error said as the host's notes are ("kdxml: ..."), with the closest command or option when
+// a word was mistyped; exit status 2.
+int UsageError(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App* command = DeepestCommand(app);
+  std::string path;
+  for (const CLI::App* at = command; at != nullptr && at != &app; at = at->get_parent())
+    path = at->get_name() + (path.empty() ? "" : " " + path);
+  for (const std::string& word : app.remaining(true)) {
+    const bool option = word.starts_with('-');
+    if (!option && !command->get_subcommands({}).empty()) {
+      std::cerr << "kdxml: unknown command “" << word << "”";
+      if (const std::string meant = Closest(word, CommandNames(*command)); !meant.empty())
+        std::cerr << "; did you mean " << meant << "?";
+      std::cerr << "\nthe commands" << (path.empty() ? "" : " of " + path) << " are:\n";
+      PrintCommands(*command, std::cerr);
+      return 2;
+    }
+    std::cerr << "kdxml: " << (path.empty() ? "" : path + ": ") << (option ? "unknown option “" : "unexpected argument “")
+              << word << "”";
+    const std::string name = word.substr(0, word.find('='));
+    if (const std::string meant = option ? Closest(name, OptionNames(app, *command)) : ""; !meant.empty())
+      std::cerr << "; did you mean " << meant << "?";
+    std::cerr << "\nrun `kdxml " << (path.empty() ? "" : path + " ") << "--help` for the options\n";
+    return 2;
+  }
+  std::cerr << "kdxml: " << error.what() << "\nrun `kdxml " << (path.empty() ? "" : path + " ")
+            << "--help` for the options\n";
+  return 2;
 }
 
 }  // namespace
@@ -39,13 +118,17 @@ int main(int argc, char** argv) {
   platform::KeepFreedMemoryForReuse();
   CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
   app.require_subcommand(1);
+  // --root and --verbose may also follow the command.
+  app.fallthrough();
+  app.set_version_flag("--version", "kdxml " KDXML_VERSION);
   kdxml_host::HostOptions options;
   if (const char* env = std::getenv("KDXML_ROOT")) options.root = env;
-  app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
+  options.root_option =
+      app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
   app.add_flag_callback(
       "--verbose", [] { platform::ui::SetVerboseStatus(true); },
-      "print each wait and progress message as a line (by default they show as one line redrawn on a "
-      "terminal, and not at all in a pipe or file)");
+      "print each wait and progress message as a line, and the system's notices, on stderr (by default the "
+      "progress shows as one line redrawn on a terminal, and not at all in a pipe or file)");
 
   kdxml_host::AddInfoCommand(app, options);
   kdxml_host::AddInitHostCommand(app, options);
@@ -71,14 +154,14 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
-      std::cerr << "kdxml: unknown command “" << unknown << "”; the commands are:\n";
-      PrintCommands(app, std::cerr);
-      return 2;
-    }
-    int rc = app.exit(e);
-    return rc == 0 ? 0 : 2;
+    return UsageError(app, e);
   } catch (const std::exception& e) {
     // Whatever a command did not handle still ends with a message, never a silent failure.
     std::cerr << "kdxml: " << e.what() << std::endl;

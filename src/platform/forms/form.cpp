@@ -161,7 +161,10 @@ void Form::RunModalLoop() {
     prompt.caption = caption;
     for (const auto& component : components_) {
       if (!component->Showing() || !component->enabled) continue;
-      if (component->Clickable()) prompt.buttons_in_view.push_back(component->name());
+      if (component->Clickable()) {
+        prompt.buttons_in_view.push_back(component->name());
+        prompt.button_captions.push_back(component->caption);
+      }
       if (auto text = component->ViewText()) prompt.fields_in_view.push_back(component->name() + "=" + *text);
     }
     const ui::Reply reply = ui::CurrentBackend().Ask(prompt);

@@ -1,5 +1,8 @@
 #include "hostgen/install/host_install.h"
 
+#include <stdexcept>
+
+#include "common/ini.h"
 #include "hostgen/common/file_output.h"
 #include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/mapping_file.h"
@@ -21,13 +24,34 @@ std::vector<IniSection> InitIniSections(const std::filesystem::path& root) {
             {"自动备份", "1"}}}};
 }
 
+namespace {
+
+// The generator's keys written into the settings file, which keeps the lines the user added.
+void WriteInitIni(const std::filesystem::path& root) {
+  const std::filesystem::path file = platform::ResolvePath(platform::PathText(root / kInitIniFile));
+  if (!std::filesystem::is_regular_file(file)) return WriteIniFile(root / kInitIniFile, InitIniSections(root));
+  try {
+    for (const IniSection& section : InitIniSections(root))
+      for (const IniEntry& entry : section.entries)
+        IniWriteString(platform::PathText(file), section.name, entry.key, entry.value);
+  } catch (const std::exception& error) {
+    throw std::runtime_error("cannot write " + platform::PathText(file) + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+bool IsHostInstallation(const std::filesystem::path& root) {
+  return platform::FileExists(platform::PathText(root / kInitIniFile));
+}
+
 void WriteHostInstallation(const std::filesystem::path& given_root) {
   // The paths recorded in INIT.INI are read from any current folder: they are written absolute.
   const std::filesystem::path root = std::filesystem::absolute(given_root).lexically_normal();
   MakeFolder(root);
   MakeFolder(root / "用户文件");
   MakeFolder(root / "备份文件");
-  WriteIniFile(root / kInitIniFile, InitIniSections(root));
+  WriteInitIni(root);
   WriteMappingFile(root / kMappingFile);
   MakeFolder((root / kTemplateWorkDbFile).parent_path());
   WriteTemplateWorkDb(root / kTemplateWorkDbFile);

@@ -26,7 +26,11 @@ inline constexpr const char* kTemplateWorkDbFile = "工作库/工程库.DB";
 std::vector<IniSection> InitIniSections(const std::filesystem::path& root);
 
 // Writes the whole installation into root, creating it when missing and replacing the files it
-// writes. Throws std::runtime_error naming the file that could not be written.
+// writes; an INIT.INI that is there already gets the generator's keys and keeps its other lines.
+// Throws std::runtime_error naming the file that could not be written.
 void WriteHostInstallation(const std::filesystem::path& root);
+
+// Whether root holds a host installation: its settings file INIT.INI.
+bool IsHostInstallation(const std::filesystem::path& root);
 
 }  // namespace hostgen

@@ -41,6 +41,11 @@ void AddUnitList(const std::filesystem::path& project_folder);
 // Throws platform::db::DbError when a unit database cannot be written.
 void AddHostUnitTables(const std::filesystem::path& project_folder);
 
+// The quantity table 算量表 alone, made empty where a unit of project_folder lacks it: the table every
+// unit of a host holds and that the import does not make. The host gives it to a project it takes over
+// from an import, so that the project can be upgraded. Throws platform::db::DbError as above.
+void AddQuantityTables(const std::filesystem::path& project_folder);
+
 // Packs an installed project as the host does: a copy of project_folder, given its unit list
 // (AddUnitList) when it has none and the host's unit tables (AddHostUnitTables), packed into archive
 // (PackProjectArchive). The project itself is not changed.

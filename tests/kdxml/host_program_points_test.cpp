@@ -1,0 +1,402 @@
+// The host program writes only where it is told and says what it did where a user looks for it: one
+// table of commands per rule, each run as a user runs it (its own working folder, stdout and stderr
+// apart).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/scratch_folder.h"
+#include "hostgen/samples/sample_xml.h"
+#include "platform/db/connection.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ReadFile;
+using fixtures::WriteFile;
+
+struct HostRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A program folder made by init-host, with a tender, a bid and a control-price sample beside it.
+class HostProgramPoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
+    hostgen::SampleOptions sample;
+    sample.units = 1;
+    sample.items_per_unit = 2;
+    sample.quotas_per_item = 1;
+    hostgen::WriteSampleFile(tender, sample);
+    sample.kind = hostgen::SampleKind::kBid;
+    hostgen::WriteSampleFile(bid, sample);
+    sample.kind = hostgen::SampleKind::kControlPrice;
+    hostgen::WriteSampleFile(control_price, sample);
+  }
+
+  // Runs kdxml in `directory` (the scratch folder by default), terminal input from `input`.
+  HostRun Kdxml(const std::vector<std::string>& arguments, const fs::path& directory = {}, const std::string& input = "") {
+    fixtures::KdxmlIo io;
+    io.input = scratch.path() / "input.txt";
+    WriteFile(io.input, input);
+    io.output = scratch.path() / "out.txt";
+    io.error = scratch.path() / "err.txt";
+    io.directory = directory.empty() ? scratch.path() : directory;
+    io.environment = {{"KDXML_DRIVE_C", (scratch.path() / "c").string()}};
+    HostRun run;
+    run.status = fixtures::RunKdxml(arguments, io);
+    run.out = ReadFile(io.output);
+    run.err = ReadFile(io.error);
+    return run;
+  }
+  // kdxml --root ROOT ARGUMENTS...
+  HostRun OnRoot(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--root", Root()});
+    return Kdxml(arguments);
+  }
+  std::string Root() const { return root.string(); }
+  std::string InScratch(const std::string& name) const { return (scratch.path() / name).string(); }
+
+  fixtures::ScratchFolder scratch;
+  fs::path root = scratch.path() / "程序";
+  fs::path tender = scratch.path() / "招标.gxzb";
+  fs::path bid = scratch.path() / "投标.gxtb";
+  fs::path control_price = scratch.path() / "控制价.gxtb";
+};
+
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HostProgramPoints, InitHostWritesOnlyIntoAMissingOrEmptyFolder) {
+  const fs::path foreign = scratch.path() / "系统目录";
+  WriteFile(foreign / "mine.txt", "mine");
+  const fs::path here = scratch.path() / "空目录";
+  fs::create_directories(here);
+  const fs::path settings = root / "INIT.INI";
+  IniWriteString(settings.string(), "用户设置", "颜色", "蓝");
+  const std::string kept_settings = ReadFile(settings);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    fs::path directory;
+    int status;
+    std::string said;  // in stdout on success, stderr on failure
+  } cases[] = {
+      {"a folder of other files", {"--root", foreign.string(), "init-host"}, {}, 1, "holds no host installation"},
+      {"an installation", {"--root", Root(), "init-host"}, {}, 1, "--overwrite writes it again"},
+      {"the current folder, empty", {"--root", ".", "init-host"}, here, 0, "written to " + here.string() + "\n"},
+      {"a folder of the current one", {"--root", "./x", "init-host"}, here, 0, "written to " + (here / "x").string()},
+      {"the current folder, not empty", {"--root", ".", "init-host"}, foreign, 1, "holds no host installation"},
+      {"info on the current folder", {"--root", ".", "info"}, here, 0, "program folder: " + here.string() + "\n"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = Kdxml(c.arguments, c.directory);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << c.name << "\n" << run.out << run.err;
+  }
+  EXPECT_EQ(EntriesOf(foreign), std::vector<std::string>{"mine.txt"}) << "nothing written among the user's files";
+  EXPECT_EQ(ReadFile(settings), kept_settings) << "a refused init-host leaves the installation as it was";
+  EXPECT_TRUE(fs::exists(here / "INIT.INI"));
+  EXPECT_TRUE(fs::exists(here / "x" / "INIT.INI"));
+
+  // --overwrite writes the installation again: the generator's keys come back, the user's line stays.
+  IniWriteString(settings.string(), "软件设置", "工程目录", "/别处");
+  fs::remove(root / "ztb.db");
+  const HostRun again = OnRoot({"init-host", "--overwrite"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(IniReadString(settings.string(), "用户设置", "颜色", ""), "蓝");
+  EXPECT_EQ(IniReadString(settings.string(), "软件设置", "工程目录", ""), (root / "用户文件").string());
+  EXPECT_TRUE(fs::exists(root / "ztb.db"));
+  EXPECT_EQ(Kdxml({"--root", foreign.string(), "init-host", "--overwrite"}).status, 1) << "no installation to overwrite";
+}
+
+// A unit of the project `project_folder` whose 工程库.DB lacks 算量表, as one that stops an upgrade.
+void DropQuantityTables(const fs::path& project_folder) {
+  for (const auto& entry : fs::directory_iterator(project_folder)) {
+    if (!fs::exists(entry.path() / "工程库.DB") || !fs::exists(entry.path() / "000.GC")) continue;
+    platform::db::Connection work;
+    work.open((entry.path() / "工程库.DB").string());
+    work.exec("DROP TABLE IF EXISTS \"算量表\"");
+  }
+}
+
+// Sets the date of every file of a folder, and the folder's own, so that the conversion lists it after
+// the folders written today.
+void AgeFolder(const fs::path& folder) {
+  const auto old = fs::last_write_time(folder) - std::chrono::hours(24 * 400);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) fs::last_write_time(entry.path(), old);
+  fs::last_write_time(folder, old);
+}
+
+TEST_F(HostProgramPoints, ConvertUpgradeNamesWhatItRefusesAndWhatItDid) {
+  const fs::path projects = root / "用户文件";
+  ASSERT_EQ(OnRoot({"import", tender.string(), "--project-no", "导入的"}).status, 0);
+  ASSERT_EQ(OnRoot({"make-project", (projects / "旧版").string(), "--version", "V2010", "--units", "1"}).status, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"names that are not listed", {"convert", "upgrade", "无此1", "无此2", "--host-version", "16", "--rule", "国标"}, 1,
+       "kdxml: no project 无此1, 无此2 in "},
+      {"one name listed, one not", {"convert", "upgrade", "旧版", "无此1", "--host-version", "16", "--rule", "国标"}, 1,
+       "no project 无此1 in "},
+      {"everything, a project imported here among them", {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"},
+       0, "upgraded 2 projects in "},
+  };
+  for (const auto& c : cases) {
+    const std::string before = ReadFile(projects / "旧版" / "000.GC");
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << c.name << "\n" << run.out << run.err;
+    if (c.status != 0) {
+      EXPECT_EQ(run.out.find("升级完成"), std::string::npos) << c.name;
+      EXPECT_EQ(ReadFile(projects / "旧版" / "000.GC"), before) << c.name << ": nothing ran";
+    }
+  }
+
+  // A project that stops the upgrade, listed after one that is done: the stop names both.
+  ASSERT_EQ(OnRoot({"make-project", (projects / "坏的").string(), "--version", "V2010", "--units", "1"}).status, 0);
+  DropQuantityTables(projects / "坏的");
+  AgeFolder(projects / "坏的");
+  ASSERT_EQ(OnRoot({"make-project", (projects / "新的").string(), "--version", "V2010", "--units", "1"}).status, 0);
+  const HostRun stopped = OnRoot({"convert", "upgrade", "新的", "坏的", "--host-version", "16", "--rule", "国标"});
+  EXPECT_EQ(stopped.status, 1) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.err.find("kdxml: the upgrade stopped at 坏的; upgraded before it: 新的"), std::string::npos)
+      << stopped.err;
+}
+
+TEST_F(HostProgramPoints, EveryCommandFindsAProjectWhereTheWindowPutsIt) {
+  // INIT.INI names another projects folder; the window makes its projects in the program folder's 用户文件.
+  const fs::path elsewhere = scratch.path() / "别处工程";
+  fs::create_directories(elsewhere);
+  IniWriteString((root / "INIT.INI").string(), "软件设置", "工程目录", elsewhere.string());
+  const fs::path project = root / "用户文件" / "P";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"import", tender.string(), "--project-no", "P"}, "project P imported into " + project.string() + "\n"},
+      {{"convert", "list", "--json"}, "\"工程号\":\"P\""},
+      {{"pack-project", "P", InScratch("P.V17")}, "project P packed into "},
+      {{"project-summary", "P"}, "project P (" + project.string() + ")"},
+      {{"host-recalc", "P"}, "recalculated 1 units of project P"},
+      {{"info"}, "projects folder: " + (root / "用户文件").string()},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[0] << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.arguments[0] << "\n" << run.out << run.err;
+  }
+  EXPECT_TRUE(fs::exists(project / "000.GC"));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(HostProgramPoints, MessagesNameWhatTheUserTyped) {
+  ASSERT_EQ(OnRoot({"import", tender.string(), "--project-no", "P"}).status, 0);
+  const std::string notes = InScratch("notes");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string said;
+    std::string not_said;
+  } cases[] = {
+      {"a file without extension", {"import", notes}, "“" + notes + "”", notes + "."},
+      {"a tender where the archive goes", {"import-pricing", tender.string(), "--tender", tender.string()},
+       "is a tender file (文件类型 0), no project archive", "KDXML_ARCHIVE_PASSWORD"},
+      {"a project number that is taken", {"import", tender.string(), "--project-no", "P"},
+       "--project-no NUMBER gives the import another one", "\n\n"},
+      {"a hint that runs as printed", {"check", "P"}, "run `kdxml --root " + Root() + " host-recalc P` first", "\n\n"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.err.find(c.not_said), std::string::npos) << c.name << "\n" << run.err;
+  }
+  EXPECT_FALSE(fs::exists(root / "用户文件" / "新工程")) << "the tender named as the archive was not imported";
+}
+
+TEST_F(HostProgramPoints, AnExistingTargetIsReplacedOnlyWithOverwrite) {
+  ASSERT_EQ(OnRoot({"import-headless", control_price.string(), (root / "用户文件" / "C").string()}).status, 0);
+  ASSERT_EQ(OnRoot({"host-recalc", "C"}).status, 0);
+  const fs::path out = scratch.path() / "已有";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;  // the target is `out` + extension
+    std::string extension;
+  } cases[] = {
+      {"export", {"export", "C", out.string() + ".gxtb", "--kind", "control-price", "--continue"}, ".gxtb"},
+      {"import-headless", {"import-headless", control_price.string(), out.string()}, ""},
+      {"make-sample", {"make-sample", out.string() + ".gxzb"}, ".gxzb"},
+      {"make-project", {"make-project", out.string()}, ""},
+      {"make-project of an archive", {"make-project", out.string() + ".V16", "--version", "V16"}, ".V16"},
+      {"pack-project", {"pack-project", "C", out.string() + ".V17"}, ".V17"},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = out.string() + c.extension;
+    fs::remove_all(target);
+    if (c.extension.empty())
+      WriteFile(target / "000.GC", "user's");
+    else
+      WriteFile(target, "user's");
+    const HostRun refused = OnRoot(c.arguments);
+    EXPECT_EQ(refused.status, 1) << c.name << "\n" << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("kdxml: " + target.string() + " exists; --overwrite replaces it"), std::string::npos)
+        << c.name << "\n" << refused.err;
+    EXPECT_EQ(ReadFile(c.extension.empty() ? target / "000.GC" : target), "user's") << c.name;
+
+    std::vector<std::string> overwrite = c.arguments;
+    overwrite.push_back("--overwrite");
+    const HostRun replaced = OnRoot(overwrite);
+    EXPECT_EQ(replaced.status, 0) << c.name << "\n" << replaced.out << replaced.err;
+    EXPECT_NE(ReadFile(c.extension.empty() ? target / "000.GC" : target), "user's") << c.name;
+  }
+}
+
+TEST_F(HostProgramPoints, AFileOfAnotherKindIsNoted) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string note;
+  } cases[] = {
+      {"a bid imported as a tender", {"import", bid.string(), "--project-no", "B"},
+       "kdxml: " + bid.string() + " is a bid file (文件类型 1), where import takes a tender file (文件类型 0)"},
+      {"a tender imported as a control price", {"import", tender.string(), "--control-price", "--project-no", "T"},
+       " is a tender file (文件类型 0), where import --control-price takes a control-price file (文件类型 2)"},
+      {"five-point with the files swapped", {"five-point", bid.string(), tender.string()},
+       " is a bid file (文件类型 1), where five-point TENDER takes a tender file (文件类型 0)"},
+      {"a tender pre-checked as a bid", {"precheck", tender.string()},
+       " is a tender file (文件类型 0), where precheck BID takes a bid file (文件类型 1) or a control-price file"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_NE(run.err.find(c.note), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.out.find("kdxml: "), std::string::npos) << c.name << ": the note is no result";
+  }
+  const HostRun right = OnRoot({"five-point", tender.string(), bid.string()});
+  EXPECT_EQ(right.err, "") << "files of the kinds expected get no note";
+}
+
+TEST_F(HostProgramPoints, StdoutCarriesResultsOnly) {
+  const HostRun precheck = OnRoot({"precheck", bid.string(), "--tender", tender.string()});
+  EXPECT_EQ(precheck.status, 0) << precheck.err;
+  EXPECT_EQ(precheck.out.substr(0, precheck.out.find('\n')), "清单单价为零 检查错误汇总：0") << precheck.out;
+  EXPECT_EQ(precheck.err, "");
+  const HostRun sheet = OnRoot({"browse", bid.string(), "--tab", "分部分项"});
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_TRUE(sheet.out.starts_with("分部分项 - ")) << sheet.out;
+
+  const HostRun verbose = OnRoot({"--verbose", "precheck", bid.string(), "--tender", tender.string()});
+  EXPECT_EQ(verbose.out, precheck.out) << "progress and notices go to stderr";
+  EXPECT_NE(verbose.err.find("请稍候"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("导入完成！"), std::string::npos) << verbose.err;
+}
+
+TEST_F(HostProgramPoints, OptionsAsPeopleTypeThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;  // stdout on success, stderr else
+  } cases[] = {
+      {"a kind mistyped", {"--root", Root(), "export", "P", "x.gxtb", "--kind", "bidd"}, 2,
+       "kdxml: --kind must be tender, bid or control-price"},
+      {"the kinds in the help", {"export", "--help"}, 0, "--kind must be tender, bid or control-price"},
+      {"a command mistyped", {"--root", Root(), "exprot", "P", "x.gxtb"}, 2, "did you mean export?"},
+      {"an option mistyped", {"--root", Root(), "export", "P", "x.gxtb", "--overwrit"}, 2, "did you mean --overwrite?"},
+      {"a subcommand mistyped", {"--root", Root(), "convert", "lsit"}, 2, "did you mean list?"},
+      {"--root after the command", {"info", "--root", Root()}, 0, "program folder: " + Root() + "\n"},
+      {"the version", {"--version"}, 0, "kdxml 1.0.0\n"},
+      {"no program folder", {"init-host"}, 2, "kdxml: "},
+      {"a refusal of the host", {"--root", Root(), "pack-project", "无此", "x.V17"}, 1, "kdxml: no project 无此 in "},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = Kdxml(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << c.name << "\n" << run.out << run.err;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("run `kdxml") || line.starts_with("  ") || line.starts_with("the commands")) continue;
+      EXPECT_TRUE(line.starts_with("kdxml: ")) << c.name << ": " << line;
+    }
+  }
+}
+
+TEST_F(HostProgramPoints, JsonCarriesTheMessagesAndNotesShown) {
+  ASSERT_EQ(OnRoot({"import-headless", control_price.string(), (root / "用户文件" / "C").string()}).status, 0);
+  ASSERT_EQ(OnRoot({"host-recalc", "C"}).status, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;  // a text among "messages"
+  } cases[] = {
+      {"an export refused for want of --continue",
+       {"export", "C", InScratch("c.gxtb"), "--kind", "control-price", "--json"}, 1, "--continue answers Yes"},
+      {"an export onto an existing file", {"export", "C", bid.string(), "--json"}, 1, "--overwrite replaces it"},
+      {"host-recalc of a missing project", {"host-recalc", "无此", "--json"}, 1, "kdxml: no project 无此 in "},
+      {"project-summary of a missing project", {"project-summary", "无此", "--json"}, 1, "kdxml: no project 无此"},
+      {"indicators of a missing project", {"indicators", "无此", "--json"}, 1, "kdxml: no project 无此"},
+      {"check of a missing project", {"check", "无此", "--json"}, 1, "kdxml: no project 无此"},
+      {"browse of an unknown sheet", {"browse", tender.string(), "--tab", "无此表", "--json"}, 1, "kdxml: no sheet 无此表"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    const auto document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << c.name << ": one JSON object\n" << run.out;
+    bool found = false;
+    for (const auto& message : document.value("messages", nlohmann::json::array()))
+      found = found || message.get<std::string>().find(c.message) != std::string::npos;
+    EXPECT_TRUE(found) << c.name << "\n" << run.out;
+  }
+
+  const HostRun sheet = OnRoot({"browse", bid.string(), "--tab", "分部分项", "--json"});
+  const HostRun text = OnRoot({"browse", bid.string(), "--tab", "分部分项"});
+  const auto document = nlohmann::json::parse(sheet.out);
+  ASSERT_FALSE(document["columns"].empty()) << sheet.out;
+  const std::string titles = text.out.substr(text.out.find('\n') + 1);
+  for (const auto& column : document["columns"])
+    EXPECT_NE(titles.substr(0, titles.find('\n')).find(column.get<std::string>()), std::string::npos) << column;
+  EXPECT_NE(document["columns"].dump().find("序号"), std::string::npos) << sheet.out;
+  EXPECT_EQ(document["columns"].dump().find("\"OO\""), std::string::npos) << sheet.out;
+}
+
+TEST_F(HostProgramPoints, UiOffersTheButtonsByCaptionAndNumber) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string said;
+  } cases[] = {
+      {"a caption", "退出\n", "1  导入招标文件 GXZB  (BitBtn4)"},
+      {"a number after an unknown word", "不知道\n5\n", "no button “不知道” on this window"},
+      {"a designer name", "SpeedButton4\n", "(SpeedButton4)"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = Kdxml({"--root", Root(), "ui"}, {}, c.input);
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.name << "\n" << run.out;
+    EXPECT_EQ(run.out.find("== 电子标 ==", run.out.find("action")), std::string::npos)
+        << c.name << ": the window closed after the button chosen\n" << run.out;
+  }
+}
+
+}  // namespace

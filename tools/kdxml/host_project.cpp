@@ -1,0 +1,54 @@
+#include "kdxml/host_project.h"
+
+#include "common/import_marker.h"
+#include "kdxml/host_hints.h"
+#include "platform/paths.h"
+
+namespace kdxml_host {
+
+namespace fs = std::filesystem;
+
+fs::path ProgramFolder(const HostOptions& options) {
+  if (options.root.empty()) return {};
+  fs::path folder = fs::absolute(options.root).lexically_normal();
+  if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+  return folder;
+}
+
+fs::path ProjectsFolder(const std::string& root) { return platform::ResolvePath(root + "/用户文件"); }
+
+fs::path ProjectFolder(const std::string& root, const std::string& number) {
+  return platform::ResolvePath(root + "/用户文件/" + number);
+}
+
+std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number, MarkedProject marked) {
+  const fs::path project = ProjectFolder(root, number);
+  if (!fs::is_directory(project)) {
+    Note("no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
+    return std::nullopt;
+  }
+  if (marked == MarkedProject::kRefused) {
+    if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
+      Note(*damaged);
+      return std::nullopt;
+    }
+  }
+  return project;
+}
+
+std::set<std::string> ProjectFolderNames(const std::string& root) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(ProjectsFolder(root), ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory()) names.insert(platform::PathText(it->path().filename()));
+  return names;
+}
+
+std::string ImportedProject(const std::string& root, const std::string& number, const std::set<std::string>& before) {
+  if (!number.empty()) return number;
+  for (const std::string& folder : ProjectFolderNames(root))
+    if (!before.count(folder)) return folder;
+  return {};
+}
+
+}  // namespace kdxml_host

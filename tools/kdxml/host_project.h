@@ -1,0 +1,44 @@
+// Where the host finds its program folder and its projects. The electronic-bid window makes and opens
+// projects in its own projects folder, the program folder's 用户文件 (RootFolder + "用户文件"), whatever
+// INIT.INI's 工程目录 says; every command finds a project there, so that what one command made the next
+// one finds.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "kdxml/host_commands.h"
+
+namespace kdxml_host {
+
+// The program folder that --root (or KDXML_ROOT) names, absolute and lexically normal, without a
+// trailing separator ("." and "./x" are folders of the current one); empty when none is given.
+std::filesystem::path ProgramFolder(const HostOptions& options);
+
+// The folder in which the electronic-bid window makes and finds the projects of the program folder
+// `root`.
+std::filesystem::path ProjectsFolder(const std::string& root);
+
+// The folder of project `number` in the projects folder (whether or not it exists).
+std::filesystem::path ProjectFolder(const std::string& root, const std::string& number);
+
+// Whether ExistingProject refuses a project that carries the unfinished-work mark. Only a job that
+// can complete what the mark stands for (host-recalc, a stopped recalculation) judges it itself.
+enum class MarkedProject { kRefused, kLeftToTheJob };
+
+// The folder of project `number`; nullopt after the note "kdxml: no project NUMBER in FOLDER" when
+// there is none, or after the mark's message (HalfBuiltProjectMessage) when its import or
+// recalculation did not end. Every command that opens a project finds it here.
+std::optional<std::filesystem::path> ExistingProject(const std::string& root, const std::string& number,
+                                                     MarkedProject marked = MarkedProject::kRefused);
+
+// The names of the folders in the projects folder of `root`.
+std::set<std::string> ProjectFolderNames(const std::string& root);
+
+// The project an import made: `number` when given, else the one folder of the projects folder that is
+// not among `before`; "" when there is none.
+std::string ImportedProject(const std::string& root, const std::string& number, const std::set<std::string>& before);
+
+}  // namespace kdxml_host
