@@ -58,7 +58,7 @@ struct Scenario {
 // folders, files written under a temporary name, lock files.
 bool IsScratchName(const std::string& name) {
   if (name.starts_with("kdxml-") || name.starts_with(".kdxml-") || name.ends_with(".lock") ||
-      name.ends_with("-journal"))
+      name.ends_with("-journal") || name.ends_with(".recalc"))
     return true;
   // "<file>.part<pid>", "<file>.tmp<pid>".
   const std::size_t digits = name.find_last_not_of("0123456789");
@@ -361,7 +361,7 @@ std::vector<Scenario> Scenarios() {
                 {"project-archive", "控制价", "--set", "施工单位=某建筑公司"},
                 {"pack-project", "控制价", "<root>/控制价.V17"},
                 {"project-archive", "控制价", "--set", "施工单位=另一建筑公司"}},
-               {"pack-project", "控制价", "<root>/控制价.V17"},
+               {"pack-project", "控制价", "<root>/控制价.V17", "--overwrite"},
                {},
                {}},
       Scenario{"pricing",

@@ -105,7 +105,7 @@ class StoppedCommandTest : public ::testing::Test {
     ASSERT_EQ(Run({"make-sample", InRoot("控制价.gxtb"), "--control-price", "--units", "2", "--items", "3"}), 0)
         << output_;
     ASSERT_EQ(Run({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()}), 0) << output_;
-    ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
+    ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17"), "--overwrite"}), 0) << output_;
   }
   std::vector<std::string> PricingCommand(const std::string& number) const {
     return {"import-pricing", InRoot("控制价.V17"), "--tender", InRoot("招标.gxzb"), "--project-no", number};
@@ -174,10 +174,10 @@ TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProje
 TEST_F(StoppedCommandTest, PackProjectKeepsTheOldArchiveUntilTheNewOneIsWhole) {
   MakePricingArchive();
   const std::string old_archive = fixtures::ReadFile(Root() / "控制价.V17");
-  EXPECT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}, {"a", "KILL"}), -1) << output_;
+  EXPECT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17"), "--overwrite"}, {"a", "KILL"}), -1) << output_;
   EXPECT_EQ(fixtures::ReadFile(Root() / "控制价.V17"), old_archive);
   // The next pack removes what the killed one left and writes the archive under its name only.
-  ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
+  ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17"), "--overwrite"}), 0) << output_;
   EXPECT_EQ(NamesStartingWith(Root(), "控制价.V17"), std::vector<std::string>{"控制价.V17"});
   EXPECT_EQ(ScratchFolders(), std::vector<std::string>{});
 }

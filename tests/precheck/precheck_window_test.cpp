@@ -269,7 +269,7 @@ TEST_F(PrecheckCommandTest, LocatesAFindingInTheBidAndTheTendersRowInTheTender) 
   // number of rows the table has.
   EXPECT_EQ(Precheck({bid_file, "--tender", tender_file, "--locate", "MemTableQfW:9"}, output), 1);
   const std::size_t results = output.find("五统一取费检查 检查错误汇总：");
-  const std::size_t note = output.find("precheck: no finding MemTableQfW:9 to locate: MemTableQfW has ");
+  const std::size_t note = output.find("kdxml: no finding MemTableQfW:9 to locate: MemTableQfW has ");
   ASSERT_NE(results, std::string::npos) << output;
   ASSERT_NE(note, std::string::npos) << output;
   EXPECT_LT(results, note) << output;

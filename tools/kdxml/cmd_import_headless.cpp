@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/import_marker.h"
 #include "exports/exports.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
@@ -34,11 +35,17 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
-    if (RefuseExistingTarget(options, project, headless->overwrite)) return;
+    // The folder of an import that was stopped holds no project, only its mark: importing again
+    // completes it without --overwrite. A whole project is replaced only when asked.
+    const bool stopped_import = HalfBuiltProjectMessage(platform::PathText(project)).has_value() &&
+                                !RecalculationMayFinish(platform::PathText(project));
+    if (!stopped_import && RefuseExistingTarget(options, project, headless->overwrite)) return;
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
     LoadHostSettings(root);
+    // The project stays marked until the host has given it its quantity tables too.
+    HoldImportMarks marked_until_completed;
     Zj_XmlTb(0, HostRootArgument(root).c_str(), platform::Utf8ToCp936(headless->file).c_str(),
              platform::Utf8ToCp936(headless->project_dir).c_str());
     options.exit_code = ui.ExitCode();

@@ -78,8 +78,6 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
         if (!platform::FileExists(platform::PathText(out / "000.GC")))
           return RefuseCommand(options, platform::PathText(out) + " holds no project (000.GC): --overwrite replaces a project only");
         fs::remove_all(out);
-      } else if (arguments->overwrite && fs::exists(out) && !fs::is_directory(out)) {
-        fs::remove(out);  // the archiver adds to an archive that is there
       }
       if (out.has_extension()) {
         WriteArchive(out, project);

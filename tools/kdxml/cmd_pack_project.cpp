@@ -48,8 +48,6 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     std::optional<std::string> password;
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;
     try {
-      // The archiver adds to an archive that is there: the old one goes first.
-      if (arguments->overwrite) std::filesystem::remove(out);
       hostgen::PackInstalledProject(project, out, password);
       std::cout << "project " << arguments->number << " packed into " << platform::PathText(out) << "\n";
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "common/import_marker.h"
 #include "exports/exports.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_hints.h"
@@ -37,6 +38,8 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
                                          const HostUi& ui) {
   const std::set<std::string> before = ProjectFolderNames(root);
+  // The project stays marked until the host has given it its quantity tables too.
+  HoldImportMarks marked_until_completed;
   Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
   bidform::ImportOutcome outcome;
   outcome.project_no = ImportedProject(root, project_no, before);
