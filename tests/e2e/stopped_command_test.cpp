@@ -19,6 +19,7 @@
 
 #include "common/import_marker.h"
 #include "e2e/e2e_folders.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/process.h"
@@ -186,11 +187,8 @@ TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
   MakePricingArchive();
   ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"}), 0);
   // The id of a process that no longer runs, and this one's, which still runs.
-  const pid_t gone = fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const pid_t gone = fixtures::EndedProcessId();
+  ASSERT_GT(gone, 0);
   const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
   struct Case {
     fs::path folder;

@@ -13,6 +13,7 @@
 #include "export/project_export.h"
 #include "export/project_fixture.h"
 #include "export/unit_project.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -416,10 +417,8 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
 // target; the file of an export still running stays.
 TEST_F(ProjectXml, TheNextExportRemovesWhatAStoppedExportLeft) {
   fixture.SummaryRows({});
-  const pid_t stopped = fork();
-  if (stopped == 0) _exit(0);
+  const pid_t stopped = fixtures::EndedProcessId();
   ASSERT_GT(stopped, 0);
-  waitpid(stopped, nullptr, 0);
   const std::string left = Target() + ".part" + std::to_string(stopped);
   const std::string running = Target() + ".part" + std::to_string(getppid());
   ASSERT_TRUE(platform::WriteFileBytes(left, "<建设项目"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ended_process.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/file_replace.h"
 
@@ -147,11 +148,8 @@ TEST(ProcessRun, TheProgramDiesWithTheProcessThatStartedIt) {
 TEST(ProcessLeftovers, EntriesOfProcessesThatNoLongerRunAreRemovedOthersKept) {
   fixtures::ScratchFolder scratch;
   namespace fs = std::filesystem;
-  const pid_t gone = fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const pid_t gone = fixtures::EndedProcessId();
+  ASSERT_GT(gone, 0);
   const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
   for (const std::string& name : {".u-" + dead + "-abc", ".u-" + dead, ".u-" + alive + "-abc", ".u-x" + dead,
                                   ".v-" + dead + "-abc"})
