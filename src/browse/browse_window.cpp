@@ -307,19 +307,21 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   if (loading_) return {};
   RunningScope loading(loading_);
   std::string prepared;
+  load_error_.clear();
 
   XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
   if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
-    platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
+    ShowLoadError(file.message, platform::ui::Icon::kError);
     return {};
   }
   std::string parse_error;
   if (!XmlDoc->LoadLargeFile(path, &parse_error)) {
-    platform::ui::MessageBox(parse_error, "错误", platform::ui::Icon::kError);
+    ShowLoadError(parse_error, platform::ui::Icon::kError);
     return {};
   }
   const platform::xml::Node root = XmlDoc->Root();
   if (root.Name() != standard_.root_element) {
+    load_error_ = standard_.wrong_root_message;
     platform::ui::ShowMessage(standard_.wrong_root_message);
     return {};
   }
@@ -333,12 +335,12 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     switch (staging::PrepareStagingFolder(folder)) {
       case staging::StagingPrepared::kNotWritable:
         ClearProjectTree();
-        platform::ui::MessageBox(kStagingNotWritable, "错误", platform::ui::Icon::kWarning);
+        ShowLoadError(std::string(kStagingNotWritable), platform::ui::Icon::kWarning);
         return {};
       case staging::StagingPrepared::kNoTemplate:
         ClearProjectTree();
-        platform::ui::MessageBox(std::string(kNoStagingTemplate) + platform::ShownPath(staging::StagingTemplatePath()),
-                                 "错误", platform::ui::Icon::kError);
+        ShowLoadError(std::string(kNoStagingTemplate) + platform::ShownPath(staging::StagingTemplatePath()),
+                      platform::ui::Icon::kError);
         return {};
       case staging::StagingPrepared::kReady:
         break;
@@ -352,7 +354,7 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     LoadOk = 0;
     CloseQueries(1);
     ClearProjectTree();
-    platform::ui::MessageBox(std::string(kLoadFailed) + error.what(), "错误", platform::ui::Icon::kError);
+    ShowLoadError(std::string(kLoadFailed) + error.what(), platform::ui::Icon::kError);
     return prepared;
   }
   if (LoadOk == 1) {
@@ -364,6 +366,11 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   return prepared;
 }
 
+void BrowseWindow::ShowLoadError(const std::string& text, platform::ui::Icon icon) {
+  load_error_ = text;
+  platform::ui::MessageBox(text, "错误", icon);
+}
+
 BrowseLoad BrowseWindow::LoadForBrowse(const std::string& path, int slot) {
   BrowseLoad load;
   load.standard = standard_.window;
@@ -373,6 +380,7 @@ BrowseLoad BrowseWindow::LoadForBrowse(const std::string& path, int slot) {
   if (!load.staging_dir.empty()) load.staging_db = staging::StagingDbPath(load.staging_dir);
   if (LoadOk == 1) BuildTree(load.staging_dir);
   load.loaded = LoadOk == 1;
+  load.error = load_error_;
   return load;
 }
 

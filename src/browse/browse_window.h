@@ -79,7 +79,35 @@ struct BrowseLoad {
   bool loaded = false;      // the import ran to its end and the project tree is built (LoadOk 1)
   std::string staging_dir;  // the staging folder this load filled; empty when none was prepared
   std::string staging_db;   // its database (ztb.db); empty with the folder
+  std::string error;        // the message that stopped the load, as shown; empty when none did
   WindowStandard standard = WindowStandard::kRegional;  // the kind of exchange file the window reads
+};
+
+// A node of the project tree as the window shows it.
+struct TreeEntry {
+  std::string caption;
+  std::string path;        // the captions from its top node down, joined by "/"
+  std::optional<std::string> project_id;  // its entry of NodeProjectIds; none when the tree records none
+  int level = 0;           // 0 for a top node
+  std::vector<std::size_t> children;  // the indexes of its children in the tree's order
+};
+
+// A cell of a sheet's grid as the window draws it; a colour only where it differs from the grid's own.
+struct SheetCell {
+  std::string text;
+  platform::forms::Alignment alignment = platform::forms::Alignment::kLeft;
+  bool bold = false;
+  std::optional<platform::forms::Color> color;
+  std::optional<platform::forms::Color> background;
+};
+
+// What a sheet shows: its grid's columns and drawn rows, or for 编制说明 the memo's text.
+struct SheetView {
+  bool memo = false;
+  std::string text;                     // the memo's text (memo only)
+  std::vector<std::string> titles;      // each column's title, its field's name where it has none
+  std::vector<std::string> fields;      // each column's field
+  std::vector<std::vector<SheetCell>> rows;
 };
 
 class BrowseWindow : public platform::forms::Form {
@@ -279,6 +307,18 @@ class BrowseWindow : public platform::forms::Form {
   void DBGridEhZyXmMouseDown() { RzPageControl5Change(); }
   void DBGridEhClMouseDown() { RzPageControl4Change(); }
 
+  // ---- What the window shows, as data (browse_view.cpp) ----
+  // The nodes of TreeViewXm in the tree's order (index i is the node of absolute index i).
+  std::vector<TreeEntry> ProjectTree() const;
+  // The index of the first node, in the tree's order, whose caption path or 序号 is the text; nullopt
+  // when none is.
+  std::optional<std::size_t> NodeIndexByName(std::string_view name);
+  // Chooses the node of that index as a click on it does; true when the sheet's tab shows afterwards.
+  bool ChooseNodeShowing(std::size_t index, Sheet sheet);
+  // Makes the sheet the active page, opens it as a change of page does, and gives what it shows (the
+  // current cell left unmarked).
+  SheetView ShowSheet(Sheet sheet);
+
   // ---- Bringing a row into view (browse_locate.cpp; the pre-check window's findings) ----
   // The absolute index of the first node of TreeViewXm whose id in NodeProjectIds is `project_id`.
   std::optional<std::size_t> NodeIndexOf(std::string_view project_id) const;
@@ -367,9 +407,13 @@ class BrowseWindow : public platform::forms::Form {
   std::optional<std::string> ChooseSelectedNode(std::string_view table);
 
  private:
+  // Shows the message that stops a load and keeps it for the load's result.
+  void ShowLoadError(const std::string& text, platform::ui::Icon icon);
+
   const ExchangeStandard& standard_;
   std::array<platform::forms::TabSheet*, kSheetCount> pages_{};
   bool loading_ = false;
+  std::string load_error_;  // the message that stopped the running or last load
 };
 
 // The sheet of a page of RzPageControl1 by its caption ("取费标准"), Sheet::kNone when none.

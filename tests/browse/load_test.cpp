@@ -43,6 +43,7 @@ TEST_F(LoadTest, SamplesLoadIntoTheFolderOfTheirNameAndSlot) {
   // The pre-check window's bid viewer loads into slot 1 and leaves slot 0 as it is.
   const browse::BrowseLoad load = window.OpenZtbFile(file.string(), 1);
   EXPECT_TRUE(load.loaded);
+  EXPECT_EQ(load.error, "");
   EXPECT_EQ(platform::ResolvePath(load.staging_dir), StagingFolder(std::string(kSampleProject) + "_1"));
   EXPECT_EQ(platform::ResolvePath(load.staging_db),
             StagingFolder(std::string(kSampleProject) + "_1") / "ztb.db");
@@ -57,6 +58,7 @@ TEST_F(LoadTest, WrongRootIsRefusedAndTheWindowKeepsTheLoadedFile) {
     const browse::BrowseLoad refused = window.OpenZtbFile(WriteXml("refused.xml", xml), 0);
     EXPECT_FALSE(refused.loaded);
     EXPECT_TRUE(refused.staging_dir.empty()) << refused.staging_dir;
+    EXPECT_EQ(refused.error, ui.Messages().back()) << "the load names the message that stopped it";
   }
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 3u);
@@ -97,10 +99,12 @@ TEST_F(LoadTest, MissingTemplateGivesOneMessageAndNoRows) {
 TEST_F(LoadTest, MissingRequiredAttributeEndsTheLoadCleanly) {
   const std::string good = "<取费标准><取费标准明细 取费标准ID=\"1\" 取费标准名称=\"建筑\" 定额库号=\"Q\" 是否默认取费=\"true\"/></取费标准>";
   const std::string bad = "<取费标准><取费标准明细 取费标准ID=\"2\" 取费标准名称=\"安装\" 是否默认取费=\"false\"/></取费标准>";
-  window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建", good) + UnitXml("安装", bad))), 0);
+  const browse::BrowseLoad load =
+      window.OpenZtbFile(WriteXml("a.xml", RegionalXml(UnitXml("土建", good) + UnitXml("安装", bad))), 0);
   const Messages messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("定额库号"), std::string::npos);
+  EXPECT_EQ(load.error, messages[0]);
   EXPECT_EQ(window.LoadOk, 0);
   EXPECT_FALSE(window.SqConXm.is_open());
   EXPECT_TRUE(window.NodeProjectIds.empty());

@@ -3,6 +3,9 @@
 // their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "browse/browse_fixture.h"
 #include "browse/regional_viewer.h"
 #include "fixtures/memo_text.h"
@@ -93,6 +96,49 @@ TEST_F(ViewerTest, ALoadShowsTheProjectView) {
   EXPECT_EQ(window.RzMemo1.Text(), "说明");
   window.RzPageControl1.SetActivePage(window.TabSheetXmfy);
   EXPECT_EQ(Column(window.FDQueryXmfy, "序号"), (Texts{"1", "1.1", "1.1.1", "1.1.2"}));
+}
+
+// What the command line prints comes from these: the tree, the node a name stands for, a sheet's rows.
+TEST_F(ViewerTest, TheTreeAndTheSheetsAsData) {
+  const std::vector<browse::TreeEntry> tree = window.ProjectTree();
+  ASSERT_EQ(tree.size(), 4u);
+  Texts paths, ids;
+  for (const browse::TreeEntry& node : tree) {
+    paths.push_back(node.path + "@" + std::to_string(node.level));
+    ids.push_back(node.project_id.value_or("none"));
+  }
+  EXPECT_EQ(paths, (Texts{"工程项目@0", "工程项目/一号楼@1", "工程项目/一号楼/土建@2", "工程项目/一号楼/安装@2"}));
+  EXPECT_EQ(ids, (Texts{"1", "2", "3", "4"}));
+  EXPECT_EQ(tree[1].children, (std::vector<std::size_t>{2, 3}));
+  EXPECT_TRUE(tree[3].children.empty());
+
+  const struct {
+    const char* name;
+    std::optional<std::size_t> index;
+  } names[] = {{"工程项目/一号楼/安装", 3}, {"1.1", 1}, {"1.1.1", 2}, {"安装", std::nullopt}, {"9", std::nullopt}};
+  for (const auto& name : names) EXPECT_EQ(window.NodeIndexByName(name.name), name.index) << name.name;
+
+  EXPECT_FALSE(window.ChooseNodeShowing(0, Sheet::kQf)) << "the project view has no unit sheets";
+  EXPECT_TRUE(window.ChooseNodeShowing(0, Sheet::kSm));
+  const browse::SheetView memo = window.ShowSheet(Sheet::kSm);
+  EXPECT_EQ(window.RzPageControl1.active_page(), &window.TabSheetSm);
+  EXPECT_TRUE(memo.memo);
+  EXPECT_EQ(memo.text, "说明");
+
+  const browse::SheetView info = window.ShowSheet(Sheet::kXmInfo);
+  ASSERT_FALSE(info.memo);
+  ASSERT_EQ(info.titles.size(), info.fields.size());
+  const auto name_column = std::find(info.fields.begin(), info.fields.end(), "属性名称") - info.fields.begin();
+  ASSERT_LT(static_cast<std::size_t>(name_column), info.fields.size());
+  Texts names_shown;
+  for (const auto& row : info.rows) {
+    ASSERT_EQ(row.size(), info.fields.size());
+    names_shown.push_back(row[static_cast<std::size_t>(name_column)].text);
+  }
+  EXPECT_EQ(names_shown, (Texts{"项目信息", "项目编号", "项目名称", "数据标准", "文件类型"}));
+
+  EXPECT_TRUE(window.ChooseNodeShowing(2, Sheet::kQf));
+  EXPECT_EQ(window.SelectedProjectId, "3");
 }
 
 TEST_F(ViewerTest, AUnitShowsItsSheetsAndFeeStandardTrees) {

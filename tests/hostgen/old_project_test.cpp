@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/projects/project_archive.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
@@ -144,6 +146,35 @@ TEST(OldProject, ArchivesUnpackToTheirFolderAndThePasswordOneOnlyWithTheSetting)
   ASSERT_TRUE(conversion::ExtractProjectArchive((dir.path() / "工程A.gcz").string(),
                                                 (dir.path() / "out2").string(), settings));
   EXPECT_EQ(Tree(dir.path() / "out2"), Tree(folder));
+}
+
+// What cannot be packed is refused with the packer's own error, before anything is written.
+TEST(OldProject, PackingRefusesWhatCannotBePackedWithItsOwnError) {
+  fixtures::ScratchFolder dir;
+  const fs::path project = dir.path() / "工程A";
+  hostgen::WriteOldProject(project, {});
+  fs::create_directories(dir.path() / "空");
+  const struct {
+    const char* name;
+    std::function<void()> pack;
+    std::string said;
+  } cases[] = {
+      {"a folder without 000.GC", [&] { hostgen::PackInstalledProject(dir.path() / "空", dir.path() / "a.V17", {}); },
+       "no project in "},
+      {"an archive that needs the password",
+       [&] { hostgen::PackProjectArchive(project, dir.path() / "a.gcz", std::nullopt); },
+       "the archive password is not set (KDXML_ARCHIVE_PASSWORD)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.pack();
+      ADD_FAILURE() << c.name << ": packed";
+    } catch (const hostgen::HostgenError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << c.name << ": " << error.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "a.V17"));
+  EXPECT_FALSE(fs::exists(dir.path() / "a.gcz"));
 }
 
 TEST(OldProject, PackedControlPriceImportCarriesAUnitListThatMatchesItsTree) {

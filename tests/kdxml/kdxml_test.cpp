@@ -55,6 +55,34 @@ TEST_F(KdxmlTest, UsageErrorsExitWithTwo) {
   EXPECT_EQ(Kdxml({"--root", Root(), "project-summary", "../x"}).status, 2);
 }
 
+// Every command that takes a project number refuses one that is not a folder name alike, before it
+// looks for the project.
+TEST_F(KdxmlTest, ANumberThatIsNoFolderNameIsAUsageErrorSaidOneWay) {
+  fs::create_directories(root);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"check", "../x"}, "NUMBER: a project number is one folder name: ../x"},
+      {{"export", "a/b"}, "NUMBER: a project number is one folder name: a/b"},
+      {{"export-unit", "..", "u"}, "NUMBER: a project number is one folder name: .."},
+      {{"export-unit", "p", "a/u"}, "UNIT: a unit number is one folder name: a/u"},
+      {{"host-recalc", "../x"}, "NUMBER: a project number is one folder name: ../x"},
+      {{"indicators", "."}, "NUMBER: a project number is one folder name: ."},
+      {{"pack-project", "../x", "out.V17"}, "NUMBER: a project number is one folder name: ../x"},
+      {{"project-archive", "../x"}, "NUMBER: a project number is one folder name: ../x"},
+      {{"project-summary", "../x"}, "NUMBER: a project number is one folder name: ../x"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--root", Root()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const HostRun run = Kdxml(arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments[0] << "\n" << run.output;
+    EXPECT_NE(run.output.find("kdxml: " + c.said + "\nrun `kdxml " + c.arguments[0] + " --help`"), std::string::npos)
+        << c.arguments[0] << "\n" << run.output;
+  }
+}
+
 TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
   fs::create_directories(root);  // an existing program folder: only init-host makes one
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
@@ -64,6 +92,16 @@ TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
   EXPECT_EQ(run.output.find("(BitBtn1)"), std::string::npos) << "the hidden panel's commands are not offered";
   EXPECT_TRUE(fs::is_directory(root / "TMP"));
   EXPECT_TRUE(fs::is_directory(scratch.path() / "c" / "Temp"));
+}
+
+// The person at the terminal ends the session; what the windows showed meanwhile, an error too, is no
+// exit status.
+TEST_F(KdxmlTest, UiEndsWithZeroWhenThePersonClosesItAfterAnError) {
+  fs::create_directories(root);
+  const std::string missing = (scratch.path() / "没有.gxzb").string();
+  const HostRun run = Kdxml({"--root", Root(), "ui"}, "BitBtn4\n" + missing + "\n");
+  EXPECT_NE(run.output.find("文件不存在"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST_F(KdxmlTest, UiMarksTheCurrentProjectWhenTheWindowCloses) {

@@ -36,93 +36,47 @@ struct BrowseOptions {
   bool json = false;
 };
 
-// The caption path of a node: the captions from its root down, joined by "/".
-std::string CaptionPath(const platform::forms::TreeNode& node) {
-  return node.parent() == nullptr ? node.text : CaptionPath(*node.parent()) + "/" + node.text;
-}
-
-// The node a --node text names: a caption path or a 序号; null when none does.
-platform::forms::TreeNode* FindNode(BrowseWindow& window, const std::string& path) {
-  const std::vector<platform::forms::TreeNode*> nodes = window.TreeViewXm.Nodes();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (CaptionPath(*nodes[i]) == path) return nodes[i];
-    const std::string serial = window.NodeSerial(i);
-    if (!serial.empty() && serial == path) return nodes[i];
-  }
-  return nullptr;
-}
-
-// Chooses a node as a click on it does; true when the sheet's tab shows afterwards.
-bool Choose(BrowseWindow& window, platform::forms::TreeNode& node, Sheet sheet) {
-  window.TreeViewXm.Select(&node);
-  window.TreeViewXmClick();
-  return window.SheetPage(sheet).tab_visible;
-}
-
-void PrintTreeText(const BrowseWindow& window, std::ostream& out) {
-  const auto nodes = window.TreeViewXm.Nodes();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out << std::string(2 * static_cast<std::size_t>(nodes[i]->Level()), ' ') << TerminalText(nodes[i]->text);
-    if (i < window.NodeProjectIds.size()) out << "  [工程ID " << window.NodeProjectIds[i] << "]";
+void PrintTreeText(const std::vector<browse::TreeEntry>& tree, std::ostream& out) {
+  for (const browse::TreeEntry& node : tree) {
+    out << std::string(2 * static_cast<std::size_t>(node.level), ' ') << TerminalText(node.caption);
+    if (node.project_id) out << "  [工程ID " << *node.project_id << "]";
     out << '\n';
   }
 }
 
-Json TreeJson(const BrowseWindow& window, const platform::forms::TreeNode& node) {
-  const int index = window.TreeViewXm.AbsoluteIndex(&node);
+Json TreeJson(const std::vector<browse::TreeEntry>& tree, std::size_t index) {
   Json children = Json::array();
-  for (const auto& child : node.children()) children.push_back(TreeJson(window, *child));
-  return {{"caption", node.text},
-          {"id", index >= 0 && static_cast<std::size_t>(index) < window.NodeProjectIds.size()
-                     ? window.NodeProjectIds[static_cast<std::size_t>(index)]
-                     : std::string()},
-          {"children", std::move(children)}};
+  for (const std::size_t child : tree[index].children) children.push_back(TreeJson(tree, child));
+  return {{"caption", tree[index].caption}, {"id", tree[index].project_id.value_or("")}, {"children", std::move(children)}};
 }
 
-// The cells of a sheet's grid as the window draws them, the current cell left unmarked.
-std::vector<std::vector<TextCell>> GridCells(platform::forms::Grid& grid) {
-  std::vector<std::vector<TextCell>> rows;
-  if (grid.source == nullptr || !grid.source->Active()) return rows;
-  const std::size_t current_column = grid.selected_index;
-  grid.selected_index = grid.columns.size();
-  for (std::size_t r = 0; r < grid.source->RecordCount(); ++r) {
-    std::vector<TextCell> cells;
-    for (std::size_t c = 0; c < grid.columns.size(); ++c) {
-      const platform::forms::CellCanvas canvas = grid.DrawCell(r, c);
-      TextCell cell{canvas.text, canvas.alignment, canvas.font.bold, {}, {}};
-      if (canvas.font.color != grid.font.color) cell.color = canvas.font.color;
-      if (canvas.brush != grid.color) cell.background = canvas.brush;
-      cells.push_back(std::move(cell));
-    }
-    rows.push_back(std::move(cells));
+std::vector<std::vector<TextCell>> TextCells(const std::vector<std::vector<browse::SheetCell>>& rows) {
+  std::vector<std::vector<TextCell>> cells;
+  cells.reserve(rows.size());
+  for (const auto& row : rows) {
+    std::vector<TextCell>& line = cells.emplace_back();
+    for (const browse::SheetCell& cell : row)
+      line.push_back({cell.text, cell.alignment, cell.bold, cell.color, cell.background});
   }
-  grid.selected_index = current_column;
-  return rows;
+  return cells;
 }
 
-std::vector<std::string> Titles(const platform::forms::Grid& grid) {
-  std::vector<std::string> titles;
-  for (const auto& column : grid.columns) titles.push_back(column.title.empty() ? column.field : column.title);
-  return titles;
-}
-
-void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNode& node, bool json,
+void PrintSheet(const browse::SheetView& view, Sheet sheet, const std::string& node_path, bool json,
                 std::ostream& out) {
-  platform::forms::Grid* grid = window.SheetGrid(sheet);
   if (json) {
-    Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", CaptionPath(node)}};
-    if (grid == nullptr) {
-      document["text"] = window.RzMemo1.Text();
+    Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", node_path}};
+    if (view.memo) {
+      document["text"] = view.text;
     } else {
       // The columns under the titles the text table shows (a title that repeats gets its field's name).
-      std::vector<std::string> titles = Titles(*grid);
+      std::vector<std::string> titles = view.titles;
       for (std::size_t c = 0; c < titles.size(); ++c)
         if (std::count(titles.begin(), titles.begin() + static_cast<std::ptrdiff_t>(c), titles[c]) > 0)
-          titles[c] += " (" + grid->columns[c].field + ")";
+          titles[c] += " (" + view.fields[c] + ")";
       Json columns = Json::array();
       for (const std::string& title : titles) columns.push_back(title);
       Json rows = Json::array();
-      for (const std::vector<TextCell>& cells : GridCells(*grid)) {
+      for (const std::vector<browse::SheetCell>& cells : view.rows) {
         Json row = Json::object();
         for (std::size_t c = 0; c < cells.size(); ++c) row[titles[c]] = cells[c].text;
         rows.push_back(std::move(row));
@@ -134,12 +88,12 @@ void PrintSheet(BrowseWindow& window, Sheet sheet, const platform::forms::TreeNo
     WriteJson(out, document);
     return;
   }
-  out << browse::SheetCaption(sheet) << " - " << TerminalText(CaptionPath(node)) << '\n';
-  if (grid == nullptr) {
-    out << TerminalText(window.RzMemo1.Text()) << '\n';
+  out << browse::SheetCaption(sheet) << " - " << TerminalText(node_path) << '\n';
+  if (view.memo) {
+    out << TerminalText(view.text) << '\n';
     return;
   }
-  PrintTextTable(out, Titles(*grid), GridCells(*grid), StdoutShowsStyles());
+  PrintTextTable(out, view.titles, TextCells(view.rows), StdoutShowsStyles());
 }
 
 // The sheet of --tab (its caption), chosen for the node of --node or, without one, for the first node
@@ -150,28 +104,23 @@ bool ShowSheet(BrowseWindow& window, const BrowseOptions& browse, HostUi& ui, st
     ui.Refuse("no sheet " + browse.tab);
     return false;
   }
-  platform::forms::TreeNode* node = nullptr;
+  const std::vector<browse::TreeEntry> tree = window.ProjectTree();
+  std::optional<std::size_t> node;
   if (!browse.node.empty()) {
-    node = FindNode(window, browse.node);
-    if (node == nullptr || !Choose(window, *node, sheet)) {
-      ui.Refuse((node == nullptr ? "no node " : "the node does not show the sheet: ") + browse.node);
+    node = window.NodeIndexByName(browse.node);
+    if (!node || !window.ChooseNodeShowing(*node, sheet)) {
+      ui.Refuse((!node ? "no node " : "the node does not show the sheet: ") + browse.node);
       return false;
     }
   } else {
-    for (platform::forms::TreeNode* candidate : window.TreeViewXm.Nodes()) {
-      if (Choose(window, *candidate, sheet)) {
-        node = candidate;
-        break;
-      }
-    }
-    if (node == nullptr) {
+    for (std::size_t candidate = 0; candidate < tree.size() && !node; ++candidate)
+      if (window.ChooseNodeShowing(candidate, sheet)) node = candidate;
+    if (!node) {
       ui.Refuse("no node shows the sheet " + browse.tab);
       return false;
     }
   }
-  window.RzPageControl1.SetActivePage(window.SheetPage(sheet));
-  window.RzPageControl1Change();
-  PrintSheet(window, sheet, *node, browse.json, out);
+  PrintSheet(window.ShowSheet(sheet), sheet, tree[*node].path, browse.json, out);
   return true;
 }
 
@@ -211,8 +160,8 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
       } else if (!staging.empty()) {
         std::cout << "staging: " << staging << "\n";
       }
-      // A load that failed without a message of the system's own still says so.
-      if (ui.ExitCode() == 0) ui.Refuse("the file was not loaded: " + browse->file);
+      // A load that stopped without a message still says so.
+      if (load.error.empty()) ui.Refuse("the file was not loaded: " + browse->file);
       options.exit_code = 1;
       return;
     }
@@ -224,12 +173,14 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = shown ? 0 : 1;
       return;
     }
+    const std::vector<browse::TreeEntry> tree = window->ProjectTree();
     if (browse->json) {
-      Json tree = Json::array();
-      for (const auto& node : window->TreeViewXm.roots()) tree.push_back(TreeJson(*window, *node));
-      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(tree)}, {"messages", MessagesJson(ShownMessages())}});
+      Json roots = Json::array();
+      for (std::size_t i = 0; i < tree.size(); ++i)
+        if (tree[i].level == 0) roots.push_back(TreeJson(tree, i));
+      WriteJson(std::cout, {{"staging", staging}, {"tree", std::move(roots)}, {"messages", MessagesJson(ShownMessages())}});
     } else {
-      PrintTreeText(*window, std::cout);
+      PrintTreeText(tree, std::cout);
       std::cout << "staging: " << staging << "\n";
     }
     options.exit_code = 0;

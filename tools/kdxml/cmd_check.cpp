@@ -58,14 +58,11 @@ std::string_view OutcomeName(ProjectChecksOutcome outcome) {
 void AddCheckCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("check", "the project checks a tender export runs (item codes, materials)");
   auto check = std::make_shared<CheckOptions>();
-  command->add_option("NUMBER", check->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", check->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_flag("--json", check->json, "write the outcome and the reports as JSON (messages go to stderr)");
   command->callback([&options, check] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(check->number)) {
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + check->number);
-    }
-    const auto project = ExistingProject(root, check->number);
+    const auto project = ExistingProject(options, root, check->number);
     if (!project) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},

@@ -87,7 +87,7 @@ void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::
 void AddExportCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("export", "export a project as a tender, bid or control-price file");
   auto export_options = std::make_shared<ExportOptions>();
-  command->add_option("NUMBER", export_options->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", export_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_option("OUT", export_options->out, "the file to write")->required();
   AddKindOption(*command, export_options->kind);
   command->add_flag("--filing", export_options->filing, "write a filing file (造价成果备案)");
@@ -101,8 +101,6 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", export_options->json, "write the outcome as JSON");
   command->callback([&options, export_options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(export_options->number))
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + export_options->number);
     const std::string out = platform::PathText(std::filesystem::absolute(export_options->out));
     // A refusal before the job: exit status 1 and, with --json, the object that carries it.
     auto refused = [&] {
@@ -115,7 +113,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       RefuseCommand(options, out + " is a folder; OUT names the file to write");
       return refused();
     }
-    const auto project = ExistingProject(root, export_options->number);
+    const auto project = ExistingProject(options, root, export_options->number);
     if (!project) return refused();
     if (platform::PathExists(out) && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;

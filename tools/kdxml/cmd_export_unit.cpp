@@ -35,8 +35,8 @@ struct ExportUnitOptions {
 void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("export-unit", "print the exported sections of one unit project");
   auto unit_options = std::make_shared<ExportUnitOptions>();
-  command->add_option("NUMBER", unit_options->number, "the project number (folder name)")->required();
-  command->add_option("UNIT", unit_options->unit, "the unit's folder name in the project")->required();
+  command->add_option("NUMBER", unit_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
+  command->add_option("UNIT", unit_options->unit, "the unit's folder name in the project")->required()->check(UnitNumber);
   AddKindOption(*command, unit_options->kind);
   command->add_flag("--new-standard", unit_options->new_standard, "write the new standard's attributes");
   command->add_flag("--skip-analysis", unit_options->skip_analysis, "leave the analysis details out");
@@ -44,10 +44,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
                     "leave out measure items whose amount is 0");
   command->callback([&options, unit_options] {
     const std::string root = RequireRoot(options);
-    for (const std::string* name : {&unit_options->number, &unit_options->unit}) {
-      if (!platform::IsPlainName(*name)) throw CLI::ValidationError("NUMBER UNIT", "not one folder name: " + *name);
-    }
-    const auto project = ExistingProject(root, unit_options->number);
+    const auto project = ExistingProject(options, root, unit_options->number);
     if (!project) {
       options.exit_code = 1;
       return;

@@ -28,14 +28,12 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand(
       "host-recalc", "compute the summary tables the host computes after an import (the host's recalculation)");
   auto recalc_options = std::make_shared<HostRecalcCommandOptions>();
-  command->add_option("NUMBER", recalc_options->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", recalc_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_flag("--json", recalc_options->json, "write the recalculated units as JSON");
   command->add_option("--rules", recalc_options->rules,
                       "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...)");
   command->callback([&options, recalc_options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(recalc_options->number))
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + recalc_options->number);
     auto refuse = [&](const std::string& refusal) {
       if (!refusal.empty()) RefuseCommand(options, refusal);
       options.exit_code = 1;
@@ -45,7 +43,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
                               {"messages", MessagesJson(ShownMessages())}});
     };
     // A project marked by a stopped recalculation is completed by this one: the job judges the mark.
-    const auto found = ExistingProject(root, recalc_options->number, MarkedProject::kLeftToTheJob);
+    const auto found = ExistingProject(options, root, recalc_options->number, MarkedProject::kLeftToTheJob);
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
     try {

@@ -73,14 +73,12 @@ void PrintJson(const std::vector<UnitBlock>& blocks) {
 void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("indicators", "print the economic-indicator block of every unit project");
   auto indicator_options = std::make_shared<IndicatorsOptions>();
-  command->add_option("NUMBER", indicator_options->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", indicator_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_flag("--filing", indicator_options->filing, "the container of a filing export (指标分析)");
   command->add_flag("--json", indicator_options->json, "per unit: 工程号, 定额规则, family, values, xml");
   command->callback([&options, indicator_options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(indicator_options->number))
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + indicator_options->number);
-    const auto found = ExistingProject(root, indicator_options->number);
+    const auto found = ExistingProject(options, root, indicator_options->number);
     if (!found || !std::filesystem::exists(*found / "工程库.DB")) {
       if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
       options.exit_code = 1;

@@ -30,21 +30,18 @@ struct MakeSampleArguments {
   hostgen::SampleOptions sample;
 };
 
-// The sections named by their element names; false, after a message, when one is unknown.
-bool TakeSections(const std::vector<std::string>& names, std::vector<hostgen::UnitSection>& sections) {
+// The sections named by their element names; gives the first name that is none, else "".
+std::string TakeSections(const std::vector<std::string>& names, std::vector<hostgen::UnitSection>& sections) {
   sections.clear();
   for (const std::string& name : names) {
     const auto& all = hostgen::AllUnitSections();
     const auto found = std::find_if(all.begin(), all.end(), [&](hostgen::UnitSection section) {
       return hostgen::SectionElementName(section) == name;
     });
-    if (found == all.end()) {
-      Note("no section " + name);
-      return false;
-    }
+    if (found == all.end()) return name;
     sections.push_back(*found);
   }
-  return true;
+  return {};
 }
 
 // A national filing file with the counts given on the command line.
@@ -91,9 +88,9 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
       if (!rule.empty()) arguments->sample.quota_rules.push_back(rule);
     if (const std::string unknown = hostgen::UnknownQuotaRule(arguments->sample); !unknown.empty())
       throw CLI::ValidationError("--rules", "no quota standard " + unknown + " in the installation");
-    if (!arguments->sections.empty() && !TakeSections(arguments->sections, arguments->sample.sections)) {
-      options.exit_code = 1;
-      return;
+    if (!arguments->sections.empty()) {
+      if (const std::string unknown = TakeSections(arguments->sections, arguments->sample.sections); !unknown.empty())
+        return RefuseCommand(options, "no section " + unknown);
     }
     const auto file = std::filesystem::absolute(platform::ResolvePath(arguments->file));
     if (RefuseExistingTarget(options, file, arguments->overwrite)) return;

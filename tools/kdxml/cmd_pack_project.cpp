@@ -28,20 +28,15 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
   auto arguments = std::make_shared<PackProjectArguments>();
   auto* command = app.add_subcommand("pack-project", "pack an installed project into a project archive");
   command->add_option("NUMBER", arguments->number, "the project number (its folder in the projects folder)")
-      ->required();
+      ->required()->check(ProjectNumber);
   command->add_option("OUT", arguments->out, "the archive to write (.V15/.V16/.V17, or another "
                                              "extension packed with KDXML_ARCHIVE_PASSWORD)")
       ->required();
   command->add_flag("--overwrite", arguments->overwrite, "replace an existing OUT");
   command->callback([arguments, &options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(arguments->number))
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + arguments->number);
-    const auto found = ExistingProject(root, arguments->number);
-    if (!found) {
-      options.exit_code = 1;
-      return;
-    }
+    const auto found = ExistingProject(options, root, arguments->number);
+    if (!found) return;
     const std::filesystem::path& project = *found;
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
     if (RefuseExistingTarget(options, out, arguments->overwrite)) return;

@@ -33,17 +33,12 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand(
       "project-archive", "show the project's archive keys (工程档案 of its 000.GC), or set them as the host's project properties do");
   auto archive_options = std::make_shared<ProjectArchiveOptions>();
-  command->add_option("NUMBER", archive_options->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", archive_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_option("--set", archive_options->settings, "KEY=VALUE, written before the keys are shown (repeatable)");
   command->callback([&options, archive_options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(archive_options->number))
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + archive_options->number);
-    const auto project = ExistingProject(root, archive_options->number);
-    if (!project) {
-      options.exit_code = 1;
-      return;
-    }
+    const auto project = ExistingProject(options, root, archive_options->number);
+    if (!project) return;
     const std::string archive = platform::PathText(*project / "000.GC");
     for (const std::string& setting : archive_options->settings) {
       const auto equals = setting.find('=');

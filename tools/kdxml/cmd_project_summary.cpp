@@ -158,20 +158,17 @@ struct SummaryOptions {
 void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
   auto* command = app.add_subcommand("project-summary", "what an imported project holds");
   auto summary_options = std::make_shared<SummaryOptions>();
-  command->add_option("NUMBER", summary_options->number, "the project number (folder name)")->required();
+  command->add_option("NUMBER", summary_options->number, "the project number (folder name)")->required()->check(ProjectNumber);
   command->add_flag("--json", summary_options->json, "write the summary as JSON");
   command->callback([&options, summary_options] {
     const std::string root = RequireRoot(options);
-    if (!platform::IsPlainName(summary_options->number)) {
-      throw CLI::ValidationError("NUMBER", "a project number is one folder name: " + summary_options->number);
-    }
     auto refuse = [&](const std::string& refusal) {
       if (!refusal.empty()) RefuseCommand(options, refusal);
       options.exit_code = 1;
       if (summary_options->json)
         WriteJson(std::cout, {{"project", summary_options->number}, {"messages", MessagesJson(ShownMessages())}});
     };
-    const auto project = ExistingProject(root, summary_options->number);
+    const auto project = ExistingProject(options, root, summary_options->number);
     if (!project) return refuse({});
     try {
       const ProjectSummary summary = Summarize(*project, summary_options->number);

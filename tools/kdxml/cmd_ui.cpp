@@ -19,7 +19,9 @@ void AddUiCommand(CLI::App& app, HostOptions& options) {
     HostUi ui(console, MessageOutput::kBackend);
     LoadHostSettings(root, *current_project);
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
-    options.exit_code = ui.ExitCode();
+    // The person at the terminal ends the session by closing the window, whatever the windows showed
+    // meanwhile; it breaks off only when a question could not be answered.
+    options.exit_code = ui.QuestionLeftUnanswered() ? 1 : 0;
   });
 }
 

@@ -8,10 +8,17 @@
 namespace kdxml_host {
 
 // Options every command shares.
+//
+// A command ends in one of three ways, and only these:
+// - bad usage: it throws CLI::ValidationError (or an option's check fails); main prints it with the way
+//   to the help, exit status 2;
+// - a refusal of the host (no such project, a target that exists, a job that threw): RefuseCommand,
+//   or HostUi::Refuse while a window's messages are shown; exit status 1;
+// - the job ran: exit_code from the job's outcome, 0 when it did its work, else 1.
 struct HostOptions {
   std::string root;   // the program folder (--root, default $KDXML_ROOT)
   const CLI::Option* root_option = nullptr;  // --root, to tell whether the command line gave it
-  int exit_code = 0;  // set by a command: 0 done, 1 the system showed an error or refusal
+  int exit_code = 0;  // the command's exit status: 0, or 1 after a refusal or a job that stopped
 };
 
 void AddInfoCommand(CLI::App& app, HostOptions& options);

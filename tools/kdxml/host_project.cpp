@@ -1,12 +1,27 @@
 #include "kdxml/host_project.h"
 
 #include "common/import_marker.h"
-#include "kdxml/host_hints.h"
+#include "kdxml/host_session.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+CLI::Validator FolderNameCheck(const std::string& what) {
+  return CLI::Validator(
+      [what](const std::string& value) {
+        return platform::IsPlainName(value) ? std::string() : "a " + what + " is one folder name: " + value;
+      },
+      "");
+}
+
+}  // namespace
+
+const CLI::Validator ProjectNumber = FolderNameCheck("project number");
+const CLI::Validator UnitNumber = FolderNameCheck("unit number");
 
 fs::path ProgramFolder(const HostOptions& options) {
   if (options.root.empty()) return {};
@@ -21,15 +36,16 @@ fs::path ProjectFolder(const std::string& root, const std::string& number) {
   return platform::ResolvePath(root + "/用户文件/" + number);
 }
 
-std::optional<fs::path> ExistingProject(const std::string& root, const std::string& number, MarkedProject marked) {
+std::optional<fs::path> ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
+                                        MarkedProject marked) {
   const fs::path project = ProjectFolder(root, number);
   if (!fs::is_directory(project)) {
-    Note("no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
+    RefuseCommand(options, "no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
     return std::nullopt;
   }
   if (marked == MarkedProject::kRefused) {
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
-      Note(*damaged);
+      RefuseCommand(options, *damaged);
       return std::nullopt;
     }
   }

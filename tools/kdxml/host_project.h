@@ -17,6 +17,12 @@ namespace kdxml_host {
 // trailing separator ("." and "./x" are folders of the current one); empty when none is given.
 std::filesystem::path ProgramFolder(const HostOptions& options);
 
+// The checks of a command-line value that names a project or one of its units: one folder name (no
+// separator, not "." or ".."). Used as `->check(ProjectNumber)`; a value that is none is a usage error
+// ("NUMBER: a project number is one folder name: ...", exit status 2). They add nothing to the help.
+extern const CLI::Validator ProjectNumber;
+extern const CLI::Validator UnitNumber;
+
 // The folder in which the electronic-bid window makes and finds the projects of the program folder
 // `root`.
 std::filesystem::path ProjectsFolder(const std::string& root);
@@ -28,10 +34,11 @@ std::filesystem::path ProjectFolder(const std::string& root, const std::string& 
 // can complete what the mark stands for (host-recalc, a stopped recalculation) judges it itself.
 enum class MarkedProject { kRefused, kLeftToTheJob };
 
-// The folder of project `number`; nullopt after the note "kdxml: no project NUMBER in FOLDER" when
-// there is none, or after the mark's message (HalfBuiltProjectMessage) when its import or
-// recalculation did not end. Every command that opens a project finds it here.
-std::optional<std::filesystem::path> ExistingProject(const std::string& root, const std::string& number,
+// The folder of project `number`; nullopt after the refusal (RefuseCommand: exit status 1) "kdxml: no
+// project NUMBER in FOLDER" when there is none, or with the mark's message (HalfBuiltProjectMessage)
+// when its import or recalculation did not end. Every command that opens a project finds it here.
+std::optional<std::filesystem::path> ExistingProject(HostOptions& options, const std::string& root,
+                                                     const std::string& number,
                                                      MarkedProject marked = MarkedProject::kRefused);
 
 // The names of the folders in the projects folder of `root`.

@@ -104,6 +104,7 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
     reply = user_->Ask(prompt);
   } catch (const platform::ui::UnansweredQuestion& unanswered) {
     error_shown_ = true;
+    question_unanswered_ = true;
     const std::string_view option = OptionAnswering(prompt);
     if (option.empty()) throw;
     throw platform::ui::UnansweredQuestion(std::string(unanswered.what()) + "; " + std::string(option) +

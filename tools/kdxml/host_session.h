@@ -43,6 +43,8 @@ class HostUi : public platform::ui::Backend {
 
   // 0 when the command ended without an error message, else 1.
   int ExitCode() const { return error_shown_ ? 1 : 0; }
+  // True once the user's backend could not answer a question the system asked: the session broke off.
+  bool QuestionLeftUnanswered() const { return question_unanswered_; }
   // The texts of the messages shown, the system's and the host's, in order.
   const std::vector<std::string>& messages() const { return messages_; }
 
@@ -65,6 +67,7 @@ class HostUi : public platform::ui::Backend {
   MessageOutput output_;
   platform::ui::BackendScope scope_;
   bool error_shown_ = false;
+  bool question_unanswered_ = false;
   std::vector<std::string> messages_;
   // Wait and progress windows of a command run in batch are drawn on stderr: stdout holds results only.
   platform::ui::StatusLine status_;

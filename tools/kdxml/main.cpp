@@ -79,29 +79,47 @@ void PrintCommands(const CLI::App& app, std::ostream& out) {
   }
 }
 
+// The words of the command path from the application down to `command` ("" for the application).
+std::string CommandPath(const CLI::App& app, const CLI::App& command) {
+  std::string path;
+  for (const CLI::App* at = &command; at != nullptr && at != &app; at = at->get_parent())
+    path = at->get_name() + (path.empty() ? "" : " " + path);
+  return path;
+}
+
+// A word where a command of `command` was expected: the closest command, then all of them.
+void ReportUnknownCommand(const CLI::App& command, const std::string& path, const std::string& word) {
+  std::cerr << "kdxml: unknown command “" << word << "”";
+  if (const std::string meant = Closest(word, CommandNames(command)); !meant.empty())
+    std::cerr << "; did you mean " << meant << "?";
+  std::cerr << "\nthe commands" << (path.empty() ? "" : " of " + path) << " are:\n";
+  PrintCommands(command, std::cerr);
+}
+
+// An option or argument `command` does not take: the closest option, then where the options are shown.
+void ReportUnknownWord(const CLI::App& app, const CLI::App& command, const std::string& path,
+                       const std::string& word) {
+  const bool option = word.starts_with('-');
+  std::cerr << "kdxml: " << (path.empty() ? "" : path + ": ") << (option ? "unknown option “" : "unexpected argument “")
+            << word << "”";
+  const std::string name = word.substr(0, word.find('='));
+  if (const std::string meant = option ? Closest(name, OptionNames(app, command)) : ""; !meant.empty())
+    std::cerr << "; did you mean " << meant << "?";
+  std::cerr << "\nrun `kdxml " << (path.empty() ? "" : path + " ") << "--help` for the options\n";
+}
+
 // A usage error said as the host's notes are ("kdxml: ..."), with the closest command or option when
 // a word was mistyped; exit status 2.
 int UsageError(const CLI::App& app, const CLI::ParseError& error) {
-  const CLI::App* command = DeepestCommand(app);
-  std::string path;
-  for (const CLI::App* at = command; at != nullptr && at != &app; at = at->get_parent())
-    path = at->get_name() + (path.empty() ? "" : " " + path);
-  for (const std::string& word : app.remaining(true)) {
-    const bool option = word.starts_with('-');
-    if (!option && !command->get_subcommands({}).empty()) {
-      std::cerr << "kdxml: unknown command “" << word << "”";
-      if (const std::string meant = Closest(word, CommandNames(*command)); !meant.empty())
-        std::cerr << "; did you mean " << meant << "?";
-      std::cerr << "\nthe commands" << (path.empty() ? "" : " of " + path) << " are:\n";
-      PrintCommands(*command, std::cerr);
-      return 2;
-    }
-    std::cerr << "kdxml: " << (path.empty() ? "" : path + ": ") << (option ? "unknown option “" : "unexpected argument “")
-              << word << "”";
-    const std::string name = word.substr(0, word.find('='));
-    if (const std::string meant = option ? Closest(name, OptionNames(app, *command)) : ""; !meant.empty())
-      std::cerr << "; did you mean " << meant << "?";
-    std::cerr << "\nrun `kdxml " << (path.empty() ? "" : path + " ") << "--help` for the options\n";
+  const CLI::App& command = *DeepestCommand(app);
+  const std::string path = CommandPath(app, command);
+  const std::vector<std::string> remaining = app.remaining(true);
+  if (!remaining.empty()) {
+    const std::string& word = remaining.front();
+    if (!word.starts_with('-') && !command.get_subcommands({}).empty())
+      ReportUnknownCommand(command, path, word);
+    else
+      ReportUnknownWord(app, command, path, word);
     return 2;
   }
   std::cerr << "kdxml: " << error.what() << "\nrun `kdxml " << (path.empty() ? "" : path + " ")
@@ -109,19 +127,12 @@ int UsageError(const CLI::App& app, const CLI::ParseError& error) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the cleanup.
-  platform::HandleStopSignals();
-  platform::StartCrashTimer();
-  platform::KeepFreedMemoryForReuse();
-  CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
+// The options every command takes: the program folder, --verbose and --version.
+void AddHostOptions(CLI::App& app, kdxml_host::HostOptions& options) {
   app.require_subcommand(1);
   // --root and --verbose may also follow the command.
   app.fallthrough();
   app.set_version_flag("--version", "kdxml " KDXML_VERSION);
-  kdxml_host::HostOptions options;
   if (const char* env = std::getenv("KDXML_ROOT")) options.root = env;
   options.root_option =
       app.add_option("--root", options.root, "program folder of the host installation (default: $KDXML_ROOT)");
@@ -129,7 +140,10 @@ int main(int argc, char** argv) {
       "--verbose", [] { platform::ui::SetVerboseStatus(true); },
       "print each wait and progress message as a line, and the system's notices, on stderr (by default the "
       "progress shows as one line redrawn on a terminal, and not at all in a pipe or file)");
+}
 
+// The commands, in the order the help lists them.
+void AddCommands(CLI::App& app, kdxml_host::HostOptions& options) {
   kdxml_host::AddInfoCommand(app, options);
   kdxml_host::AddInitHostCommand(app, options);
   kdxml_host::AddMakeSampleCommand(app, options);
@@ -151,7 +165,11 @@ int main(int argc, char** argv) {
   kdxml_host::AddExportCommand(app, options);
   kdxml_host::AddProjectArchiveCommand(app, options);
   kdxml_host::AddFormatCheckCommand(app, options);
+}
 
+// Parses the command line, which runs the chosen command, and gives the exit status: the command's
+// (options.exit_code), 2 for a usage error, 1 for an error no command handled.
+int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostOptions& options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -168,4 +186,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   return options.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the cleanup.
+  platform::HandleStopSignals();
+  platform::StartCrashTimer();
+  platform::KeepFreedMemoryForReuse();
+  CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
+  kdxml_host::HostOptions options;
+  AddHostOptions(app, options);
+  AddCommands(app, options);
+  return RunCommandLine(app, argc, argv, options);
 }

@@ -1,13 +1,13 @@
 #include "hostgen/projects/project_archive.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "conversion/archive.h"
 #include "conversion/private_folder.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/common/project_tree.h"
 #include "hostgen/common/sqlite_file.h"
 #include "hostgen/projects/old_project.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptions& options) {
   std::optional<std::string> program = platform::FindProgram("7z");
-  if (!program) throw std::runtime_error("7z not found on PATH");
+  if (!program) throw HostgenError("7z not found on PATH");
   fs::path source = fs::absolute(folder);
   fs::path target = fs::absolute(archive);
   // 7z writes a name of this process beside the target, renamed over the target once whole: a stopped
@@ -61,12 +61,12 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   platform::RunResult result = platform::RunProgram(*program, arguments, run);
   if (!result.succeeded()) {
     fs::remove(partial, ec);
-    throw std::runtime_error("7z could not pack " + source.string() + ": " + result.error + result.output);
+    throw HostgenError("7z could not pack " + source.string() + ": " + result.error + result.output);
   }
   fs::rename(partial, target, ec);
   if (ec) {
     fs::remove(partial, ec);
-    throw std::runtime_error("cannot put the archive in place: " + target.string());
+    throw HostgenError("cannot put the archive in place: " + target.string());
   }
 }
 
@@ -74,7 +74,7 @@ void PackProjectArchive(const fs::path& folder, const fs::path& archive,
                         const std::optional<std::string>& password) {
   PackOptions options;
   if (!conversion::IsVersionArchiveName(archive.filename().string())) {
-    if (!password) throw std::runtime_error("the archive password is not set (KDXML_ARCHIVE_PASSWORD)");
+    if (!password) throw HostgenError("the archive password is not set (KDXML_ARCHIVE_PASSWORD)");
     options.password = password;
     options.as_top_folder = true;
   }
@@ -152,11 +152,11 @@ void AddQuantityTables(const fs::path& project_folder) { AddUnitTables(project_f
 void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
                           const std::optional<std::string>& password) {
   if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
-    throw std::runtime_error("no project in " + project_folder.string());
+    throw HostgenError("no project in " + project_folder.string());
   // A project whose import or recalculation did not finish is never packed: its archive would look whole.
-  if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw std::runtime_error(*damaged);
+  if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw HostgenError(*damaged);
   conversion::PrivateFolder scratch("kdxml-pack-");
-  if (scratch.path().empty()) throw std::runtime_error("cannot make a scratch folder");
+  if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
   fs::copy(project_folder, copy, fs::copy_options::recursive);
   if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);

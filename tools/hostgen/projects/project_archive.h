@@ -18,7 +18,7 @@ struct PackOptions {
 };
 
 // Packs folder into archive in 7z format: 7z writes "<archive>.part<pid>" beside it, renamed over the archive once
-// whole (an old archive stays until then); throws std::runtime_error with
+// whole (an old archive stays until then); throws HostgenError with
 // 7z's complaint when packing fails or 7z is not found.
 void PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
                 const PackOptions& options);
@@ -31,7 +31,7 @@ void PackProjectArchive(const std::filesystem::path& folder, const std::filesyst
 // The unit list an archive carries: when the project's 汇总库.DB (made when missing) has no table
 // 项目_工程项目, it gets one holding the rows of the project tree 工程项目 of its 工程库.DB, each
 // with 工程类型 = the 定额规则 of the unit folder named by its 工程号, empty for rows that name no
-// unit (the root and the 单项工程). Throws std::runtime_error when the tree cannot be read.
+// unit (the root and the 单项工程). Throws platform::db::DbError when the tree cannot be read.
 void AddUnitList(const std::filesystem::path& project_folder);
 
 // The tables every unit database of a host's project holds, made empty where a unit of project_folder
@@ -48,7 +48,8 @@ void AddQuantityTables(const std::filesystem::path& project_folder);
 
 // Packs an installed project as the host does: a copy of project_folder, given its unit list
 // (AddUnitList) when it has none and the host's unit tables (AddHostUnitTables), packed into archive
-// (PackProjectArchive). The project itself is not changed.
+// (PackProjectArchive). The project itself is not changed. Throws HostgenError when the folder holds
+// no project or one whose import or recalculation did not end, or as the steps above do.
 void PackInstalledProject(const std::filesystem::path& project_folder, const std::filesystem::path& archive,
                           const std::optional<std::string>& password);
 
