@@ -1,48 +1,15 @@
 #include "conversion/conversion_window.h"
 
-#include <sys/stat.h>
-
-#include <ctime>
-#include <filesystem>
-#include <memory>
-
 #include "common/files.h"
-#include "common/ini.h"
-#include "conversion/private_folder.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::forms::FieldType;
 
-bool LastWrite(std::string_view path, std::time_t& when) {
-  struct stat st;
-  if (stat(platform::PathText(platform::ResolvePath(path)).c_str(), &st) != 0) return false;
-  when = st.st_mtime;
-  return true;
-}
-
 }  // namespace
-
-std::string FileDateText(std::string_view file) {
-  std::time_t when = 0;
-  std::tm utc{};
-  if (!LastWrite(file, when) || !gmtime_r(&when, &utc)) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
-  return text;
-}
-
-int PackedLocalDate(std::string_view path) {
-  std::time_t when = 0;
-  std::tm local{};
-  if (!LastWrite(path, when) || !localtime_r(&when, &local)) return 0;
-  return (local.tm_year + 1900 - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday;
-}
 
 TMainForm::TMainForm()
     : Form("TMainForm"),
@@ -124,48 +91,22 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::ListProjects(const std::string& folder) {
+  conversion::ConversionRequest request = RequestFromFields();
+  request.projects_folder = folder;
+  ShowRows(conversion::ListProjects(request));
+}
+
+void TMainForm::ShowRows(const std::vector<conversion::ListedProject>& rows) {
   MemTableEh1.EmptyTable();
   MemTableEh1.SetSortOrder("日期时间 desc");
-  auto append = [&](const std::string& name, const std::string& ini, const std::string& stamp) {
+  for (const conversion::ListedProject& row : rows) {
     MemTableEh1.Append();
-    MemTableEh1.SetText("工程号", name);
-    MemTableEh1.SetText("工程名称", ini.empty() ? "" : IniReadString(ini, "工程档案", "工程名称", ""));
-    MemTableEh1.SetText("类型", ini.empty() ? "" : IniReadString(ini, "工程档案", "定额规则", ""));
-    MemTableEh1.SetText("选择", name == CurrentProjectNo ? "1" : "0");
-    MemTableEh1.SetText("日期时间", stamp);
+    MemTableEh1.SetText("工程号", row.number);
+    MemTableEh1.SetText("工程名称", row.name);
+    MemTableEh1.SetText("类型", row.rule);
+    MemTableEh1.SetText("选择", row.chosen ? "1" : "0");
+    MemTableEh1.SetText("日期时间", row.stamp);
     MemTableEh1.Post();
-  };
-
-  // Archives are unpacked to be read in a scratch folder of their own, never inside the listed folder,
-  // where a project may bear the scratch folder's name.
-  std::unique_ptr<conversion::PrivateFolder> scratch;
-  std::vector<std::string> names;
-  ListNames(folder + "\\*.*", names);
-  for (const std::string& name : names) {
-    // A project being unpacked or put in place by another command is no project of the list.
-    if (name.starts_with(".kdxml-")) continue;
-    const std::string entry = folder + "\\" + name;
-    const std::string packed = std::to_string(PackedLocalDate(entry));
-    const std::string ini = entry + "\\000.gc";
-    if (platform::FileExists(ini)) {
-      std::string date = FileDateText(ini);
-      if (platform::FileExists(entry + "\\工程库.DB")) date = FileDateText(entry + "\\工程库.DB");
-      IniWriteString(ini, "工程档案", "工程号", name);
-      append(name, ini, packed + " " + date);
-    }
-    const bool own_version = TargetIsV17 == 1 ? name.find(".V17") != std::string::npos
-                                              : name.find(".V16") != std::string::npos;
-    if (own_version && platform::FileExists(entry)) {
-      if (!scratch) scratch = std::make_unique<conversion::PrivateFolder>("kdxml-list-");
-      const std::string unpacked = scratch->text() + "/" + name;
-      std::string date, unpacked_ini;
-      if (!scratch->path().empty() && conversion::ExtractArchive(entry, unpacked, Archives)) {
-        unpacked_ini = unpacked + "\\000.gc";
-        date = FileDateText(unpacked_ini);
-        if (platform::FileExists(unpacked + "\\工程库.DB")) date = FileDateText(unpacked + "\\工程库.DB");
-      }
-      append(name, unpacked_ini, packed + " " + date);
-    }
   }
   MemTableEh1.First();
 }
@@ -187,19 +128,6 @@ void TMainForm::RzBitBtn6Click() {
   ListProjects(ProjectsFolder);
   ApplySelectAll();
   RzEdit3.text = ProjectsFolder;
-}
-
-conversion::UpgradeContext TMainForm::UpgradeContextNow() {
-  conversion::UpgradeContext context;
-  context.TargetIsV17 = TargetIsV17;
-  context.QuantityRule = QuantityRule;
-  context.UpgradeMode = UpgradeMode;
-  context.ProgramFolder = ProgramFolder;
-  context.Progress = [this](int position, int total) {
-    RzProgressBar1.max = total;
-    RzProgressBar1.position = position;
-  };
-  return context;
 }
 
 void ShowConversionWindow(std::string_view user_files_dir, std::uint8_t host_is_v17,

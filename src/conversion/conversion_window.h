@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "conversion/archive.h"
-#include "conversion/upgrade_context.h"
+#include "conversion/conversion_job.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
@@ -38,8 +38,7 @@ class TMainForm : public platform::forms::Form {
 
   std::uint8_t TargetIsV17 = 0;   // 1: the host is V17 (imports V16 archives)
   std::string ProjectsFolder;     // the folder the first tab lists
-  std::string QuantityRule;       // chosen in TFormGcl; read by the unit upgrade
-  std::uint8_t UpgradeMode = 0;   // 1 during the batch upgrade, 0 during the import
+  std::string QuantityRule;       // the rule last chosen in TFormGcl
 
   // Set by the opener: the host's current project (its row is ticked by the listing), the program
   // folder (quota libraries, GxZb.QnSys) and the archiver's settings.
@@ -57,27 +56,16 @@ class TMainForm : public platform::forms::Form {
   void RzBitBtn1Click();
   void RzBitBtn2Click();
 
-  // The context the unit upgrade reads: the window's fields and its progress bar.
-  conversion::UpgradeContext UpgradeContextNow();
-
  private:
-  // Asks the rule in TFormGcl with `preset` preselected; false when cancelled. Under the national rule
-  // a missing [工程量类型] is shown and gives false too (every quantity would become whole).
-  bool AskQuantityRule(std::string_view preset);
-  void UpgradeProjectFolder(const std::string& project, const std::string& rule);
-  void UpgradeUnitFolder(const std::string& unit, const std::string& default_rule);
+  // The jobs' request as the window's fields give it, the rule asked in TFormGcl and the units'
+  // progress on the window's bar.
+  conversion::ConversionRequest RequestFromFields();
+  void ShowRows(const std::vector<conversion::ListedProject>& rows);
   void ApplySelectAll();
 };
 
 // The conversion window while it is shown (not cleared afterwards).
 extern TMainForm* MainForm;
-
-// The date of a file's last write in UTC as "yyyy-mm-dd"; empty when it cannot be read.
-std::string FileDateText(std::string_view file);
-
-// The 16-bit date of the file system's old date format of a last-write time in local time:
-// (year - 1980) * 512 + month * 32 + day; 0 when it cannot be read.
-int PackedLocalDate(std::string_view path);
 
 // Opens the window modally as the electronic-bid window's button "工程版本转换" does: the projects
 // folder listed and given as the import's target, the host version, the current project ticked; the

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
-#include <stdexcept>
-#include <unordered_map>
 
 #include "common/import_marker.h"
+#include "common/keyed_rows.h"
 #include "common/ini.h"
 #include "common/progress_window.h"
 #include "common/text_helpers.h"
+#include "conversion/conversion_error.h"
 #include "conversion/private_folder.h"
 #include "conversion/table_tools.h"
 #include "platform/db/connection.h"
@@ -133,40 +134,39 @@ std::vector<std::size_t> QuotasUnder(const std::vector<SourceRow>& source, std::
   return quotas;
 }
 
-}  // namespace
-
-void CopyQuotaRows(Connection& target, const std::string& table) {
-  const std::string name = QuoteIdentifier(table);
-  if (TableLayout(target, "main", table).empty() || TableLayout(target, "src", table).empty())
-    throw std::runtime_error("打开库出错：没有表 " + table);
-
+// The archive unit's rows of the table, in Sort order, with the first row of each code.
+std::vector<SourceRow> ReadSourceRows(Connection& target, const std::string& name, KeyedRows& by_code) {
   std::vector<SourceRow> source;
-  std::unordered_map<std::string, std::size_t> source_by_code;
-  {
-    std::string columns;
-    for (const std::string& column : kQuotaColumns) columns += ", " + QuoteIdentifier(column);
-    platform::db::Statement rows = target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
-    while (rows.step()) {
-      SourceRow row{rows.column(0).as_text(), {}};
-      row.values.reserve(kQuotaColumns.size());
-      for (std::size_t i = 0; i < kQuotaColumns.size(); ++i) row.values.push_back(rows.column(static_cast<int>(i) + 1));
-      source_by_code.try_emplace(row.values[0].as_text(), source.size());
-      source.push_back(std::move(row));
-    }
+  std::string columns;
+  for (const std::string& column : kQuotaColumns) columns += ", " + QuoteIdentifier(column);
+  platform::db::Statement rows = target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
+  while (rows.step()) {
+    SourceRow row{rows.column(0).as_text(), {}};
+    row.values.reserve(kQuotaColumns.size());
+    for (std::size_t i = 0; i < kQuotaColumns.size(); ++i) row.values.push_back(rows.column(static_cast<int>(i) + 1));
+    by_code.Add(row.values[0].as_text(), source.size());
+    source.push_back(std::move(row));
   }
-  std::vector<TargetRow> rows;
-  std::unordered_map<std::string, std::size_t> target_by_code;
-  {
-    platform::db::Statement select =
-        target.prepare("SELECT rowid, Sort, Mark, 编号 FROM main." + name + " ORDER BY Sort");
-    while (select.step()) {
-      const double sort = select.column(1).as_double();
-      rows.push_back({select.column(0).as_int64(), sort, sort, select.column(2).as_text(), select.column(3).as_text()});
-      target_by_code.try_emplace(rows.back().code, rows.size() - 1);
-    }
-  }
+  return source;
+}
 
-  // Walk the items from the last to the first, noting where each one's quota rows go.
+// The target's rows of the table, in Sort order, with the first row of each code.
+std::vector<TargetRow> ReadTargetRows(Connection& target, const std::string& name, KeyedRows& by_code) {
+  std::vector<TargetRow> rows;
+  platform::db::Statement select = target.prepare("SELECT rowid, Sort, Mark, 编号 FROM main." + name + " ORDER BY Sort");
+  while (select.step()) {
+    const double sort = select.column(1).as_double();
+    rows.push_back({select.column(0).as_int64(), sort, sort, select.column(2).as_text(), select.column(3).as_text()});
+    by_code.Add(rows.back().code, rows.size() - 1);
+  }
+  return rows;
+}
+
+// Walks the target's items from the last to the first and notes where each one's quota rows go:
+// behind the item's description rows. An item's code is looked up once, at its last row; the walk
+// goes on above the first row of that code.
+std::vector<Insertion> PlanInsertions(const std::vector<TargetRow>& rows, const KeyedRows& target_by_code,
+                                      const std::vector<SourceRow>& source, const KeyedRows& source_by_code) {
   std::vector<Insertion> insertions;
   int descriptions = 0;
   for (std::ptrdiff_t index = static_cast<std::ptrdiff_t>(rows.size()) - 1; index >= 0;) {
@@ -176,25 +176,24 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
       --index;
       continue;
     }
-    if (auto found = source_by_code.find(row.code); found != source_by_code.end() && !source.empty()) {
-      std::vector<std::size_t> quotas = QuotasUnder(source, found->second);
+    if (const std::optional<std::size_t> found = source_by_code.Find(row.code)) {
+      std::vector<std::size_t> quotas = QuotasUnder(source, *found);
       if (!quotas.empty()) insertions.push_back({row.sort + descriptions, std::move(quotas)});
     }
-    // The walk goes on above the first row of this code.
-    index = static_cast<std::ptrdiff_t>(target_by_code[row.code]) - 1;
+    index = static_cast<std::ptrdiff_t>(*target_by_code.Find(row.code)) - 1;
     descriptions = 0;
   }
-  const std::vector<InsertedRow> inserted = ApplyInsertions(rows, insertions);
+  return insertions;
+}
 
-  platform::db::Statement move = target.prepare("UPDATE main." + name + " SET Sort = ? WHERE rowid = ?");
-  for (const TargetRow& row : rows)
-    if (row.current != row.sort) move.bind(1, Value(row.current)).bind(2, Value(row.rowid)).execute();
-  if (inserted.empty()) return;
-  std::vector<LayoutColumn> layout = TableLayout(target, "main", table);
+// The inserted quota rows written with the archive's values, each as the target column's type.
+void InsertQuotaRows(Connection& target, const std::string& table, const std::vector<SourceRow>& source,
+                     const std::vector<InsertedRow>& inserted) {
+  const std::vector<LayoutColumn> layout = TableLayout(target, "main", table);
   auto type_of = [&](const std::string& column) {
     for (const LayoutColumn& have : layout)
       if (platform::EqualsIgnoreAsciiCase(have.name, column)) return have.type;
-    throw std::runtime_error("表 " + table + " 中没有列 " + column);
+    throw ConversionError("表 " + table + " 中没有列 " + column);
   };
   std::vector<std::string> types;
   std::string columns = "Sort", marks = "?";
@@ -204,7 +203,7 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
     marks += ", ?";
   }
   platform::db::Statement insert =
-      target.prepare("INSERT INTO main." + name + " (" + columns + ") VALUES (" + marks + ")");
+      target.prepare("INSERT INTO main." + QuoteIdentifier(table) + " (" + columns + ") VALUES (" + marks + ")");
   for (const InsertedRow& row : inserted) {
     insert.bind(1, Value(row.sort));
     const std::vector<Value>& values = source[row.source].values;
@@ -212,6 +211,25 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
       insert.bind(static_cast<int>(i) + 2, AsColumn(Value(values[i].as_text()), types[i]));
     insert.execute();
   }
+}
+
+}  // namespace
+
+void CopyQuotaRows(Connection& target, const std::string& table) {
+  const std::string name = QuoteIdentifier(table);
+  if (TableLayout(target, "main", table).empty() || TableLayout(target, "src", table).empty())
+    throw ConversionError("打开库出错：没有表 " + table);
+  KeyedRows source_by_code;
+  const std::vector<SourceRow> source = ReadSourceRows(target, name, source_by_code);
+  KeyedRows target_by_code;
+  std::vector<TargetRow> rows = ReadTargetRows(target, name, target_by_code);
+  const std::vector<InsertedRow> inserted =
+      ApplyInsertions(rows, PlanInsertions(rows, target_by_code, source, source_by_code));
+
+  platform::db::Statement move = target.prepare("UPDATE main." + name + " SET Sort = ? WHERE rowid = ?");
+  for (const TargetRow& row : rows)
+    if (row.current != row.sort) move.bind(1, Value(row.current)).bind(2, Value(row.rowid)).execute();
+  if (!inserted.empty()) InsertQuotaRows(target, table, source, inserted);
 }
 
 bool PriceUnitFromImport(const PricingRequest& request, const std::string& source_unit, std::string_view name,
@@ -231,12 +249,12 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
   try {
     target.open(*unit_folder + "\\工程库.DB", platform::db::OpenMode::kExisting);
   } catch (const std::exception& e) {
-    throw std::runtime_error("单位工程库打开失败！" + std::string(e.what()));
+    throw ConversionError("单位工程库打开失败！" + std::string(e.what()));
   }
   try {
     target.attach(source_unit + "\\工程库.DB", "src", platform::db::OpenMode::kReadOnly);
   } catch (const std::exception& e) {
-    throw std::runtime_error("单位工程汇总库打开失败！" + std::string(e.what()));
+    throw ConversionError("单位工程汇总库打开失败！" + std::string(e.what()));
   }
   std::vector<std::string> source_tables;
   {
@@ -257,38 +275,32 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
   return true;
 }
 
-int ImportProjectPricing(const PricingRequest& request) {
+namespace {
+
+// A unit of the archive's project: 工程号 (its folder), 工程名称, 工程类型 (its quota rule).
+struct ArchiveUnit {
+  std::string number, name, rule;
+};
+
+// The archive unpacked into the staging folder, in a folder of its base name (its file name without
+// its extension); gives the project folder. It must be a project of several units.
+std::string UnpackPricingProject(const PricingRequest& request, const PrivateFolder& staging) {
   const std::string& archive = request.archive;
-  if (const platform::FileCheck readable = platform::CheckReadableFile(archive); !readable) {
-    platform::ui::ShowMessage(readable.message + "，未组价。");
-    return 0;
-  }
-  PrivateFolder staging("kdxml-pricing-");
-  if (staging.path().empty()) {
-    platform::ui::ShowMessage("无法建立临时文件夹，未组价。");
-    return 0;
-  }
-  // The archive project folder bears the archive's base name: its file name without its extension.
   const std::size_t cut = archive.find_last_of("\\/");
   std::string base = cut == std::string::npos ? archive : archive.substr(cut + 1);
   if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) ReplaceAll(base, base.substr(dot), "");
   if (!platform::IsPlainName(base)) base = "project";
   const std::string project = staging.text() + "/" + base;
-  const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives);
-  if (!unpacked) {
-    platform::ui::ShowMessage("工程文件不正确！\r\n" + unpacked.reason);
-    return 0;
-  }
+  if (const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives); !unpacked)
+    throw ConversionError("工程文件不正确！\r\n" + unpacked.reason);
   const std::string kind = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "");
-  if (kind != "工程项目") {
-    platform::ui::ShowMessage("工程组价文件不是多个单位工程的工程项目（定额规则为“" + kind + "”），未组价。");
-    return 0;
-  }
+  if (kind != "工程项目")
+    throw ConversionError("工程组价文件不是多个单位工程的工程项目（定额规则为“" + kind + "”），未组价。");
+  return project;
+}
 
-  struct UnitRow {
-    std::string number, name, rule;
-  };
-  std::vector<UnitRow> units;
+std::vector<ArchiveUnit> ReadArchiveUnits(const std::string& project) {
+  std::vector<ArchiveUnit> units;
   try {
     Connection summary;
     summary.open(project + "\\汇总库.DB", platform::db::OpenMode::kReadOnly);
@@ -298,24 +310,33 @@ int ImportProjectPricing(const PricingRequest& request) {
       units.push_back({platform::Trim(rows.column(0).as_text()), platform::Trim(rows.column(1).as_text()),
                        platform::Trim(rows.column(2).as_text())});
   } catch (const std::exception& e) {
-    platform::ui::ShowMessage("导入汇总库打开失败！" + std::string(e.what()));
-    return 0;
+    throw ConversionError("导入汇总库打开失败！" + std::string(e.what()));
   }
+  return units;
+}
 
-  // The units are priced one by one: a process stopped between two would leave the project half
-  // priced, so it carries the mark of an unfinished import until the last unit is done.
+// The project folders of the imported units.
+std::set<std::string> ImportedProjects(const PricingRequest& request) {
   std::set<std::string> projects;
   for (const auto& [unit_folder, unit_name] : request.imported_units) {
     const std::size_t cut = unit_folder.find_last_of("\\/");
     if (cut != std::string::npos) projects.insert(unit_folder.substr(0, cut));
   }
-  for (const std::string& folder : projects) MarkImportStarted(folder);
+  return projects;
+}
 
-  int priced = 0;
+// Prices the imported units from the archive's units one by one; a unit that cannot be priced is
+// told and left as it was.
+void PriceUnits(const PricingRequest& request, const std::string& project, const std::vector<ArchiveUnit>& units,
+                PricingOutcome& outcome) {
+  // A process stopped between two units would leave the project half priced, so it carries the mark
+  // of an unfinished import until the last unit is done.
+  const std::set<std::string> projects = ImportedProjects(request);
+  for (const std::string& folder : projects) MarkImportStarted(folder);
   const int total = static_cast<int>(units.size());
   ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);
   int position = 0;
-  for (const UnitRow& unit : units) {
+  for (const ArchiveUnit& unit : units) {
     ShowProgress(kPricingCaption, unit.name, 1, total, ++position, kProgressStep);
     if (unit.rule.empty()) continue;
     const std::string source = project + "\\" + unit.number;
@@ -323,21 +344,41 @@ int ImportProjectPricing(const PricingRequest& request) {
     if (!platform::IsPlainName(unit.number) || !platform::FileExists(source + "\\工程库.DB")) {
       platform::ui::ShowMessage("工程组价文件中单位工程“" + unit.name + "”的工程号“" + unit.number +
                                 "”不是其中的单位工程文件夹，已跳过。");
+      outcome.units_left.push_back(unit.name);
       continue;
     }
     try {
-      if (PriceUnitFromImport(request, source, unit.name, unit.rule)) ++priced;
+      if (PriceUnitFromImport(request, source, unit.name, unit.rule)) ++outcome.priced;
     } catch (const std::exception& e) {
       platform::ui::ShowMessage("单位工程“" + unit.name + "”组价失败，未做改动：" + std::string(e.what()));
+      outcome.units_left.push_back(unit.name);
     }
   }
   ShowProgress("", "", 0, 0, 0, kProgressClose);
   for (const std::string& folder : projects) MarkImportFinished(folder);
-  if (priced > 0)
-    platform::ui::ShowMessage("组价完成!");
-  else
-    platform::ui::ShowMessage("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
-  return priced;
+}
+
+}  // namespace
+
+PricingOutcome ImportProjectPricing(const PricingRequest& request) {
+  PricingOutcome outcome;
+  try {
+    if (request.imported_units.empty()) throw ConversionError("招标文件导入后没有单位工程，无法组价。");
+    if (const platform::FileCheck readable = platform::CheckReadableFile(request.archive); !readable)
+      throw ConversionError(readable.message + "，未组价。");
+    PrivateFolder staging("kdxml-pricing-");
+    if (staging.path().empty()) throw ConversionError("无法建立临时文件夹，未组价。");
+    const std::string project = UnpackPricingProject(request, staging);
+    PriceUnits(request, project, ReadArchiveUnits(project), outcome);
+    if (outcome.priced == 0)
+      throw ConversionError("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
+  } catch (const std::exception& error) {
+    outcome.error = error.what();
+    platform::ui::ShowMessage(outcome.error);
+    return outcome;
+  }
+  platform::ui::ShowMessage("组价完成!");
+  return outcome;
 }
 
 }  // namespace conversion

@@ -23,16 +23,29 @@ struct PricingRequest {
   ArchiveSettings archives;
 };
 
+// What the pricing import did: the units priced, the archive's units left unpriced (each was told:
+// a number that names no unit folder, a unit whose pricing failed), and what stopped it or found
+// nothing to price, as shown.
+struct PricingOutcome {
+  int priced = 0;
+  std::vector<std::string> units_left;
+  std::string error;
+
+  // Every unit of the archive that matched was priced and at least one did.
+  bool succeeded() const { return error.empty() && units_left.empty() && priced > 0; }
+};
+
 // Unpacks the archive into a private staging folder (removed on every exit), walks its unit list
 // (项目_工程项目 of 汇总库.DB) and prices every imported unit of the same name and quota rule
 // (PriceUnitFromImport). Shows "组价完成!" when a unit was priced, else one message saying why; a
-// unit whose pricing fails is told and left as it was. Returns the number of units priced.
-int ImportProjectPricing(const PricingRequest& request);
+// unit whose pricing fails is told and left as it was.
+PricingOutcome ImportProjectPricing(const PricingRequest& request);
 
 // Prices the first imported unit named `name` whose 定额规则 is `rule` from the archive unit folder
 // `source_unit`, in one transaction (the archive unit attached read-only): the quota rows of 清单表
 // and 措施表 (CopyQuotaRows), then 工料机 and every 专业_/单价_ table replaced by the archive's.
-// False when no imported unit matches; throws (the unit rolled back) when a table or database fails.
+// False when no imported unit matches; throws ConversionError or DbError (the unit rolled back) when a
+// table or database fails.
 bool PriceUnitFromImport(const PricingRequest& request, const std::string& source_unit, std::string_view name,
                          std::string_view rule);
 

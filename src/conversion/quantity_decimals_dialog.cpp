@@ -1,5 +1,6 @@
 #include "conversion/quantity_decimals_dialog.h"
 
+#include "conversion/conversion_job.h"
 #include "conversion/upgrade_context.h"
 
 TFormGcl* FormGcl = nullptr;
@@ -40,3 +41,16 @@ void TFormGcl::RzBitBtn1Click() {
 }
 
 void TFormGcl::RzBitBtn2Click() { SetModalResult(platform::forms::ModalResult::kCancel); }
+
+namespace conversion {
+
+std::optional<std::string> AskQuantityRuleInDialog(std::string_view preset) {
+  TFormGcl dialog;
+  FormGcl = &dialog;
+  dialog.RzRadioButton1.checked = preset == kNationalRule;
+  dialog.RzRadioButton2.checked = !dialog.RzRadioButton1.checked;
+  if (dialog.ShowModal() != platform::forms::ModalResult::kOk) return std::nullopt;
+  return dialog.QuantityRule;
+}
+
+}  // namespace conversion

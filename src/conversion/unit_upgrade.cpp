@@ -9,6 +9,7 @@
 
 #include "common/ini.h"
 #include "common/text_helpers.h"
+#include "conversion/conversion_error.h"
 #include "conversion/layouts.h"
 #include "conversion/memo_upgrade.h"
 #include "conversion/table_tools.h"
@@ -33,7 +34,7 @@ std::vector<std::string> TableColumns(Connection& db, const std::string& table) 
   Statement info = db.prepare("SELECT name FROM pragma_table_info(?)");
   info.bind(1, Value(table));
   while (info.step()) names.push_back(info.column(0).as_text());
-  if (names.empty()) throw std::runtime_error("工程库中没有表 " + table);
+  if (names.empty()) throw ConversionError("工程库中没有表 " + table);
   return names;
 }
 
@@ -68,7 +69,7 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
   // A table the descriptor names but the database lacks is reported by its name, not as an SQL error.
   const std::vector<std::string> present = unit.table_names();
   for (const std::string& table : tables) {
-    if (!ListsName(present, table)) throw std::runtime_error("工程库中没有表 " + table);
+    if (!ListsName(present, table)) throw ConversionError("工程库中没有表 " + table);
     unit.exec("DELETE FROM " + QuoteIdentifier(table));
   }
 }
@@ -290,7 +291,7 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
     // The user must know which project and unit to mend: the folder names both.
     throw platform::db::DbError(UnitNamed(folder) + error.what(), error.code());
   } catch (const std::exception& error) {
-    throw std::runtime_error(UnitNamed(folder) + error.what());
+    throw ConversionError(UnitNamed(folder) + error.what());
   }
   unit.close();
 

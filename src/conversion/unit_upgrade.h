@@ -24,7 +24,7 @@ enum class UnitUpgrade {
 // rebuilds 工料机, 算量表, 清单表 and 措施表 in one transaction, and after the commit writes
 // [工程版本] 工程版本 and [工程档案] 工程量保留位数 into its 000.GC. Neither database is created.
 // A failure (a missing database, table or column) throws (platform::db::DbError or
-// std::runtime_error) and leaves the unit as it was: the transaction rolls back and no record is
+// ConversionError) and leaves the unit as it was: the transaction rolls back and no record is
 // written. Leftovers of an earlier failed run (工料机NEW, <table>REW) are dropped first. A unit whose
 // tables already have the upgraded layouts (upgraded before) keeps them and their rows as they are.
 UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view unit_folder,

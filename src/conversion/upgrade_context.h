@@ -1,5 +1,6 @@
-// What the conversion window hands the unit database upgrade: its three fields, the program folder and
-// its progress bar; and the quota library's resources, read once per unit.
+// What the conversion's jobs hand the unit database upgrade: the host's version, the quantity rule
+// picked, whether resources keep their prices, the program folder and a progress bar; and the quota
+// library's resources, read once per unit.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct UpgradeContext {
   std::string QuantityRule;      // kNationalRule, kThreeDecimalsRule or empty
   std::uint8_t UpgradeMode = 0;  // 0: resources take the library's prices; else they keep their own
   std::string ProgramFolder;     // HostExeFolder: the quota libraries and 集成工具\GxZb.QnSys
-  // Moves the window's progress bar: (position, total); may be empty.
+  // Moves a progress bar: (position, total); may be empty.
   std::function<void(int position, int total)> Progress;
 };
 

@@ -187,7 +187,6 @@ TEST_F(ConversionWindowTest, UpgradeOnAV16HostUpgradesVersionedUnitsAndUnpacksAr
   form_.RzBitBtn5Click();
 
   EXPECT_EQ(form_.QuantityRule, "保留3位小数");
-  EXPECT_EQ(form_.UpgradeMode, 1);
   EXPECT_EQ(ColumnCount(projects_ / "B" / "工程库.DB", "清单表"), 56);
   EXPECT_EQ(Ini(projects_ / "B" / "000.GC", "工程版本", "工程版本"), "V16");
   EXPECT_EQ(Ini(projects_ / "B" / "000.GC", "工程档案", "工程量保留位数"), "保留3位小数");

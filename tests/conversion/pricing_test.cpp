@@ -284,7 +284,9 @@ TEST_F(PricingTest, ATenderIsPricedFromThePackedControlPriceImport) {
   ASSERT_FALSE(kept_before.empty());
 
   fixtures::ScriptedUi ui;
-  EXPECT_EQ(conversion::ImportProjectPricing(request_), static_cast<int>(request_.imported_units.size()));
+  const conversion::PricingOutcome outcome = conversion::ImportProjectPricing(request_);
+  EXPECT_EQ(outcome.priced, static_cast<int>(request_.imported_units.size()));
+  EXPECT_TRUE(outcome.succeeded());
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"组价完成!"});
   EXPECT_TRUE(NoStaging());  // the staging folder is gone
 
@@ -318,7 +320,7 @@ TEST_F(PricingTest, MatchesByNameAndRuleAndOpensEveryKindOfArchive) {
   const fs::path first = request.imported_units[0].first, second = request.imported_units[1].first;
   IniWriteString((second / "000.GC").string(), "工程档案", "定额规则", "安装2015");
   const auto first_before = conversion_fixtures::Snapshot(first), second_before = conversion_fixtures::Snapshot(second);
-  EXPECT_EQ(conversion::ImportProjectPricing(request), static_cast<int>(request.imported_units.size()) - 2);
+  EXPECT_EQ(conversion::ImportProjectPricing(request).priced, static_cast<int>(request.imported_units.size()) - 2);
   EXPECT_EQ(conversion_fixtures::Snapshot(first), first_before);
   EXPECT_EQ(conversion_fixtures::Snapshot(second), second_before);
 
@@ -332,18 +334,18 @@ TEST_F(PricingTest, MatchesByNameAndRuleAndOpensEveryKindOfArchive) {
   request = request_;
   request.archive = twice.string();
   const std::size_t units = request.imported_units.size();
-  EXPECT_EQ(conversion::ImportProjectPricing(request), static_cast<int>(units));
+  EXPECT_EQ(conversion::ImportProjectPricing(request).priced, static_cast<int>(units));
 
   // A lower-case .v17 needs no password; another extension opens only with it.
   fs::copy_file(archive_, root_.path() / "lower.v17");
   request = request_;
   request.archive = (root_.path() / "lower.v17").string();
-  EXPECT_GT(conversion::ImportProjectPricing(request), 0);
+  EXPECT_GT(conversion::ImportProjectPricing(request).priced, 0);
   const fs::path locked = Repack("locked.gcz", [](const fs::path&) {}, std::string("pw-123"));
   request.archive = locked.string();
-  EXPECT_EQ(conversion::ImportProjectPricing(request), 0);
+  EXPECT_EQ(conversion::ImportProjectPricing(request).priced, 0);
   request.archives.password = "pw-123";
-  EXPECT_GT(conversion::ImportProjectPricing(request), 0);
+  EXPECT_GT(conversion::ImportProjectPricing(request).priced, 0);
   EXPECT_TRUE(NoStaging());
 }
 
@@ -423,16 +425,21 @@ TEST_F(PricingTest, FailuresAreToldAndLeaveTheUnitsAsTheyWere) {
     if (test.prepare) test.prepare();
     const auto first_unit = conversion_fixtures::Snapshot(fs::path(request_.imported_units[0].first));
     request_.archive = archive.string();
-    const int priced = conversion::ImportProjectPricing(request_);
+    const conversion::PricingOutcome outcome = conversion::ImportProjectPricing(request_);
+    const int priced = outcome.priced;
     ASSERT_FALSE(ui.Messages().empty()) << test.name;
+    // Either way the outcome says the pricing did not do all its work.
+    EXPECT_FALSE(outcome.succeeded()) << test.name;
     EXPECT_NE(ui.Messages().back().find(test.message), std::string::npos) << test.name << ": " << ui.Messages().back();
     EXPECT_TRUE(NoStaging()) << test.name;
     if (test.message != "组价完成!") {
       EXPECT_EQ(priced, 0) << test.name;
+      EXPECT_EQ(outcome.error, ui.Messages().back()) << test.name;
     } else {
       // The first unit failed and is told; it is as it was, the others are priced.
       EXPECT_EQ(priced, static_cast<int>(request_.imported_units.size()) - 1) << test.name;
       EXPECT_NE(ui.Messages().front().find("组价失败"), std::string::npos) << test.name;
+      EXPECT_EQ(outcome.units_left, std::vector<std::string>{request_.imported_units[0].second}) << test.name;
     }
     EXPECT_EQ(conversion_fixtures::Snapshot(fs::path(request_.imported_units[0].first)), first_unit) << test.name;
     request_ = saved;
@@ -447,7 +454,7 @@ TEST_F(PricingTest, FeeTableNamesAreQuoted) {
   });
   fixtures::ScriptedUi ui;
   request_.archive = archive.string();
-  EXPECT_GT(conversion::ImportProjectPricing(request_), 0);
+  EXPECT_GT(conversion::ImportProjectPricing(request_).priced, 0);
   Connection unit;
   unit.open((fs::path(request_.imported_units[0].first) / "工程库.DB").string(), platform::db::OpenMode::kReadOnly);
   EXPECT_EQ(Column(unit, "SELECT x FROM \"单价_a\"\"b\""), std::vector<std::string>{"q"});

@@ -101,4 +101,43 @@ TEST(ConvertEndToEnd, UpgradeImportAndPricingThroughTheProgram) {
   EXPECT_EQ(fixtures::CompareProjectWithGolden("convert_priced_project.txt", road.Projects() / "组价"), "");
 }
 
+// The exit status says whether the job did its work: a project left alone or a pricing that found
+// nothing fails the command though the job went to its end; a cancelled rule changes nothing and fails
+// nothing.
+TEST(ConvertEndToEnd, TheExitStatusIsWhatTheJobDid) {
+  ConvertRoad road;
+  const std::string projects = road.Projects().string();
+  road.Run({"make-project", projects + "/好的", "--version", "V2010", "--single-unit", "--items", "2"}, 0);
+  road.Run({"make-project", projects + "/半成", "--version", "V2010", "--single-unit", "--items", "2"}, 0);
+  fixtures::WriteFile(road.Projects() / "半成" / "导入未完成.txt", "");
+  road.Run({"make-project", road.InRoot("单个.V17"), "--version", "V17", "--single-unit", "--items", "2"}, 0);
+  road.Run({"make-sample", road.InRoot("招标.gxzb"), "--units", "2", "--items", "2"}, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;  // in what the command printed
+  } cases[] = {
+      {"the rule cancelled", {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "cancel"}, 0, ""},
+      {"a half-built project left alone", {"convert", "upgrade", "半成", "好的", "--host-version", "16", "--rule", "国标"},
+       1, "的导入没有完成"},
+      {"every chosen project upgraded", {"convert", "upgrade", "好的", "--host-version", "16", "--rule", "国标"}, 0,
+       "upgraded 1 project in "},
+      {"an archive imported", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
+       0, "project imported into "},
+      {"its project kept", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"}, 1,
+       "未导入，工程 单个 保持原样。"},
+      {"a pricing archive of one unit",
+       {"import-pricing", road.InRoot("单个.V17"), "--tender", road.InRoot("招标.gxzb"), "--project-no", "组价"}, 1,
+       "不是多个单位工程的工程项目"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    std::vector<std::string> command = {"--root", road.root().string()};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(fixtures::RunKdxml(command, output), c.status) << c.name << "\n" << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << c.name << "\n" << output;
+  }
+}
+
 }  // namespace

@@ -1,24 +1,25 @@
-// kdxml convert: the conversion window's three roads (the project list, "升级工程", "导入") run on
-// the window itself, with the quantity-decimals dialog answered from --rule.
+// kdxml convert: the conversion's three jobs (the project list, the upgrade in place, the import of an
+// archive of the other host version) called with the request the options give.
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "conversion/conversion_window.h"
 #include "common/text_helpers.h"
+#include "conversion/conversion_job.h"
+#include "conversion/upgrade_context.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
-#include "platform/paths.h"
 #include "kdxml/text_table.h"
+#include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -33,122 +34,118 @@ struct ConvertOptions {
   std::string rule;          // 国标, 3位小数 or cancel
   bool json = false;
   bool all = false;
-  std::vector<std::string> names;  // upgrade: the rows to tick
+  std::vector<std::string> names;  // upgrade: the projects chosen
   std::string archive;       // import
   std::string target;        // import: the folder receiving the project (default: the projects folder)
-  bool overwrite = false;    // import: the answer to unpacking over an existing project (default No)
+  bool overwrite = false;    // import: replace a project of the same name (default: keep it)
 };
 
-// The dialog TFormGcl answered as --rule says; no answer when no rule is given (a question the batch
-// cannot answer then ends the command).
-std::vector<platform::ui::BatchAnswer> RuleAnswers(const std::string& rule) {
-  std::vector<platform::ui::BatchAnswer> answers;
-  if (rule.empty()) return answers;
-  platform::ui::BatchAnswer answer;
-  answer.kind = platform::ui::PromptKind::kForm;
-  answer.match = "TFormGcl";
-  answer.reply.accepted = true;
-  answer.reply.answer = platform::ui::Answer::kOk;
-  if (rule == "cancel")
-    answer.reply.actions = {"RzBitBtn2"};
-  else
-    answer.reply.actions = {rule == "国标" ? "RzRadioButton1=1" : "RzRadioButton2=1", "RzBitBtn1"};
-  answers.push_back(std::move(answer));
-  return answers;
+// The rule --rule gives; without --rule the user is asked as the window asks, which a command in
+// batch cannot answer: the failure names --rule.
+conversion::QuantityRuleChoice RuleChoice(const std::string& rule) {
+  if (rule.empty()) return conversion::AskQuantityRuleInDialog;
+  return [rule](std::string_view) -> std::optional<std::string> {
+    if (rule == "cancel") return std::nullopt;
+    return std::string(rule == "国标" ? conversion::kNationalRule : conversion::kThreeDecimalsRule);
+  };
 }
 
-// The window as the electronic-bid window's button opens it, shown (listed) but not yet modal.
-void Prepare(TMainForm& form, const ConvertOptions& convert, const std::string& root) {
-  MainForm = &form;
-  form.TargetIsV17 = convert.host_version == 17 ? 1 : 0;
-  // The electronic-bid window opens the conversion window on its own projects folder.
+// The request as the electronic-bid window's button opens the conversion on its own projects folder.
+conversion::ConversionRequest RequestFor(const ConvertOptions& convert, const std::string& root) {
+  conversion::ConversionRequest request;
   const std::string projects = platform::PathText(ProjectsFolder(root));
-  form.ProjectsFolder = convert.folder.empty() ? projects : convert.folder;
-  form.RzEdit2.text = convert.target.empty() ? projects : convert.target;
-  form.CurrentProjectNo = convert.current;
-  form.ProgramFolder = root;
-  form.Archives = conversion::ArchiveSettingsFromEnvironment(root);
-  form.FormShow();
+  request.host_is_v17 = convert.host_version == 17;
+  request.projects_folder = convert.folder.empty() ? projects : convert.folder;
+  request.current_project = convert.current;
+  request.program_folder = root;
+  request.archives = conversion::ArchiveSettingsFromEnvironment(root);
+  request.archive = convert.archive;
+  request.target_folder = convert.target.empty() ? projects : convert.target;
+  request.choose_rule = RuleChoice(convert.rule);
+  const bool overwrite = convert.overwrite;
+  request.replace_existing = [overwrite](std::string_view, std::string_view) { return overwrite; };
+  return request;
 }
 
-// Runs `steps` on the window as the host opens it, under the batch UI answering `answers`, as a click
-// on the shown window does: an error is shown and ends the command. The exit status is the UI's.
-void RunOnWindow(HostOptions& options, const ConvertOptions& convert, std::vector<platform::ui::BatchAnswer> answers,
-                 const std::function<void(TMainForm&, HostUi&)>& steps) {
+// Runs `job` with the request under the batch UI, as the host runs a job: what escapes it is shown and
+// fails the command; the exit status is the job's.
+void RunJob(HostOptions& options, const ConvertOptions& convert,
+            const std::function<bool(conversion::ConversionRequest&)>& job) {
   const std::string root = RequireRoot(options);
   // With --json standard output carries the JSON only.
-  platform::ui::BatchBackend batch(std::move(answers), convert.json ? std::cerr : std::cout);
+  platform::ui::BatchBackend batch({}, convert.json ? std::cerr : std::cout);
   HostUi ui(batch, convert.json ? MessageOutput::kJson : MessageOutput::kText);
   LoadHostSettings(root);
-  TMainForm form;
+  bool done = false;
   try {
-    Prepare(form, convert, root);
-    steps(form, ui);
+    conversion::ConversionRequest request = RequestFor(convert, root);
+    done = job(request);
   } catch (const std::exception& e) {
     platform::ui::ShowMessage(e.what());
   }
-  options.exit_code = ui.ExitCode();
+  if (!done && options.exit_code == 0) options.exit_code = 1;
 }
 
-void PrintList(TMainForm& form, bool json) {
-  platform::forms::MemTable& rows = form.MemTableEh1;
+void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
   if (json) {
-    WriteJson(std::cout, {{"rows", TableRowsJson(rows)}, {"messages", MessagesJson(ShownMessages())}});
+    auto text = [](const std::string& value) -> Json { return value.empty() ? Json(nullptr) : Json(value); };
+    Json list = Json::array();
+    for (const conversion::ListedProject& row : rows)
+      list.push_back({{"工程号", text(row.number)},
+                      {"工程名称", text(row.name)},
+                      {"类型", text(row.rule)},
+                      {"选择", row.chosen},
+                      {"日期时间", text(row.stamp)}});
+    WriteJson(std::cout, {{"rows", list}, {"messages", MessagesJson(ShownMessages())}});
     return;
   }
-  PrintMemTable(std::cout, GridTableColumns(form.DBGridEh1, rows), rows, [&](const std::string& field) {
-    if (field == "选择") return std::string(rows.FieldText(field) == "1" ? "[x]" : "[ ]");
-    return rows.FieldText(field);
-  });
+  std::vector<std::vector<TextCell>> cells;
+  for (const conversion::ListedProject& row : rows) {
+    std::vector<TextCell>& line = cells.emplace_back();
+    for (const std::string& text : {std::string(row.chosen ? "[x]" : "[ ]"), row.number, row.name, row.rule, row.stamp})
+      line.emplace_back().text = text;
+  }
+  PrintTextTable(std::cout, {"选择", "文件名", "工程名称", "类型", "日期时间"}, cells, StdoutShowsStyles());
 }
 
-// "升级工程" on the rows named (or all): a name that is not listed is refused before anything runs;
-// afterwards the projects upgraded are named, and when the upgrade stopped, those it had done already.
-void Upgrade(TMainForm& form, const ConvertOptions& convert, HostUi& ui) {
-  platform::forms::MemTable& rows = form.MemTableEh1;
-  std::vector<std::string> listed;
-  for (rows.First(); !rows.Eof(); rows.Next()) listed.push_back(rows.FieldText("工程号"));
+// The named projects (or all) of the folder upgraded: a name that is not listed is refused before
+// anything runs; afterwards the projects upgraded are named, and when the upgrade stopped at one,
+// those before it.
+bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::ConversionRequest& request) {
+  request.rows = conversion::ListProjects(request);
   std::vector<std::string> unknown;
   for (const std::string& name : convert.names)
-    if (std::find(listed.begin(), listed.end(), name) == listed.end()) unknown.push_back(name);
+    if (std::none_of(request.rows.begin(), request.rows.end(),
+                     [&](const conversion::ListedProject& row) { return row.number == name; }))
+      unknown.push_back(name);
   if (!unknown.empty()) {
-    ui.Refuse("no project " + JoinText(unknown, ", ") + " in " + form.ProjectsFolder +
-              " to upgrade (convert list shows what is there)");
-    return;
+    RefuseCommand(options, "no project " + JoinText(unknown, ", ") + " in " + request.projects_folder +
+                               " to upgrade (convert list shows what is there)");
+    return false;
   }
-  form.RzCheckBox1.checked = convert.all;
-  form.RzCheckBox1Click();
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    if (std::find(convert.names.begin(), convert.names.end(), rows.FieldText("工程号")) == convert.names.end()) continue;
-    rows.SetText("选择", "1");
-    rows.Post();
+  for (conversion::ListedProject& row : request.rows)
+    row.chosen = convert.all || std::find(convert.names.begin(), convert.names.end(), row.number) != convert.names.end();
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
+  const std::vector<std::string>& chosen = outcome.chosen;
+  if (outcome.ran) {
+    std::cout << "upgraded " << chosen.size() << (chosen.size() == 1 ? " project" : " projects") << " in "
+              << request.projects_folder << (chosen.empty() ? "" : ": " + JoinText(chosen, ", ")) << '\n';
+  } else if (!outcome.stopped_at.empty()) {
+    const std::vector<std::string> before(chosen.begin(), std::find(chosen.begin(), chosen.end(), outcome.stopped_at));
+    Note("the upgrade stopped at " + outcome.stopped_at +
+         (before.empty() ? "; no project was upgraded before it" : "; upgraded before it: " + JoinText(before, ", ")));
   }
-  std::vector<std::string> ticked;  // in list order, as the window walks them; "" for a row left alone
-  for (rows.First(); !rows.Eof(); rows.Next()) ticked.push_back(rows.FieldText("选择") == "1" ? rows.FieldText("工程号") : "");
-  try {
-    form.RzBitBtn5Click();
-  } catch (const std::exception& e) {
-    platform::ui::ShowMessage(e.what());  // as the window's handler shows it
-  }
-  const bool finished = !ui.messages().empty() && ui.messages().back() == "升级完成！";
-  if (!finished) {
-    // The window's progress stood at the row that stopped it: the ticked rows before it are done. No
-    // progress: the command ended before any row (the rule dialog cancelled or unanswered).
-    const platform::ui::StatusView* progress = ui.LastStatus("TPubProgress");
-    if (progress == nullptr) return;
-    const std::size_t stopped = static_cast<std::size_t>(std::max(progress->position, 0));
-    std::vector<std::string> done;
-    for (std::size_t i = 0; i < stopped && i < ticked.size(); ++i)
-      if (!ticked[i].empty()) done.push_back(ticked[i]);
-    Note("the upgrade stopped" + (stopped < ticked.size() ? " at " + ticked[stopped] : std::string()) +
-         (done.empty() ? "; no project was upgraded before it" : "; upgraded before it: " + JoinText(done, ", ")));
-    return;
-  }
-  std::vector<std::string> done;
-  for (const std::string& name : ticked)
-    if (!name.empty()) done.push_back(name);
-  std::cout << "upgraded " << done.size() << (done.size() == 1 ? " project" : " projects") << " in "
-            << form.ProjectsFolder << (done.empty() ? "" : ": " + JoinText(done, ", ")) << '\n';
+  return outcome.succeeded();
+}
+
+bool Import(const conversion::ConversionRequest& request) {
+  // The window opens on the list of its projects folder, which stamps each project's 工程号.
+  conversion::ListProjects(request);
+  const conversion::ConversionOutcome outcome = conversion::ImportProjectArchive(request);
+  if (!outcome.succeeded()) return false;
+  std::cout << "project imported into " << platform::PathText(platform::ResolvePath(outcome.project_folder)) << "\n";
+  return true;
 }
 
 void AddCommon(CLI::App& command, ConvertOptions& convert) {
@@ -173,7 +170,10 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->add_flag("--json", convert->json, "print the rows as JSON");
   AddCommon(*list, *convert);
   list->callback([&options, convert] {
-    RunOnWindow(options, *convert, {}, [&](TMainForm& form, HostUi&) { PrintList(form, convert->json); });
+    RunJob(options, *convert, [&](conversion::ConversionRequest& request) {
+      PrintList(conversion::ListProjects(request), convert->json);
+      return true;
+    });
   });
 
   auto* upgrade = command->add_subcommand("upgrade", "upgrade the named (or all) projects of a folder in place");
@@ -185,8 +185,8 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   upgrade->callback([&options, convert] {
     if (!convert->all && convert->names.empty())
       throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
-    RunOnWindow(options, *convert, RuleAnswers(convert->rule),
-                [&](TMainForm& form, HostUi& ui) { Upgrade(form, *convert, ui); });
+    RunJob(options, *convert,
+           [&](conversion::ConversionRequest& request) { return Upgrade(options, *convert, request); });
   });
 
   auto* import = command->add_subcommand("import", "import a project archive of the other host version");
@@ -196,20 +196,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   AddRule(*import, *convert);
   import->add_flag("--overwrite", convert->overwrite, "unpack over a project of the same name (default: keep it)");
   import->callback([&options, convert] {
-    std::vector<platform::ui::BatchAnswer> answers = RuleAnswers(convert->rule);
-    answers.push_back(platform::ui::StandingAnswer(platform::ui::PromptKind::kQuestion, "已存在", convert->overwrite));
-    RunOnWindow(options, *convert, std::move(answers), [&](TMainForm& form, HostUi&) {
-      form.RzEdit1.text = convert->archive;
-      form.RzBitBtn3Click();
-    });
-    if (options.exit_code == 0) {
-      // The window unpacks into the target folder, in a folder named after the archive up to its first ".".
-      const std::string file_name = platform::PathText(std::filesystem::path(convert->archive).filename());
-      const std::string folder = (convert->target.empty() ? platform::PathText(ProjectsFolder(RequireRoot(options)))
-                                                          : convert->target) +
-                                 "\\" + file_name.substr(0, file_name.find('.'));
-      std::cout << "project imported into " << platform::PathText(platform::ResolvePath(folder)) << "\n";
-    }
+    RunJob(options, *convert, [](conversion::ConversionRequest& request) { return Import(request); });
   });
 }
 

@@ -1,22 +1,24 @@
-// kdxml import-pricing: a tender file imported through the electronic-bid window, then its button
-// "导入工程组价" (SpeedButton2) pressed with a priced project archive for the units just imported.
+// kdxml import-pricing: a tender file imported through the electronic-bid window, then the units just
+// imported priced from a priced project archive, as the window's button "导入工程组价" prices them.
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bidform/bid_window.h"
 #include "common/import_marker.h"
 #include "common/settings.h"
 #include "conversion/archive.h"
+#include "conversion/pricing.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -33,15 +35,30 @@ struct ImportPricingOptions {
 };
 
 // The imported units as the tender import listed them, in import order: the unit rows of the
-// project tree (工程号 names the unit folder), "UnitDir=工程名称".
-std::vector<std::string> ImportedUnitsOf(const std::string& project) {
-  std::vector<std::string> units;
+// project tree (工程号 names the unit folder) as (the unit's folder, its 工程名称).
+std::vector<std::pair<std::string, std::string>> ImportedUnitsOf(const std::string& project) {
+  std::vector<std::pair<std::string, std::string>> units;
   platform::db::Connection tree;
   tree.open(project + "\\工程库.DB", platform::db::OpenMode::kReadOnly);
   platform::db::Statement rows =
       tree.prepare("SELECT 工程号, 工程名称 FROM 工程项目 WHERE LEVEL = 3 ORDER BY Sort");
-  while (rows.step()) units.push_back(project + "\\" + rows.column(0).as_text() + "=" + rows.column(1).as_text());
+  while (rows.step()) units.emplace_back(project + "\\" + rows.column(0).as_text(), rows.column(1).as_text());
   return units;
+}
+
+// The pricing of the imported project from the archive, as the window's button "导入工程组价" runs it;
+// true when every matching unit was priced.
+bool PriceImportedProject(const std::string& root, const std::string& archive, const std::string& project) {
+  try {
+    conversion::PricingRequest request;
+    request.archive = platform::Trim(archive);
+    request.archives = conversion::ArchiveSettingsFromEnvironment(root + "/");
+    request.imported_units = ImportedUnitsOf(project);
+    return conversion::ImportProjectPricing(request).succeeded();
+  } catch (const std::exception& e) {
+    platform::ui::ShowMessage(e.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -54,7 +71,6 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--tender", pricing->tender, "the tender file (GXZB) to import first")->required();
   command->add_option("--project-no", pricing->project_no, "the project number typed in the number box");
   command->callback([&options, pricing] {
-    using platform::ui::PromptKind;
     const std::string root = RequireRoot(options);
     // An exchange file where the archive goes is no archive of the wrong password: said as what it is.
     if (const FileKind kind = ExchangeFileKind(pricing->archive); kind != FileKind::kOther && kind != FileKind::kUnreadable)
@@ -62,10 +78,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
                                         ", no project archive: ARCHIVE is the priced project archive (.V17, .V16 ...) "
                                         "and --tender FILE the tender file");
     NoteUnexpectedKind(pricing->tender, {FileKind::kTender}, "import-pricing --tender");
-    std::vector<platform::ui::BatchAnswer> answers =
-        WindowImportAnswers(pricing->tender, pricing->project_no, false);
-    answers.push_back(AcceptedAnswer(PromptKind::kOpenFile, "", pricing->archive));
-    platform::ui::BatchBackend batch(std::move(answers));
+    platform::ui::BatchBackend batch(WindowImportAnswers(pricing->tender, pricing->project_no, false));
     HostUi ui(batch);
     LoadHostSettings(root);
     // The archive is checked before the tender import: a refused archive leaves no unpriced project.
@@ -79,25 +92,11 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     // The project stays marked from the import's first write to the last unit priced.
     HoldImportMarks marked_until_priced;
     const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no, ui);
-    if (ui.ExitCode() != 0) {
+    if (!outcome.imported || !PriceImportedProject(root, pricing->archive, outcome.project_folder)) {
       options.exit_code = 1;
       return;
     }
-    try {
-      TFormPbLz form;
-      FormPbLz = &form;
-      form.RootFolder = root + "/";
-      form.ImportedUnits = ImportedUnitsOf(outcome.project_folder);
-      form.SpeedButton2.enabled = !form.ImportedUnits.empty();
-      if (form.SpeedButton2.enabled) form.SpeedButton2Click();
-      else platform::ui::ShowMessage("招标文件导入后没有单位工程，无法组价。");
-      FormPbLz = nullptr;
-    } catch (const std::exception& e) {
-      FormPbLz = nullptr;
-      platform::ui::ShowMessage(e.what());
-    }
-    options.exit_code = ui.ExitCode();
-    if (options.exit_code == 0) PrintImportAnswer(std::cout, outcome, "imported and priced in");
+    PrintImportAnswer(std::cout, outcome, "imported and priced in");
   });
 }
 

@@ -1,0 +1,106 @@
+// The import of one project archive of the other host version into a folder ("导入").
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "common/files.h"
+#include "common/ini.h"
+#include "conversion/conversion_error.h"
+#include "conversion/conversion_job.h"
+#include "conversion/job_texts.h"
+#include "conversion/unit_upgrade.h"
+#include "platform/file_lock.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace conversion {
+
+namespace {
+
+constexpr std::string_view kImportDone =
+    "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。";
+constexpr std::string_view kBlankPath =
+    "V16文件名或路径,有空格,不能导入[V16文件不能从桌面导入]。\r\n\r\n注：请修改文件名，或放到其他盘下再导入！";
+
+// Every unit of the unpacked project upgraded under the rule, its prices cleared first.
+void ConvertUnits(const ConversionRequest& request, const std::string& project, const std::string& quantity_rule) {
+  UpgradeContext context;
+  context.TargetIsV17 = request.host_is_v17 ? 1 : 0;
+  context.QuantityRule = quantity_rule;
+  context.UpgradeMode = 0;  // resources take the library's prices
+  context.ProgramFolder = request.program_folder;
+  context.Progress = request.unit_progress;
+  IniWriteString(project + "\\000.GC", "工程版本", "工程版本", VersionText(request.host_is_v17));
+  const std::string rule = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "建筑2013");
+  auto import_unit = [&](const std::string& unit, const std::string& unit_rule) {
+    IniWriteString(unit + "\\000.GC", "工程档案", "计税方式",
+                   unit_rule.find("拆除") != std::string::npos ? "简易计税法" : "一般计税法");
+    UpgradeUnitDatabase(context, unit, unit_rule, 1);
+  };
+  if (rule != "工程项目") {
+    import_unit(project, rule);
+    return;
+  }
+  // Only folders that hold a unit (000.GC) are units: a stray folder would otherwise get a 000.GC.
+  std::vector<std::string> entries;
+  ListNames(project + "\\*.*", entries);
+  for (const std::string& entry : entries) {
+    const std::string unit = project + "\\" + entry;
+    if (entry.find('.') != std::string::npos || !platform::FileExists(unit + "\\000.GC")) continue;
+    import_unit(unit, IniReadString(unit + "\\000.GC", "工程档案", "定额规则", "建筑2013"));
+  }
+}
+
+// The import's steps; a refusal or failure throws ConversionError (or the layers' below).
+void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
+  const ArchiveSettings& archives = request.archives;
+  if (!platform::FindProgram(archives.archiver, platform::PathText(platform::ResolvePath(archives.program_folder))))
+    throw ConversionError("缺少模块文件！");
+  const std::string& archive = request.archive;
+  if (archive.find(' ') != std::string::npos) throw ConversionError(std::string(kBlankPath));
+  // The project goes into a folder named after the archive up to its first ".".
+  const std::size_t cut = archive.find_last_of("\\/");
+  const std::string file_name = cut == std::string::npos ? archive : archive.substr(cut + 1);
+  const std::string base = file_name.substr(0, file_name.find('.'));
+  const std::string target = request.target_folder + "\\" + base;
+  outcome.project_folder = target;
+  const std::optional<std::string> rule = PickQuantityRule(request, kNationalRule);
+  if (!rule) {
+    outcome.cancelled = true;
+    return;
+  }
+
+  if (!platform::IsPlainName(base)) throw ConversionError(BadArchiveText("“" + file_name + "”没有可作文件夹名的部分"));
+  // Two imports into one target run one after the other: the second finds the first one's project.
+  platform::FileLock lock(platform::ResolvePath(target));
+  // The archiver would unpack over the project and the user's changes to it would be gone unasked.
+  if (platform::PathExists(target) && !(request.replace_existing && request.replace_existing(base, target)))
+    throw ConversionError("未导入，工程 " + base + " 保持原样。");
+  // Unpacked and converted beside the target, then put in its place whole (an existing project goes
+  // only then).
+  StagedProject staged(target);
+  if (const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), archives); !unpacked)
+    throw ConversionError(BadArchiveText(unpacked.reason));
+  ConvertUnits(request, staged.ProjectText(), *rule);
+  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(BadArchiveText(placed.reason));
+}
+
+}  // namespace
+
+ConversionOutcome ImportProjectArchive(const ConversionRequest& request) {
+  ConversionOutcome outcome;
+  try {
+    Import(request, outcome);
+  } catch (const std::exception& error) {
+    outcome.error = error.what();
+    platform::ui::ShowMessage(outcome.error);
+    return outcome;
+  }
+  if (outcome.cancelled) return outcome;
+  platform::ui::ShowMessage(kImportDone);
+  outcome.ran = true;
+  return outcome;
+}
+
+}  // namespace conversion

@@ -1,0 +1,97 @@
+// The conversion's jobs, as the conversion window runs them and the host program calls them: the list
+// of a folder's projects and archives, the upgrade of the chosen ones in place ("升级工程"), and the
+// import of one project archive of the other host version ("导入").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/archive.h"
+
+namespace conversion {
+
+// A row of the list: a project folder (with 000.gc) or an archive of the host's version.
+struct ListedProject {
+  std::string number;  // 工程号: the folder's or the archive's name
+  std::string name;    // 工程名称 of its 000.gc (empty when unread)
+  std::string rule;    // 定额规则 of its 000.gc (empty when unread)
+  std::string stamp;   // "<packed local date> <yyyy-mm-dd>": the list is sorted by it, newest first
+  bool chosen = false;  // ticked: the current project when listed; the upgrade walks the chosen rows
+};
+
+// The quantity rule the user picks when the job needs one (an upgrade for a V16 host, every archive
+// import), with `preset` preselected: kNationalRule or kThreeDecimalsRule; nullopt when cancelled.
+using QuantityRuleChoice = std::function<std::optional<std::string>(std::string_view preset)>;
+
+struct ConversionRequest {
+  bool host_is_v17 = false;       // a V17 host lists .V17 archives and imports V16 ones, and the reverse
+  std::string projects_folder;    // the folder listed and upgraded in
+  std::string current_project;    // its row is chosen by the listing
+  std::string program_folder;     // the quota libraries and 集成工具\GxZb.QnSys
+  ArchiveSettings archives;
+
+  // The upgrade: the rows of the list in list order, those to upgrade chosen; and where the list of
+  // the folder as the upgrade left it is shown (before the end is told; may be empty).
+  std::vector<ListedProject> rows;
+  std::function<void(const std::vector<ListedProject>&)> show_relisted;
+
+  // The import: the archive and the folder that receives its project.
+  std::string archive;
+  std::string target_folder;
+  // Whether a project of the same name already in the target folder is replaced (asked only then).
+  std::function<bool(std::string_view name, std::string_view folder)> replace_existing;
+
+  QuantityRuleChoice choose_rule;
+  // Moves a progress bar through the rows of each unit table upgraded: (position, total); may be empty.
+  std::function<void(int position, int total)> unit_progress;
+};
+
+struct ConversionOutcome {
+  bool ran = false;        // the job went to its end ("升级完成！", the import's "导入成功")
+  bool cancelled = false;  // the user cancelled the quantity rule: nothing was changed
+  // The upgrade: the rows chosen, those upgraded, those left alone (a broken archive, a half-built
+  // project; each was told), and the row at which an error stopped the walk.
+  std::vector<std::string> chosen;
+  std::vector<std::string> upgraded;
+  std::vector<std::string> skipped;
+  std::string stopped_at;
+  // The import: the project folder the archive goes into (target folder \ the archive's name up to
+  // its first "."), known once the archive's name was read.
+  std::string project_folder;
+  std::string error;  // the text of what stopped the job or refused it, as shown
+
+  // The job did its work, or was cancelled before it changed anything, and told no error.
+  bool succeeded() const { return error.empty() && skipped.empty(); }
+};
+
+// The projects (folders with 000.gc, whose [工程档案] 工程号 is set to the folder's name) and the
+// archives of the host's version in request.projects_folder, newest first; archives are read unpacked
+// in a private scratch folder.
+std::vector<ListedProject> ListProjects(const ConversionRequest& request);
+
+// Upgrades the chosen rows of request.rows where they lie: a folder's units are upgraded (a V16 host,
+// after the quantity rule is picked) and stamped with the host's version; an archive is unpacked,
+// upgraded beside its project folder, put in that folder's place and deleted. A broken archive or a
+// half-built project is told and skipped; an error stops the walk and is shown. At the end the folder
+// is listed again and "升级完成！" shown.
+ConversionOutcome UpgradeProjects(const ConversionRequest& request);
+
+// Imports request.archive into request.target_folder: the archive's project is unpacked, every unit
+// upgraded under the rule picked, and put in place whole. Shows what refused it or "导入成功".
+ConversionOutcome ImportProjectArchive(const ConversionRequest& request);
+
+// The rule picked in the quantity-decimals dialog (TFormGcl), `preset` preselected; nullopt when
+// cancelled.
+std::optional<std::string> AskQuantityRuleInDialog(std::string_view preset);
+
+}  // namespace conversion
+
+// The date of a file's last write in UTC as "yyyy-mm-dd"; empty when it cannot be read.
+std::string FileDateText(std::string_view file);
+
+// The 16-bit date of the file system's old date format of a last-write time in local time:
+// (year - 1980) * 512 + month * 32 + day; 0 when it cannot be read.
+int PackedLocalDate(std::string_view path);

@@ -1,0 +1,94 @@
+// The conversion's list of a folder: its projects and the archives of the host's version.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "common/files.h"
+#include "common/ini.h"
+#include "conversion/conversion_job.h"
+#include "conversion/private_folder.h"
+#include "platform/paths.h"
+
+namespace {
+
+bool LastWrite(std::string_view path, std::time_t& when) {
+  struct stat st;
+  if (stat(platform::PathText(platform::ResolvePath(path)).c_str(), &st) != 0) return false;
+  when = st.st_mtime;
+  return true;
+}
+
+// The unpacked folder's date: its 工程库.DB's, else its 000.gc's.
+std::string ProjectDate(const std::string& folder, const std::string& ini) {
+  if (platform::FileExists(folder + "\\工程库.DB")) return FileDateText(folder + "\\工程库.DB");
+  return FileDateText(ini);
+}
+
+}  // namespace
+
+std::string FileDateText(std::string_view file) {
+  std::time_t when = 0;
+  std::tm utc{};
+  if (!LastWrite(file, when) || !gmtime_r(&when, &utc)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+  return text;
+}
+
+int PackedLocalDate(std::string_view path) {
+  std::time_t when = 0;
+  std::tm local{};
+  if (!LastWrite(path, when) || !localtime_r(&when, &local)) return 0;
+  return (local.tm_year + 1900 - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday;
+}
+
+namespace conversion {
+
+std::vector<ListedProject> ListProjects(const ConversionRequest& request) {
+  std::vector<ListedProject> rows;
+  auto append = [&](const std::string& number, const std::string& ini, const std::string& stamp) {
+    rows.push_back({number, ini.empty() ? "" : IniReadString(ini, "工程档案", "工程名称", ""),
+                    ini.empty() ? "" : IniReadString(ini, "工程档案", "定额规则", ""), stamp,
+                    number == request.current_project});
+  };
+
+  // Archives are unpacked to be read in a scratch folder of their own, never inside the listed folder,
+  // where a project may bear the scratch folder's name.
+  std::unique_ptr<PrivateFolder> scratch;
+  const std::string& folder = request.projects_folder;
+  std::vector<std::string> names;
+  ListNames(folder + "\\*.*", names);
+  for (const std::string& name : names) {
+    // A project being unpacked or put in place by another command is no project of the list.
+    if (name.starts_with(".kdxml-")) continue;
+    const std::string entry = folder + "\\" + name;
+    const std::string packed = std::to_string(PackedLocalDate(entry));
+    const std::string ini = entry + "\\000.gc";
+    if (platform::FileExists(ini)) {
+      const std::string date = ProjectDate(entry, ini);
+      IniWriteString(ini, "工程档案", "工程号", name);
+      append(name, ini, packed + " " + date);
+    }
+    const bool own_version = request.host_is_v17 ? name.find(".V17") != std::string::npos
+                                                 : name.find(".V16") != std::string::npos;
+    if (own_version && platform::FileExists(entry)) {
+      if (!scratch) scratch = std::make_unique<PrivateFolder>("kdxml-list-");
+      const std::string unpacked = scratch->text() + "/" + name;
+      std::string date, unpacked_ini;
+      if (!scratch->path().empty() && ExtractArchive(entry, unpacked, request.archives)) {
+        unpacked_ini = unpacked + "\\000.gc";
+        date = ProjectDate(unpacked, unpacked_ini);
+      }
+      append(name, unpacked_ini, packed + " " + date);
+    }
+  }
+  // Newest first; rows of one stamp in the order found.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ListedProject& a, const ListedProject& b) { return a.stamp > b.stamp; });
+  return rows;
+}
+
+}  // namespace conversion

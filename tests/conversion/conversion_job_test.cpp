@@ -1,0 +1,198 @@
+// The conversion's jobs called with a request, as the host program calls them: what each outcome says
+// was upgraded, left alone, stopped at or imported, against what happened to the folders.
+#include "conversion/conversion_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "conversion/upgrade_context.h"
+#include "conversion_fixtures.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/scratch_folder.h"
+#include "fixtures/scripted_ui.h"
+#include "hostgen/projects/old_project.h"
+#include "hostgen/projects/project_archive.h"
+#include "platform/db/connection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using conversion_fixtures::Snapshot;
+
+std::string Version(const fs::path& project) {
+  return IniReadString((project / "000.GC").string(), "工程版本", "工程版本", "");
+}
+
+class ConversionJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::MakeHostInstallation(root_.path());
+    projects_ = root_.path() / "用户文件";
+    request_.projects_folder = projects_.string();
+    request_.program_folder = root_.text();
+    request_.target_folder = (root_.path() / "out").string();
+    fs::create_directories(request_.target_folder);
+    request_.choose_rule = [this](std::string_view preset) -> std::optional<std::string> {
+      presets_.emplace_back(preset);
+      return rule_;
+    };
+  }
+
+  void WriteProject(const std::string& name) {
+    hostgen::OldProjectOptions single;
+    single.single_unit = true;
+    single.items = 2;
+    hostgen::WriteOldProject(projects_ / name, single);
+  }
+
+  // The folder listed, the named rows chosen.
+  void Choose(const std::vector<std::string>& names) {
+    request_.rows = conversion::ListProjects(request_);
+    for (conversion::ListedProject& row : request_.rows)
+      row.chosen = std::find(names.begin(), names.end(), row.number) != names.end();
+  }
+
+  fixtures::ScratchFolder root_;
+  fs::path projects_;
+  conversion::ConversionRequest request_;
+  std::optional<std::string> rule_ = std::string(conversion::kThreeDecimalsRule);
+  std::vector<std::string> presets_;
+};
+
+TEST_F(ConversionJobTest, UpgradeTellsWhatItUpgradedAndWhatItLeftAlone) {
+  fixtures::ScriptedUi ui;
+  WriteProject("B");
+  WriteProject("C");
+  fixtures::WriteFile(projects_ / "bad.V16", "not an archive");
+  Choose({"B", "bad.V16"});
+  std::vector<std::string> relisted;
+  request_.show_relisted = [&](const std::vector<conversion::ListedProject>& rows) {
+    for (const conversion::ListedProject& row : rows) relisted.push_back(row.number);
+  };
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ(presets_, std::vector<std::string>{std::string(conversion::kThreeDecimalsRule)});
+  EXPECT_EQ(outcome.upgraded, std::vector<std::string>{"B"});
+  EXPECT_EQ(outcome.skipped, std::vector<std::string>{"bad.V16"});
+  EXPECT_FALSE(outcome.succeeded()) << "a project left alone was told as an error";
+  EXPECT_EQ(Version(projects_ / "B"), "V16");
+  EXPECT_EQ(Version(projects_ / "C"), "V2010") << "not chosen";
+  EXPECT_EQ(relisted.size(), request_.rows.size());
+  EXPECT_EQ(ui.Messages().back(), "升级完成！");
+
+  // Chosen alone, a good project gives a clean outcome.
+  Choose({"C"});
+  EXPECT_TRUE(conversion::UpgradeProjects(request_).succeeded());
+}
+
+TEST_F(ConversionJobTest, AnUpgradeStoppedByAnErrorNamesTheProjectItStoppedAt) {
+  fixtures::ScriptedUi ui;
+  for (const char* name : {"P1", "P2", "P3"}) WriteProject(name);
+  {
+    platform::db::Connection work;
+    work.open((projects_ / "P2" / "工程库.DB").string());
+    work.exec("DROP TABLE 算量表");
+  }
+  Choose({"P1", "P2", "P3"});
+  std::vector<std::string> chosen;
+  for (const conversion::ListedProject& row : request_.rows) chosen.push_back(row.number);
+  const std::size_t stop = static_cast<std::size_t>(std::find(chosen.begin(), chosen.end(), "P2") - chosen.begin());
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_EQ(outcome.stopped_at, "P2");
+  EXPECT_EQ(outcome.upgraded, std::vector<std::string>(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(stop)));
+  EXPECT_NE(outcome.error.find("算量表"), std::string::npos) << outcome.error;
+  EXPECT_EQ(ui.Messages().back(), outcome.error);
+  EXPECT_EQ(Version(projects_ / "P2"), "V2010");
+  for (std::size_t i = stop + 1; i < chosen.size(); ++i) EXPECT_EQ(Version(projects_ / chosen[i]), "V2010") << chosen[i];
+}
+
+TEST_F(ConversionJobTest, TheQuantityRuleDecidesWhetherAndHowTheUpgradeRuns) {
+  fixtures::ScriptedUi ui;
+  WriteProject("B");
+  Choose({"B"});
+  const auto before = Snapshot(projects_);
+
+  rule_.reset();  // cancelled: nothing changes, nothing is told
+  const conversion::ConversionOutcome cancelled = conversion::UpgradeProjects(request_);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.ran);
+  EXPECT_TRUE(cancelled.succeeded());
+  EXPECT_EQ(Snapshot(projects_), before);
+  EXPECT_TRUE(ui.Messages().empty());
+
+  // The national rule without [工程量类型] would make every quantity whole: refused.
+  fs::remove(root_.path() / "集成工具" / "GxZb.QnSys");
+  rule_ = std::string(conversion::kNationalRule);
+  const conversion::ConversionOutcome refused = conversion::UpgradeProjects(request_);
+  EXPECT_NE(refused.error.find("工程量类型"), std::string::npos) << refused.error;
+  EXPECT_TRUE(refused.stopped_at.empty());
+  EXPECT_EQ(Snapshot(projects_), before);
+
+  // A V17 host only stamps: no rule is asked.
+  presets_.clear();
+  request_.host_is_v17 = true;
+  const conversion::ConversionOutcome stamped = conversion::UpgradeProjects(request_);
+  EXPECT_TRUE(stamped.ran);
+  EXPECT_TRUE(presets_.empty());
+  EXPECT_EQ(Version(projects_ / "B"), "V17");
+}
+
+TEST_F(ConversionJobTest, ImportReplacesAnExistingProjectOnlyWhenTheUserSaysSo) {
+  fixtures::ScriptedUi ui;
+  hostgen::OldProjectOptions source;
+  source.version = "V17";
+  source.single_unit = true;
+  source.items = 2;
+  hostgen::WriteOldProject(root_.path() / "src" / "P", source);
+  const fs::path archive = root_.path() / "in" / "P.2024.V17";
+  hostgen::PackProjectArchive(root_.path() / "src" / "P", archive, std::nullopt);
+  request_.archive = archive.string();
+  rule_ = std::string(conversion::kNationalRule);
+  int asked = 0;
+  bool replace = false;
+  request_.replace_existing = [&](std::string_view name, std::string_view) {
+    ++asked;
+    EXPECT_EQ(name, "P");
+    return replace;
+  };
+  const fs::path project = root_.path() / "out" / "P";
+
+  const conversion::ConversionOutcome imported = conversion::ImportProjectArchive(request_);
+  EXPECT_TRUE(imported.ran);
+  EXPECT_TRUE(imported.succeeded());
+  EXPECT_EQ(imported.project_folder, request_.target_folder + "\\P");
+  EXPECT_EQ(presets_, std::vector<std::string>{std::string(conversion::kNationalRule)});
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(Version(project), "V16");
+
+  IniWriteString((project / "000.GC").string(), "工程档案", "备注", "the user's change");
+  const auto before = Snapshot(project);
+  const conversion::ConversionOutcome kept = conversion::ImportProjectArchive(request_);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(kept.ran);
+  EXPECT_EQ(kept.error, "未导入，工程 P 保持原样。");
+  EXPECT_EQ(Snapshot(project), before);
+
+  rule_.reset();
+  const conversion::ConversionOutcome cancelled = conversion::ImportProjectArchive(request_);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_TRUE(cancelled.succeeded());
+  EXPECT_EQ(asked, 1);
+
+  rule_ = std::string(conversion::kNationalRule);
+  replace = true;
+  EXPECT_TRUE(conversion::ImportProjectArchive(request_).ran);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(IniReadString((project / "000.GC").string(), "工程档案", "备注", ""), "");
+}
+
+}  // namespace
