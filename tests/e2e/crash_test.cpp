@@ -205,7 +205,7 @@ std::string ProjectState(const fs::path& project, const fs::path& copy_folder) {
     if (it->is_directory()) fs::create_directories(to);
     else fs::copy_file(it->path(), to);
   }
-  return fixtures::ProjectDigest(copy_folder) + fixtures::ProjectRowDigest(copy_folder);
+  return fixtures::ProjectDump(copy_folder);
 }
 
 // A project archive by its entries (names, sizes, checksums): 7z stores the times of the files it

@@ -63,23 +63,65 @@ TEST(ImportEndToEnd, TenderFileThroughTheWindowRoad) {
   EXPECT_EQ(fixtures::CompareProjectWithGolden("tender_project.txt", root.path() / "用户文件" / "T1"), "");
 }
 
-// A changed golden digest names the table, its first differing row and the columns that changed.
-TEST(GoldenDigest, RowDigestsNameTheFirstDifferingRowAndTheChangedColumns) {
+// A project dump: files in name order, INI entries, tables in name order with their column names, and
+// each row on a line of its own in stored order, its values as stored (no value, empty text, whole and
+// real numbers apart; escapes that keep a row on its line; a blob by its size, hash and first bytes).
+TEST(ProjectDump, ShowsEveryValueAsStoredOneRowPerLine) {
   fixtures::ScratchFolder project;
+  fixtures::WriteFile(project.path() / "000.GC", "[A]\r\nkey=v\tw\r\n");
+  fixtures::WriteFile(project.path() / "41" / "说明.txt", "not read");
   platform::db::Connection db;
   db.open((project.path() / "单位.db").string());
-  db.exec("CREATE TABLE 清单表 (编号 TEXT, 名称 TEXT, 单价 REAL); CREATE TABLE 其他 (a TEXT);"
-          "INSERT INTO 清单表 VALUES ('1', 'a', 1.5), ('2', 'b', 2.5), ('3', 'c', 3.5);");
-  const std::string before = fixtures::ProjectRowDigest(project.path());
-  EXPECT_EQ(fixtures::DescribeRowDifference(before, before), "");
+  db.exec("CREATE TABLE 清单表 (编号 TEXT, 值, 单价 REAL); CREATE TABLE 其他 (a TEXT, b INTEGER);"
+          "INSERT INTO 清单表 VALUES ('2', NULL, 1), ('1', '', 0.1 + 0.2), ('3', 1, 2.5), ('4', 1.0, -3),"
+          " ('5', 'a\\b' || char(9) || 'c' || char(10) || char(13) || char(1), 1e20), ('6', X'00FF', 0),"
+          " ('7', CAST(X'B9A4' AS TEXT), 0)");
+  db.close();
+  EXPECT_EQ(fixtures::ProjectDump(project.path()),
+            "# 000.GC\n"
+            "  [A]\n"
+            "    key=v\\tw\n"
+            "# 41/说明.txt\n"
+            "# 单位.db\n"
+            "## 其他\n"
+            "a\tb\n"
+            "## 清单表\n"
+            "编号\t值\t单价\n"
+            "2\t\\N\t1.0\n"
+            "1\t\t0.30000000000000004\n"
+            "3\t1\t2.5\n"
+            "4\t1.0\t-3.0\n"
+            "5\ta\\\\b\\tc\\n\\r\\x01\t1e+20\n"
+            "6\t<blob 2 bytes fnv1a 9a68e000c5486252: 00 ff>\t0.0\n"
+            "7\t\\xb9\\xa4\t0.0\n");
+}
 
-  db.exec("UPDATE 清单表 SET 单价 = 9 WHERE 编号 = '2'");
-  EXPECT_EQ(fixtures::DescribeRowDifference(before, fixtures::ProjectRowDigest(project.path())),
-            "table 单位.db 清单表: first differing row 2 (of 3, expected 3), columns that differ: 单价");
-
-  db.exec("UPDATE 清单表 SET 单价 = 2.5 WHERE 编号 = '2'; INSERT INTO 清单表 VALUES ('4', 'd', 4.5)");
-  EXPECT_EQ(fixtures::DescribeRowDifference(before, fixtures::ProjectRowDigest(project.path())),
-            "table 单位.db 清单表: first differing row 4 (of 4, expected 3), columns that differ: 编号 名称 单价");
+// A difference between two dumps names the file, the table and its columns, and shows the rows only
+// expected (-) and only actual (+).
+TEST(ProjectDump, DifferencesShowTheChangedRowsUnderTheirTable) {
+  struct Case {
+    const char* change;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"UPDATE 清单表 SET 单价 = 9 WHERE 编号 = '2'",
+       "from line 5:\n  in file 单位.db\n  in table 清单表\n  columns: 编号\t单价\n- 2\t2.5\n+ 2\t9.0\n"},
+      {"INSERT INTO 清单表 VALUES ('4', NULL)",
+       "from line 7:\n  in file 单位.db\n  in table 清单表\n  columns: 编号\t单价\n+ 4\t\\N\n"},
+      {"DELETE FROM 清单表 WHERE 编号 = '1'",
+       "from line 4:\n  in file 单位.db\n  in table 清单表\n  columns: 编号\t单价\n- 1\t1.5\n"},
+  };
+  for (const Case& c : cases) {
+    fixtures::ScratchFolder project;
+    platform::db::Connection db;
+    db.open((project.path() / "单位.db").string());
+    db.exec("CREATE TABLE 清单表 (编号 TEXT, 单价 REAL); INSERT INTO 清单表 VALUES ('1', 1.5), ('2', 2.5), ('3', 3.5)");
+    const std::string before = fixtures::ProjectDump(project.path());
+    EXPECT_EQ(fixtures::DescribeTextDifference(before, before), "");
+    db.exec(c.change);
+    EXPECT_EQ(fixtures::DescribeTextDifference(before, fixtures::ProjectDump(project.path())), c.description)
+        << c.change;
+  }
 }
 
 // Every (element, attribute) pair that a small control-price sample carries.
