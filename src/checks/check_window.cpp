@@ -4,9 +4,6 @@
 #include <vector>
 
 #include "checks/five_point.h"
-#include "common/settings.h"
-#include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -128,16 +125,10 @@ void TFormCheck::btTKbfClick() {
   if (auto path = PickFile(".tbf", "投标文件/控制价文件 (*.gxtb)|*.gxtb|所有文件 (*.*)|*.*")) EdtTKbf.text = *path;
 }
 
-void TFormCheck::spdGSCClick() { StartFormatValidator(); }
+void TFormCheck::spdGSCClick() { checks::RunFormatCheck({}); }
 
 bool TFormCheck::RunTenderBidPrecheck(std::string_view tender_file, std::string_view bid_file, std::string& report) {
   checks::FivePointOutcome outcome = checks::RunFivePoint({std::string(tender_file), std::string(bid_file)});
   report = std::move(outcome.report);
   return outcome.ran;
 }
-
-std::string FormatValidatorPath() {
-  return platform::PathText(platform::ResolvePath(HostExeFolder() + "/xmltest.exe"));
-}
-
-bool StartFormatValidator() { return platform::StartDetached(FormatValidatorPath(), {}); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "checks/format_check.h"
 #include "platform/forms/controls.h"
 
 class TFormCheck : public platform::forms::Form {
@@ -40,8 +41,8 @@ class TFormCheck : public platform::forms::Form {
   void btTKbfClick();
   // The check buttons do nothing.
   void btCheckClick() {}
-  // 格式验证: starts the format validator (StartFormatValidator) and goes on at once; a validator that
-  // is missing or cannot be started is not reported.
+  // 格式验证: the format check (RunFormatCheck), which starts the validator and goes on at once; a
+  // validator that is missing or cannot be started is not reported.
   void spdGSCClick();
   void btCloseClick() { Close(); }
 
@@ -52,11 +53,3 @@ class TFormCheck : public platform::forms::Form {
 
 // The window while one lives, else null.
 extern TFormCheck* FormCheck;
-
-// The file of the format validator: "xmltest.exe" in the host's program folder (HostExeFolder), the
-// name matched without regard to case.
-std::string FormatValidatorPath();
-
-// Starts the format validator with no arguments and does not wait for it. True when it was started;
-// false, with nothing shown, when it is missing or cannot be executed.
-bool StartFormatValidator();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,10 @@ struct FivePointRequest {
 };
 
 struct FivePointOutcome {
-  // False when the run could not end: a file could not be loaded or the store could not be made; the
-  // reason has been shown to the user and the report is empty.
+  // False when the run could not end: a file could not be loaded, the store could not be made or a
+  // comparison failed; `error` is the reason as it was shown to the user, and the report is empty.
   bool ran = false;
+  std::string error;
   // The finding lines; blank when nothing differs.
   std::string report;
   bool HasFindings() const;
@@ -33,6 +35,18 @@ struct FivePointOutcome {
 
 // One run on a fresh scratch store.
 FivePointOutcome RunFivePoint(const FivePointRequest& request);
+
+// What stops a run, its text the reason the user is shown.
+class FivePointError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A 单项工程 of a file read unit by unit that is not well-formed: the file is loaded whole instead.
+class UnitNotWellFormed : public std::runtime_error {
+ public:
+  UnitNotWellFormed() : std::runtime_error("单项工程的格式不正确") {}
+};
 
 // A run's scratch store, the file being loaded, and the loaders and comparisons over them.
 class FivePointRun {
@@ -68,7 +82,6 @@ class FivePointRun {
                                      const std::function<void(platform::xml::Node)>& load)>;
   // The rows of a project in one transaction; the reason, naming the file, when they cannot be loaded
   // (nothing of them is kept then). Throws UnitNotWellFormed, having kept nothing, when `units_of` fails.
-  struct UnitNotWellFormed {};
   std::optional<std::string> LoadProjectRows(platform::xml::Node project, const UnitsOf& units_of,
                                              std::string_view file_name, std::string_view tag);
 
@@ -92,14 +105,19 @@ class FivePointRun {
   std::string CompareProjectInfo();
   std::string CompareMaterials();
 
-  // The whole run: fresh tables, the tender then the bid loaded, the comparisons joined into
-  // `report` (empty when nothing differs). Returns whether it ran to its end; on a failure (a file
-  // that cannot be loaded, a store that cannot be made) the reason has been shown to the user and
-  // `report` is empty.
-  bool Run(std::string_view tender_file, std::string_view bid_file, std::string& report);
+  // The whole run: fresh tables, the tender then the bid loaded, the comparisons joined into the
+  // outcome's report (empty when nothing differs). A failure (a file that cannot be loaded, a store
+  // that cannot be made, a comparison that fails) is shown to the user and named in the outcome.
+  FivePointOutcome Run(const FivePointRequest& request);
 
   // The name of a fee standard of the unit being loaded ("" when the unit has no such ID).
   std::string FeeStandardName(std::string_view fee_standard_id) const;
+
+ private:
+  // The steps of Run; each throws FivePointError with the text to show.
+  void MakeStore();
+  void LoadFile(std::string_view file_name, std::string_view tag);
+  std::string CompareLoaded();
 };
 
 }  // namespace checks

@@ -39,10 +39,8 @@ namespace checks {
 bool FivePointOutcome::HasFindings() const { return ran && !IsBlankReport(report); }
 
 FivePointOutcome RunFivePoint(const FivePointRequest& request) {
-  FivePointOutcome outcome;
   FivePointRun run;
-  outcome.ran = run.Run(request.tender_file, request.bid_file, outcome.report);
-  return outcome;
+  return run.Run(request);
 }
 
 FivePointRun::~FivePointRun() {
@@ -60,41 +58,52 @@ bool FivePointRun::CreateScratchTables() {
   return true;
 }
 
-bool FivePointRun::Run(std::string_view tender_file, std::string_view bid_file, std::string& report) {
-  report.clear();
-  std::string facts;
-  std::string materials;
-  SkipEvaluationMaterials = 1;
+void FivePointRun::MakeStore() {
   try {
-    if (!CreateScratchTables()) {
-      ShowFailure("工程库打开失败！");
-      return false;
-    }
+    if (!CreateScratchTables()) throw FivePointError("工程库打开失败！");
+  } catch (const FivePointError&) {
+    throw;
   } catch (const std::exception& e) {
-    ShowFailure(std::string("工程库打开失败！") + e.what());
-    return false;
+    throw FivePointError(std::string("工程库打开失败！") + e.what());
   }
+}
+
+void FivePointRun::LoadFile(std::string_view file_name, std::string_view tag) {
   std::string error;
-  if (!ImportTenderFile(tender_file, kTenderTag, &error) || !ImportTenderFile(bid_file, kBidTag, &error)) {
-    FDZtb.close();
-    ShowFailure(error);
-    return false;
-  }
+  if (!ImportTenderFile(file_name, tag, &error)) throw FivePointError(error);
+}
+
+std::string FivePointRun::CompareLoaded() {
+  std::string facts;
+  std::string items;
+  std::string materials;
   try {
     platform::db::Transaction transaction(FDZtb);
     facts = CompareProjectInfo();
-    report = CompareTenderBidItems();
+    items = CompareTenderBidItems();
     if (SkipEvaluationMaterials == 0) materials = CompareMaterials();
     transaction.commit();
   } catch (const std::exception& e) {
-    FDZtb.close();
-    report.clear();
-    ShowFailure(std::string("五统一预检出错：") + e.what());
-    return false;
+    throw FivePointError(std::string("五统一预检出错：") + e.what());
   }
-  report = JoinFivePointReport(facts, report, materials, SkipEvaluationMaterials == 0);
+  return JoinFivePointReport(facts, items, materials, SkipEvaluationMaterials == 0);
+}
+
+FivePointOutcome FivePointRun::Run(const FivePointRequest& request) {
+  FivePointOutcome outcome;
+  SkipEvaluationMaterials = 1;
+  try {
+    MakeStore();
+    LoadFile(request.tender_file, kTenderTag);
+    LoadFile(request.bid_file, kBidTag);
+    outcome.report = CompareLoaded();
+    outcome.ran = true;
+  } catch (const FivePointError& e) {
+    outcome.error = e.what();
+  }
   FDZtb.close();
-  return true;
+  if (!outcome.ran) ShowFailure(outcome.error);
+  return outcome;
 }
 
 }  // namespace checks

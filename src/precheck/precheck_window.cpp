@@ -3,27 +3,18 @@
 #include <exception>
 #include <filesystem>
 
-#include "common/running_scope.h"
 #include "common/settings.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "checks/compare/five_unified.h"
 #include "precheck/result_grids.h"
-#include "checks/bidfile/single_file_checks.h"
 #include "precheck/solutions.h"
 
 namespace precheck {
 
 using checks::compare::AddResultTables;
 using checks::compare::TenderDataKind;
-using checks::compare::ComparesWithTender;
-using checks::compare::RunFiveUnifiedChecks;
-using checks::bidfile::CheckGeneralInfo;
-using checks::bidfile::CheckZeroUnitPrices;
-using checks::bidfile::RunCalculationChecks;
-
 
 using platform::forms::Button;
 using platform::forms::Edit;
@@ -35,8 +26,6 @@ using platform::forms::Panel;
 using platform::forms::TabSheet;
 
 namespace {
-
-constexpr std::string_view kCountCaption = "检查错误汇总：";
 
 template <class T>
 T& AddIn(platform::forms::Form& form, const char* name, std::string caption, platform::forms::Component& parent) {
@@ -177,8 +166,7 @@ TFormZtbWty::TFormZtbWty()
     d.pages.SetActivePage(solution);
   }
   for (Memo* memo : {&RzMemo1, &RzMemo2, &RzMemo3, &RzMemo4, &RzMemo5, &RzMemo6, &RzMemo7}) memo->read_only = true;
-  for (Label* label : {&RzLabel5, &RzLabel6, &RzLabel7, &RzLabel8, &RzLabel9, &RzLabel10, &RzLabel11})
-    label->visible = false;
+  HideCounts();
 
   on_show = [this] { FormShow(); };
   on_close = [this] { FormClose(); };
@@ -240,15 +228,18 @@ void TFormZtbWty::FormClose() {
 
 void TFormZtbWty::LoadFile(Side side) {
   if (running_ || !side.viewer) return;
-  for (Label* label : {&RzLabel5, &RzLabel6, &RzLabel7, &RzLabel8, &RzLabel9, &RzLabel10, &RzLabel11})
-    label->visible = false;
+  HideCounts();
   platform::ui::FileDialog dialog;
   dialog.default_ext = side.default_ext;
   dialog.filter = side.filter;
   dialog.filter_index = 1;
   const auto choice = platform::ui::OpenFile(dialog);
   if (!choice) return;
-  const std::string path = platform::Trim(choice->path);
+  LoadPath(side, choice->path);
+}
+
+void TFormZtbWty::LoadPath(const Side& side, const std::string& typed_path) {
+  const std::string path = platform::Trim(typed_path);
   if (path.empty()) return;
   // A path typed into the dialog may name nothing, a folder or a device: the user is told which.
   if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
@@ -262,48 +253,51 @@ void TFormZtbWty::LoadFile(Side side) {
   if (!side.connection.is_open()) side.edit.text.clear();
 }
 
-void TFormZtbWty::RzBitBtn1Click() {
-  LoadFile({RzEdit1, BidViewer, 1, SqConXmtb, "gxtb", "投标文件或控制价文件(*.GXTB)|*.GXTB|备案文件_区标准(*.XML)|*.XML"});
+TFormZtbWty::Side TFormZtbWty::BidSide() {
+  return {RzEdit1, BidViewer, 1, SqConXmtb, "gxtb", "投标文件或控制价文件(*.GXTB)|*.GXTB|备案文件_区标准(*.XML)|*.XML"};
 }
 
-void TFormZtbWty::RzBitBtn2Click() {
-  LoadFile({RzEdit2, TenderViewer, 0, SqConXmzb, "gxZb", "招标文件(*.GXZB)|*.GXZB"});
+TFormZtbWty::Side TFormZtbWty::TenderSide() {
+  return {RzEdit2, TenderViewer, 0, SqConXmzb, "gxZb", "招标文件(*.GXZB)|*.GXZB"};
 }
+
+void TFormZtbWty::LoadBidFile(const std::string& path) { LoadWithoutDialog(BidSide(), path); }
+void TFormZtbWty::LoadTenderFile(const std::string& path) { LoadWithoutDialog(TenderSide(), path); }
+
+void TFormZtbWty::LoadWithoutDialog(const Side& side, const std::string& path) {
+  if (running_ || !side.viewer) return;
+  HideCounts();
+  LoadPath(side, path);
+}
+
+void TFormZtbWty::RzBitBtn1Click() { LoadFile(BidSide()); }
+void TFormZtbWty::RzBitBtn2Click() { LoadFile(TenderSide()); }
 
 void TFormZtbWty::DefineResultTables() { checks::compare::DefineResultTables(Tables); }
 
-void TFormZtbWty::ShowErrorCounts() {
-  const struct {
-    Label& label;
-    platform::forms::MemTable& table;
-  } counts[] = {{RzLabel5, Tables.Dj},  {RzLabel6, Tables.Js},  {RzLabel7, Tables.Zh},  {RzLabel8, Tables.QfW},
-                {RzLabel9, Tables.FbW}, {RzLabel10, Tables.CsW}, {RzLabel11, Tables.QtW}};
-  for (const auto& c : counts) {
-    c.label.visible = true;
-    c.label.caption = std::string(kCountCaption) + std::to_string(c.table.RecordCount());
+std::vector<TFormZtbWty::SummaryEntry> TFormZtbWty::Summary() {
+  return {{SpeedButton4, RzLabel5, Tables.Dj},   {SpeedButton5, RzLabel6, Tables.Js},
+          {SpeedButton6, RzLabel7, Tables.Zh},   {SpeedButton7, RzLabel8, Tables.QfW},
+          {SpeedButton8, RzLabel9, Tables.FbW},  {SpeedButton9, RzLabel10, Tables.CsW},
+          {SpeedButton10, RzLabel11, Tables.QtW}};
+}
+
+void TFormZtbWty::HideCounts() {
+  for (const SummaryEntry& entry : Summary()) entry.label.visible = false;
+}
+
+void TFormZtbWty::ShowOutcome(const PrecheckOutcome& outcome) {
+  if (!outcome.ran) return;
+  const std::vector<SummaryEntry> summary = Summary();
+  for (std::size_t i = 0; i < summary.size() && i < outcome.tabs.size(); ++i) {
+    summary[i].label.visible = true;
+    summary[i].label.caption = outcome.tabs[i].count_caption;
   }
+  RzPageControl1.SetActivePage(TabSheetReHz);
 }
 
 void TFormZtbWty::RzBitBtn3Click() {
-  if (running_) return;
-  if (!SqConXmtb.is_open()) {
-    platform::ui::ShowMessage("请导入投标文件或控制价文件！");
-    return;
-  }
-  RunningScope running(running_);
-  try {
-    DefineResultTables();
-    CheckZeroUnitPrices(SqConXmtb, Tables.Dj);
-    RunCalculationChecks(SqConXmtb, Tables.Js);
-    CheckGeneralInfo(SqConXmtb, Tables.Zh);
-    if (ComparesWithTender(RzEdit1.text)) RunFiveUnifiedChecks(RzEdit1.text, SqConXmtb, SqConXmzb, Tables);
-  } catch (const std::exception& e) {
-    // The run stops here; the findings so far stay in their tables.
-    platform::ui::ShowMessage(e.what());
-    return;
-  }
-  ShowErrorCounts();
-  RzPageControl1.SetActivePage(TabSheetReHz);
+  ShowOutcome(RunPrecheck(*this, {RzEdit1.text, RzEdit2.text}));
 }
 
 void TFormZtbWty::RzPageControl1Change() {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browse/regional_viewer.h"
 #include "checks/compare/result_tables.h"
@@ -14,6 +15,7 @@
 #include "platform/forms/grid.h"
 #include "platform/forms/mem_table.h"
 #include "precheck/locate_finding.h"
+#include "precheck/precheck_job.h"
 
 namespace precheck {
 
@@ -99,7 +101,7 @@ class TFormZtbWty : public platform::forms::Form {
   void FormClose();
   void RzBitBtn1Click();  // the bid file
   void RzBitBtn2Click();  // the tender file
-  void RzBitBtn3Click();  // 开始预检
+  void RzBitBtn3Click();  // 开始预检: RunPrecheck on the files shown, its outcome shown
   void RzPageControl1Change();
   // The mouse-down handlers of the seven result grids: the reference solution of the current row, and
   // on the comparison tabs the tender's own row.
@@ -125,14 +127,33 @@ class TFormZtbWty : public platform::forms::Form {
   void DBGridEhQtzWDblClick();
 
   // ---- Operations of the run ----
+  // Loads a file into its viewer as the open buttons do after their dialog: the path trimmed, a path
+  // that names no readable file refused with a message; the file's edit box shows it when it loaded.
+  void LoadBidFile(const std::string& path);
+  void LoadTenderFile(const std::string& path);
   void DefineResultTables();
-  void ShowErrorCounts();
+  // A run that ended: each result button's count, then the summary page.
+  void ShowOutcome(const PrecheckOutcome& outcome);
   // True while a run is under way: loading, running again and closing are refused meanwhile.
   bool Running() const { return running_; }
 
+  // A result tab on the summary page: its button, its count label and its table, in the page's order.
+  struct SummaryEntry {
+    platform::forms::Button& button;
+    platform::forms::Label& label;
+    platform::forms::MemTable& table;
+  };
+  std::vector<SummaryEntry> Summary();
+
  private:
+  friend PrecheckOutcome RunPrecheck(TFormZtbWty& window, const PrecheckRequest& request);
   struct Side;
   void LoadFile(Side side);
+  void LoadPath(const Side& side, const std::string& path);
+  void LoadWithoutDialog(const Side& side, const std::string& path);
+  Side BidSide();
+  Side TenderSide();
+  void HideCounts();
   void EmbedViewer(browse::TFormReadZtb& viewer, platform::forms::TabSheet& sheet,
                    platform::db::Connection& connection);
   void ShowSolutionOf(platform::forms::MemTable& result, platform::forms::Memo& memo);

@@ -90,7 +90,10 @@ TEST(CheckWindow, FormatCheckStartsTheValidatorBareAndGoesOnWithoutWaitingOrRepo
   std::filesystem::remove(folder.path() / "xmltest.exe");
   const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
   window.spdGSC.Click();
-  EXPECT_FALSE(StartFormatValidator());
+  const checks::FormatCheckOutcome missing = checks::RunFormatCheck({});
+  EXPECT_EQ(missing.program, FormatValidatorPath());
+  EXPECT_FALSE(missing.found);
+  EXPECT_FALSE(missing.started);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
   EXPECT_TRUE(ui.Messages().empty());
   SetHostExeFolder({});

@@ -59,10 +59,10 @@ class FivePointCompare : public ::testing::Test {
     fixtures::WriteFile(folder / "t.gxzb", tender);
     fixtures::WriteFile(folder / "b.gxtb", bid);
     checks::FivePointRun run;
-    std::string report = "stale";
-    EXPECT_TRUE(run.Run(folder / "t.gxzb", folder / "b.gxtb", report));
+    const checks::FivePointOutcome outcome = run.Run({folder / "t.gxzb", folder / "b.gxtb"});
+    EXPECT_TRUE(outcome.ran) << outcome.error;
     EXPECT_EQ(run.SkipEvaluationMaterials, 1);
-    return report;
+    return outcome.report;
   }
   fixtures::ScratchFolder folder;
   fixtures::ScriptedUi ui;
@@ -189,13 +189,16 @@ TEST_F(FivePointCompare, MaterialsWithTheFlagAtZero) {
 
 TEST_F(FivePointCompare, AFileThatCannotBeLoadedEndsTheRunWithItsReason) {
   fixtures::WriteFile(folder / "b.gxtb", Bid());
-  TFormCheck window;
-  std::string report = "stale";
-  EXPECT_FALSE(window.RunTenderBidPrecheck(folder / "missing.gxzb", folder / "b.gxtb", report));
-  EXPECT_EQ(report, "");
+  const checks::FivePointOutcome outcome =
+      checks::RunFivePoint({folder / "missing.gxzb", folder / "b.gxtb"});
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_FALSE(outcome.HasFindings());
+  EXPECT_EQ(outcome.report, "");
   const auto messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("missing.gxzb"), std::string::npos) << messages[0];
+  // The outcome names what stopped the run as the user was shown it.
+  EXPECT_EQ(outcome.error, messages[0]);
 }
 
 }  // namespace

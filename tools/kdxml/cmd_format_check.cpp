@@ -1,14 +1,13 @@
-// kdxml format-check: presses 格式验证 on the check window, which starts the format validator of the
-// program folder and does not wait for it. The window itself reports nothing; the command says which
-// program it meant and whether that program is there to be started.
+// kdxml format-check: the format check (格式验证), which starts the format validator of the program
+// folder and does not wait for it. The check itself reports nothing; the command says which program it
+// meant and whether that program is there to be started.
 #include <iostream>
 #include <memory>
 
-#include "checks/check_window.h"
+#include "checks/format_check.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
-#include "platform/process.h"
 
 namespace kdxml_host {
 
@@ -20,17 +19,15 @@ void AddFormatCheckCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, json] {
     const std::string root = RequireRoot(options);
     LoadHostSettings(root);
-    const std::string program = FormatValidatorPath();
-    const bool startable = platform::FindProgram(program).has_value();
-    TFormCheck window;
-    window.spdGSC.Click();
+    const checks::FormatCheckOutcome outcome = checks::RunFormatCheck({});
     if (*json) {
-      WriteJson(std::cout,
-                Json{{"program", program}, {"started", startable}, {"messages", MessagesJson(ShownMessages())}});
+      WriteJson(std::cout, Json{{"program", outcome.program},
+                                {"started", outcome.found},
+                                {"messages", MessagesJson(ShownMessages())}});
     } else {
-      std::cout << (startable ? "started: " : "not found: ") << program << '\n';
+      std::cout << (outcome.found ? "started: " : "not found: ") << outcome.program << '\n';
     }
-    options.exit_code = startable ? 0 : 1;
+    options.exit_code = outcome.found ? 0 : 1;
   });
 }
 

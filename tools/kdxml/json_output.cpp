@@ -29,19 +29,24 @@ void WriteJson(std::ostream& out, const Json& document) {
   out << document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  const std::string text = table.FieldText(field.name);
-  if (table.IsNull(field.name) || text.empty()) return nullptr;
-  switch (field.type) {
+Json FieldJson(platform::forms::FieldType type, bool is_null, const std::string& text, std::optional<double> number) {
+  if (is_null || text.empty()) return nullptr;
+  switch (type) {
     case FieldType::kInteger:
     case FieldType::kFloat: {
-      if (auto number = NumberJson(text)) return *number;
-      if (auto number = table.Number(field.name); number && std::isfinite(*number)) return Json(*number);
+      if (auto stored = NumberJson(text)) return *stored;
+      if (number && std::isfinite(*number)) return Json(*number);
       return text;
     }
     case FieldType::kBoolean: return text == "1";
     default: return text;
   }
+}
+
+Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
+  const bool numeric = field.type == FieldType::kInteger || field.type == FieldType::kFloat;
+  return FieldJson(field.type, table.IsNull(field.name), table.FieldText(field.name),
+                   numeric ? table.Number(field.name) : std::nullopt);
 }
 
 Json TableRowsJson(platform::forms::MemTable& table) {

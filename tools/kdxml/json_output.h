@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ void WriteJson(std::ostream& out, const Json& document);
 // (an integer as an integer, a fraction with every digit it holds; a stored text that is no finite
 // number stays that text); a Boolean as true or false; any other field as its text.
 Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field);
+// The same of a field's parts: its type, whether it holds no value, its text and (a number field) its value.
+Json FieldJson(platform::forms::FieldType type, bool is_null, const std::string& text, std::optional<double> number);
 
 // Every row of the table (a findings table, a project list) as an object of field name to value.
 // The table's current row is left at its end.

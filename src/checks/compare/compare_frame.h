@@ -1,6 +1,8 @@
-// What the comparisons of two files share: the wait window of one comparison, the pass that walks the
-// rows of one file and finds each row's first match in the other, the tender line of a finding, and the
-// comparison of one section of rows (missing, changed, added, twice) driven by its description.
+// What the comparisons of two files share: the wait window of one comparison, the one comparison loop
+// (each tender row missing from the bid or matched there, then each bid row the tender may lack), the
+// pass that walks the rows of one file and finds each row's first match in the other, the tender line
+// of a finding, and the comparison of one section of rows (missing, changed, added, twice) driven by its
+// description.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,31 @@
 #include "checks/compare/staging_rows.h"
 
 namespace checks::compare {
+
+// A row's first match in the other file, by its position; nullopt when the other file lacks it.
+using MatchOf = std::function<std::optional<std::size_t>(std::size_t row)>;
+
+// The comparison of two files' rows, by position in each file's order.
+struct RowComparison {
+  std::size_t tender_rows = 0;
+  std::size_t bid_rows = 0;
+  MatchOf bid_match;     // a tender row's first match among the bid's rows
+  MatchOf tender_match;  // a bid row's first match among the tender's rows
+  // The rows compared; empty: every row.
+  std::function<bool(std::size_t tender_row)> compares_tender_row;
+  std::function<bool(std::size_t bid_row)> compares_bid_row;
+  // A tender row the bid lacks; empty: not a finding.
+  std::function<void(std::size_t tender_row)> missing;
+  // A tender row and its match: their fields compared.
+  std::function<void(std::size_t tender_row, std::size_t bid_row)> matched;
+  // Each bid row with its match in the tender (none: the bid has it in addition); empty: the bid's rows
+  // are not walked.
+  std::function<void(std::size_t bid_row, std::optional<std::size_t> tender_row)> bid_row;
+};
+
+// Each compared tender row in the tender's order (missing or matched), then each compared bid row in
+// the bid's order.
+void CompareRows(const RowComparison& comparison);
 
 // What a finding of a section comparison says, before the section writes it into its result table.
 struct RowFinding {
@@ -65,6 +92,10 @@ class ComparisonWait {
   ComparisonWait(const ComparisonWait&) = delete;
   ComparisonWait& operator=(const ComparisonWait&) = delete;
 };
+
+// The first row of `other` (in its order) whose key columns hold the texts of a row of `walked`. The
+// other file's rows are indexed once, when the function is made.
+MatchOf FirstMatchIn(const StagingRows& walked, const StagingRows& other, const std::vector<std::string_view>& key);
 
 // Walks `walked` in its order and calls `visit` with each row and the first row of `other` (in its
 // order) whose key columns hold the same texts, or nullopt when none does. The other file's rows are

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/compare/compare_frame.h"
 #include "checks/five_point.h"
 #include "checks/scratch_store.h"
 #include "common/keyed_rows.h"
@@ -41,11 +42,6 @@ Key ByCode(const ComparisonRow& row) { return {row.project, row.section, row.cod
 Key ByName(const ComparisonRow& row) { return {row.project, row.mark, row.name}; }
 bool AnyRow(const ComparisonRow&) { return true; }
 
-const ComparisonRow* Find(const Index& index, const std::vector<ComparisonRow>& rows, const Key& key) {
-  const std::optional<size_t> found = index.Find(key);
-  return found ? &rows[*found] : nullptr;
-}
-
 double Number(const platform::db::Value& value) { return value.as_double(); }
 std::string NumberText(const platform::db::Value& value) { return FloatToStr(value.as_double()); }
 // A stored value's text: the empty text for no value.
@@ -72,32 +68,51 @@ void AppendSection(std::string& report, std::string_view heading, const std::vec
   report += LinesText(lines);
 }
 
+// The comparison of `tender` with `bid` through the one comparison loop, each row's match the first
+// row of the other side with its key.
+template <class KeyOf>
+checks::compare::RowComparison ComparisonOf(const std::vector<ComparisonRow>& tender, const std::vector<ComparisonRow>& bid,
+                                            const Index& bid_index, const Index& tender_index, KeyOf key_of) {
+  checks::compare::RowComparison rows;
+  rows.tender_rows = tender.size();
+  rows.bid_rows = bid.size();
+  rows.bid_match = [&bid_index, &tender, key_of](std::size_t t) { return bid_index.Find(key_of(tender[t])); };
+  rows.tender_match = [&tender_index, &bid, key_of](std::size_t b) { return tender_index.Find(key_of(bid[b])); };
+  return rows;
+}
+
 std::vector<std::string> CompareBillItems(const std::vector<ComparisonRow>& tender,
                                           const std::vector<ComparisonRow>& bid) {
   std::vector<std::string> lines;
   const Index bid_by_code = FirstRows(bid, ByCode, AnyRow);
-  for (const ComparisonRow& t : tender) {
-    if (IsOtherOrDayWork(t) || (t.mark != "项" && t.unit != "项")) continue;
-    const ComparisonRow* b = Find(bid_by_code, bid, ByCode(t));
-    if (b == nullptr) {
-      lines.push_back("【" + t.project + "】 " + t.section + "：" + t.code + " " + t.name + "...缺项");
-      continue;
-    }
-    const std::string head = "【" + t.project + "】 " + t.section + " 第 " + b->seq + " 项：" + t.code;
-    if (t.name != b->name) lines.push_back(head + "...名称不符：招标文件名称=" + t.name + " ● 软件名称=" + b->name);
-    if (t.unit != b->unit) lines.push_back(head + "...单位不符：招标文件单位=" + t.unit + " ● 软件单位=" + b->unit);
-    if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
+  const Index tender_by_code = FirstRows(tender, ByCode, AnyRow);
+  checks::compare::RowComparison rows = ComparisonOf(tender, bid, bid_by_code, tender_by_code, ByCode);
+  rows.compares_tender_row = [&](std::size_t i) {
+    const ComparisonRow& t = tender[i];
+    return !IsOtherOrDayWork(t) && (t.mark == "项" || t.unit == "项");
+  };
+  rows.compares_bid_row = [&](std::size_t i) { return !IsOtherOrDayWork(bid[i]) && bid[i].mark == "项"; };
+  rows.missing = [&](std::size_t i) {
+    const ComparisonRow& t = tender[i];
+    lines.push_back("【" + t.project + "】 " + t.section + "：" + t.code + " " + t.name + "...缺项");
+  };
+  rows.matched = [&](std::size_t i, std::size_t j) {
+    const ComparisonRow& t = tender[i];
+    const ComparisonRow& b = bid[j];
+    const std::string head = "【" + t.project + "】 " + t.section + " 第 " + b.seq + " 项：" + t.code;
+    if (t.name != b.name) lines.push_back(head + "...名称不符：招标文件名称=" + t.name + " ● 软件名称=" + b.name);
+    if (t.unit != b.unit) lines.push_back(head + "...单位不符：招标文件单位=" + t.unit + " ● 软件单位=" + b.unit);
+    if (DiffersBeyond(Number(t.quantity), Number(b.quantity), kAmountTolerance)) {
       const std::string what = t.section == "总价措施" ? "费率" : "工程量";
       lines.push_back(head + "..." + what + "不符：招标文件" + what + "=" + NumberText(t.quantity) + " ● 软件" + what +
-                      "=" + NumberText(b->quantity));
+                      "=" + NumberText(b.quantity));
     }
-  }
-  const Index tender_by_code = FirstRows(tender, ByCode, AnyRow);
-  for (const ComparisonRow& b : bid) {
-    if (IsOtherOrDayWork(b) || b.mark != "项") continue;
-    if (Find(tender_by_code, tender, ByCode(b)) == nullptr)
-      lines.push_back("【" + b.project + "】 " + b.section + "：" + b.code + " " + b.name + "...多项");
-  }
+  };
+  rows.bid_row = [&](std::size_t j, std::optional<std::size_t> in_tender) {
+    const ComparisonRow& b = bid[j];
+    if (!in_tender) lines.push_back("【" + b.project + "】 " + b.section + "：" + b.code + " " + b.name + "...多项");
+  };
+  checks::compare::CompareRows(rows);
   return lines;
 }
 
@@ -106,20 +121,22 @@ std::vector<std::string> CompareOtherItems(const std::vector<ComparisonRow>& ten
   std::vector<std::string> lines;
   auto other = [](const ComparisonRow& row) { return row.section == "其他项目"; };
   const Index bid_by_name = FirstRows(bid, ByName, other);
-  for (const ComparisonRow& t : tender) {
-    if (!other(t)) continue;
-    const std::string head = "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code + " " + t.name;
-    const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
-    if (b == nullptr) {
-      lines.push_back(head + "...缺项");
-    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
-      lines.push_back(head + "...金额不符");
-    }
-  }
-  for (const ComparisonRow& b : bid) {
-    if (other(b) && Find(tender_by_name, tender, ByName(b)) == nullptr)
-      lines.push_back("【" + b.project + "】 取费标准名称=" + b.mark + " " + b.code + " " + b.name + "...多项");
-  }
+  checks::compare::RowComparison rows = ComparisonOf(tender, bid, bid_by_name, tender_by_name, ByName);
+  rows.compares_tender_row = [&](std::size_t i) { return other(tender[i]); };
+  rows.compares_bid_row = [&](std::size_t j) { return other(bid[j]); };
+  auto head = [&](const ComparisonRow& t) {
+    return "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code + " " + t.name;
+  };
+  rows.missing = [&](std::size_t i) { lines.push_back(head(tender[i]) + "...缺项"); };
+  rows.matched = [&](std::size_t i, std::size_t j) {
+    if (DiffersBeyond(Number(tender[i].quantity), Number(bid[j].quantity), kAmountTolerance))
+      lines.push_back(head(tender[i]) + "...金额不符");
+  };
+  rows.bid_row = [&](std::size_t j, std::optional<std::size_t> in_tender) {
+    const ComparisonRow& b = bid[j];
+    if (!in_tender) lines.push_back("【" + b.project + "】 取费标准名称=" + b.mark + " " + b.code + " " + b.name + "...多项");
+  };
+  checks::compare::CompareRows(rows);
   return lines;
 }
 
@@ -129,22 +146,23 @@ std::vector<std::string> CompareDayWork(const std::vector<ComparisonRow>& tender
   auto day_work = [](const ComparisonRow& row) { return row.section == "计日工"; };
   // The bid side is searched in every section: only 工程名称, 标志 and 名称 must agree.
   const Index bid_by_name = FirstRows(bid, ByName, AnyRow);
-  for (const ComparisonRow& t : tender) {
-    if (!day_work(t)) continue;
-    const std::string head = "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code;
-    const ComparisonRow* b = Find(bid_by_name, bid, ByName(t));
-    if (b == nullptr) {
-      lines.push_back(head + "...缺项");
-    } else if (DiffersBeyond(Number(t.quantity), Number(b->quantity), kAmountTolerance)) {
-      lines.push_back(head + " " + t.name + "...数量不符");
-    }
-  }
-  for (const ComparisonRow& b : bid) {
-    if (!day_work(b)) continue;
-    const std::string head = "【" + b.project + "】 取费标准名称=" + b.mark + "：" + b.code + " " + b.name;
-    if (b.code.empty()) lines.push_back(head + "...编码为空");
-    if (Find(tender_by_name, tender, ByName(b)) == nullptr) lines.push_back(head + "...多项");
-  }
+  checks::compare::RowComparison rows = ComparisonOf(tender, bid, bid_by_name, tender_by_name, ByName);
+  rows.compares_tender_row = [&](std::size_t i) { return day_work(tender[i]); };
+  rows.compares_bid_row = [&](std::size_t j) { return day_work(bid[j]); };
+  auto head = [&](const ComparisonRow& t) { return "【" + t.project + "】 取费标准名称=" + t.mark + "  " + t.code; };
+  rows.missing = [&](std::size_t i) { lines.push_back(head(tender[i]) + "...缺项"); };
+  rows.matched = [&](std::size_t i, std::size_t j) {
+    const ComparisonRow& t = tender[i];
+    if (DiffersBeyond(Number(t.quantity), Number(bid[j].quantity), kAmountTolerance))
+      lines.push_back(head(t) + " " + t.name + "...数量不符");
+  };
+  rows.bid_row = [&](std::size_t j, std::optional<std::size_t> in_tender) {
+    const ComparisonRow& b = bid[j];
+    const std::string bid_head = "【" + b.project + "】 取费标准名称=" + b.mark + "：" + b.code + " " + b.name;
+    if (b.code.empty()) lines.push_back(bid_head + "...编码为空");
+    if (!in_tender) lines.push_back(bid_head + "...多项");
+  };
+  checks::compare::CompareRows(rows);
   return lines;
 }
 

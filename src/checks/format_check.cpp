@@ -1,0 +1,23 @@
+#include "checks/format_check.h"
+
+#include "common/settings.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace checks {
+
+FormatCheckOutcome RunFormatCheck(const FormatCheckRequest&) {
+  FormatCheckOutcome outcome;
+  outcome.program = FormatValidatorPath();
+  outcome.found = platform::FindProgram(outcome.program).has_value();
+  outcome.started = StartFormatValidator();
+  return outcome;
+}
+
+}  // namespace checks
+
+std::string FormatValidatorPath() {
+  return platform::PathText(platform::ResolvePath(HostExeFolder() + "/xmltest.exe"));
+}
+
+bool StartFormatValidator() { return platform::StartDetached(FormatValidatorPath(), {}); }
