@@ -40,6 +40,7 @@ std::string LeadingName(std::string_view text) {
 
 // The DbOpenFailuresEnd scopes alive on this thread.
 thread_local int open_failures_end = 0;
+thread_local int open_failures_shown = 0;
 
 // Runs `open` on the rows (a data set or a cursor) of the table of the connection's file; on any
 // failure but a full disk leaves the rows closed, shows "打开库出错" (DbOpenFailed) and gives false.
@@ -94,8 +95,11 @@ DbOpenFailuresEnd::~DbOpenFailuresEnd() { --open_failures_end; }
 
 void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table) {
   if (open_failures_end > 0) throw DbOpenError(system_text, file, table);
+  ++open_failures_shown;
   platform::ui::ShowMessage(system_text);
 }
+
+int DbOpenFailuresShown() { return open_failures_shown; }
 
 bool DbOpen(Connection& connection, std::string_view file) {
   try {

@@ -45,6 +45,10 @@ class DbOpenFailuresEnd {
 // DbOpenFailuresEnd scope raises DbOpenError naming the file and the table.
 void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table = {});
 
+// How many such failures this thread has shown (outside a DbOpenFailuresEnd scope): a job that goes on
+// past them compares the count before and after to know it met one.
+int DbOpenFailuresShown();
+
 // Closes the connection (and the data sets open on it) and opens the file; a missing file in an
 // existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and
 // returns false.

@@ -77,34 +77,41 @@ ExportChecks& SystemExportChecks() {
 
 const std::vector<CheckStep>& ExportCheckSteps() {
   using E = ExportChecks;
-  constexpr OnFinding n = OnFinding::kNothing;
   constexpr OnFinding stop = OnFinding::kStop;
   constexpr OnFinding ask = OnFinding::kAsk;
   constexpr OnFinding own = OnFinding::kStopSilently;
   static const std::vector<CheckStep> steps = {
-      {8, &E::CheckPreparationNotes, false, "", false, FindingRule::kNotEmpty, ShowAs::kMessage,
-       "编制说明不能为空，请检查工程！", false, stop, stop, stop, ""},
-      {9, &E::CheckTaxMethod, false, "", false, FindingRule::kNotEmpty, ShowAs::kResultWindow,
-       "请检查以下工程取费！ \n\r\n\r", true, stop, stop, stop, ""},
-      {10, &E::RefreshProjectFeatures, false, "", false, FindingRule::kFeatures, ShowAs::kResultWindow,
-       "以下工程特征不能为空，请检查工程！ \n\r\n\r", true, stop, stop, stop, ""},
-      {11, &E::CheckUnitPriceMeasures, true, "", false, FindingRule::kNotEmpty, ShowAs::kOwnWindow, "", false,
-       own, own, own, ""},
-      {12, &E::CheckListFeeFormat, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow, "", false,
-       stop, n, n, ""},
-      {12, &E::CheckItemCodes, false, "", true, FindingRule::kNotBlank, ShowAs::kResultWindow,
-       "分部和措施清单：\r\n", false, stop, n, n, ""},
-      {12, &E::CheckMaterialDuplicates, false, "主要材料", true, FindingRule::kNotBlank, ShowAs::kResultWindow,
-       "\r\n", false, stop, n, n, ""},
-      {12, &E::CheckProvisionalMaterials, false, "甲方指定暂估价材料", true, FindingRule::kNotBlank,
-       ShowAs::kResultWindow, "\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n", false, ask, n, n,
-       "是否继续导出招标文件？"},
-      {13, &E::CheckTenderMaterialsAndFeeValues, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow,
-       "", false, n, ask, ask, "是否继续导出投标文件？"},
-      {14, &E::CheckTaxRates, false, "", false, FindingRule::kNotBlank, ShowAs::kResultWindow, "", false, stop,
-       ask, stop, "是否继续导出投标文件？"},
-      {15, &E::CheckMainItems, false, "", false, FindingRule::kAlways, ShowAs::kResultWindow, "", false, n, n, ask,
-       "是否继续导出招标控制价文件？"},
+      // The preparation notes must be there.
+      {.run = &E::CheckPreparationNotes, .tender = stop, .bid = stop, .control_price = stop,
+       .rule = FindingRule::kNotEmpty, .show = ShowAs::kMessage, .text = "编制说明不能为空，请检查工程！"},
+      // Every unit's fee setting must fit its tax method.
+      {.run = &E::CheckTaxMethod, .tender = stop, .bid = stop, .control_price = stop,
+       .rule = FindingRule::kNotEmpty, .text = "请检查以下工程取费！ \n\r\n\r", .bold_red = true},
+      // The units' overview and features are rewritten; empty features (filing) or a faulty notes
+      // sheet stop.
+      {.run = &E::RefreshProjectFeatures, .tender = stop, .bid = stop, .control_price = stop,
+       .rule = FindingRule::kFeatures, .text = "以下工程特征不能为空，请检查工程！ \n\r\n\r", .bold_red = true},
+      // Unit-price measures: the check shows its own report.
+      {.run = &E::CheckUnitPriceMeasures, .tender = own, .bid = own, .control_price = own,
+       .rule = FindingRule::kNotEmpty, .show = ShowAs::kOwnWindow, .outside_filing_only = true},
+      // Tender only: the fee format of the bill lists, the item codes, duplicate main materials and
+      // duplicate provisional materials (the last asks).
+      {.run = &E::CheckListFeeFormat, .tender = stop},
+      {.run = &E::CheckItemCodes, .tender = stop, .text = "分部和措施清单：\r\n", .with_progress = true},
+      {.run = &E::CheckMaterialDuplicates, .tender = stop, .text = "\r\n", .with_progress = true,
+       .progress = "主要材料"},
+      {.run = &E::CheckProvisionalMaterials, .tender = ask,
+       .text = "\r\n甲方指定暂估价材料编码或名称有重复，请检查：\r\n", .question = "是否继续导出招标文件？",
+       .with_progress = true, .progress = "甲方指定暂估价材料"},
+      // Bid and control price: the tender material lists updated, then the fee values checked.
+      {.run = &E::CheckTenderMaterialsAndFeeValues, .bid = ask, .control_price = ask,
+       .question = "是否继续导出投标文件？"},
+      // The tax rates: the bid asks, the others stop.
+      {.run = &E::CheckTaxRates, .tender = stop, .bid = ask, .control_price = stop,
+       .question = "是否继续导出投标文件？"},
+      // Control price: the main items, always shown.
+      {.run = &E::CheckMainItems, .control_price = ask, .rule = FindingRule::kAlways,
+       .question = "是否继续导出招标控制价文件？"},
   };
   return steps;
 }

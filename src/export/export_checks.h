@@ -79,18 +79,21 @@ enum class ShowAs {
   kOwnWindow      // the check showed it
 };
 
+// One check before writing. The table gives its fields by name, in this order, leaving out the defaults.
 struct CheckStep {
-  int number;                                            // the step of the export road
-  CheckResult (ExportChecks::*run)(ProjectExport&);
-  bool outside_filing_only;
-  std::string_view progress;                             // step text of the progress window; "" none
-  bool with_progress;
-  FindingRule rule;
-  ShowAs show;
-  std::string_view text;                                 // the message, or the heading of the report
-  bool bold_red;
-  OnFinding tender, bid, control_price;                  // by kind
-  std::string_view question;
+  CheckResult (ExportChecks::*run)(ProjectExport&) = nullptr;
+  // What a finding does, by kind of export.
+  OnFinding tender = OnFinding::kNothing;
+  OnFinding bid = OnFinding::kNothing;
+  OnFinding control_price = OnFinding::kNothing;
+  FindingRule rule = FindingRule::kNotBlank;
+  ShowAs show = ShowAs::kResultWindow;
+  std::string_view text = {};    // the message, or the heading of the report
+  bool bold_red = false;         // the report in bold red
+  std::string_view question = {};  // asked after a finding where the kind asks
+  bool with_progress = false;    // runs under the progress window "正在检查工程,请稍候..."
+  std::string_view progress = {};  // the step text of that window; "" none
+  bool outside_filing_only = false;  // a filing export leaves it out
 };
 
 // The checks before writing, in the order they run.

@@ -33,6 +33,20 @@ bool AskGoOn(std::string_view question) {
          Answer::kNo;
 }
 
+// The answer to a question whether to go on: the request's when it carries one (a No is kept in the
+// outcome, as it stops the job), else the user's.
+bool GoOn(const std::optional<bool>& answer, std::string_view question, ExportOutcome& outcome) {
+  if (!answer) return AskGoOn(question);
+  if (!*answer) outcome.declined_question = std::string(question);
+  return *answer;
+}
+
+// A finding or failure that ends the job: shown, and kept in the outcome.
+void Stop(ExportOutcome& outcome, const std::string& message) {
+  platform::ui::ShowMessage(message);
+  outcome.error = message;
+}
+
 std::string_view NameSuffix(BidFormMode mode) {
   switch (mode) {
     case BidFormMode::Tender: return "_招标";
@@ -50,24 +64,37 @@ int FilterIndex(const ExportRequest& request) {
   }
 }
 
-// Step 3: the target file; nullopt when the user gave none (or one that cannot be a file name).
-std::optional<std::string> ChooseTarget(const ExportRequest& request) {
+constexpr std::string_view kReplaceQuestion = "是否覆盖原有文件？";
+
+// The target file: the request's, or the one the user picks in the save dialog; nullopt when there is
+// none (or one that cannot be a file name, or an existing file not to be replaced).
+std::optional<std::string> ChooseTarget(const ExportRequest& request, ExportOutcome& outcome) {
   platform::ui::FileDialog dialog;
   dialog.filter = std::string(kSaveFilter);
   dialog.filter_index = FilterIndex(request);
   dialog.default_ext = "XML";
   std::string chosen;
   while (true) {
-    dialog.file_name = request.project_no + std::string(NameSuffix(request.mode));
-    // Cancelling keeps the name chosen before, so a No to the overwrite question followed by a cancel
-    // asks about that name again.
-    if (const auto choice = platform::ui::SaveFile(dialog)) chosen = choice->path;
+    if (request.target) {
+      chosen = *request.target;
+    } else {
+      dialog.file_name = request.project_no + std::string(NameSuffix(request.mode));
+      // Cancelling keeps the name chosen before, so a No to the overwrite question followed by a cancel
+      // asks about that name again.
+      if (const auto choice = platform::ui::SaveFile(dialog)) chosen = choice->path;
+    }
     if (chosen.empty()) return std::nullopt;
     if (chosen.find_first_of("\r\n") != std::string::npos) {
-      platform::ui::ShowMessage("文件名不能含有换行符！");
+      Stop(outcome, "文件名不能含有换行符！");
       return std::nullopt;
     }
-    if (!platform::PathExists(chosen) || AskGoOn("是否覆盖原有文件？")) return chosen;
+    if (!platform::PathExists(chosen)) return chosen;
+    // A target the request names is not asked for again: a No ends the job.
+    if (request.target) {
+      if (GoOn(request.replace_existing, kReplaceQuestion, outcome)) return chosen;
+      return std::nullopt;
+    }
+    if (request.replace_existing ? *request.replace_existing : AskGoOn(kReplaceQuestion)) return chosen;
   }
 }
 
@@ -77,8 +104,8 @@ std::string ProjectDirOf(const ExportRequest& request) {
   return dir;
 }
 
-// Step 5, in its safe form: a missing summary database is never created.
-bool OpenProjectSummary(ProjectExport& project) {
+// The project's summary database, in its safe form: a missing one is never created.
+bool OpenProjectSummary(ProjectExport& project, ExportOutcome& outcome) {
   const std::string file = project.project_dir + "\\汇总库.DB";
   try {
     if (platform::FileExists(file)) {
@@ -87,7 +114,39 @@ bool OpenProjectSummary(ProjectExport& project) {
     }
   } catch (const platform::db::DbError&) {
   }
-  platform::ui::ShowMessage("汇总库打开失败，请尝试重新计算！");
+  Stop(outcome, "汇总库打开失败，请尝试重新计算！");
+  return false;
+}
+
+// The project folder the request names, opened: a number that is a folder name, a project that is
+// whole, its summary database. False after the message that stops the job.
+bool OpenProject(const ExportRequest& request, ProjectExport& project, ExportOutcome& outcome) {
+  if (!platform::IsPlainName(request.project_no)) {
+    Stop(outcome, "工程号“" + request.project_no + "”不是一个工程文件夹名，返回！");
+    return false;
+  }
+  project.project_dir = ProjectDirOf(request);
+  if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(project.project_dir)) {
+    Stop(outcome, *damaged);
+    return false;
+  }
+  return OpenProjectSummary(project, outcome);
+}
+
+// The project tree (tender and control price) and the archive keys the kind needs; false after the
+// message of the first that fails.
+bool CheckTreeAndArchive(const ExportRequest& request, ProjectExport& project, ExportOutcome& outcome) {
+  if (!project.job.IsBid()) {
+    if (const std::optional<std::string> fault = ProjectTreeFault(project.project_db)) {
+      Stop(outcome, *fault);
+      return false;
+    }
+  }
+  const std::vector<std::string> archive = ArchiveFindings(project.ProjectIniFile(), request.mode);
+  if (archive.empty()) return true;
+  std::string message;
+  for (const std::string& line : archive) message += line + "\n";
+  Stop(outcome, message);
   return false;
 }
 
@@ -123,19 +182,21 @@ std::optional<std::string> FindingText(const CheckStep& step, const std::string&
   return std::string(step.text) + report;
 }
 
-// Steps 8 to 15: false when the export stops.
-bool RunCheckSteps(ProjectExport& project, const ExportRequest& request, ExportChecks& checks) {
+CheckResult RunCheck(const CheckStep& step, ProjectExport& project, ExportChecks& checks) {
+  if (!step.with_progress) return (checks.*step.run)(project);
+  const ScopedWindow progress = ScopedWindow::Progress("正在检查工程,请稍候...", 1);
+  if (!step.progress.empty()) progress.Step(0, step.progress);
+  return (checks.*step.run)(project);
+}
+
+// The checks before writing (ExportCheckSteps), each shown and stopping or asking on its findings as
+// its step says: false when the export stops.
+bool RunCheckSteps(ProjectExport& project, const ExportRequest& request, ExportChecks& checks,
+                   ExportOutcome& outcome) {
   for (const CheckStep& step : ExportCheckSteps()) {
     OnFinding on_finding = OnFinding::kNothing;
     if (!Applies(step, request, on_finding)) continue;
-    CheckResult result;
-    if (step.with_progress) {
-      const ScopedWindow progress = ScopedWindow::Progress("正在检查工程,请稍候...", 1);
-      if (!step.progress.empty()) progress.Step(0, step.progress);
-      result = (checks.*step.run)(project);
-    } else {
-      result = (checks.*step.run)(project);
-    }
+    const CheckResult result = RunCheck(step, project, checks);
     if (!result.ran) return false;
     const std::optional<std::string> shown = FindingText(step, result.report, request.filing);
     if (!shown) continue;
@@ -144,16 +205,63 @@ bool RunCheckSteps(ProjectExport& project, const ExportRequest& request, ExportC
       case ShowAs::kResultWindow: checks.ShowCheckReport(*shown, step.bold_red); break;
       case ShowAs::kOwnWindow: break;
     }
-    if (on_finding == OnFinding::kAsk ? !AskGoOn(step.question) : true) return false;
+    if (on_finding == OnFinding::kAsk) {
+      if (!GoOn(request.go_on_past_findings, step.question, outcome)) return false;
+      continue;
+    }
+    // A stop: the finding as it was shown.
+    outcome.error = step.show == ShowAs::kMessage ? std::string(step.text) : *shown;
+    return false;
   }
   return true;
+}
+
+// The choices of the options dialog of the kind: the request's, or the user's in the dialog.
+void ChooseAnalysisTables(const ExportRequest& request, ExportContext& job) {
+  job.skip_analysis_tables = false;
+  if (!job.IsControlPrice()) return;
+  if (request.skip_analysis_tables) {
+    job.skip_analysis_tables = *request.skip_analysis_tables;
+  } else {
+    AskSkipAnalysisTables(job.skip_analysis_tables);
+  }
+}
+
+void ChooseZeroMeasures(const ExportRequest& request, ExportContext& job) {
+  job.skip_zero_measures = false;
+  if (!job.IsBid()) return;
+  if (request.keep_zero_measures) {
+    job.skip_zero_measures = !*request.keep_zero_measures;
+  } else {
+    AskSkipZeroMeasures(job.skip_zero_measures);
+  }
+}
+
+// The notice of the bill items left out because their quantity is no number.
+void ShowItemsLeftOut(const std::vector<std::string>& items) {
+  if (items.empty()) return;
+  std::string notice = "以下清单项目的工程量不是数值，未导出：";
+  for (const std::string& item : items) notice += "\r\n" + item;
+  platform::ui::MessageBox(notice, "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
 }
 
 constexpr std::string_view kRecheckNotes =
     "\r\n\r\n[清标预检]提示：(1) 差值不等于0将会废标！\r\n"
     "                              (2) 如差值不等于0的清单项目为补充项目并且无人材机时，请忽略提示。\r\n\r\n";
 
-// Steps 19 to 22: the validation-file entry, ztb.ini and the converter.
+// The re-check of a written bid or control-price file, its findings in the result window.
+void RecheckWrittenFile(ProjectExport& project, ExportChecks& checks, ExportOutcome& outcome) {
+  CheckResult recheck;
+  {
+    const ScopedWindow wait = ScopedWindow::Wait("正在清标预检...请稍候...");
+    recheck = checks.PrecheckBidFile(project, outcome.file);
+  }
+  outcome.recheck = recheck.report;
+  if (!::IsBlankReport(recheck.report)) checks.ShowCheckReport(recheck.report + std::string(kRecheckNotes), false);
+}
+
+// The hand-off to the external converter: the validation file the standard names, ztb.ini naming the
+// written file, and the converter started.
 void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
   const std::string tools = request.root_folder + "集成工具\\";
   const std::string mapping = tools + "GxZb.QnSys";
@@ -170,103 +278,83 @@ void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
   }
   platform::ui::ShowMessage("转换完毕!");
   if (!outcome.converter.empty() && !outcome.converter_started) {
-    platform::ui::ShowMessage("未能启动转换程序：" + platform::ShownPath(outcome.converter));
+    const std::string fault = "未能启动转换程序：" + platform::ShownPath(outcome.converter);
+    platform::ui::ShowMessage(fault);
+    outcome.faults.push_back(fault);
   }
 }
 
-// Step 23.
-void OfferFivePointPrecheck(ExportChecks& checks, const std::string& bid_file) {
-  if (!AskGoOn("是否需要导入招标文件进行五统一预检？")) return;
+// The tender file of the five-point pre-check: the request's, or, when the user wants the pre-check,
+// the one picked in the open dialog; "" for none.
+std::string ChoosePrecheckTender(const ExportRequest& request) {
+  if (request.precheck_tender) return platform::Trim(*request.precheck_tender);
+  if (!AskGoOn("是否需要导入招标文件进行五统一预检？")) return {};
   platform::ui::FileDialog dialog;
   dialog.default_ext = "zbf";
   dialog.filter = "招标文件 (*.gxzb)|*.gxzb|投标文件/控制价文件 (*.gxtb)|*.gxtb|所有文件 (*.*)|*.*";
   dialog.filter_index = 1;
   const auto choice = platform::ui::OpenFile(dialog);
-  const std::string tender_file = choice ? platform::Trim(choice->path) : std::string();
-  if (tender_file.empty() || bid_file.empty()) return;
-  if (const std::optional<std::string> report = checks.RunTenderBidPrecheck(tender_file, bid_file)) {
+  return choice ? platform::Trim(choice->path) : std::string();
+}
+
+// The five-point pre-check of the written bid against a tender file, when one is given.
+void OfferFivePointPrecheck(const ExportRequest& request, ExportChecks& checks, ExportOutcome& outcome) {
+  const std::string tender_file = ChoosePrecheckTender(request);
+  if (tender_file.empty() || outcome.file.empty()) return;
+  if (const std::optional<std::string> report = checks.RunTenderBidPrecheck(tender_file, outcome.file)) {
     checks.ShowFivePointResult(*report);
+  } else {
+    outcome.faults.push_back("五统一预检未能进行：" + tender_file);
   }
 }
 
-void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportSeams& seams, std::string_view today,
-               ExportOutcome& outcome) {
-  ProjectExport project;
+void SetUpProject(const ExportRequest& request, const ExportSeams& seams, std::string_view today,
+                  ProjectExport& project) {
   project.job = MakeExportContext(request.root_folder, request.mode);
   project.job.new_standard = request.new_standard;
   project.job.host_is_v17 = request.host_is_v17;
   project.filing = request.filing;
   project.seams = seams;
   if (!today.empty()) project.today = std::string(today);
+}
+
+// Up to the written file: the choices, the target, the project opened and checked, the file written.
+// False when the export stopped before writing.
+bool CheckAndWrite(const ExportRequest& request, ExportChecks& checks, ProjectExport& project,
+                   ExportOutcome& outcome) {
   // Until the file is written, a database or table that cannot be read ends the export: a file written
   // without it would look whole.
-  std::optional<DbOpenFailuresEnd> database_failures_end(std::in_place);
-
-  // Steps 1 and 2.
-  project.job.skip_analysis_tables = false;
-  if (project.job.IsControlPrice()) AskSkipAnalysisTables(project.job.skip_analysis_tables);
-
-  const std::optional<std::string> target = ChooseTarget(request);
-  if (!target) return;
+  DbOpenFailuresEnd database_failures_end;
+  ChooseAnalysisTables(request, project.job);
+  const std::optional<std::string> target = ChooseTarget(request, outcome);
+  if (!target) return false;
   outcome.file = *target;
-
-  if (!platform::IsPlainName(request.project_no)) {
-    platform::ui::ShowMessage("工程号“" + request.project_no + "”不是一个工程文件夹名，返回！");
-    return;
-  }
-  project.project_dir = ProjectDirOf(request);
-  if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(project.project_dir)) {
-    platform::ui::ShowMessage(*damaged);
-    return;
-  }
-  if (!OpenProjectSummary(project)) return;
-
-  if (!project.job.IsBid()) {
-    if (const std::optional<std::string> fault = ProjectTreeFault(project.project_db)) {
-      platform::ui::ShowMessage(*fault);
-      return;
-    }
-  }
-  const std::vector<std::string> archive = ArchiveFindings(project.ProjectIniFile(), request.mode);
-  if (!archive.empty()) {
-    std::string message;
-    for (const std::string& line : archive) message += line + "\n";
-    platform::ui::ShowMessage(message);
-    return;
-  }
-
-  if (!RunCheckSteps(project, request, checks)) return;
+  if (!OpenProject(request, project, outcome)) return false;
+  if (!CheckTreeAndArchive(request, project, outcome)) return false;
+  if (!RunCheckSteps(project, request, checks, outcome)) return false;
   // The checks walked the project's largest tables: a fresh connection leaves their cached pages out of
   // the memory the writing needs.
   project.project_db.close();
   project.project_db.connect();
-
-  project.job.skip_zero_measures = false;
-  if (project.job.IsBid()) AskSkipZeroMeasures(project.job.skip_zero_measures);
-
+  ChooseZeroMeasures(request, project.job);
   WriteProjectXml(project, outcome.file);
   outcome.written = true;
-  database_failures_end.reset();
+  return true;
+}
+
+void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportSeams& seams, std::string_view today,
+               ExportOutcome& outcome) {
+  ProjectExport project;
+  SetUpProject(request, seams, today, project);
+  const bool written = CheckAndWrite(request, checks, project, outcome);
+  outcome.faults.insert(outcome.faults.begin(), project.faults.begin(), project.faults.end());
+  if (!written) return;
   project.project_db.close();  // nothing reads the project's databases any more
   outcome.items_left_out = project.items_left_out;
-  if (!project.items_left_out.empty()) {
-    std::string notice = "以下清单项目的工程量不是数值，未导出：";
-    for (const std::string& item : project.items_left_out) notice += "\r\n" + item;
-    platform::ui::MessageBox(notice, "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
-  }
-
-  if (!project.job.IsTender()) {
-    CheckResult recheck;
-    {
-      const ScopedWindow wait = ScopedWindow::Wait("正在清标预检...请稍候...");
-      recheck = checks.PrecheckBidFile(project, outcome.file);
-    }
-    outcome.recheck = recheck.report;
-    if (!::IsBlankReport(recheck.report)) checks.ShowCheckReport(recheck.report + std::string(kRecheckNotes), false);
-  }
-
+  ShowItemsLeftOut(project.items_left_out);
+  if (!project.job.IsTender()) RecheckWrittenFile(project, checks, outcome);
   HandOff(request, outcome);
-  if (project.job.IsBid() && !request.filing) OfferFivePointPrecheck(checks, outcome.file);
+  if (project.job.IsBid() && !request.filing) OfferFivePointPrecheck(request, checks, outcome);
 }
 
 }  // namespace

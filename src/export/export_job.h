@@ -14,7 +14,7 @@
 
 namespace xml_export {
 
-// What the electronic-bid window gives the job.
+// What the electronic-bid window (or the host program) gives the job.
 struct ExportRequest {
   BidFormMode mode = BidFormMode::Bid;  // Tender, Bid or ControlPrice
   bool filing = false;                  // FilingMode
@@ -23,6 +23,15 @@ struct ExportRequest {
   std::string root_folder;              // RootFolder, ending with a separator
   std::string user_files_dir;           // UserFilesDir
   std::string project_no;               // ProjectNo
+
+  // The user's choices. One that is unset is asked at the point of the road where the job needs it, by
+  // the dialog or question a person at the window sees there; one that is set is taken without asking.
+  std::optional<std::string> target;           // the file to write (the save dialog); "" writes none
+  std::optional<bool> replace_existing;        // an existing target is replaced (是否覆盖原有文件？)
+  std::optional<bool> go_on_past_findings;     // the answer to every question whether to go on exporting
+  std::optional<bool> skip_analysis_tables;    // control price: the analysis tables are left out
+  std::optional<bool> keep_zero_measures;      // bid: measure items whose cost is 0 are written
+  std::optional<std::string> precheck_tender;  // bid: the tender file of the five-point pre-check; "" none
 };
 
 // What one run did, for the command line and the tests.
@@ -33,8 +42,17 @@ struct ExportOutcome {
   bool handoff = false;                   // ztb.ini names the file
   std::string converter;                  // the converter's path when a start was tried
   bool converter_started = false;
-  std::string error;                      // the failure that ended the job, when one did
+  std::string error;                      // the message that stopped the job or the failure that ended it
   std::vector<std::string> items_left_out;  // the bill items left out as their quantity is no number
+  // The faults shown along the way that did not stop the job: a unit whose tender materials were not
+  // updated, a converter that would not start, a five-point pre-check that could not run.
+  std::vector<std::string> faults;
+  // The question whether to go on that the request answered No, which stopped the job.
+  std::optional<std::string> declined_question;
+
+  // The job did its work: the file is written and nothing failed on the way. Notices (a unit whose total
+  // is 0, the items left out) do not count.
+  bool Succeeded() const { return written && error.empty() && faults.empty(); }
 };
 
 // Runs the export. Every stop is orderly: its message or report has been shown. A failure raised

@@ -5,6 +5,7 @@
 #include "common/ini_snapshot.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
+#include "platform/ui.h"
 
 namespace xml_export {
 
@@ -70,7 +71,7 @@ void WriteBidInfo(ProjectExport& project, platform::xml::Node element) {
   element.SetAttribute("投标人", source.Archive("施工单位"));
   element.SetAttribute("投标总价", FloatToStr(row.cost));
   element.SetAttribute("投标工期", std::to_string(BidPeriodDays(source.Archive("工期要求"))));
-  element.SetAttribute("投标保证金", BidSecurityTenThousands(source.Archive("投标保证金")));
+  element.SetAttribute("投标保证金", BidSecurityTenThousands(source.Archive("投标保证金"), project.faults));
   element.SetAttribute("质量承诺", "合格");
   element.SetAttribute("项目经理", source.Archive("项目经理"));
   element.SetAttribute("总造价", FloatToStr(row.cost));
@@ -82,7 +83,7 @@ void WriteBidInfo(ProjectExport& project, platform::xml::Node element) {
 
 std::int64_t BidPeriodDays(std::string_view text) { return LeadingInteger(text); }
 
-std::string BidSecurityTenThousands(std::string_view text) {
+std::string BidSecurityTenThousands(std::string_view text, std::vector<std::string>& faults) {
   std::string value(text);
   for (std::string_view unit : {"万元", "万"}) {
     if (const auto at = value.find(unit); at != std::string::npos) value.resize(at);
@@ -92,7 +93,12 @@ std::string BidSecurityTenThousands(std::string_view text) {
     if (!value.empty()) {
       // The whole text is one term: "100+200元" is 0.03 万元, not 100 + 0.02.
       std::string result;
-      ExprEvaluate("(" + value + ")*0.0001", result, true);
+      std::string message;
+      ExprEvaluate("(" + value + ")*0.0001", result, true, message);
+      if (!message.empty()) {
+        platform::ui::ShowMessage(message);
+        faults.push_back(message);
+      }
       value = result;
     }
   }

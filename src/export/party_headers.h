@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/project_export.h"
 #include "platform/xml.h"
@@ -25,8 +26,8 @@ std::int64_t BidPeriodDays(std::string_view text);
 
 // 投标保证金 in 万元: the text before "万元", then before "万"; a text in 元 (before "元") is evaluated
 // as "(" + text + ")*0.0001" and written with eight decimals ("500000元" gives "50.00000000"); an
-// empty value or one the evaluator refuses (its message shown) gives "0". Other texts are kept as
-// they are, blanks included ("20 万元" gives "20 ").
-std::string BidSecurityTenThousands(std::string_view text);
+// empty value or one the evaluator refuses (its message shown and added to `faults`) gives "0". Other
+// texts are kept as they are, blanks included ("20 万元" gives "20 ").
+std::string BidSecurityTenThousands(std::string_view text, std::vector<std::string>& faults);
 
 }  // namespace xml_export

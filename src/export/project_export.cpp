@@ -60,7 +60,7 @@ std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::C
   // A damaged summary would give every unit a total of 0: the export ends naming the column.
   for (const char* column :
        {"工程号", "备注", "Mark", "名称", "工程造价", "安全文明施工费", "暂估价", "规费、税金计价合计"}) {
-    if (!rows.has_field(column)) throw std::runtime_error("项目_工程汇总缺少列：" + std::string(column));
+    if (!rows.has_field(column)) throw ExportDataError("项目_工程汇总缺少列：" + std::string(column));
   }
   std::vector<ProjectSummaryRow> summary;
   for (rows.first(); !rows.eof(); rows.next()) {

@@ -44,6 +44,8 @@ struct ProjectExport {
   // The bill items the units left out because their quantity is no number, "单位工程 <工程号>：" and
   // the unit's line (UnitContext::items_left_out), in the order written.
   std::vector<std::string> items_left_out;
+  // The faults shown on the way that did not stop the export (ExportOutcome::faults).
+  std::vector<std::string> faults;
 
   std::string ProjectIniFile() const { return project_dir + "\\000.GC"; }
 };
@@ -62,7 +64,7 @@ struct ProjectSummaryRow {
 };
 
 // The rows of 项目_工程汇总 in Sort order; nullopt, after the message "打开库出错", when the table cannot
-// be opened; std::runtime_error naming the column when the table lacks one of those read. A text that
+// be opened; ExportDataError naming the column when the table lacks one of those read. A text that
 // is no number reads as 0.
 std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::Connection& project_db);
 

@@ -1,5 +1,6 @@
 #include "export/resource_summary.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
+#include "common/keyed_rows.h"
 #include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "export/xml_elements.h"
@@ -65,8 +67,9 @@ class CompositionAnalysis {
     const UnitRows row(unit, rows, std::string(kTable));
     for (rows.first(); !rows.eof(); rows.next()) {
       Row entry{platform::Trim(row.Text("编号")), row.Text("Mark").empty(), row.Text("数量")};
-      header_at_.emplace(Key(entry.code, platform::Trim(row.Text("名称")), platform::Trim(row.Text("Mark"))),
-                         rows_.size());
+      const std::string name = platform::Trim(row.Text("名称"));
+      const std::string mark = platform::Trim(row.Text("Mark"));
+      header_at_.Add(std::array<std::string_view, 3>{entry.code, name, mark}, rows_.size());
       rows_.push_back(std::move(entry));
     }
     return true;
@@ -76,9 +79,9 @@ class CompositionAnalysis {
   std::vector<std::pair<std::string, std::string>> ComponentsOf(const std::string& code, const std::string& name,
                                                                 const std::string& mark) const {
     std::vector<std::pair<std::string, std::string>> components;
-    const auto header = header_at_.find(Key(code, name, mark));
-    if (header == header_at_.end()) return components;
-    for (std::size_t i = header->second + 1; i < rows_.size() && rows_[i].component && !rows_[i].code.empty(); ++i)
+    const std::optional<std::size_t> header = header_at_.Find(std::array<std::string_view, 3>{code, name, mark});
+    if (!header) return components;
+    for (std::size_t i = *header + 1; i < rows_.size() && rows_[i].component && !rows_[i].code.empty(); ++i)
       components.emplace_back(rows_[i].code, rows_[i].quantity);
     return components;
   }
@@ -89,11 +92,8 @@ class CompositionAnalysis {
     bool component;    // empty Mark
     std::string quantity;
   };
-  static std::string Key(const std::string& code, const std::string& name, const std::string& mark) {
-    return code + '\n' + name + '\n' + mark;
-  }
   std::vector<Row> rows_;
-  std::unordered_map<std::string, std::size_t> header_at_;  // first row of each (编号, 名称, Mark)
+  KeyedRows header_at_;  // first row of each (编号, 名称, Mark)
 };
 
 class ResourceSummary {

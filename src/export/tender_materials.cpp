@@ -4,11 +4,11 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "common/db_helpers.h"
+#include "common/keyed_rows.h"
 #include "common/text_helpers.h"
 #include "export/project_tree_units.h"
 #include "platform/db/connection.h"
@@ -53,18 +53,17 @@ class UnitMaterials {
  public:
   explicit UnitMaterials(Connection& db) : db_(db), resources_(ReadRows(db, "工料机")) {
     for (std::size_t i = 0; i < resources_.size(); ++i) {
-      first_of_code_.emplace(resources_[i].code.as_text(), i);
-      first_of_name_.emplace(resources_[i].name.as_text(), i);
+      first_of_code_.Add(resources_[i].code.as_text(), i);
+      first_of_name_.Add(resources_[i].name.as_text(), i);
     }
   }
 
   void UpdateEvaluationMaterials() {
     if (!HasTable(db_, "招标_甲评材料")) return;
     for (const MaterialRow& material : ReadRows(db_, "招标_甲评材料")) {
-      const auto found = first_of_code_.find(platform::Trim(material.code.as_text()));
-      if (found == first_of_code_.end()) continue;
-      db_.execute("UPDATE \"招标_甲评材料\" SET \"预算单价\"=? WHERE rowid=?",
-                  {resources_[found->second].price, material.rowid});
+      const std::optional<std::size_t> found = first_of_code_.Find(platform::Trim(material.code.as_text()));
+      if (!found) continue;
+      db_.execute("UPDATE \"招标_甲评材料\" SET \"预算单价\"=? WHERE rowid=?", {resources_[*found].price, material.rowid});
     }
   }
 
@@ -74,10 +73,9 @@ class UnitMaterials {
     for (const MaterialRow& material : ReadRows(db_, "招标_承包人材料")) {
       double price = 0;
       double quantity = 0;
-      const auto found = first_of_name_.find(material.name.as_text());
-      if (found != first_of_name_.end()) {
+      if (const std::optional<std::size_t> found = first_of_name_.Find(material.name.as_text())) {
         const std::string name = platform::Trim(material.name.as_text());
-        for (std::size_t i = found->second; i < resources_.size(); ++i) {
+        for (std::size_t i = *found; i < resources_.size(); ++i) {
           const MaterialRow& resource = resources_[i];
           if (platform::Trim(resource.name.as_text()) != name) continue;
           price = resource.price;
@@ -107,8 +105,8 @@ class UnitMaterials {
 
   Connection& db_;
   std::vector<MaterialRow> resources_;
-  std::unordered_map<std::string, std::size_t> first_of_code_;  // emplace keeps the first
-  std::unordered_map<std::string, std::size_t> first_of_name_;
+  KeyedRows first_of_code_;  // the first resource of each code, as stored
+  KeyedRows first_of_name_;  // the first resource of each name, as stored
 };
 
 void UpdateUnit(const std::string& work_db) {
@@ -131,7 +129,9 @@ CheckResult CheckTenderMaterials(ProjectExport& project) {
   for (const ProjectTreeUnit& unit : *units) {
     if (unit.number.empty()) continue;
     if (!platform::IsPlainName(unit.number)) {
-      platform::ui::ShowMessage("工程号“" + unit.number + "”不是一个文件夹名，该工程的招标材料未更新");
+      const std::string fault = "工程号“" + unit.number + "”不是一个文件夹名，该工程的招标材料未更新";
+      platform::ui::ShowMessage(fault);
+      project.faults.push_back(fault);
       continue;
     }
     UpdateUnit(project.project_dir + "\\" + unit.number + "\\工程库.DB");

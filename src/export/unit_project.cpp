@@ -75,13 +75,13 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   // missing is written with its attributes only, as one whose databases are missing.)
   const std::string unit_dir = project.project_dir + "\\" + std::string(unit_no);
   if (readable && platform::DirectoryExists(unit_dir) && !platform::FileExists(unit_dir + "\\000.gc")) {
-    throw std::runtime_error("单位工程档案文件不存在：" + platform::ShownPath(unit_dir + "\\000.GC"));
+    throw ExportDataError("单位工程档案文件不存在：" + platform::ShownPath(unit_dir + "\\000.GC"));
   }
   // An archive without its [工程档案] (a file cut by a stopped write) would give the same wrong unit.
   if (readable && platform::FileExists(unit_dir + "\\000.gc") &&
       !platform::LoadIniDocument(unit_dir + "\\000.gc").HasSection("工程档案")) {
-    throw std::runtime_error("单位工程 " + std::string(unit_no) + " 的档案文件 " +
-                             platform::ShownPath(unit_dir + "\\000.GC") + " 缺少 [工程档案]，无法导出");
+    throw ExportDataError("单位工程 " + std::string(unit_no) + " 的档案文件 " +
+                          platform::ShownPath(unit_dir + "\\000.GC") + " 缺少 [工程档案]，无法导出");
   }
   const std::unique_ptr<UnitContext> unit =
       readable ? PrepareExportUnit(job, unit_dir) : UnreadableUnit(project, unit_no);

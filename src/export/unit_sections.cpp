@@ -105,13 +105,22 @@ bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xm
   return true;
 }
 
-bool ExportUnitDocument(const ExportContext& job, std::string_view unit_dir, platform::xml::Document& document) {
+UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
+                                     platform::xml::Document& document) {
+  UnitExportOutcome outcome;
+  const int failures_before = DbOpenFailuresShown();
   document = platform::xml::Document::New();
-  const std::unique_ptr<UnitContext> unit = PrepareExportUnit(job, unit_dir);
-  platform::xml::Node unit_element = document.SetRoot(exchange_format::kUnitElement);
-  if (WriteUnitSections(job, *unit, unit_element)) return true;
-  document.Clear();
-  return false;
+  try {
+    const std::unique_ptr<UnitContext> unit = PrepareExportUnit(job, unit_dir);
+    platform::xml::Node unit_element = document.SetRoot(exchange_format::kUnitElement);
+    outcome.written = WriteUnitSections(job, *unit, unit_element);
+  } catch (const ExportDataError& error) {
+    outcome.error = error.what();
+    platform::ui::ShowMessage(outcome.error);
+  }
+  if (!outcome.written) document.Clear();
+  outcome.open_failures = DbOpenFailuresShown() - failures_before;
+  return outcome;
 }
 
 }  // namespace xml_export

@@ -17,23 +17,33 @@ namespace xml_export {
 // the export.
 std::string GetTaxMethodSuffix(UnitContext& unit);
 
-// Steps 3 to 6 of a unit: UnitHasGf set, the unit's 工程库.DB and 汇总库.DB opened for reading, the
-// tax-method suffix read. A database that is missing or cannot be opened shows
+// Opens a prepared unit for its sections: UnitHasGf set, the unit's 工程库.DB and 汇总库.DB opened for
+// reading, the tax-method suffix read. A database that is missing or cannot be opened shows
 // "单位工程库打开失败，请尝试重新计算！" or "单位工程汇总库打开失败，请尝试重新计算！" and gives false; a
 // summary database without 费用_专业汇总表 raises ExportDataError (GetTaxMethodSuffix).
 bool OpenExportUnit(const ExportContext& job, UnitContext& unit);
 
-// OpenExportUnit, then step 7: the eleven section elements appended to the unit element in their
-// order, each filled by its writer. False, with no section written, when the unit could not be opened.
+// OpenExportUnit, then the eleven section elements appended to the unit element in their order, each
+// filled by its writer. False, with no section written, when the unit could not be opened.
 // ExportDataError from a writer reaches the caller (the unit element is then incomplete).
 bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xml::Node unit_element);
 
 // The names of the eleven section elements, in file order.
 const std::vector<std::string_view>& UnitSectionNames();
 
+// What writing one unit into a document of its own did.
+struct UnitExportOutcome {
+  bool written = false;   // the document holds the unit's sections
+  std::string error;      // the data fault (ExportDataError) that ended it, as it was shown
+  int open_failures = 0;  // databases or tables that could not be opened (each shown), the writing going on
+
+  bool Succeeded() const { return written && error.empty() && open_failures == 0; }
+};
+
 // A new document whose element 单位工程 holds the sections of the unit folder (PrepareExportUnit, then
-// WriteUnitSections). False with an empty document when the unit's databases cannot be opened (the
-// message has been shown). ExportDataError reaches the caller.
-bool ExportUnitDocument(const ExportContext& job, std::string_view unit_dir, platform::xml::Document& document);
+// WriteUnitSections). Not written, the document empty, when the unit's databases cannot be opened (the
+// message has been shown) or a writer raises ExportDataError (shown here).
+UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
+                                     platform::xml::Document& document);
 
 }  // namespace xml_export

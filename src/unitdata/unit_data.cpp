@@ -124,6 +124,8 @@ ExportDataError::ExportDataError(const UnitContext& unit, std::string_view cause
 ExportDataError::ExportDataError(std::string_view owner, std::string_view table, std::string_view cause)
     : std::runtime_error(std::string(owner) + "：" + std::string(table) + " " + std::string(cause)) {}
 
+ExportDataError::ExportDataError(const std::string& message) : std::runtime_error(message) {}
+
 platform::db::Field UnitRows::FieldOf(std::string_view column) const {
   if (!rows_->has_field(column)) Fail("缺少列“" + std::string(column) + "”");
   return rows_->field(column);

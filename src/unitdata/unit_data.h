@@ -133,7 +133,7 @@ struct FeeStandardPass {
 };
 std::vector<FeeStandardPass> FeeStandardPasses(const UnitContext& unit);
 
-// Steps 1 and 2 of a unit's preparation: the unit folder's 000.gc and GxZb.Gf read, QuotaRuleName and
+// A unit's preparation for its export: the unit folder's 000.gc and GxZb.Gf read, QuotaRuleName and
 // QuotaLibraryNo set. The databases are opened by WriteUnitSections.
 std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::string_view unit_dir);
 
@@ -147,6 +147,8 @@ class ExportDataError : public std::runtime_error {
   // A fault of a table read outside a unit's writers (the project checks): `owner` names whose table
   // it is ("单位工程 51", "项目汇总库"). The message reads "<owner>：<table> <cause>".
   ExportDataError(std::string_view owner, std::string_view table, std::string_view cause);
+  // A fault of the project's own data (its summary, a unit's archive), the message as given.
+  explicit ExportDataError(const std::string& message);
 };
 
 // The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any

@@ -134,6 +134,11 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
       {"a unit's features sheet in a foreign format",
        [](const auto& p) { Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'"); },
        "转换完毕!", true, 0},
+      // The total of 0 is a notice, unknown to the host, shown as a plain message: the file is written
+      // and the export ends well.
+      {"a unit whose total is 0",
+       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程造价 = 0 WHERE 工程号 = '51'"); },
+       "51：该工程总造价为0，请检查工程号是否和招标文件一致！", true, 0},
       {"the notes sheet in a foreign format",
        [](const auto& p) {
          Sql(p.project_dir() / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1' WHERE 名称 = '编制说明'");

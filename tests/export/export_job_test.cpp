@@ -492,4 +492,84 @@ TEST_F(ExportJob, ABidOffersTheFivePointPrecheckOnTheWrittenFile) {
   EXPECT_TRUE(checks.five_point_results.empty());
 }
 
+// The host program's road: every choice in the request, so the job asks nothing and a No it carries
+// stops the job as the user's would.
+TEST_F(ExportJob, ChoicesTheRequestCarriesAreTakenWithoutAsking) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* finding;        // a check whose report asks whether to go on; "" none
+    bool go_on;
+    bool replace;
+    bool earlier_file;          // the target exists before the run
+    bool written;
+    std::optional<std::string> declined;
+    std::pair<bool, bool> left_out;  // skip analysis tables, skip zero measures
+  };
+  const Case cases[] = {
+      {"control price, analysis left out", kControlPrice, "", true, false, false, true, {}, {true, false}},
+      {"bid, zero measures kept", kBid, "tender materials", true, false, false, true, {}, {false, false}},
+      {"bid, no to going on", kBid, "tender materials", false, false, false, false, "是否继续导出投标文件？", {}},
+      {"tender, existing file kept", kTender, "", true, false, true, false, "是否覆盖原有文件？", {}},
+      {"tender, existing file replaced", kTender, "", true, true, true, true, {}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Target());
+    if (c.earlier_file) {
+      ASSERT_TRUE(platform::WriteFileBytes(Target(), "earlier"));
+    }
+    checks = CannedChecks{};
+    if (*c.finding) checks.results[c.finding] = {"x"};
+    xml_export::ExportRequest request = Request(c.kind);
+    request.target = Target();
+    request.replace_existing = c.replace;
+    request.go_on_past_findings = c.go_on;
+    request.skip_analysis_tables = true;
+    request.keep_zero_measures = true;
+    request.precheck_tender = "";
+    xml_export::ExportSeams seams = xml_export::DefaultExportSeams();
+    std::optional<std::pair<bool, bool>> seen;
+    seams.write_project_other_info = [&seen](ProjectExport& project, platform::xml::Node) {
+      seen.emplace(project.job.skip_analysis_tables, project.job.skip_zero_measures);
+    };
+    fixtures::ScriptedUi ui;  // expects nothing: any dialog or question fails the test
+    const xml_export::ExportOutcome outcome = xml_export::ExportBidFile(request, checks, seams);
+    EXPECT_EQ(outcome.written, c.written);
+    EXPECT_EQ(outcome.declined_question, c.declined);
+    if (c.written) {
+      ASSERT_TRUE(seen);
+      EXPECT_EQ(*seen, c.left_out);
+    }
+    if (c.earlier_file && !c.written) {
+      std::string bytes;
+      ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
+      EXPECT_EQ(bytes, "earlier");
+    }
+    EXPECT_TRUE(ui.Unused().empty());
+  }
+}
+
+TEST_F(ExportJob, AFivePointPrecheckThatCannotRunIsAFaultOfTheWrittenBid) {
+  // A converter that starts, so that the pre-check is the only fault there can be.
+  const std::string converter = fixture.root_folder() + "集成工具/PXmlC.exe";
+  ASSERT_TRUE(platform::WriteFileBytes(converter, "#!/bin/sh\nexit 0\n"));
+  std::filesystem::permissions(converter, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  for (const std::optional<std::string>& report : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    std::filesystem::remove(Target());
+    checks = CannedChecks{};
+    checks.five_point = report;
+    xml_export::ExportRequest request = Request(kBid);
+    request.target = Target();
+    request.keep_zero_measures = false;
+    request.precheck_tender = " 招标.gxzb ";
+    fixtures::ScriptedUi ui;
+    const xml_export::ExportOutcome outcome = xml_export::ExportBidFile(request, checks);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(checks.five_point_files, (std::vector<std::string>{"招标.gxzb", Target()}));
+    EXPECT_TRUE(outcome.converter_started);
+    EXPECT_EQ(outcome.Succeeded(), report.has_value());
+  }
+}
+
 }  // namespace

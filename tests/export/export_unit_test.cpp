@@ -32,7 +32,7 @@ class RecalculatedUnit : public ::testing::Test {
   static platform::xml::Document Export(BidFormMode mode) {
     const auto job = xml_export::MakeExportContext(RootFolder(), mode);
     platform::xml::Document document;
-    EXPECT_TRUE(xml_export::ExportUnitDocument(job, UnitDir(), document));
+    EXPECT_TRUE(xml_export::ExportUnitDocument(job, UnitDir(), document).Succeeded());
     return document;
   }
 

@@ -37,14 +37,18 @@ TEST(ExportValueForms, BidSecurityIsWrittenInTenThousands) {
       {"12.5", "12.5"},
   };
   fixtures::ScriptedUi ui;
-  for (const Case& c : cases) EXPECT_EQ(xml_export::BidSecurityTenThousands(c.text), c.expected) << c.text;
+  std::vector<std::string> faults;
+  for (const Case& c : cases) EXPECT_EQ(xml_export::BidSecurityTenThousands(c.text, faults), c.expected) << c.text;
   EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_TRUE(faults.empty());
 }
 
-TEST(ExportValueForms, ABidSecurityTheEvaluatorRefusesShowsItsMessageAndIsZero) {
+TEST(ExportValueForms, ABidSecurityTheEvaluatorRefusesShowsItsMessageAndIsAFaultAndZero) {
   fixtures::ScriptedUi ui;
-  EXPECT_EQ(xml_export::BidSecurityTenThousands("5..0元"), "0");
-  EXPECT_FALSE(ui.Messages().empty());
+  std::vector<std::string> faults;
+  EXPECT_EQ(xml_export::BidSecurityTenThousands("5..0元", faults), "0");
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(faults, std::vector<std::string>{ui.Messages()[0]});
 }
 
 TEST(ExportValueForms, BidPeriodIsTheLeadingWholeNumber) {

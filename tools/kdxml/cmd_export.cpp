@@ -1,5 +1,5 @@
 // `kdxml export`: runs the export job of the electronic-bid window's export buttons for a project of
-// the host and answers the job's dialogs and questions by the options.
+// the host, the user's choices given by the options.
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -19,7 +19,6 @@
 #include "kdxml/report_window.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
-#include "platform/ui_batch.h"
 
 namespace kdxml_host {
 
@@ -39,8 +38,8 @@ struct ExportOptions {
   bool json = false;
 };
 
-// What the export button asked for gives the job: filing exports are of the old standard, and the
-// other buttons of the standard the options name.
+// The request of the export button the options name: filing exports are of the old standard, and the
+// other buttons of the standard the options name. The user's choices are the options'.
 xml_export::ExportRequest ExportRequestOf(const ExportOptions& options, const std::string& root) {
   xml_export::ExportRequest request;
   request.mode = options.kind;
@@ -50,24 +49,24 @@ xml_export::ExportRequest ExportRequestOf(const ExportOptions& options, const st
   request.root_folder = root + "/";
   request.user_files_dir = platform::PathText(ProjectsFolder(root));
   request.project_no = options.number;
+  request.target = options.out;
+  request.replace_existing = options.overwrite;
+  request.go_on_past_findings = options.go_on;
+  request.skip_analysis_tables = options.skip_analysis;
+  request.keep_zero_measures = options.keep_zero_measures;
+  request.precheck_tender = options.tender;
   return request;
 }
 
-// The user's part of the export: the options dialogs, the target file and the questions.
-std::vector<platform::ui::BatchAnswer> ExportAnswers(const ExportOptions& options) {
-  using platform::ui::PromptKind;
-  using platform::ui::StandingAnswer;
-  std::vector<platform::ui::BatchAnswer> answers;
-  answers.push_back(StandingAnswer(PromptKind::kForm, "选择导出费用方式", true, {},
-                          {options.keep_zero_measures ? "CheckBox1=0" : "CheckBox1=1", "SpeedButton1"}));
-  answers.push_back(StandingAnswer(PromptKind::kForm, "TFormLoad", true, {},
-                          {options.skip_analysis ? "CheckBox1=1" : "CheckBox1=0", "SpeedButton1"}));
-  answers.push_back(StandingAnswer(PromptKind::kSaveFile, "", true, options.out));
-  answers.push_back(StandingAnswer(PromptKind::kQuestion, "是否覆盖原有文件？", options.overwrite));
-  answers.push_back(StandingAnswer(PromptKind::kQuestion, "是否继续导出", options.go_on));
-  answers.push_back(StandingAnswer(PromptKind::kQuestion, "五统一预检", !options.tender.empty()));
-  answers.push_back(StandingAnswer(PromptKind::kOpenFile, "", true, options.tender));
-  return answers;
+// A question the options answered No that stopped the job: noted with the option that answers Yes.
+void NoteDeclinedQuestion(const xml_export::ExportOutcome& outcome) {
+  if (!outcome.declined_question) return;
+  platform::ui::Prompt question;
+  question.kind = platform::ui::PromptKind::kQuestion;
+  question.text = *outcome.declined_question;
+  platform::ui::Reply no;
+  no.answer = platform::ui::Answer::kNo;
+  NoteRefusal(question, no);
 }
 
 void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
@@ -123,12 +122,12 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The result windows' reports are printed (or kept for the JSON) and the windows closed.
     std::ostringstream quiet;
     ReportPrinter batch(export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
-    for (platform::ui::BatchAnswer& answer : ExportAnswers(*export_options)) batch.Add(std::move(answer));
     HostUi ui(batch, export_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root, export_options->number);
     const xml_export::ExportOutcome outcome =
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
-    options.exit_code = outcome.written && ui.ExitCode() == 0 ? 0 : 1;
+    NoteDeclinedQuestion(outcome);
+    options.exit_code = outcome.Succeeded() ? 0 : 1;
     if (!outcome.written && !HintRecalculation(options, *project, export_options->number)) {
       std::vector<std::string> shown = ui.messages();
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());

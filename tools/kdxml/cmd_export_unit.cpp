@@ -62,14 +62,10 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
     job.skip_analysis_tables = unit_options->skip_analysis;
     job.skip_zero_measures = unit_options->skip_zero_measures;
     const std::string unit_dir = platform::PathText(*project / unit_options->unit);
-    try {
-      platform::xml::Document document;
-      if (xml_export::ExportUnitDocument(job, unit_dir, document))
-        std::cout << xml_export::CanonicalDump(document.Root());
-    } catch (const xml_export::ExportDataError& error) {
-      platform::ui::ShowMessage(error.what());
-    }
-    options.exit_code = ui.ExitCode();
+    platform::xml::Document document;
+    const xml_export::UnitExportOutcome outcome = xml_export::ExportUnitDocument(job, unit_dir, document);
+    if (outcome.written) std::cout << xml_export::CanonicalDump(document.Root());
+    options.exit_code = outcome.Succeeded() ? 0 : 1;
     if (options.exit_code != 0) HintRecalculation(options, *project, unit_options->number);
   });
 }

@@ -9,7 +9,7 @@
 
 #include "common/date_forms.h"
 #include "unitdata/unit_data.h"
-#include "export/unit_sections.h"
+#include "export/indicator_blocks.h"
 #include "indicators/indicator_driver.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
@@ -32,31 +32,9 @@ struct IndicatorsOptions {
   bool json = false;
 };
 
-// The unit folders of the project tree that hold a unit, in tree order.
-std::vector<std::string> UnitFolders(const std::filesystem::path& project) {
-  platform::db::Connection tree;
-  tree.open(platform::PathText(project / "工程库.DB"), platform::db::OpenMode::kReadOnly);
-  auto rows = tree.prepare(
-      "SELECT \"工程号\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
-  std::vector<std::string> folders;
-  while (rows.step()) {
-    std::string folder = rows.column(0).as_text();
-    if (platform::IsPlainName(folder) && std::filesystem::exists(project / folder / "汇总库.DB"))
-      folders.push_back(std::move(folder));
-  }
-  return folders;
-}
-
-struct UnitBlock {
-  std::string folder;
-  std::string quota_rule;
-  indicators::UnitIndicators used;
-  std::string xml;
-};
-
-void PrintJson(const std::vector<UnitBlock>& blocks) {
+void PrintJson(const std::vector<xml_export::IndicatorBlock>& blocks) {
   Json units = Json::array();
-  for (const UnitBlock& block : blocks) {
+  for (const xml_export::IndicatorBlock& block : blocks) {
     Json values = Json::object();
     for (const auto& [key, value] : block.used.values.entries()) values[key] = value;
     units.push_back({{"工程号", block.folder},
@@ -91,29 +69,14 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     HostUi ui(batch, indicator_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     const xml_export::ExportContext job = xml_export::MakeExportContext(root + "/", BidFormMode::Bid);
-    const std::string today = TodayText();
-    std::vector<UnitBlock> blocks;
-    try {
-      for (const std::string& folder : UnitFolders(project)) {
-        auto unit = xml_export::PrepareExportUnit(job, platform::PathText(project / folder));
-        if (!xml_export::OpenExportUnit(job, *unit)) continue;
-        auto document = platform::xml::Document::New();
-        auto element = document.SetRoot("单位工程");
-        element.SetAttribute("工程号", folder);
-        auto container = element.AddChild(indicator_options->filing ? "指标分析" : "指标分析2013");
-        UnitBlock block{folder, unit->quota_rule_name, indicators::WriteIndicators(job, *unit, container, today), ""};
-        block.xml = document.SaveToString();
-        blocks.push_back(std::move(block));
-      }
-    } catch (const xml_export::ExportDataError& error) {
-      platform::ui::ShowMessage(error.what());
-    }
+    const xml_export::IndicatorsOutcome outcome =
+        xml_export::ExportIndicatorBlocks(job, platform::PathText(project), indicator_options->filing, TodayText());
     if (indicator_options->json) {
-      PrintJson(blocks);
+      PrintJson(outcome.blocks);
     } else {
-      for (const UnitBlock& block : blocks) std::cout << block.xml;
+      for (const xml_export::IndicatorBlock& block : outcome.blocks) std::cout << block.xml;
     }
-    options.exit_code = ui.ExitCode();
+    options.exit_code = outcome.Succeeded() ? 0 : 1;
     if (options.exit_code != 0) HintRecalculation(options, project, indicator_options->number);
   });
 }
