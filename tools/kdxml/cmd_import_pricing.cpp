@@ -78,7 +78,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     }
     // The project stays marked from the import's first write to the last unit priced.
     HoldImportMarks marked_until_priced;
-    const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no, ui);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root);
     if (ui.ExitCode() != 0) {
       options.exit_code = 1;
       return;
