@@ -92,7 +92,7 @@ bool RunExport(const fs::path& root, const std::string& number, const ExportKind
   platform::db::CountTableReads(true);
   TFormPbLz window;
   window.RootFolder = root.string() + "/";
-  window.HostIsV17 = 1;
+  window.host_is_v17 = true;
   window.FormShow();
   window.Find(kind.button).Click();
   platform::db::CountTableReads(false);

@@ -62,9 +62,9 @@ void ExportCurrentProject(const TFormPbLz& window) {
   request.mode = window.BidFormMode;
   request.filing = window.FilingMode == 1;
   request.new_standard = window.NewStandard == 1;
-  request.host_is_v17 = window.HostIsV17 == 1;
+  request.host_is_v17 = window.host_is_v17;
   request.root_folder = window.RootFolder;
-  request.user_files_dir = window.UserFilesDir;
+  request.user_files_dir = window.ProjectsFolder;
   request.project_no = window.ProjectNo;
   xml_export::ExportBidFile(request);
 }
@@ -157,32 +157,23 @@ TFormPbLz::~TFormPbLz() = default;
 
 void TFormPbLz::FormShow() {
   ProjectNo = CurrentProjectName;
-  FeeStandardList.clear();
-  SpecialtyFeeTables.clear();
   ImportedUnits.clear();
-  FeeStandardQuotaLibs.clear();
-  UserFilesDir = RootFolder + "用户文件";
+  ProjectsFolder = RootFolder + "用户文件";
   SpeedButton2.enabled = false;
   FilingMode = 0;
   NewStandard = 0;
   const std::string version = IniReadString(RootFolder + "Init.ini", "软件设置", "工程版本", "");
-  IniSaysV16 = version.find("V16") != std::string::npos ? 1 : 0;
+  ini_says_v16 = version.find("V16") != std::string::npos;
 }
 
 void TFormPbLz::FormClose() {
-  FeeStandardList.clear();
-  SpecialtyFeeTables.clear();
   ImportedUnits.clear();
-  FeeStandardQuotaLibs.clear();
-  SqConDw.close();
-  SqConTmp1.close();
   ApplicationHandle = 0;
 }
 
 void TFormPbLz::FormDeactivate() { Close(); }
 
 void TFormPbLz::BitBtn1Click(const Component& sender) {
-  HeadlessImport = 0;
   NewStandard = 0;
   const CommandSetting* command = FindCommand(kImportExportCommands, sender.name());
   if (command != nullptr) {
@@ -194,7 +185,6 @@ void TFormPbLz::BitBtn1Click(const Component& sender) {
   } else if (command != nullptr && IsExportMode(BidFormMode)) {
     ExportCurrentProject(*this);
   }
-  if (!XmlDoc.Empty()) XmlDoc.Clear();
   Close();
 }
 
@@ -212,36 +202,34 @@ bidform::ImportRequest TFormPbLz::ImportRequestOfWindow() const {
   bidform::ImportRequest request;
   request.mode = BidFormMode;
   request.root_folder = RootFolder;
-  request.user_files_dir = UserFilesDir;
-  request.host_is_v17 = HostIsV17 == 1;
-  request.ini_says_v16 = IniSaysV16 == 1;
+  request.projects_folder = ProjectsFolder;
+  request.host_is_v17 = host_is_v17;
+  request.ini_says_v16 = ini_says_v16;
   return request;
 }
 
 void TFormPbLz::ImportTenderToProject() {
-  AbortImport = 0;
+  LastImport.reset();
   ImportedUnits.clear();
-  bidform::ImportOutcome outcome = bidform::ImportTenderFile(ImportRequestOfWindow());
-  if (!outcome.project_no.empty()) ProjectNo = outcome.project_no;
-  AbortImport = outcome.aborted ? 1 : 0;
-  ImportedUnits = std::move(outcome.imported_units);
+  LastImport = bidform::ImportTenderFile(ImportRequestOfWindow());
+  if (!LastImport->project_no.empty()) ProjectNo = LastImport->project_no;
+  ImportedUnits = LastImport->imported_units;
   if (BidFormMode == BidFormMode::ImportTender && !ImportedUnits.empty()) SpeedButton2.enabled = true;
 }
 
-void TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
-                                           const std::string& project_folder) {
+bidform::ImportOutcome TFormPbLz::ImportControlPriceHeadless(const std::string& exchange_file,
+                                                             const std::string& project_folder) {
   BidFormMode = BidFormMode::ImportControlPrice;
-  HeadlessImport = 1;
   bidform::ImportRequest request = ImportRequestOfWindow();
   request.exchange_file = exchange_file;
   request.project_folder = project_folder;
-  AbortImport = bidform::ImportIntoProjectFolder(request).aborted ? 1 : 0;
-  XmlDoc.Clear();
+  LastImport = bidform::ImportIntoProjectFolder(request);
   ImportedUnits.clear();
+  return *LastImport;
 }
 
 void TFormPbLz::SpeedButton1Click() {
-  ShowConversionWindow(UserFilesDir, HostIsV17, ProjectNo, HostExeFolder());
+  ShowConversionWindow(ProjectsFolder, host_is_v17 ? 1 : 0, ProjectNo, HostExeFolder());
 }
 
 void TFormPbLz::SpeedButton2Click() {

@@ -15,18 +15,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bidform/import_job.h"
 #include "common/bid_form_mode.h"
-#include "platform/cell.h"
-#include "platform/db/connection.h"
-#include "platform/db/data_set.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/ui.h"
-#include "platform/xml.h"
 
 class TFormPbLz : public platform::forms::Form {
  public:
@@ -35,29 +32,20 @@ class TFormPbLz : public platform::forms::Form {
   ~TFormPbLz() override;
 
   // ---- Fields -------------------------------------------------------------------------------------
-  NameValueList FeeStandardList;       // bid mode: the current unit's GxZb.Gf [取费标准] lines
-  NameValueList SpecialtyFeeTables;    // the current unit's 000.gc [专业工程取费表] lines
-  NameValueList FeeStandardQuotaLibs;  // per fee standard of the current unit: 取费标准ID=定额库号
-  std::string UnitQuotaRule;           // the current unit's 000.GC [工程档案] 定额规则
-  NameValueList ImportedUnits;         // per unit imported: full UnitDir path=工程名称
-  std::string ArchiveToolDir;          // folder of the external archiver (= RootFolder)
-  std::string ExtractedFolder;         // project folder name found in the archiver's output
-  std::uint8_t NewStandard = 0;        // 1 = the new regional standard
-  // Import: the exchange file being read; export: the document being built. Empty when none.
-  platform::xml::Document XmlDoc;
+  NameValueList ImportedUnits;   // per unit imported: full UnitDir path=工程名称
+  std::string ArchiveToolDir;    // folder of the external archiver (= RootFolder)
+  std::uint8_t NewStandard = 0;  // 1 = the new regional standard
   ::BidFormMode BidFormMode = ::BidFormMode::Tender;
-  std::uint8_t SkipAnalysisTables = 0;  // 1 = control-price export without the analysis tables
-  std::uint8_t SkipZeroMeasures = 0;    // 1 = bid export without measure items of amount 0
-  std::string UserFilesDir;             // the host's projects: RootFolder + "用户文件"
-  std::string ProjectNo;                // the project to work on (folder name)
-  std::int32_t FilingMode = 0;          // 1 = write a filing file (造价成果备案)
-  std::uint8_t UnitHasGf = 0;           // the current unit has a GxZb.Gf and the mode is bid
-  std::string IndicatorIniPath;         // RootFolder + "标准经济指标分析.ini"
-  std::int32_t AbortImport = 0;         // 1 = the import stopped on a tax-method mismatch
-  std::uint8_t HostIsV17 = 0;           // the host is version V17
-  std::uint8_t IniSaysV16 = 0;          // the host's settings file names version V16
-  std::string RootFolder;               // the program folder, ending with a separator
-  std::uint8_t HeadlessImport = 0;      // 1 = the import runs with no window
+  // The host's projects, RootFolder + "用户文件" (the settings' UserFilesDir is the host's own, given
+  // by KdXml_RefreshVar, and may differ).
+  std::string ProjectsFolder;
+  std::string ProjectNo;           // the project to work on (folder name)
+  std::int32_t FilingMode = 0;     // 1 = write a filing file (造价成果备案)
+  bool host_is_v17 = false;        // the host is version V17
+  bool ini_says_v16 = false;       // the host's settings file names version V16
+  std::string RootFolder;          // the program folder, ending with a separator
+  // What the last import the window ran did; empty until one ran.
+  std::optional<bidform::ImportOutcome> LastImport;
   // ---- Components ---------------------------------------------------------------------------------
   int Left = 0;  // screen position of the window's edges, set by the creator before the show
   int Top = 0;
@@ -90,30 +78,21 @@ class TFormPbLz : public platform::forms::Form {
   platform::forms::Button& BitBtn7;
   platform::forms::Button& BitBtn8;
 
-  // The hidden sheet control that opens, edits and saves the sheet files of "编制表" (notes import and
-  // export). Closed until an operation opens a file in it.
-  platform::cell::SheetDocument Cell1;
   // The export's save dialog: default extension XML; filter entries 1 bid, 2 tender, 3 control price,
   // 4 filing.
   platform::ui::FileDialog SaveDialog1;
-  // The window's connections, closed when it closes. The import and the export jobs open their own
-  // (the import's are in its context: bidform/import_context.h).
-  platform::db::Connection SqConXm;
-  platform::db::Connection SqConDw;
-  platform::db::Connection SqConDwHz;
-  platform::db::Connection SqConTmp1;
 
   // ---- Handlers -----------------------------------------------------------------------------------
-  // Each show: ProjectNo from the host's current project, the four lists emptied, UserFilesDir from
-  // RootFolder, SpeedButton2 disabled, FilingMode and NewStandard 0, IniSaysV16 from the 工程版本 of
-  // RootFolder + "Init.ini" (1 when it contains "V16"; a missing file gives 0).
+  // Each show: ProjectNo from the host's current project, ImportedUnits emptied, ProjectsFolder from
+  // RootFolder, SpeedButton2 disabled, FilingMode and NewStandard 0, ini_says_v16 from the 工程版本 of
+  // RootFolder + "Init.ini" (true when it contains "V16"; a missing file gives false).
   void FormShow();
-  // Empties the lists, closes SqConDw and SqConTmp1, and gives the application handle back (0).
+  // Empties ImportedUnits and gives the application handle back (0).
   void FormClose();
   // Any other window taking the activation closes this one (after the running command).
   void FormDeactivate();
-  // The import and export buttons: set HeadlessImport 0, NewStandard and BidFormMode by the sender,
-  // run the import (modes -1, -3) or the export, release the document and close the window.
+  // The import and export buttons: set NewStandard and BidFormMode by the sender, run the import
+  // (modes -1, -3) or the export, and close the window.
   void BitBtn1Click(const platform::forms::Component& sender);
   // The filing buttons: FilingMode 1, NewStandard 0, BidFormMode by the sender, then the export.
   void BitBtn5Click(const platform::forms::Component& sender);
@@ -124,13 +103,14 @@ class TFormPbLz : public platform::forms::Form {
   void SpeedButton5Click();  // browse
 
   // ---- The import ---------------------------------------------------------------------------------
-  // The window road: AbortImport 0, then the import job's window road on the window's settings;
-  // ProjectNo becomes the number the project was made under, ImportedUnits the units imported, and
-  // a tender import that imported units enables SpeedButton2 (the pricing import).
+  // The window road: the import job's window road on the window's settings, its outcome kept in
+  // LastImport; ProjectNo becomes the number the project was made under, ImportedUnits the units
+  // imported, and a tender import that imported units enables SpeedButton2 (the pricing import).
   void ImportTenderToProject();
   // The headless import of Zj_XmlTb: a control-price file into the given project folder (BidFormMode
-  // ImportControlPrice, HeadlessImport 1). Nothing escapes to the host.
-  void ImportControlPriceHeadless(const std::string& exchange_file, const std::string& project_folder);
+  // ImportControlPrice), its outcome kept in LastImport and given back. Nothing escapes to the host.
+  bidform::ImportOutcome ImportControlPriceHeadless(const std::string& exchange_file,
+                                                    const std::string& project_folder);
 
  private:
   // The import job's request from the window's settings.

@@ -48,9 +48,9 @@ struct ImportContext {
   ::BidFormMode BidFormMode = ::BidFormMode::ImportTender;  // ImportTender or ImportControlPrice
   std::string RootFolder;                                   // the program folder, ending with a separator
   std::string MappingIniPath;                               // RootFolder + "集成工具\GxZb.QnSys"
-  std::uint8_t HostIsV17 = 0;                               // the host is version V17
-  std::uint8_t IniSaysV16 = 0;                              // the host's settings file names version V16
-  std::uint8_t HeadlessImport = 0;                          // 1 = the import runs with no window
+  bool host_is_v17 = false;                                 // the host is version V17
+  bool ini_says_v16 = false;                                // the host's settings file names version V16
+  bool headless = false;                                    // the import runs with no window
 
   // ---- What the import has read and made so far ----------------------------------------------------
   platform::xml::Document XmlDoc;     // the exchange file being read
@@ -59,16 +59,14 @@ struct ImportContext {
   std::int32_t CurrentItemKey = 0;    // KEY of the 单项工程 row just added to "工程项目"
   std::int32_t RootItemKey = 0;       // KEY of the root row of "工程项目"
   std::string CurrentItemSeq;         // 序号 of the current unit row: "1.n.m"
-  std::int32_t AbortImport = 0;       // 1 = the import stopped on a tax-method mismatch
+  bool aborted = false;               // the import stopped on a tax-method mismatch (already shown)
   // What the import met in the file that it could not take as it stands (missing attributes, texts
   // that are no numbers, names it had to change); shown once when the import ends.
   ImportIssues ImportReport;
 
   // ---- The unit project being imported ------------------------------------------------------------
-  std::string QuotaLibraryNo;             // 定额库编号
   std::string QuotaRuleName;              // 定额规则 (消耗量标准名称)
   std::string DefaultSpecialtyFeeTable;   // 000.gc [默认取费表] 专业工程取费表
-  std::string TaxMethodSuffix;            // "_一般计税法" or "_简易计税法"
   std::int32_t DefaultFeeStandardId = 0;  // the 取费标准ID whose fee table is the default one
   // What the quota rows and item analyses of the unit look up (its 工料机, fee standards, quota
   // libraries), read by the first of them and replaced when the unit changes.
@@ -94,8 +92,8 @@ struct ImportContext {
 };
 
 // ---- Project level ---------------------------------------------------------------------------------
-// Imports the loaded XmlDoc into the project folder (made when missing; AbortImport 1 after a message
-// when it cannot be).
+// Imports the loaded XmlDoc into the project folder (made when missing; `aborted` after a message when
+// it cannot be).
 void OpenTargetFolder(ImportContext& import, const std::string& project_folder,
                       const std::string& project_no);
 // project_folder has no trailing separator; root is the 建设项目 element.

@@ -54,7 +54,7 @@ void bidform::ImportItemAnalysis(bidform::ImportContext& import, platform::db::D
   if (!analysis || target.field("Mark").as_text() != "项") return;
   auto lookups = bidform::QuotaLookupsFor(import, unit_dir);
   bidform::ResourceIndex& resources = lookups->Resources();
-  MaterialMemoWriter memo(MemoLayoutFor(import.HostIsV17 != 0, import.IniSaysV16 != 0),
+  MaterialMemoWriter memo(MemoLayoutFor(import.host_is_v17, import.ini_says_v16),
                           MemoBreaks::kAfterEveryLine);
   for (platform::xml::Node detail : analysis.Children())
     memo.Add(AnalysisLine(detail, resources, import.ImportReport));

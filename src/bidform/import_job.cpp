@@ -32,42 +32,40 @@ constexpr std::string_view kConverted = "转换完毕!";
 constexpr std::string_view kImportFailed = "导入出错：";
 constexpr std::string_view kUnknownError = "未知错误";
 
-// Loads the exchange file into the document. False, after telling the user why, when it cannot be
-// imported; the document is empty then.
-bool LoadExchangeFile(platform::xml::Document& document, const std::string& file) {
+// Tells the user why the run ends before it imports anything, and keeps that as the run's error.
+// False, to end the run.
+bool Refuse(ImportOutcome& outcome, std::string text) {
+  platform::ui::ShowMessage(text);
+  outcome.error = std::move(text);
+  return false;
+}
+
+// Loads the exchange file into the document. False, refused, when it cannot be imported; the
+// document is empty then.
+bool LoadExchangeFile(platform::xml::Document& document, const std::string& file, ImportOutcome& outcome) {
   document = platform::xml::Document::New("1.0");
-  if (const platform::FileCheck readable = platform::CheckReadableFile(file); !readable) {
-    platform::ui::ShowMessage(readable.message);
-    return false;
-  }
+  if (const platform::FileCheck readable = platform::CheckReadableFile(file); !readable)
+    return Refuse(outcome, readable.message);
   std::string error;
-  if (!document.LoadLargeFile(file, &error)) {
-    platform::ui::ShowMessage("无法读取文件 " + platform::ShownPath(file) + "：" + error);
-    return false;
-  }
+  if (!document.LoadLargeFile(file, &error))
+    return Refuse(outcome, "无法读取文件 " + platform::ShownPath(file) + "：" + error);
   if (document.Root().Name() != exchange_format::kProjectElement) {
     document.Clear();
-    platform::ui::ShowMessage("文件 " + platform::ShownPath(file) +
-                              " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
-    return false;
+    return Refuse(outcome, "文件 " + platform::ShownPath(file) +
+                               " 不是招投标数据交换文件（没有元素 建设项目），无法导入!");
   }
   return true;
 }
 
 // The host files every import reads: the template work database with its project tree, and the
-// mapping file. False, after a message, when one is missing.
-bool HostFilesPresent(const std::string& root_folder) {
+// mapping file. False, refused, when one is missing.
+bool HostFilesPresent(const std::string& root_folder, ImportOutcome& outcome) {
   const std::string template_db = TemplateWorkDb(root_folder);
-  if (!DbTableExists(template_db, "工程项目")) {
-    platform::ui::ShowMessage("模板工作库 " + platform::ShownPath(template_db) +
-                              " 不存在或没有表 工程项目，无法导入!");
-    return false;
-  }
+  if (!DbTableExists(template_db, "工程项目"))
+    return Refuse(outcome, "模板工作库 " + platform::ShownPath(template_db) + " 不存在或没有表 工程项目，无法导入!");
   const std::string mapping_file = MappingFile(root_folder);
-  if (!platform::FileExists(mapping_file)) {
-    platform::ui::ShowMessage("映射文件 " + platform::ShownPath(mapping_file) + " 不存在，无法导入!");
-    return false;
-  }
+  if (!platform::FileExists(mapping_file))
+    return Refuse(outcome, "映射文件 " + platform::ShownPath(mapping_file) + " 不存在，无法导入!");
   return true;
 }
 
@@ -97,25 +95,19 @@ std::string LastComponent(const std::string& path) {
 
 // The host names the project folder of the headless road; the folder must still be the one it names:
 // no "." or ".." that would lead the import into another folder, and a last component that is one
-// plain name (or nothing, after a trailing separator). False, after a message, otherwise.
-bool IsProjectFolderPath(const std::string& folder) {
+// plain name (or nothing, after a trailing separator). False, refused, otherwise.
+bool IsProjectFolderPath(const std::string& folder, ImportOutcome& outcome) {
   std::size_t start = 0;
   while (start <= folder.size()) {
     const std::size_t end = std::min(folder.find_first_of("\\/", start), folder.size());
     const std::string_view component = std::string_view(folder).substr(start, end - start);
-    if (component == "." || component == "..") {
-      platform::ui::ShowMessage("工程文件夹 " + platform::ShownPath(folder) +
-                                " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
-      return false;
-    }
+    if (component == "." || component == "..")
+      return Refuse(outcome, "工程文件夹 " + platform::ShownPath(folder) + " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
     start = end + 1;
   }
   const std::string number = LastComponent(folder);
-  if (!number.empty() && !platform::IsPlainName(number)) {
-    platform::ui::ShowMessage("工程文件夹 " + platform::ShownPath(folder) +
-                              " 的名称不能用作工程号，无法导入!");
-    return false;
-  }
+  if (!number.empty() && !platform::IsPlainName(number))
+    return Refuse(outcome, "工程文件夹 " + platform::ShownPath(folder) + " 的名称不能用作工程号，无法导入!");
   return true;
 }
 
@@ -160,7 +152,7 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
   MakeMarkedFolder(project_folder);
   platform::db::DeferredSync deferred(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
-  if (import.AbortImport == 0) {
+  if (!import.aborted) {
     deferred.persist();
     MarkImportFinished(project_folder);
   }
@@ -173,20 +165,20 @@ void ImportIntoExistingFolder(ImportContext& import, const std::string& project_
                               const std::string& project_no) {
   MarkImportStarted(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
-  if (import.AbortImport == 0) MarkImportFinished(project_folder);
+  if (!import.aborted) MarkImportFinished(project_folder);
 }
 
 // A context for the request: its settings, nothing read yet.
 void SetUpContext(ImportContext& import, const ImportRequest& request) {
   import.BidFormMode = request.mode;
   import.RootFolder = request.root_folder;
-  import.HostIsV17 = request.host_is_v17 ? 1 : 0;
-  import.IniSaysV16 = request.ini_says_v16 ? 1 : 0;
+  import.host_is_v17 = request.host_is_v17;
+  import.ini_says_v16 = request.ini_says_v16;
 }
 
 // What the run leaves for its caller once it has ended.
 void FinishOutcome(ImportOutcome& outcome, ImportContext& import, const std::optional<std::string>& failure) {
-  outcome.aborted = import.AbortImport == 1;
+  outcome.aborted = import.aborted;
   if (failure) outcome.error = *failure;
   outcome.imported = !outcome.project_folder.empty() && !failure && !outcome.aborted;
   outcome.imported_units = std::move(import.ImportedUnits);
@@ -195,7 +187,7 @@ void FinishOutcome(ImportOutcome& outcome, ImportContext& import, const std::opt
 // The window road from the chosen file on.
 void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, const std::string& file,
                           ImportOutcome& outcome) {
-  if (!LoadExchangeFile(import.XmlDoc, file) || !HostFilesPresent(request.root_folder)) return;
+  if (!LoadExchangeFile(import.XmlDoc, file, outcome) || !HostFilesPresent(request.root_folder, outcome)) return;
 
   std::string number;
   if (!InputText("请输入工程号", number)) {
@@ -207,13 +199,13 @@ void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, c
   // The number becomes a folder of the projects folder: one plain name, nothing that leads elsewhere.
   if (!platform::IsPlainName(number)) {
     wait.Close();
-    platform::ui::ShowMessage("工程号只能是一个文件夹名（不能含有 \\ / : 或 ..），请重新输入!");
+    Refuse(outcome, "工程号只能是一个文件夹名（不能含有 \\ / : 或 ..），请重新输入!");
     return;
   }
-  std::string project_folder = request.user_files_dir + "\\" + number;
+  std::string project_folder = request.projects_folder + "\\" + number;
   ReplaceAll(project_folder, "\\\\", "\\");
   if (platform::PathExists(project_folder)) {
-    platform::ui::ShowMessage("工程号已存在，请重新输入!");
+    Refuse(outcome, "工程号已存在，请重新输入!");
     return;
   }
 
@@ -225,11 +217,11 @@ void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, c
   if (failure) {
     // An error ends the import as it ends any command: told, with the half-built project removed.
     platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
-  } else if (import.AbortImport == 0) {
+  } else if (!import.aborted) {
     // An import that stopped (its reason already shown) is no success to report.
     platform::ui::ShowMessage(kConverted);
   }
-  if (failure || import.AbortImport == 1) DeleteMadeProject(import, project_folder, request.user_files_dir);
+  if (failure || import.aborted) DeleteMadeProject(import, project_folder, request.projects_folder);
   ShowImportReport(import.ImportReport);
   FinishOutcome(outcome, import, failure);
 }
@@ -265,11 +257,11 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
   try {
     ImportContext import;
     SetUpContext(import, request);
-    import.HeadlessImport = 1;
+    import.headless = true;
     const std::string& project_folder = request.project_folder;
     std::optional<std::string> failure;
-    if (IsProjectFolderPath(project_folder) && LoadExchangeFile(import.XmlDoc, request.exchange_file) &&
-        HostFilesPresent(request.root_folder)) {
+    if (IsProjectFolderPath(project_folder, outcome) && LoadExchangeFile(import.XmlDoc, request.exchange_file, outcome) &&
+        HostFilesPresent(request.root_folder, outcome)) {
       outcome.project_folder = project_folder;
       // The folder is the host's: only a folder that this import made is taken away again.
       const bool made_here = !platform::PathExists(project_folder);
@@ -280,7 +272,7 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
           ImportIntoExistingFolder(import, project_folder, LastComponent(project_folder));
       });
       if (failure) platform::ui::ShowMessage(std::string(kImportFailed) + *failure);
-      if ((failure || import.AbortImport == 1) && made_here) {
+      if ((failure || import.aborted) && made_here) {
         DeleteMadeProject(import, project_folder, ParentFolder(project_folder));
       }
     }
@@ -303,7 +295,7 @@ void OpenTargetFolder(ImportContext& import, const std::string& project_folder,
   if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
   if (!platform::DirectoryExists(project_folder)) {
     platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
-    import.AbortImport = 1;
+    import.aborted = true;
     return;
   }
   // Both roads refuse a file without 建设项目 before they come here.

@@ -18,10 +18,10 @@ namespace bidform {
 struct ImportRequest {
   // ImportTender or ImportControlPrice.
   ::BidFormMode mode = ::BidFormMode::ImportTender;
-  std::string root_folder;     // RootFolder, ending with a separator
-  std::string user_files_dir;  // UserFilesDir: the window road makes the project in it
-  bool host_is_v17 = false;    // HostIsV17
-  bool ini_says_v16 = false;   // IniSaysV16
+  std::string root_folder;      // the program folder, ending with a separator
+  std::string projects_folder;  // the host's projects: the window road makes the project in it
+  bool host_is_v17 = false;    // the host is version V17
+  bool ini_says_v16 = false;   // the host's settings file names version V16
   // The headless road only: the exchange file and the project folder (the window road asks).
   std::string exchange_file;
   std::string project_folder;
@@ -34,13 +34,16 @@ struct ImportOutcome {
   std::string project_no;
   std::string project_folder;    // the project folder written to; empty when none was
   bool imported = false;         // the project was written to its end and kept
-  bool aborted = false;          // AbortImport: the import stopped on a tax-method mismatch
-  std::string error;             // the text of the failure that ended it, when one did
-  NameValueList imported_units;  // ImportedUnits: per unit imported, "UnitDir=工程名称"
+  bool aborted = false;          // the import stopped on a tax-method mismatch
+  // What ended the run before its end: a refusal (the file, the host's files, the number), as shown, or
+  // the failure that stopped the import (shown after "导入出错："). Empty when the run went through,
+  // the user cancelled, or a tax-method mismatch aborted it (`aborted`, its message shown).
+  std::string error;
+  NameValueList imported_units;  // per unit imported, "UnitDir=工程名称"
 };
 
 // The window road: asks for the file (an open dialog filtered by the mode) and the project number,
-// and imports into a new project folder of user_files_dir.
+// and imports into a new project folder of projects_folder.
 ImportOutcome ImportTenderFile(const ImportRequest& request);
 
 // The headless road: a control-price file into the project folder the request names, made when

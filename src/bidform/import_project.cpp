@@ -3,12 +3,12 @@
 // handed to the unit import under a folder name of its own.
 #include <charconv>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "bidform/import_context.h"
+#include "bidform/import_error.h"
 #include "bidform/import_support.h"
 #include "bidform/unit_folder_names.h"
 #include "common/db_helpers.h"
@@ -40,7 +40,7 @@ void CopyTemplateWorkDb(const std::string& template_db, const std::string& work_
   const auto source_size = platform::fs::file_size(platform::ResolvePath(template_db), source_error);
   const auto copy_size = platform::fs::file_size(platform::ResolvePath(work_db), copy_error);
   if (source_error || copy_error || source_size != copy_size)
-    throw std::runtime_error("无法把模板工作库复制为 " + platform::ShownPath(work_db) + "（磁盘空间不足或没有写入权限）");
+    throw bidform::ImportError("无法把模板工作库复制为 " + platform::ShownPath(work_db) + "（磁盘空间不足或没有写入权限）");
 }
 
 // The parties' attributes and the keys of [工程档案] they are written to, in the order written: a
@@ -114,7 +114,7 @@ Node RequiredChild(Node parent, std::string_view name, ImportIssues& issues) {
 void OpenProjectTree(bidform::ImportContext& import, std::optional<RowWriter>& tree,
                      const std::string& work_db) {
   if (!OpenProjectTable(import.SqConXm, tree, work_db, kTreeTable, import.ImportReport)) {
-    throw std::runtime_error("工程库 " + platform::ShownPath(work_db) + " 中没有表 工程项目，无法建立工程树");
+    throw bidform::ImportError("工程库 " + platform::ShownPath(work_db) + " 中没有表 工程项目，无法建立工程树");
   }
 }
 
@@ -235,7 +235,7 @@ void bidform::ImportConstructionProject(bidform::ImportContext& import, const st
                                         platform::xml::Node root, const std::string& project_no) {
   const std::string project_file = ProjectFile(project_folder);
   const AttributeReader project(root, import.ImportReport);
-  IniWriteString(project_file, "工程版本", "工程版本", import.HostIsV17 == 1 ? "V17" : "V16");
+  IniWriteString(project_file, "工程版本", "工程版本", import.host_is_v17 ? "V17" : "V16");
   IniWriteString(project_file, "工程档案", "工程号", project_no);
   IniWriteString(project_file, "工程档案", "工程编号", project.Required("项目编号"));
   IniWriteString(project_file, "工程档案", "清单规范", "广西2013清单计价规范");
@@ -265,7 +265,7 @@ void bidform::ImportConstructionProject(bidform::ImportContext& import, const st
     for (Node unit : child.Children()) {
       ++m;
       import.CurrentItemSeq = "1." + std::to_string(single_items) + "." + std::to_string(m);
-      if (import.AbortImport != 0) continue;
+      if (import.aborted) continue;
       const bidform::UnitFolderNames::Name folder = folder_names.Take(k, m);
       if (folder.changed) {
         import.ImportReport.NoteChanged("单位工程“" + std::string(unit.AttributeValue("工程名称")) +

@@ -136,7 +136,7 @@ class QuotaRowsImport {
         sort_counter_(sort_counter),
         lookups_(bidform::QuotaLookupsFor(import, unit_dir)),
         control_price_(import.BidFormMode == BidFormMode::ImportControlPrice),
-        layout_(MemoLayoutFor(import.HostIsV17 != 0, import.IniSaysV16 != 0)),
+        layout_(MemoLayoutFor(import.host_is_v17, import.ini_says_v16)),
         sort_(target.field("Sort")),
         item_no_(target.field("OO")),
         code_(target.field("编号")),

@@ -188,55 +188,55 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
   return true;
 }
 
-}  // namespace
-
-void bidform::ImportUnitProject(bidform::ImportContext& import, const std::string& project_dir,
-                                platform::xml::Node unit, const std::string& unit_folder_name) {
-  const std::string unit_dir = project_dir + "\\" + unit_folder_name;
+// The unit's folder in the project folder, made when missing. False, after a message, when it cannot be.
+bool MakeUnitFolder(const std::string& unit_dir) {
   if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
-  if (!platform::DirectoryExists(unit_dir)) {
-    platform::ui::ShowMessage("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
-    return;
-  }
-  import.MappingIniPath = bidform::MappingFile(import.RootFolder);
-  const bool control_price = import.BidFormMode == ::BidFormMode::ImportControlPrice;
-  const std::string unit_ini = unit_dir + "\\000.GC";
+  if (platform::DirectoryExists(unit_dir)) return true;
+  platform::ui::ShowMessage("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
+  return false;
+}
 
-  IniWriteString(unit_ini, "工程版本", "工程版本", import.HostIsV17 == 1 ? "V17" : "V16");
+// The unit's descriptor (000.GC) as far as the unit's identity, its quota rule (kept in the context
+// for the sections) and its tax method; gives back the unit's attributes read on the way.
+UnitAttributes WriteUnitIdentity(bidform::ImportContext& import, const std::string& unit_ini,
+                                 const std::string& unit_dir, const std::string& unit_folder_name,
+                                 platform::xml::Node unit, bool control_price) {
+  IniWriteString(unit_ini, "工程版本", "工程版本", import.host_is_v17 ? "V17" : "V16");
   IniWriteString(unit_ini, "工程档案", "工程号", unit_folder_name);
-
   const UnitAttributes attributes = ReadUnitAttributes(unit, control_price, import.ImportReport);
   import.ImportedUnits.push_back(unit_dir + "=" + attributes.name);
   IniWriteString(unit_ini, "工程档案", "工程名称", attributes.name);
   IniWriteString(unit_ini, "工程档案", "工程名称_招标", attributes.name);
   IniWriteString(unit_ini, "工程档案", "清单规范", "广西2013清单计价规范");
 
-  import.QuotaLibraryNo = attributes.quota_library;
   import.QuotaRuleName =
-      IniReadString(import.MappingIniPath, "编号与消耗量标准名称对照表", import.QuotaLibraryNo, "");
+      IniReadString(import.MappingIniPath, "编号与消耗量标准名称对照表", attributes.quota_library, "");
   if (!import.QuotaRuleName.empty()) {
     IniWriteString(unit_ini, "工程档案", "定额规则", import.QuotaRuleName);
     IniWriteString(unit_ini, "工程档案", "定额规则_招标", import.QuotaRuleName);
-    IniWriteString(unit_ini, "工程档案", "定额库编号", import.QuotaLibraryNo);
+    IniWriteString(unit_ini, "工程档案", "定额库编号", attributes.quota_library);
   }
 
   IniWriteString(unit_ini, "工程档案", "资源编码", "2014编码");
-  const std::string_view tax_method = TaxMethodOf(attributes.bill_standard);
-  import.TaxMethodSuffix = "_" + std::string(tax_method);
-  IniWriteString(unit_ini, "工程档案", "计税方式", tax_method);
+  IniWriteString(unit_ini, "工程档案", "计税方式", TaxMethodOf(attributes.bill_standard));
+  return attributes;
+}
 
-  // The windowed import refuses a unit that this host version cannot price; the driver then removes
-  // the half-built project. The headless import takes every unit.
-  if (import.HeadlessImport == 0) {
-    const std::string_view mismatch =
-        TaxMethodMismatch(import.QuotaRuleName, tax_method, import.HostIsV17 == 1);
-    if (!mismatch.empty()) {
-      platform::ui::ShowMessage(mismatch);
-      import.AbortImport = 1;
-      return;
-    }
-  }
+// The windowed import refuses a unit that this host version cannot price: true, after a message,
+// with the import marked aborted (the driver then removes the half-built project). The headless
+// import takes every unit.
+bool RefusesTaxMethod(bidform::ImportContext& import, std::string_view tax_method) {
+  if (import.headless) return false;
+  const std::string_view mismatch = TaxMethodMismatch(import.QuotaRuleName, tax_method, import.host_is_v17);
+  if (mismatch.empty()) return false;
+  platform::ui::ShowMessage(mismatch);
+  import.aborted = true;
+  return true;
+}
 
+// The rest of the descriptor: how the unit is priced, its area and cost.
+void WriteUnitPricing(const bidform::ImportContext& import, const std::string& unit_ini,
+                      const UnitAttributes& attributes) {
   IniWriteString(unit_ini, "工程档案", "计价方式", "清单");
   IniWriteString(unit_ini, "工程档案", "计价类型", "预算");
   IniWriteString(unit_ini, "工程档案", "招投标类型", "投标");
@@ -247,17 +247,13 @@ void bidform::ImportUnitProject(bidform::ImportContext& import, const std::strin
   if (ContainsText(import.QuotaRuleName, "建筑") || ContainsText(import.QuotaRuleName, "市政") ||
       ContainsText(import.QuotaRuleName, "园林"))
     IniWriteString(unit_ini, "工程档案", "砼运输和泵送费", "送定额到单价措施");
+}
 
-  AppendTreeRow(import, project_dir, unit_folder_name, attributes);
-  if (control_price) AppendProjectSummaryRow(import, project_dir, unit_folder_name, attributes);
-
-  CleanUnitFolder(unit_dir);
-  import.BillSectionRoom = SectionRoom::kToLeave;
-  const std::string unit_work_db = unit_dir + "\\工程库.DB";
-  EnsureWorkTables(import, unit_work_db);
-
-  // The fixed order of the sections: fee standards before everything that looks them up, and on a
-  // control-price import the resources before the bills whose quotas look resources up.
+// The unit's sections into its work database, in a fixed order: fee standards before everything that
+// looks them up, and on a control-price import the resources before the bills whose quotas look
+// resources up.
+void ImportUnitSections(bidform::ImportContext& import, const std::string& unit_dir, platform::xml::Node unit,
+                        bool control_price) {
   namespace section = exchange_format::section;
   ImportFeeStandards(import, unit_dir, unit.Child(section::kFeeStandards));
   ImportTenderFeeSummary(import, unit_dir, unit.Child(section::kFeeSummary));
@@ -270,7 +266,12 @@ void bidform::ImportUnitProject(bidform::ImportContext& import, const std::strin
   if (auto list = unit.Child(section::kEmployerMaterials)) ImportEmployerMaterials(import, unit_dir, list);
   if (auto list = unit.Child(section::kProvisionalMaterials)) ImportProvisionalMaterials(import, unit_dir, list);
   if (auto list = unit.Child(section::kContractorMaterials)) ImportContractorMaterials(import, unit_dir, list);
+}
 
+// The bill tables once every section is in: rows keyed, the control-price summary built, the section
+// rows put in place; SqConDw moves to the summary when one was built.
+void FinishBillTables(bidform::ImportContext& import, const std::string& unit_dir,
+                      const std::string& unit_work_db, bool control_price) {
   // The bill sections key their own rows (BillRows::KeyRowsByRowid); rows they did not write, as when
   // a section is missing, are keyed here, and keyed rows are not written again.
   if (import.SqConDw.is_open()) {
@@ -283,6 +284,32 @@ void bidform::ImportUnitProject(bidform::ImportContext& import, const std::strin
     InsertSectionRows(import, import.SqConDw, "清单表", import.BillSectionRoom);
   else
     InsertSectionRows(import, unit_work_db, "清单表", import.BillSectionRoom);
-  import.BillSectionRoom = SectionRoom::kToMake;
+  import.BillSectionRoom = bidform::SectionRoom::kToMake;
   if (summary_built) DbOpen(import.SqConDw, unit_summary_db);
+}
+
+}  // namespace
+
+void bidform::ImportUnitProject(bidform::ImportContext& import, const std::string& project_dir,
+                                platform::xml::Node unit, const std::string& unit_folder_name) {
+  const std::string unit_dir = project_dir + "\\" + unit_folder_name;
+  if (!MakeUnitFolder(unit_dir)) return;
+  import.MappingIniPath = bidform::MappingFile(import.RootFolder);
+  const bool control_price = import.BidFormMode == ::BidFormMode::ImportControlPrice;
+  const std::string unit_ini = unit_dir + "\\000.GC";
+
+  const UnitAttributes attributes =
+      WriteUnitIdentity(import, unit_ini, unit_dir, unit_folder_name, unit, control_price);
+  if (RefusesTaxMethod(import, TaxMethodOf(attributes.bill_standard))) return;
+  WriteUnitPricing(import, unit_ini, attributes);
+
+  AppendTreeRow(import, project_dir, unit_folder_name, attributes);
+  if (control_price) AppendProjectSummaryRow(import, project_dir, unit_folder_name, attributes);
+
+  CleanUnitFolder(unit_dir);
+  import.BillSectionRoom = SectionRoom::kToLeave;
+  const std::string unit_work_db = unit_dir + "\\工程库.DB";
+  EnsureWorkTables(import, unit_work_db);
+  ImportUnitSections(import, unit_dir, unit, control_price);
+  FinishBillTables(import, unit_dir, unit_work_db, control_price);
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bidform/bid_window.h"
@@ -9,6 +10,7 @@
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/settings.h"
+#include "exports/bid_window_calls.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -19,20 +21,25 @@ std::string FromHost(const char* text) {
   return text == nullptr ? std::string() : platform::Cp936ToUtf8(text);
 }
 
-// Runs the body of an export: whatever it throws is shown to the user and goes no further.
+// Runs the body of an export: whatever it throws is shown to the user and goes no further. The text
+// shown, nullopt when the body ran to its end.
 template <class Body>
-void Guarded(Body&& body) noexcept {
+std::optional<std::string> Guarded(Body&& body) noexcept {
+  std::optional<std::string> failure;
   try {
     try {
       body();
     } catch (const std::exception& e) {
-      platform::ui::ShowMessage(e.what());
+      failure = e.what();
+      platform::ui::ShowMessage(*failure);
     } catch (...) {
-      platform::ui::ShowMessage("未知错误");
+      failure = "未知错误";
+      platform::ui::ShowMessage(*failure);
     }
   } catch (...) {
     // Even the message could not be shown; the host must still get its result.
   }
+  return failure;
 }
 
 // The window of one export call, held in FormPbLz while it exists.
@@ -82,40 +89,69 @@ std::int32_t KdXml_Pb() {
 
 std::int32_t Zj_Xml(std::uint32_t host_window, const char* root_folder, std::int32_t host_version,
                     std::int32_t left, std::int32_t top) {
-  Guarded([&] {
-    ApplicationHandle = host_window;
-    // The project the window imports stays marked until its key 招标文件 below is written too.
-    HoldImportMarks marked_until_flagged;
-    const std::string root = FromHost(root_folder);
-    std::string project_no;
-    {
-      WindowOfCall form;
-      form->RootFolder = root;
-      form->HostIsV17 = host_version == 17 ? 1 : 0;
-      form->Top = top;
-      form->Left = left;
-      // The window's import may delete a half-built project of its projects folder, while it is open.
-      const DeleteTreeRootScope projects(root + "用户文件");
-      form->ShowModal();
-      project_no = form->ProjectNo;
-    }
-    // The number names one folder of the projects folder; anything else marks nothing.
-    if (!platform::IsPlainName(project_no)) return;
-    const std::string project_file = root + "用户文件\\" + project_no + "\\000.GC";
-    if (platform::FileExists(project_file)) IniWriteString(project_file, "工程文件", "招标文件", "1");
-  });
+  // Only a text the host gave could fail here; what the window does is guarded inside.
+  Guarded([&] { exports::OpenBidWindow(host_window, FromHost(root_folder), host_version == 17, left, top); });
   return 1;
 }
 
 std::int32_t Zj_XmlTb(std::int32_t, const char* root_folder, const char* exchange_file,
                       const char* project_folder) {
   Guarded([&] {
-    WindowOfCall form;
-    form->RootFolder = FromHost(root_folder);
-    form->HostIsV17 = 1;
-    form->ImportControlPriceHeadless(FromHost(exchange_file), FromHost(project_folder));
+    exports::ImportControlPriceInto(FromHost(root_folder), FromHost(exchange_file), FromHost(project_folder));
   });
   return 1;
 }
 
 }  // extern "C"
+
+namespace exports {
+
+std::optional<bidform::ImportOutcome> OpenBidWindow(std::uint32_t host_window, const std::string& root,
+                                                    bool host_is_v17, std::int32_t left, std::int32_t top) noexcept {
+  std::optional<bidform::ImportOutcome> import;
+  const std::optional<std::string> failure = Guarded([&] {
+    ApplicationHandle = host_window;
+    // The project the window imports stays marked until its key 招标文件 below is written too.
+    HoldImportMarks marked_until_flagged;
+    std::string project_no;
+    {
+      WindowOfCall form;
+      form->RootFolder = root;
+      form->host_is_v17 = host_is_v17;
+      form->Top = top;
+      form->Left = left;
+      // The window's import may delete a half-built project of its projects folder, while it is open.
+      const DeleteTreeRootScope projects(root + "用户文件");
+      form->ShowModal();
+      project_no = form->ProjectNo;
+      import = form->LastImport;
+    }
+    // The number names one folder of the projects folder; anything else marks nothing.
+    if (!platform::IsPlainName(project_no)) return;
+    const std::string project_file = root + "用户文件\\" + project_no + "\\000.GC";
+    if (platform::FileExists(project_file)) IniWriteString(project_file, "工程文件", "招标文件", "1");
+  });
+  if (failure && import && import->imported) {
+    import->imported = false;
+    import->error = *failure;
+  }
+  return import;
+}
+
+bidform::ImportOutcome ImportControlPriceInto(const std::string& root_folder, const std::string& exchange_file,
+                                              const std::string& project_folder) noexcept {
+  bidform::ImportOutcome import;
+  const std::optional<std::string> failure = Guarded([&] {
+    WindowOfCall form;
+    form->RootFolder = root_folder;
+    form->host_is_v17 = true;
+    import = form->ImportControlPriceHeadless(exchange_file, project_folder);
+  });
+  if (failure) {
+    import.imported = false;
+    import.error = *failure;
+  }
+  return import;
+}
+
+}  // namespace exports

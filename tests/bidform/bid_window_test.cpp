@@ -66,8 +66,6 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     form.BidFormMode = static_cast<BidFormMode>(kUnchanged);
     form.NewStandard = kUnchanged;
     form.FilingMode = kUnchanged;
-    form.HeadlessImport = 1;
-    ASSERT_TRUE(form.XmlDoc.LoadBytes("<建设项目/>"));
     Component& button = form.Find(c.button);
     ASSERT_NE(button.parent, nullptr);
     EXPECT_EQ(button.parent->name(), c.panel);
@@ -78,9 +76,6 @@ TEST(ElectronicBidWindowTest, EveryButtonSetsItsModeAndFlags) {
     EXPECT_EQ(static_cast<int>(form.BidFormMode), c.mode);
     EXPECT_EQ(form.NewStandard, c.new_standard);
     EXPECT_EQ(form.FilingMode, c.filing_mode);
-    const bool import_or_export = std::string_view(c.panel) != "Panel2" && c.mode != kUnchanged;
-    EXPECT_EQ(form.HeadlessImport, import_or_export ? 0 : 1);
-    EXPECT_EQ(form.XmlDoc.Empty(), import_or_export) << "the import and export buttons release the document";
     if (ui) {
       EXPECT_TRUE(ui->Messages().empty());
     }
@@ -127,52 +122,42 @@ TEST_F(WindowShowTest, ShowResetsTheCommandStateAndTakesTheHostsProject) {
   form.NewStandard = 1;
   form.SpeedButton2.enabled = true;
   form.ImportedUnits = {"a=b"};
-  form.FeeStandardList = {"1=x"};
-  form.SpecialtyFeeTables = {"1=x"};
-  form.FeeStandardQuotaLibs = {"1=x"};
   form.FormShow();
   CurrentProjectName.clear();
   EXPECT_EQ(form.ProjectNo, "工程一");
-  EXPECT_EQ(form.UserFilesDir, scratch.text() + "/用户文件");
+  EXPECT_EQ(form.ProjectsFolder, scratch.text() + "/用户文件");
   EXPECT_FALSE(form.SpeedButton2.enabled);
   EXPECT_EQ(form.FilingMode, 0);
   EXPECT_EQ(form.NewStandard, 0);
   EXPECT_TRUE(form.ImportedUnits.empty());
-  EXPECT_TRUE(form.FeeStandardList.empty());
-  EXPECT_TRUE(form.SpecialtyFeeTables.empty());
-  EXPECT_TRUE(form.FeeStandardQuotaLibs.empty());
 }
 
 TEST_F(WindowShowTest, V16AnywhereInTheVersionMarksAV16Host) {
   struct Case {
     const char* version;
-    int ini_says_v16;
+    bool ini_says_v16;
   };
   for (const Case& c :
-       {Case{"V16", 1}, Case{"造价V16.2专业版", 1}, Case{"V17", 0}, Case{"v16", 0}, Case{"", 0}}) {
+       {Case{"V16", true}, Case{"造价V16.2专业版", true}, Case{"V17", false}, Case{"v16", false}, Case{"", false}}) {
     SCOPED_TRACE(c.version);
     WriteVersion(c.version);
     form.RootFolder = scratch.text() + "\\";
     form.FormShow();
-    EXPECT_EQ(form.IniSaysV16, c.ini_says_v16);
+    EXPECT_EQ(form.ini_says_v16, c.ini_says_v16);
   }
-  form.IniSaysV16 = 1;
+  form.ini_says_v16 = true;
   form.RootFolder = scratch.text() + "/无此目录/";
   form.FormShow();
-  EXPECT_EQ(form.IniSaysV16, 0) << "a missing settings file";
+  EXPECT_FALSE(form.ini_says_v16) << "a missing settings file";
 }
 
-TEST_F(WindowShowTest, ClosingGivesTheApplicationHandleBackAndDisconnects) {
+TEST_F(WindowShowTest, ClosingGivesTheApplicationHandleBack) {
   fixtures::ScriptedUi ui;
   ui.ExpectForm("电子标", {"SpeedButton4"});
   ApplicationHandle = 42;
-  form.SqConDw.open(scratch / "dw.db");
-  form.SqConTmp1.open(scratch / "tmp.db");
   form.RootFolder = scratch.text() + "/";
   form.ShowModal();
   EXPECT_EQ(ApplicationHandle, 0u);
-  EXPECT_FALSE(form.SqConDw.is_open());
-  EXPECT_FALSE(form.SqConTmp1.is_open());
 }
 
 TEST_F(WindowShowTest, AnotherWindowTakingTheActivationClosesItAfterTheCommand) {

@@ -93,7 +93,7 @@ TEST(ItemAnalysis, LinesHaveTenFieldsUnlessTheHostIsV17OrItsSettingsNameV16) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "V17 " << c.host_is_v17 << " V16 " << c.ini_says_v16);
     AnalysisTarget item("项", c.host_is_v17);
-    item.unit.import().IniSaysV16 = c.ini_says_v16;
+    item.unit.import().ini_says_v16 = c.ini_says_v16;
     EXPECT_EQ(
         item.Import(
             "<工料机分析表><工料机分析明细 工料机编码=\"R001\" 工料机名称=\"钢筋\" 单位=\"t\" 单价=\"1\""

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/wait_message.h"
 #include "common/settings.h"
+#include "exports/bid_window_calls.h"
 #include "exports/exports.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
@@ -44,8 +45,8 @@ class ImportDriver : public ::testing::Test {
   ImportDriver() {
     fixtures::MakeHostInstallation(scratch_.path());
     form_.RootFolder = scratch_.text() + "/";
-    form_.UserFilesDir = form_.RootFolder + "用户文件";
-    form_.HostIsV17 = 1;
+    form_.ProjectsFolder = form_.RootFolder + "用户文件";
+    form_.host_is_v17 = true;
     form_.BidFormMode = BidFormMode::ImportTender;
     form_.ProjectNo = "当前工程";
     form_.SpeedButton2.enabled = false;
@@ -206,7 +207,7 @@ TEST_F(ImportDriver, TheHeadlessRoadImportsIntoTheGivenFolderNamedByItsLastCompo
   };
   for (const Case& c : {Case{"HB", "HB"}, Case{"HC\\", ""}}) {
     SCOPED_TRACE(c.folder);
-    form_.ImportControlPriceHeadless(file, form_.UserFilesDir + "\\" + c.folder);
+    form_.ImportControlPriceHeadless(file, form_.ProjectsFolder + "\\" + c.folder);
     const std::string project = c.folder.substr(0, 2);
     EXPECT_EQ(ProjectKey(project, "工程号"), c.number);
     platform::db::Connection summary;
@@ -219,26 +220,24 @@ TEST_F(ImportDriver, TheHeadlessRoadImportsIntoTheGivenFolderNamedByItsLastCompo
     EXPECT_EQ(rows.field("Mark").as_text(), "1");
   }
   EXPECT_EQ(form_.BidFormMode, BidFormMode::ImportControlPrice);
-  EXPECT_EQ(form_.HeadlessImport, 1);
-  EXPECT_TRUE(form_.XmlDoc.Empty());
   EXPECT_EQ(form_.ProjectNo, "当前工程");
   EXPECT_TRUE(ui_.Messages().empty());
 }
 
 TEST_F(ImportDriver, TheHeadlessRoadKeepsEveryErrorAndRemovesOnlyAFolderItMade) {
-  form_.ImportControlPriceHeadless((scratch_.path() / "不存在.gxtb").string(), form_.UserFilesDir + "\\H1");
+  form_.ImportControlPriceHeadless((scratch_.path() / "不存在.gxtb").string(), form_.ProjectsFolder + "\\H1");
   EXPECT_EQ(ui_.Messages().size(), 1u);
   EXPECT_FALSE(fs::exists(Projects() / "H1"));
 
   const std::string file = Sample(hostgen::SampleKind::kControlPrice);
   MakeTemplateTreeReadOnly();
-  form_.ImportControlPriceHeadless(file, form_.UserFilesDir + "\\H2");
+  form_.ImportControlPriceHeadless(file, form_.ProjectsFolder + "\\H2");
   EXPECT_TRUE(Contains(ui_.Messages().back(), "导入出错")) << ui_.Messages().back();
   EXPECT_FALSE(fs::exists(Projects() / "H2"));
 
   // A folder of the host that was there before stays, with what it held.
   fixtures::WriteFile(Projects() / "H3" / "留下.txt", "x");
-  form_.ImportControlPriceHeadless(file, form_.UserFilesDir + "\\H3");
+  form_.ImportControlPriceHeadless(file, form_.ProjectsFolder + "\\H3");
   EXPECT_TRUE(Contains(ui_.Messages().back(), "导入出错")) << ui_.Messages().back();
   EXPECT_TRUE(fs::exists(Projects() / "H3" / "留下.txt"));
 }
@@ -248,7 +247,7 @@ TEST_F(ImportDriver, TheJobGivesBackWhatItMadeOnEachRoad) {
   bidform::ImportRequest request;
   request.mode = BidFormMode::ImportTender;
   request.root_folder = form_.RootFolder;
-  request.user_files_dir = form_.UserFilesDir;
+  request.projects_folder = form_.ProjectsFolder;
   request.host_is_v17 = true;
 
   ui_.ExpectOpenFile("", Sample());
@@ -257,7 +256,7 @@ TEST_F(ImportDriver, TheJobGivesBackWhatItMadeOnEachRoad) {
   EXPECT_TRUE(made.imported);
   EXPECT_TRUE(made.error.empty()) << made.error;
   EXPECT_EQ(made.project_no, "J1");
-  EXPECT_EQ(made.project_folder, request.user_files_dir + "\\J1");
+  EXPECT_EQ(made.project_folder, request.projects_folder + "\\J1");
   ASSERT_EQ(made.imported_units.size(), 2u);
   for (const std::string& unit : made.imported_units)
     EXPECT_TRUE(unit.starts_with(made.project_folder + "\\")) << unit;
@@ -274,12 +273,73 @@ TEST_F(ImportDriver, TheJobGivesBackWhatItMadeOnEachRoad) {
   MakeTemplateTreeReadOnly();
   request.mode = BidFormMode::ImportControlPrice;
   request.exchange_file = Sample(hostgen::SampleKind::kControlPrice);
-  request.project_folder = request.user_files_dir + "\\J2";
+  request.project_folder = request.projects_folder + "\\J2";
   const bidform::ImportOutcome failed = bidform::ImportIntoProjectFolder(request);
   EXPECT_FALSE(failed.imported);
   ASSERT_FALSE(failed.error.empty());
   EXPECT_EQ(ui_.Messages().back(), "导入出错：" + failed.error);
   EXPECT_FALSE(fs::exists(Projects() / "J2"));
+}
+
+// The window keeps what its last import did, for the host that pressed its button: a run that
+// refused replaces the outcome of the one before.
+TEST_F(ImportDriver, TheWindowKeepsTheOutcomeOfItsLastImport) {
+  EXPECT_FALSE(form_.LastImport.has_value());
+  const std::string file = Sample();
+  WindowImport(file, "K1");
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_TRUE(form_.LastImport->imported);
+  EXPECT_EQ(form_.LastImport->project_no, "K1");
+  EXPECT_EQ(form_.LastImport->imported_units, form_.ImportedUnits);
+
+  WindowImport(file, "K1");
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_FALSE(form_.LastImport->imported);
+  EXPECT_EQ(form_.LastImport->error, "工程号已存在，请重新输入!");
+  EXPECT_TRUE(form_.LastImport->imported_units.empty());
+
+  // The user cancelled the number box: nothing imported, and nothing refused.
+  WindowImport(file, std::nullopt);
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_FALSE(form_.LastImport->imported);
+  EXPECT_TRUE(form_.LastImport->error.empty()) << form_.LastImport->error;
+}
+
+// Every refusal before the import is the outcome's error, as it was shown.
+TEST_F(ImportDriver, ARefusalIsTheOutcomesErrorAsShown) {
+  WindowImport(Sample(), "a/b");
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_EQ(form_.LastImport->error, ui_.Messages().back());
+  RefusedImport((scratch_.path() / "不存在.gxzb").string());
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_FALSE(form_.LastImport->imported);
+  EXPECT_EQ(form_.LastImport->error, ui_.Messages().back());
+  const bidform::ImportOutcome headless =
+      form_.ImportControlPriceHeadless(Sample(hostgen::SampleKind::kControlPrice), form_.ProjectsFolder + "\\..");
+  EXPECT_FALSE(headless.imported);
+  EXPECT_EQ(headless.error, ui_.Messages().back());
+}
+
+// The host's call of the window gives back the outcome of the import the window ran; none when the
+// window was closed without one.
+TEST_F(ImportDriver, TheHostsCallOfTheWindowGivesBackTheOutcomeOfItsImport) {
+  ui_.ExpectForm("TFormPbLz", {"BitBtn4"});
+  ui_.ExpectOpenFile("", Sample());
+  ui_.ExpectInput("请输入工程号", "P8");
+  const std::optional<bidform::ImportOutcome> imported =
+      exports::OpenBidWindow(0, form_.RootFolder, true, 0, 0);
+  ASSERT_TRUE(imported.has_value());
+  EXPECT_TRUE(imported->imported);
+  EXPECT_EQ(imported->project_no, "P8");
+  EXPECT_EQ(imported->imported_units.size(), 2u);
+
+  ui_.ExpectForm("TFormPbLz", {"SpeedButton4"});
+  EXPECT_FALSE(exports::OpenBidWindow(0, form_.RootFolder, true, 0, 0).has_value());
+
+  const bidform::ImportOutcome headless = exports::ImportControlPriceInto(
+      form_.RootFolder, Sample(hostgen::SampleKind::kControlPrice), form_.ProjectsFolder + "\\H9");
+  EXPECT_TRUE(headless.imported) << headless.error;
+  EXPECT_TRUE(fs::exists(Projects() / "H9" / "000.GC"));
 }
 
 TEST_F(ImportDriver, ZjXmlMarksTheProjectThatTheWindowJustImported) {
@@ -361,7 +421,9 @@ TEST_F(ImportDriver, ATaxMethodTheHostCannotTakeEndsTheImportAndRemovesTheProjec
   // The refusal, and no "转换完毕!" after it: nothing was converted.
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(Contains(messages[0], "简易计税法")) << messages[0];
-  EXPECT_EQ(form_.AbortImport, 1);
+  ASSERT_TRUE(form_.LastImport.has_value());
+  EXPECT_TRUE(form_.LastImport->aborted);
+  EXPECT_FALSE(form_.LastImport->imported);
   EXPECT_TRUE(EntriesOf(Projects()).empty());
 }
 

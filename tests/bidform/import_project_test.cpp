@@ -28,7 +28,7 @@ class ProjectImport : public ::testing::Test {
   ProjectImport() {
     fixtures::MakeHostInstallation(scratch_.path());
     import_.RootFolder = scratch_.text() + "/";
-    import_.HostIsV17 = 1;
+    import_.host_is_v17 = true;
   }
 
   // Runs the project-level import of the XML text into a new project folder; returns the folder.
@@ -103,7 +103,7 @@ TEST_F(ProjectImport, WritesTheDescriptorWithThePartiesThatModeAndFileTypeChoose
 }
 
 TEST_F(ProjectImport, AV16HostAndAFileWithoutTaxMethodWriteV16AndNoTaxMethod) {
-  import_.HostIsV17 = 0;
+  import_.host_is_v17 = false;
   const std::string folder =
       Import(BidFormMode::ImportTender,
              R"(<建设项目 项目编号="1" 项目名称="N" 文件类型="0"><招标信息/></建设项目>)");

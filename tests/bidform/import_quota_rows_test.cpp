@@ -261,7 +261,7 @@ TEST(QuotaRows, MemoLinesHaveTenFieldsUnlessTheHostIsV17OrItsSettingsNameV16) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "V17 " << c.host_is_v17 << " V16 " << c.ini_says_v16);
     Bill bill(BidFormMode::ImportControlPrice, c.host_is_v17);
-    bill.unit.import().IniSaysV16 = c.ini_says_v16;
+    bill.unit.import().ini_says_v16 = c.ini_says_v16;
     bill.AddResources(kResources);
     bill.Import("<定额>" + Quota({}, Detail("P001", "1")) + "</定额>", 1, 1);
     std::string memo = bill.Read({"材料"})[0][0];

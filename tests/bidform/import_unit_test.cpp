@@ -161,7 +161,7 @@ TEST(ImportUnitProject, WritesTheUnitDescriptorKeysInOrderUnderTheirConditions) 
     SCOPED_TRACE(c.what);
     UnitRun run(c.mode, c.host_is_v17);
     run.Import(UnitXml(c.quota_library, c.bill_standard, c.floor_area));
-    EXPECT_EQ(run.unit.import().AbortImport, 0);
+    EXPECT_FALSE(run.unit.import().aborted);
     EXPECT_EQ(run.Gc("工程版本"), (Entries{{"工程版本", c.version}}));
     EXPECT_EQ(run.Gc("工程档案"), c.archive);
     EXPECT_EQ(run.Gc("工程造价"), (Entries{{"工程造价", c.cost}}));
@@ -217,9 +217,9 @@ TEST(ImportUnitProject, TheTaxMethodGuardRefusesWhatTheHostVersionCannotPrice) {
     SCOPED_TRACE(std::string(c.host_is_v17 ? "V17 " : "V16 ") + c.bill_standard + " " + c.quota_library +
                  (c.headless ? " headless" : ""));
     const std::string folder = "6" + std::to_string(++case_number);
-    form.HostIsV17 = c.host_is_v17 ? 1 : 0;
-    form.HeadlessImport = c.headless ? 1 : 0;
-    form.AbortImport = 0;
+    form.host_is_v17 = c.host_is_v17;
+    form.headless = c.headless;
+    form.aborted = false;
     form.ImportedUnits.clear();
     const auto messages_before = run.ui.Messages().size();
     const auto tree_rows_before = run.ProjectRows("工程库.DB", "工程项目", {"工程号"}).size();
@@ -229,7 +229,7 @@ TEST(ImportUnitProject, TheTaxMethodGuardRefusesWhatTheHostVersionCannotPrice) {
     const auto shown = run.ui.Messages();
     const std::vector<std::string> messages(shown.begin() + static_cast<long>(messages_before), shown.end());
     EXPECT_EQ(messages, refused ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-    EXPECT_EQ(form.AbortImport, refused ? 1 : 0);
+    EXPECT_EQ(form.aborted, refused);
     // A refused unit keeps its first ten keys and its list line, and gets nothing else.
     EXPECT_NE(run.GcValue("计税方式", folder), "<missing>");
     EXPECT_EQ(run.GcValue("计价方式", folder), refused ? "<missing>" : "清单");
@@ -288,7 +288,7 @@ TEST(ImportUnitProject, AFolderThatCannotBeMadeIsReported) {
                 (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
                     .string());
   EXPECT_TRUE(run.unit.import().ImportedUnits.empty());
-  EXPECT_EQ(run.unit.import().AbortImport, 0);
+  EXPECT_FALSE(run.unit.import().aborted);
 }
 
 TEST(ImportUnitProject, AControlPriceUnitGetsItsBillSummaryAndKeepsSqConDwOnIt) {
@@ -350,7 +350,7 @@ TEST(ImportUnitProject, TheSampleUnitsImportWithTheirFeeStandardsAndSummary) {
       EXPECT_TRUE(platform::FileExists(run.UnitFile("汇总库.DB", folder)));
     }
   EXPECT_EQ(unit_number, 2);
-  EXPECT_EQ(run.unit.import().AbortImport, 0);
+  EXPECT_FALSE(run.unit.import().aborted);
   EXPECT_TRUE(run.ui.Messages().empty());
   EXPECT_EQ(run.unit.import().DefaultSpecialtyFeeTable, "建筑装饰装修工程");
 }

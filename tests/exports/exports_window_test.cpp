@@ -17,7 +17,7 @@ namespace {
 
 // What the window held when the backend was asked to show it; the user then closes it.
 struct WindowSeen {
-  std::uint8_t host_is_v17 = 0;
+  bool host_is_v17 = false;
   std::string root_folder;
   std::string project_no;
   int left = 0;
@@ -29,7 +29,7 @@ class WindowProbe : public platform::ui::DefaultBackend {
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override {
     if (prompt.kind == platform::ui::PromptKind::kForm && FormPbLz != nullptr) {
       seen.push_back(
-          {FormPbLz->HostIsV17, FormPbLz->RootFolder, FormPbLz->ProjectNo, FormPbLz->Left, FormPbLz->Top});
+          {FormPbLz->host_is_v17, FormPbLz->RootFolder, FormPbLz->ProjectNo, FormPbLz->Left, FormPbLz->Top});
     }
     return platform::ui::Refusal(prompt);
   }
@@ -55,10 +55,10 @@ class ExportWindowTest : public ::testing::Test {
 TEST_F(ExportWindowTest, ZjXmlTellsTheWindowItsRootVersionAndPlace) {
   struct Case {
     int version;
-    std::uint8_t host_is_v17;
+    bool host_is_v17;
   };
   const std::vector<std::string> roots = DeleteTreeRoots();
-  for (const Case& c : {Case{17, 1}, Case{16, 0}, Case{0, 0}}) {
+  for (const Case& c : {Case{17, true}, Case{16, false}, Case{0, false}}) {
     SCOPED_TRACE(c.version);
     probe.seen.clear();
     EXPECT_EQ(Zj_Xml(9, platform::Utf8ToCp936("/程序/").c_str(), c.version, 40, 50), 1);

@@ -49,8 +49,8 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
     LoadHostSettings(root);
-    const bidform::ImportOutcome outcome = ImportThroughHost(root, import->project_no, ui);
-    options.exit_code = ui.ExitCode();
+    const bidform::ImportOutcome outcome = ImportThroughHost(root);
+    options.exit_code = outcome.imported ? 0 : 1;
     if (outcome.imported) PrintImportAnswer(std::cout, outcome, "imported into");
   });
 }

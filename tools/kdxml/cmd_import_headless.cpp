@@ -4,10 +4,11 @@
 #include <string>
 
 #include "common/import_marker.h"
-#include "exports/exports.h"
+#include "exports/bid_window_calls.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
+#include "kdxml/host_import.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -46,10 +47,11 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     LoadHostSettings(root);
     // The project stays marked until the host has given it its quantity tables too.
     HoldImportMarks marked_until_completed;
-    Zj_XmlTb(0, HostRootArgument(root).c_str(), platform::Utf8ToCp936(headless->file).c_str(),
-             platform::Utf8ToCp936(headless->project_dir).c_str());
-    options.exit_code = ui.ExitCode();
-    if (options.exit_code == 0) {
+    const bidform::ImportOutcome outcome =
+        exports::ImportControlPriceInto(platform::Cp936ToUtf8(HostRootArgument(root)),
+                                        AsThePlugInReadsIt(headless->file), AsThePlugInReadsIt(headless->project_dir));
+    options.exit_code = outcome.imported ? 0 : 1;
+    if (outcome.imported) {
       hostgen::AddQuantityTables(project);
       std::cout << "project imported into " << platform::PathText(project) << "\n";
     }

@@ -91,7 +91,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     }
     // The project stays marked from the import's first write to the last unit priced.
     HoldImportMarks marked_until_priced;
-    const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no, ui);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root);
     if (!outcome.imported || !PriceImportedProject(root, pricing->archive, outcome.project_folder)) {
       options.exit_code = 1;
       return;

@@ -1,14 +1,15 @@
 #include "kdxml/host_import.h"
 
-#include <set>
 #include <utility>
 
 #include "common/import_marker.h"
-#include "exports/exports.h"
+#include "exports/bid_window_calls.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
+#include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace kdxml_host {
 
@@ -35,18 +36,23 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
           AcceptedAnswer(PromptKind::kInput, "工程号", project_no)};
 }
 
-bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
-                                         const HostUi& ui) {
-  const std::set<std::string> before = ProjectFolderNames(root);
+std::string AsThePlugInReadsIt(const std::string& text) {
+  return platform::Cp936ToUtf8(platform::Utf8ToCp936(text));
+}
+
+bidform::ImportOutcome ImportThroughHost(const std::string& root) {
   // The project stays marked until the host has given it its quantity tables too.
   HoldImportMarks marked_until_completed;
-  Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
-  bidform::ImportOutcome outcome;
-  outcome.project_no = ImportedProject(root, project_no, before);
-  outcome.imported = ui.ExitCode() == 0 && !outcome.project_no.empty();
-  outcome.project_folder = platform::PathText(ProjectFolder(root, outcome.project_no));
-  if (outcome.imported) hostgen::AddQuantityTables(outcome.project_folder);
-  else HintProjectNumber(ui.messages(), platform::PathText(ProjectsFolder(root)));
+  bidform::ImportOutcome outcome =
+      exports::OpenBidWindow(0, platform::Cp936ToUtf8(HostRootArgument(root)), true, 0, 0)
+          .value_or(bidform::ImportOutcome{});
+  if (outcome.imported) {
+    // The job names the folder as the system builds path texts; the host shows and opens it resolved.
+    outcome.project_folder = platform::PathText(platform::ResolvePath(outcome.project_folder));
+    hostgen::AddQuantityTables(outcome.project_folder);
+  } else {
+    HintProjectNumber({outcome.error}, platform::PathText(ProjectsFolder(root)));
+  }
   return outcome;
 }
 

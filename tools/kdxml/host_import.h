@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bidform/import_job.h"
-#include "kdxml/host_session.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -23,14 +22,16 @@ platform::ui::BatchAnswer AcceptedAnswer(platform::ui::PromptKind kind, std::str
 std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& file,
                                                            const std::string& project_no, bool control_price);
 
-// Runs the window road as the host does (Zj_Xml, with the answers the caller installed in `ui`) and
-// gives back what the host sees of the import: the project number typed (or, with none, the one
-// folder that is new in the projects folder; empty when there is none), its folder in the projects
-// folder, and whether the import ended without an error shown and named a project. The host takes an
-// imported project over with the quantity tables its units lack; an import refused for a number that
-// is taken gets the note naming --project-no. Call after LoadHostSettings.
-bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no,
-                                         const HostUi& ui);
+// Runs the window road as the host does (Zj_Xml, with the answers the caller installed in its HostUi)
+// and gives back the outcome of the window's import, its project folder resolved; no import run counts
+// as not imported. The host takes an imported project over with the quantity tables its units lack;
+// an import refused for a number that is taken gets the note naming --project-no. Call after
+// LoadHostSettings.
+bidform::ImportOutcome ImportThroughHost(const std::string& root);
+
+// A text as the plug-in reads it when the host hands it over in code page 936: a character that code
+// page lacks does not come through.
+std::string AsThePlugInReadsIt(const std::string& text);
 
 // The answer of an import command: "project <number> <done> <folder>".
 void PrintImportAnswer(std::ostream& out, const bidform::ImportOutcome& outcome, std::string_view done);
