@@ -83,7 +83,7 @@ TEST_F(FrameTest, WritesTheElevenSectionsInOrder) {
   fixture.Summary("CREATE TABLE 预算_分部和措施表(Sort REAL); CREATE TABLE 预算_税前表(Sort REAL)");
   fixtures::ScriptedUi ui;
   platform::xml::Document document;
-  ASSERT_TRUE(xml_export::ExportUnitDocument(fixture.Job(BidFormMode::Tender), fixture.UnitDir(), document).Succeeded());
+  ASSERT_TRUE(xml_export::ExportUnitDocument(fixture.Job(BidFormMode::Tender), fixture.UnitDir(), document).written);
   std::vector<std::string> names;
   for (auto child : document.Root().Children()) names.emplace_back(child.Name());
   EXPECT_EQ(names, (std::vector<std::string>{"取费标准", "费用汇总", "分部分项", "措施项目", "其他项目", "计日工",
