@@ -120,9 +120,12 @@ TEST(ConvertEndToEnd, TheExitStatusIsWhatTheJobDid) {
   } cases[] = {
       {"the rule cancelled", {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "cancel"}, 0, ""},
       {"a half-built project left alone", {"convert", "upgrade", "半成", "好的", "--host-version", "16", "--rule", "国标"},
-       1, "的导入没有完成"},
+       1, "not upgraded: 半成"},
       {"every chosen project upgraded", {"convert", "upgrade", "好的", "--host-version", "16", "--rule", "国标"}, 0,
        "upgraded 1 project in "},
+      {"an import cancelled at the rule",
+       {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "cancel"}, 0,
+       "the quantity rule was cancelled: nothing was imported"},
       {"an archive imported", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
        0, "project imported into "},
       {"its project kept", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"}, 1,

@@ -129,8 +129,11 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
   const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
   const std::vector<std::string>& chosen = outcome.chosen;
   if (outcome.ran) {
-    std::cout << "upgraded " << chosen.size() << (chosen.size() == 1 ? " project" : " projects") << " in "
-              << request.projects_folder << (chosen.empty() ? "" : ": " + JoinText(chosen, ", ")) << '\n';
+    // Only what was upgraded is named so; a project left alone (its message was shown) is noted apart.
+    const std::vector<std::string>& upgraded = outcome.upgraded;
+    std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects") << " in "
+              << request.projects_folder << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
+    if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
   } else if (!outcome.stopped_at.empty()) {
     const std::vector<std::string> before(chosen.begin(), std::find(chosen.begin(), chosen.end(), outcome.stopped_at));
     Note("the upgrade stopped at " + outcome.stopped_at +
@@ -144,6 +147,10 @@ bool Import(const conversion::ConversionRequest& request) {
   conversion::ListProjects(request);
   const conversion::ConversionOutcome outcome = conversion::ImportProjectArchive(request);
   if (!outcome.succeeded()) return false;
+  if (outcome.cancelled) {
+    Note("the quantity rule was cancelled: nothing was imported");
+    return true;
+  }
   std::cout << "project imported into " << platform::PathText(platform::ResolvePath(outcome.project_folder)) << "\n";
   return true;
 }

@@ -17,7 +17,8 @@ namespace kdxml_host {
 
 namespace {
 
-// The messages with which the system reports that a command ran to its end.
+// The messages with which the system reports that a command ran to its end: shown on stderr only with
+// --verbose, as they are no result. They decide nothing: the exit status comes from the job's outcome.
 constexpr std::array<std::string_view, 6> kCompletionMessages{
     "转换完毕!", "导入完成！", "升级完成！", "组价完成!", "检测完成，未发现五统一问题!",
     "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。"};
@@ -29,11 +30,10 @@ bool IsCompletionMessage(std::string_view text) {
   return false;
 }
 
-bool IsErrorMessage(const platform::ui::Prompt& prompt) {
+// A completion notice is hidden without --verbose; one shown with an error or warning icon never is.
+bool IsQuietNotice(const platform::ui::Prompt& prompt) {
   using platform::ui::Icon;
-  if (prompt.icon == Icon::kError || prompt.icon == Icon::kWarning) return true;
-  if (prompt.icon == Icon::kInformation) return false;
-  return !IsCompletionMessage(prompt.text);
+  return prompt.icon != Icon::kError && prompt.icon != Icon::kWarning && IsCompletionMessage(prompt.text);
 }
 
 std::vector<std::string>& ShownLog() {
@@ -56,13 +56,12 @@ HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
 
 HostUi::~HostUi() = default;
 
-void HostUi::Print(std::string_view text, bool error) {
+void HostUi::Print(std::string_view text, bool quiet_notice) {
   messages_.emplace_back(text);
   RecordShown(std::string(text));
-  if (error) error_shown_ = true;
   // The system's "done" is no result: it shows, on stderr, only when asked for. Every other message
   // (an error, or information such as the items an export left out) goes to stderr always.
-  if (!error && IsCompletionMessage(text) && !platform::ui::VerboseStatus()) return;
+  if (quiet_notice && !platform::ui::VerboseStatus()) return;
   status_.Clear();
   std::cout.flush();  // what was printed before stays before it where both go to one file
   std::cerr << TerminalText(text) << std::endl;
@@ -77,7 +76,7 @@ void HostUi::Refuse(std::string_view text) {
     Show(prompt);
     return;
   }
-  Print(refusal, true);
+  Print(refusal, false);
 }
 
 const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) const {
@@ -88,12 +87,11 @@ const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) cons
 
 void HostUi::Show(const platform::ui::Prompt& prompt) {
   if (output_ != MessageOutput::kBackend) {
-    Print(prompt.text, IsErrorMessage(prompt));
+    Print(prompt.text, IsQuietNotice(prompt));
     return;
   }
   messages_.push_back(prompt.text);
   RecordShown(prompt.text);
-  if (IsErrorMessage(prompt)) error_shown_ = true;
   user_->Show(prompt);
 }
 
@@ -103,7 +101,6 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
   try {
     reply = user_->Ask(prompt);
   } catch (const platform::ui::UnansweredQuestion& unanswered) {
-    error_shown_ = true;
     question_unanswered_ = true;
     const std::string_view option = OptionAnswering(prompt);
     if (option.empty()) throw;

@@ -29,11 +29,10 @@ const std::vector<std::string>& ShownMessages();
 void RecordShown(std::string text);
 
 // Stands between the system and the backend that talks to the user (batch or console), installed for
-// its lifetime, and notes whether the system showed an error or a refusal: a message with an error or
-// warning icon, a plain message that is not one of the system's completion messages, or a question
-// that the backend could not answer. A question left unanswered is reported with the option that
-// answers it, and a refusal that stops the command with the option that gives the other answer.
-// Every message is kept, in order, for the JSON object; printed ones are made safe for the terminal first.
+// its lifetime. It only shows: the messages it passes on decide nothing, the command's exit status
+// comes from the job's outcome. A question left unanswered is reported with the option that answers
+// it, and a refusal that stops the command with the option that gives the other answer. Every message
+// is kept, in order, for the JSON object; printed ones are made safe for the terminal first.
 class HostUi : public platform::ui::Backend {
  public:
   explicit HostUi(platform::ui::Backend& user, MessageOutput output = MessageOutput::kText);
@@ -41,15 +40,13 @@ class HostUi : public platform::ui::Backend {
   HostUi(const HostUi&) = delete;
   HostUi& operator=(const HostUi&) = delete;
 
-  // 0 when the command ended without an error message, else 1.
-  int ExitCode() const { return error_shown_ ? 1 : 0; }
   // True once the user's backend could not answer a question the system asked: the session broke off.
   bool QuestionLeftUnanswered() const { return question_unanswered_; }
   // The texts of the messages shown, the system's and the host's, in order.
   const std::vector<std::string>& messages() const { return messages_; }
 
   // A refusal of the host itself (a project that does not exist, a sheet the file has not): shown as
-  // an error message is, after "kdxml: ", and the exit status becomes 1.
+  // an error message is, after "kdxml: "; the command gives its exit status 1.
   void Refuse(std::string_view text);
   // The last view of a status window that was shown (a progress window's position), if any.
   const platform::ui::StatusView* LastStatus(std::string_view window) const;
@@ -61,12 +58,11 @@ class HostUi : public platform::ui::Backend {
   std::vector<std::string> TakeClicks(std::string_view window) override;
 
  private:
-  void Print(std::string_view text, bool error);
+  void Print(std::string_view text, bool quiet_notice);
 
   platform::ui::Backend* user_;
   MessageOutput output_;
   platform::ui::BackendScope scope_;
-  bool error_shown_ = false;
   bool question_unanswered_ = false;
   std::vector<std::string> messages_;
   // Wait and progress windows of a command run in batch are drawn on stderr: stdout holds results only.
