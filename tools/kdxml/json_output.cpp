@@ -43,23 +43,6 @@ Json FieldJson(platform::forms::FieldType type, bool is_null, const std::string&
   }
 }
 
-Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field) {
-  const bool numeric = field.type == FieldType::kInteger || field.type == FieldType::kFloat;
-  return FieldJson(field.type, table.IsNull(field.name), table.FieldText(field.name),
-                   numeric ? table.Number(field.name) : std::nullopt);
-}
-
-Json TableRowsJson(platform::forms::MemTable& table) {
-  Json rows = Json::array();
-  if (!table.Active()) return rows;
-  for (table.First(); !table.Eof(); table.Next()) {
-    Json row = Json::object();
-    for (const auto& field : table.fields()) row[field.name] = FieldJson(table, field);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 Json MessagesJson(const std::vector<std::string>& messages) {
   Json list = Json::array();
   for (const std::string& message : messages) list.push_back(message);

@@ -18,16 +18,11 @@ using Json = nlohmann::ordered_json;
 // them); a byte sequence that is not UTF-8 is written as U+FFFD rather than ending the output.
 void WriteJson(std::ostream& out, const Json& document);
 
-// A field of the table's current row: null when empty or no value; a number field as the number stored, exactly
-// (an integer as an integer, a fraction with every digit it holds; a stored text that is no finite
-// number stays that text); a Boolean as true or false; any other field as its text.
-Json FieldJson(const platform::forms::MemTable& table, const platform::forms::FieldDef& field);
-// The same of a field's parts: its type, whether it holds no value, its text and (a number field) its value.
+// A field's value from its parts (its type, whether it holds no value, its text and, for a number field,
+// its value): null when empty or no value; a number field as the number stored, exactly (an integer as
+// an integer, a fraction with every digit it holds; a stored text that is no finite number stays that
+// text); a Boolean as true or false; any other field as its text.
 Json FieldJson(platform::forms::FieldType type, bool is_null, const std::string& text, std::optional<double> number);
-
-// Every row of the table (a findings table, a project list) as an object of field name to value.
-// The table's current row is left at its end.
-Json TableRowsJson(platform::forms::MemTable& table);
 
 // The messages as an array of texts.
 Json MessagesJson(const std::vector<std::string>& messages);

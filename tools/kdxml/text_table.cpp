@@ -97,35 +97,6 @@ void PrintTextTable(std::ostream& out, const std::vector<std::string>& titles,
   for (const auto& row : rows) print_row(row);
 }
 
-std::vector<TableColumn> GridTableColumns(const platform::forms::Grid& grid, const platform::forms::MemTable& table) {
-  std::vector<TableColumn> columns;
-  for (const auto& column : grid.columns)
-    columns.push_back({column.field, column.title.empty() ? column.field : column.title});
-  for (const auto& field : table.fields()) {
-    const bool shown = std::any_of(grid.columns.begin(), grid.columns.end(),
-                                   [&](const platform::forms::GridColumn& column) { return column.field == field.name; });
-    if (!shown) columns.push_back({field.name, field.name});
-  }
-  return columns;
-}
-
-void PrintMemTable(std::ostream& out, const std::vector<TableColumn>& columns, platform::forms::MemTable& table,
-                   const std::function<std::string(const std::string& field)>& cell) {
-  std::vector<std::string> titles;
-  for (const TableColumn& column : columns) titles.push_back(column.title);
-  std::vector<std::vector<TextCell>> rows;
-  for (table.First(); table.Active() && !table.Eof(); table.Next()) {
-    std::vector<TextCell> cells;
-    for (const TableColumn& column : columns) {
-      TextCell text_cell;
-      text_cell.text = cell(column.field);
-      cells.push_back(std::move(text_cell));
-    }
-    rows.push_back(std::move(cells));
-  }
-  PrintTextTable(out, titles, rows, StdoutShowsStyles());
-}
-
 bool StdoutShowsStyles() {
   if (!isatty(STDOUT_FILENO) || std::getenv("NO_COLOR") != nullptr) return false;
   const char* term = std::getenv("TERM");

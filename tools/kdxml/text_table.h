@@ -2,15 +2,12 @@
 // Chinese character takes two), with bold and colours when the output is a terminal that shows them.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/forms/graphics.h"
-#include "platform/forms/grid.h"
-#include "platform/forms/mem_table.h"
 
 namespace kdxml_host {
 
@@ -29,20 +26,6 @@ std::size_t DisplayWidth(std::string_view text);
 // is shown as a blank. With `styled`, bold and colours as ANSI sequences.
 void PrintTextTable(std::ostream& out, const std::vector<std::string>& titles,
                     const std::vector<std::vector<TextCell>>& rows, bool styled);
-
-// A column of a window's table as printed: the field and its title.
-struct TableColumn {
-  std::string field;
-  std::string title;
-};
-
-// The columns of a table shown in a grid: the grid's columns with their titles (the field's name where
-// a column has none), then the table's fields the grid does not show, titled by their names.
-std::vector<TableColumn> GridTableColumns(const platform::forms::Grid& grid, const platform::forms::MemTable& table);
-
-// Prints every row of the table under the columns' titles; `cell` gives a field's text in the current row.
-void PrintMemTable(std::ostream& out, const std::vector<TableColumn>& columns, platform::forms::MemTable& table,
-                   const std::function<std::string(const std::string& field)>& cell);
 
 // True when standard output is a terminal that shows colours (not piped, TERM not "dumb", NO_COLOR unset).
 bool StdoutShowsStyles();
