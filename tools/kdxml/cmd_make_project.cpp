@@ -8,6 +8,7 @@
 #include <string>
 
 #include "conversion/archive.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/projects/old_project.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
@@ -36,7 +37,7 @@ std::optional<std::string> PasswordSetting() {
 // Writes the project into a scratch folder named after the archive's base name and packs it.
 void WriteArchive(const fs::path& archive, const hostgen::OldProjectOptions& options) {
   std::string scratch_text = (fs::temp_directory_path() / "kdxml-project-XXXXXX").string();
-  if (!mkdtemp(scratch_text.data())) throw std::runtime_error("cannot make a scratch folder");
+  if (!mkdtemp(scratch_text.data())) throw hostgen::HostgenError("cannot make a scratch folder");
   fs::path scratch = scratch_text;
   try {
     fs::path folder = scratch / archive.stem();

@@ -4,28 +4,29 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hostgen/common/hostgen_error.h"
 #include "platform/paths.h"
 
 namespace hostgen {
 
 void MakeFolder(const std::filesystem::path& folder) {
   if (!platform::MakeDirectories(platform::PathText(folder)))
-    throw std::runtime_error("cannot create the folder " + platform::PathText(folder));
+    throw HostgenError("cannot create the folder " + platform::PathText(folder));
 }
 
 void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
   MakeFolder(file.parent_path());
   if (!platform::WriteFileBytes(platform::PathText(file), bytes))
-    throw std::runtime_error("cannot write " + platform::PathText(file));
+    throw HostgenError("cannot write " + platform::PathText(file));
 }
 
 void WriteStreamedFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write) {
   if (file.has_parent_path()) MakeFolder(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+  if (!out) throw HostgenError("cannot write " + platform::PathText(file));
   write(out);
   out.close();
-  if (!out) throw std::runtime_error("cannot write " + platform::PathText(file));
+  if (!out) throw HostgenError("cannot write " + platform::PathText(file));
 }
 
 std::string StreamedText(const std::function<void(std::ostream&)>& write) {

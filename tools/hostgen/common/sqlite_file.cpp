@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 
@@ -27,7 +28,7 @@ SqliteFile::SqliteFile(const std::filesystem::path& file) : file_(platform::Path
       SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
-    throw std::runtime_error("cannot create " + file_ + ": " + message);
+    throw HostgenError("cannot create " + file_ + ": " + message);
   }
 }
 
@@ -38,7 +39,7 @@ void SqliteFile::Execute(std::string_view sql) {
   if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
-    throw std::runtime_error(file_ + ": " + message);
+    throw HostgenError(file_ + ": " + message);
   }
 }
 
@@ -54,7 +55,7 @@ void SqliteFile::Insert(std::string_view table, const SqlRow& row) {
   sql += ") VALUES (" + placeholders + ")";
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-    throw std::runtime_error(file_ + ": " + sqlite3_errmsg(db_));
+    throw HostgenError(file_ + ": " + sqlite3_errmsg(db_));
   Statement statement(raw);
   for (size_t i = 0; i < row.size(); ++i) {
     int index = static_cast<int>(i) + 1;
@@ -72,7 +73,7 @@ void SqliteFile::Insert(std::string_view table, const SqlRow& row) {
       sqlite3_bind_null(raw, index);
     }
   }
-  if (sqlite3_step(raw) != SQLITE_DONE) throw std::runtime_error(file_ + ": " + sqlite3_errmsg(db_));
+  if (sqlite3_step(raw) != SQLITE_DONE) throw HostgenError(file_ + ": " + sqlite3_errmsg(db_));
 }
 
 }  // namespace hostgen

@@ -4,6 +4,7 @@
 
 #include "common/ini.h"
 #include "hostgen/common/file_output.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/mapping_file.h"
 #include "hostgen/install/quota_library.h"
@@ -35,7 +36,7 @@ void WriteInitIni(const std::filesystem::path& root) {
       for (const IniEntry& entry : section.entries)
         IniWriteString(platform::PathText(file), section.name, entry.key, entry.value);
   } catch (const std::exception& error) {
-    throw std::runtime_error("cannot write " + platform::PathText(file) + ": " + error.what());
+    throw HostgenError("cannot write " + platform::PathText(file) + ": " + error.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "staging/staging_schema.h"
@@ -17,7 +18,7 @@ void WriteStagingTemplate(const std::filesystem::path& file) {
     connection.open(text);
     staging::CreateStagingSchema(connection);
   } catch (const std::exception& e) {
-    throw std::runtime_error("cannot write " + text + ": " + e.what());
+    throw HostgenError("cannot write " + text + ": " + e.what());
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/import_marker.h"
 #include "common/ini.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/recalc/host_recalc_indicators.h"
 #include "hostgen/recalc/host_recalc_project.h"
 #include "hostgen/recalc/host_recalc_rows.h"
@@ -66,7 +67,7 @@ class ScratchDatabase {
       fs::remove(leftover, error);
     }
     if (fs::exists(original_)) fs::copy_file(original_, scratch_, error);
-    if (error) throw std::runtime_error("cannot copy " + platform::PathText(original_) + ": " + error.message());
+    if (error) throw HostgenError("cannot copy " + platform::PathText(original_) + ": " + error.message());
   }
   ~ScratchDatabase() {
     db_.close();
@@ -92,7 +93,7 @@ class ScratchDatabase {
     std::error_code error;
     platform::CrashPoint();
     fs::rename(scratch_, original_, error);
-    if (error) throw std::runtime_error("cannot replace " + platform::PathText(original_) + ": " + error.message());
+    if (error) throw HostgenError("cannot replace " + platform::PathText(original_) + ": " + error.message());
   }
 
  private:
@@ -152,10 +153,10 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   const fs::path project_work = project_dir / "工程库.DB";
-  if (!fs::exists(project_work)) throw std::runtime_error("no project in " + platform::PathText(project_dir));
+  if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
   // A recalculation that was stopped is completed by this one; a half-built import is not.
   if (!RecalculationMayFinish(platform::PathText(project_dir)))
-    throw std::runtime_error(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
+    throw HostgenError(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
 
   std::vector<std::unique_ptr<ScratchDatabase>> scratches;
   auto scratch = [&scratches](const fs::path& file) -> ScratchDatabase& {
@@ -173,7 +174,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   std::vector<ProjectUnitTotal> totals;
   std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
   for (const auto& [folder, name] : listed) {
-    if (!platform::IsPlainName(folder)) throw std::runtime_error("unit folder name " + folder + " is not a plain name");
+    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
     const fs::path unit_dir = project_dir / folder;
     if (!fs::exists(unit_dir / "工程库.DB")) continue;
     RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
@@ -196,7 +197,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   // The copies replace their originals one by one: until the last is in place the project is marked,
   // and every command but a new recalculation refuses it.
   const std::string marked = platform::PathText(project_dir);
-  if (!MarkRecalculationStarted(marked)) throw std::runtime_error("cannot mark " + marked);
+  if (!MarkRecalculationStarted(marked)) throw HostgenError("cannot mark " + marked);
   for (auto& database : scratches) database->Replace();
   for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
   MarkImportFinished(marked);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/install/mapping_file.h"
 
 namespace hostgen {
@@ -83,7 +84,7 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
       options.quota_rules.empty() ? kQuotaRuleName
                                   : std::string_view(options.quota_rules[unit_index % options.quota_rules.size()]);
   unit.quota_standard = FindQuotaStandard(rule);
-  if (unit.quota_standard == nullptr) throw std::runtime_error("no quota standard " + std::string(rule));
+  if (unit.quota_standard == nullptr) throw HostgenError("no quota standard " + std::string(rule));
   unit.demolition = rule.find("拆除") != std::string_view::npos;
   unit.simple_tax = options.tax_method == TaxMethod::kSimple || unit.demolition;
 
