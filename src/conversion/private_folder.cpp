@@ -19,8 +19,11 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
 }
 
 PrivateFolder::~PrivateFolder() {
-  if (!path_.empty()) DeleteFolder(path_.string(), true);
+  // Unregistered first: while a stop is removing the folder this waits (and the process ends), so two
+  // removals never walk the folder at once and leave it behind. A stop after this leaves the folder
+  // to the next run, which removes what a process that ended left (the process id in its name).
   remove_on_stop_.reset();
+  if (!path_.empty()) DeleteFolder(path_.string(), true);
 }
 
 }  // namespace conversion
