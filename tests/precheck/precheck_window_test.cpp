@@ -22,6 +22,7 @@
 
 namespace {
 
+using prechecktest::CleanFile;
 using prechecktest::Harness;
 
 std::vector<std::string> Counts(precheck::TFormZtbWty& w) {
@@ -31,20 +32,6 @@ std::vector<std::string> Counts(precheck::TFormZtbWty& w) {
   return counts;
 }
 
-// A consistent unit in both files: no check finds anything.
-void CleanFile(fixtures::StagingBuilder& db) {
-  db.Info("文件类型", "1");
-  db.Info("投标总价", "100");
-  db.Info("投标报价", "100");
-  db.Row("编制表", {{"名称", "编制说明"}, {"内容", "说明"}});
-  auto unit = db.Unit(db.Single(db.Root(), "教学楼", "100"), "土建", "100");
-  const std::string id = std::to_string(unit);
-  db.Row("取费标准", {{"工程ID", id}, {"取费标准ID", "1"}, {"取费标准名称", "建筑"}});
-  db.Item("措施表", unit, {{"编号", "M1"}, {"取费标准ID", "1"}, {"综合单价", "100"}, {"工程量", "1"},
-                           {"综合合价", "100"}, {"人工单价", "100"}, {"是否税前项目", "0"}});
-  db.Row("费用汇总", {{"工程ID", id}, {"取费标准ID", "0"}, {"费用类别", "1"}, {"金额", "100"}});
-  db.Row("费用汇总", {{"工程ID", id}, {"取费标准ID", "0"}, {"费用类别", "21"}, {"金额", "100"}});
-}
 
 TEST(PrecheckWindow, NoBidFileRefusesTheRunAndChangesNothing) {
   Harness h;

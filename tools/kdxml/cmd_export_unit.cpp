@@ -45,10 +45,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, unit_options] {
     const std::string root = RequireRoot(options);
     const auto project = ExistingProject(options, root, unit_options->number);
-    if (!project) {
-      options.exit_code = 1;
-      return;
-    }
+    if (!project) return;  // refused: exit status 1
     if (!std::filesystem::is_directory(*project / unit_options->unit)) {
       Note("no unit " + unit_options->unit + " in project " + unit_options->number);
       options.exit_code = 1;

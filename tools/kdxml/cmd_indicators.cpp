@@ -58,8 +58,8 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     const auto found = ExistingProject(options, root, indicator_options->number);
     if (!found || !std::filesystem::exists(*found / "工程库.DB")) {
+      // ExistingProject refused a missing project; one without its database is refused here.
       if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
-      options.exit_code = 1;
       if (indicator_options->json)
         WriteJson(std::cout, {{"units", Json::array()}, {"messages", MessagesJson(ShownMessages())}});
       return;
