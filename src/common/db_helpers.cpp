@@ -1,6 +1,7 @@
 #include "common/db_helpers.h"
 
 #include <exception>
+#include <utility>
 
 #include "common/db_field_spec.h"
 #include "platform/db/error.h"
@@ -38,9 +39,10 @@ std::string LeadingName(std::string_view text) {
   return std::string(text.substr(0, text.find(' ')));
 }
 
-// The DbOpenFailuresEnd scopes alive on this thread.
-thread_local int open_failures_end = 0;
-thread_local int open_failures_shown = 0;
+// The innermost DbOpenFailuresKept scope alive on this thread, and the owner the innermost DbOpenOwner
+// names.
+thread_local DbOpenFailuresKept* failures_kept = nullptr;
+thread_local std::string open_owner;
 
 // Runs `open` on the rows (a data set or a cursor) of the table of the connection's file; on any
 // failure but a full disk leaves the rows closed, shows "打开库出错" (DbOpenFailed) and gives false.
@@ -79,27 +81,29 @@ bool OpenFileRows(Connection& connection, Rows& rows, std::string_view file, std
 
 }  // namespace
 
-DbOpenError::DbOpenError(std::string_view system_text, std::string_view file, std::string_view table,
-                         std::string_view owner)
-    : std::runtime_error(std::string(system_text) + "（" + (owner.empty() ? "" : std::string(owner) + "：") +
-                         (file.empty() ? std::string("数据库") : platform::ShownPath(file)) +
-                         (table.empty() ? "" : "，表“" + std::string(table) + "”") + "）"),
-      system_text_(system_text),
-      file_(file),
-      table_(table) {}
-
-DbOpenError DbOpenError::Of(std::string_view owner) const { return DbOpenError(system_text_, file_, table_, owner); }
-
-DbOpenFailuresEnd::DbOpenFailuresEnd() { ++open_failures_end; }
-DbOpenFailuresEnd::~DbOpenFailuresEnd() { --open_failures_end; }
-
-void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table) {
-  if (open_failures_end > 0) throw DbOpenError(system_text, file, table);
-  ++open_failures_shown;
-  platform::ui::ShowMessage(system_text);
+std::string DbOpenFailureText(std::string_view system_text, std::string_view file, std::string_view table,
+                              std::string_view owner) {
+  return std::string(system_text) + "（" + (owner.empty() ? "" : std::string(owner) + "：") +
+         (file.empty() ? std::string("数据库") : platform::ShownPath(file)) +
+         (table.empty() ? "" : "，表“" + std::string(table) + "”") + "）";
 }
 
-int DbOpenFailuresShown() { return open_failures_shown; }
+DbOpenFailuresKept::DbOpenFailuresKept() : outer_(failures_kept) { failures_kept = this; }
+DbOpenFailuresKept::~DbOpenFailuresKept() { failures_kept = outer_; }
+
+DbOpenOwner::DbOpenOwner(std::string owner) : outer_(std::exchange(open_owner, std::move(owner))) {}
+DbOpenOwner::~DbOpenOwner() { open_owner = std::move(outer_); }
+
+void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table) {
+  if (failures_kept == nullptr) {
+    platform::ui::ShowMessage(system_text);
+    return;
+  }
+  const std::string shown = DbOpenFailureText(system_text, file, table, open_owner);
+  platform::ui::ShowMessage(shown);
+  for (DbOpenFailuresKept* scope = failures_kept; scope != nullptr; scope = scope->outer_)
+    scope->messages_.push_back(shown);
+}
 
 bool DbOpen(Connection& connection, std::string_view file) {
   try {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,38 +15,50 @@
 #include "platform/db/data_set.h"
 #include "platform/db/table_cursor.h"
 
-// A database, or a table of it, that could not be opened while a DbOpenFailuresEnd scope is alive. The
-// message is the system's text followed by whose file it is, the file and the table: "打开库出错（单位工程
-// 51：/…/51/汇总库.DB，表“预算_税前表”）".
-class DbOpenError : public std::runtime_error {
- public:
-  DbOpenError(std::string_view system_text, std::string_view file, std::string_view table, std::string_view owner = {});
-  // The same failure with its owner named ("单位工程 51"), by the caller that knows whose file it is.
-  DbOpenError Of(std::string_view owner) const;
-
- private:
-  std::string system_text_, file_, table_;
-};
+// The text shown for a database, or a table of it, that could not be opened while a DbOpenFailuresKept
+// scope is alive: the system's text followed by whose file it is, the file and the table, as in
+// "打开库出错（单位工程 51：/…/51/汇总库.DB，表“预算_税前表”）".
+std::string DbOpenFailureText(std::string_view system_text, std::string_view file, std::string_view table,
+                              std::string_view owner = {});
 
 // While one is alive on the thread, a database or a table that the helpers below (and DbOpenFailed)
-// cannot open ends the job: DbOpenError is raised where the message "打开库出错" would be shown and false
-// returned. A job that writes a file from what it reads (the export) holds one, so that a database it
-// could not read never leaves a file that looks whole.
-class DbOpenFailuresEnd {
+// cannot open is shown with its detail (DbOpenFailureText, the owner that the innermost DbOpenOwner
+// names) and kept in every scope alive; the helpers still give false, so their callers pass the table
+// over as they always do. A job that writes or prints what it reads (the export, the indicators, the
+// project checks) holds one and records what it kept in its outcome: its result lacks what those
+// messages name.
+class DbOpenFailuresKept {
  public:
-  DbOpenFailuresEnd();
-  ~DbOpenFailuresEnd();
-  DbOpenFailuresEnd(const DbOpenFailuresEnd&) = delete;
-  DbOpenFailuresEnd& operator=(const DbOpenFailuresEnd&) = delete;
+  DbOpenFailuresKept();
+  ~DbOpenFailuresKept();
+  DbOpenFailuresKept(const DbOpenFailuresKept&) = delete;
+  DbOpenFailuresKept& operator=(const DbOpenFailuresKept&) = delete;
+
+  // The messages shown while this scope was alive, in order.
+  const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  friend void DbOpenFailed(std::string_view, std::string_view, std::string_view);
+  std::vector<std::string> messages_;
+  DbOpenFailuresKept* outer_;
+};
+
+// While one is alive on the thread, the files opened are the owner's ("单位工程 51"): the messages of a
+// DbOpenFailuresKept scope name it. The scopes nest; the innermost names the owner.
+class DbOpenOwner {
+ public:
+  explicit DbOpenOwner(std::string owner);
+  ~DbOpenOwner();
+  DbOpenOwner(const DbOpenOwner&) = delete;
+  DbOpenOwner& operator=(const DbOpenOwner&) = delete;
+
+ private:
+  std::string outer_;
 };
 
 // A database (`file`) or a table of it that could not be opened: shows the system's text, or inside a
-// DbOpenFailuresEnd scope raises DbOpenError naming the file and the table.
+// DbOpenFailuresKept scope its text with the detail, kept by the scopes.
 void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table = {});
-
-// How many such failures this thread has shown (outside a DbOpenFailuresEnd scope): a job that goes on
-// past them compares the count before and after to know it met one.
-int DbOpenFailuresShown();
 
 // Closes the connection (and the data sets open on it) and opens the file; a missing file in an
 // existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and

@@ -322,9 +322,6 @@ void SetUpProject(const ExportRequest& request, const ExportSeams& seams, std::s
 // False when the export stopped before writing.
 bool CheckAndWrite(const ExportRequest& request, ExportChecks& checks, ProjectExport& project,
                    ExportOutcome& outcome) {
-  // Until the file is written, a database or table that cannot be read ends the export: a file written
-  // without it would look whole.
-  DbOpenFailuresEnd database_failures_end;
   ChooseAnalysisTables(request, project.job);
   const std::optional<std::string> target = ChooseTarget(request, outcome);
   if (!target) return false;
@@ -393,6 +390,10 @@ std::vector<std::string> ArchiveFindings(const std::string& project_ini, BidForm
 ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks, const ExportSeams& seams,
                             std::string_view today) {
   ExportOutcome outcome;
+  // A database or table that cannot be opened is passed over as its reader does (an empty section, a
+  // unit with its attributes only, a check passed over), its message naming whose file and which table;
+  // the outcome records each, so a file written without them is not taken for a whole one.
+  const DbOpenFailuresKept open_failures;
   try {
     RunExport(request, checks, seams, today, outcome);
   } catch (const std::exception& error) {
@@ -400,6 +401,7 @@ ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks, 
     outcome.error = error.what();
     platform::ui::MessageBox(outcome.error, "错误", platform::ui::Icon::kError);
   }
+  outcome.faults.insert(outcome.faults.begin(), open_failures.messages().begin(), open_failures.messages().end());
   return outcome;
 }
 

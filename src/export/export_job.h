@@ -44,8 +44,10 @@ struct ExportOutcome {
   bool converter_started = false;
   std::string error;                      // the message that stopped the job or the failure that ended it
   std::vector<std::string> items_left_out;  // the bill items left out as their quantity is no number
-  // The faults shown along the way that did not stop the job: a unit whose tender materials were not
-  // updated, a converter that would not start, a five-point pre-check that could not run.
+  // The faults shown along the way that did not stop the job: a database or table that could not be
+  // opened (its message naming whose file, the file and the table; the file is written without what it
+  // holds), a unit whose tender materials were not updated, a converter that would not start, a
+  // five-point pre-check that could not run.
   std::vector<std::string> faults;
   // The question whether to go on that the request answered No, which stopped the job.
   std::optional<std::string> declined_question;
@@ -55,9 +57,12 @@ struct ExportOutcome {
   bool Succeeded() const { return written && error.empty() && faults.empty(); }
 };
 
-// Runs the export. Every stop is orderly: its message or report has been shown. A failure raised
-// inside (a database, document or file error, data the writers cannot use) is shown as an error and
-// ends the job; a file is then not written, or left as the earlier one.
+// Runs the export. Every stop is orderly: its message or report has been shown. A database or table that
+// cannot be opened does not stop it: its reader passes it over (an empty section, a unit with its
+// attributes only) and the outcome keeps its message in `faults`. A failure raised inside (a database,
+// document or file error, data the writers cannot use, a unit folder without 000.GC, a unit summary
+// without 费用_专业汇总表) is shown as an error and ends the job; a file is then not written, or left as
+// the earlier one.
 ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks = SystemExportChecks(),
                             const ExportSeams& seams = DefaultExportSeams(), std::string_view today = {});
 

@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "export/project_tree_units.h"
 #include "platform/db/connection.h"
+#include "platform/db/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -39,11 +40,17 @@ bool HasColumn(Connection& db, const std::string& table, std::string_view column
   return columns.step();
 }
 
-// A database of the unit opened for reading; null when the file does not exist.
+// A database of the unit opened for reading; null when the file does not exist, or after the message
+// "打开库出错" naming it when it cannot be opened (the unit is then passed over).
 std::unique_ptr<Connection> OpenExisting(const std::string& file) {
   if (!platform::FileExists(file)) return nullptr;
   auto db = std::make_unique<Connection>();
-  db->open(file, platform::db::OpenMode::kReadOnly);
+  try {
+    db->open(file, platform::db::OpenMode::kReadOnly);
+  } catch (const platform::db::DbError&) {
+    DbOpenFailed("打开库出错", file);
+    return nullptr;
+  }
   return db;
 }
 
@@ -56,6 +63,7 @@ class FeeValueCheck {
 
   void Unit(const ProjectTreeUnit& unit) {
     const std::string unit_dir = project_.project_dir + "\\" + unit.number;
+    const DbOpenOwner owner("单位工程 " + unit.number);
     if (!fee_names_.empty() && !TestFees(unit, unit_dir)) return;
     TestOtherItems(unit, unit_dir);
   }

@@ -33,6 +33,7 @@ void AddBlocks(const ExportContext& job, const std::filesystem::path& project, b
                std::vector<IndicatorBlock>& blocks) {
   for (const std::string& folder : UnitFolders(project)) {
     auto unit = PrepareExportUnit(job, platform::PathText(project / folder));
+    const DbOpenOwner owner("单位工程 " + folder);
     if (!OpenExportUnit(job, *unit)) continue;
     auto document = platform::xml::Document::New();
     auto element = document.SetRoot("单位工程");
@@ -49,14 +50,14 @@ void AddBlocks(const ExportContext& job, const std::filesystem::path& project, b
 IndicatorsOutcome ExportIndicatorBlocks(const ExportContext& job, const std::string& project_dir, bool filing,
                                         std::string_view today) {
   IndicatorsOutcome outcome;
-  const int failures_before = DbOpenFailuresShown();
+  const DbOpenFailuresKept failures;
   try {
     AddBlocks(job, project_dir, filing, today, outcome.blocks);
   } catch (const ExportDataError& error) {
     outcome.error = error.what();
     platform::ui::ShowMessage(outcome.error);
   }
-  outcome.open_failures = DbOpenFailuresShown() - failures_before;
+  outcome.open_failures = failures.messages();
   return outcome;
 }
 

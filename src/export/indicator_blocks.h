@@ -22,9 +22,11 @@ struct IndicatorBlock {
 struct IndicatorsOutcome {
   std::vector<IndicatorBlock> blocks;
   std::string error;      // the data fault that ended the run, as it was shown
-  int open_failures = 0;  // databases or tables that could not be opened (each shown), the run going on
+  // The databases or tables that could not be opened, as each was shown (naming the unit, the file and
+  // the table); the run went on without them.
+  std::vector<std::string> open_failures;
 
-  bool Succeeded() const { return error.empty() && open_failures == 0; }
+  bool Succeeded() const { return error.empty() && open_failures.empty(); }
 };
 
 // The blocks of the units of the project folder's tree (工程库.DB, table 工程项目) whose folder holds a

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/db_helpers.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "export/project_tree_units.h"
@@ -199,6 +200,7 @@ CheckResult RefreshProjectFeatures(ProjectExport& project) {
         continue;
       }
       const std::string unit_dir = project.project_dir + "\\" + unit.number;
+      const DbOpenOwner owner("单位工程 " + unit.number);
       UnitRefresh(project.job, unit_dir, unit, report).Run(unit_dir + "\\工程库.DB", *kind);
     }
   } catch (const MappingCellError& error) {

@@ -106,20 +106,17 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   const bool simple_rules = unit->quota_rule_name.find("拆除") != std::string::npos || !job.host_is_v17;
   unit_element.SetAttribute(attribute::kBillStandard, simple_rules ? "2016简易" : "2016一般");
 
-  try {
-    if (!readable) {
-      DbOpenFailed("单位工程库打开失败，请尝试重新计算！", unit_dir + "\\工程库.DB");
-      return;
-    }
-    const bool sections_written = WriteUnitSections(job, *unit, unit_element);
-    for (const std::string& item : unit->items_left_out)
-      project.items_left_out.push_back("单位工程 " + std::string(unit_no) + "：" + item);
-    if (!sections_written) return;
-    project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
-                                   project.today);
-  } catch (const DbOpenError& error) {
-    throw error.Of("单位工程 " + std::string(unit_no));
+  const DbOpenOwner owner("单位工程 " + std::string(unit_no));
+  if (!readable) {
+    DbOpenFailed("单位工程库打开失败，请尝试重新计算！", unit_dir + "\\工程库.DB");
+    return;
   }
+  const bool sections_written = WriteUnitSections(job, *unit, unit_element);
+  for (const std::string& item : unit->items_left_out)
+    project.items_left_out.push_back("单位工程 " + std::string(unit_no) + "：" + item);
+  if (!sections_written) return;
+  project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
+                                 project.today);
 }
 
 }  // namespace xml_export

@@ -108,10 +108,11 @@ bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xm
 UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
                                      platform::xml::Document& document) {
   UnitExportOutcome outcome;
-  const int failures_before = DbOpenFailuresShown();
+  const DbOpenFailuresKept failures;
   document = platform::xml::Document::New();
   try {
     const std::unique_ptr<UnitContext> unit = PrepareExportUnit(job, unit_dir);
+    const DbOpenOwner owner("单位工程 " + unit->unit_no);
     platform::xml::Node unit_element = document.SetRoot(exchange_format::kUnitElement);
     outcome.written = WriteUnitSections(job, *unit, unit_element);
   } catch (const ExportDataError& error) {
@@ -119,7 +120,7 @@ UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view 
     platform::ui::ShowMessage(outcome.error);
   }
   if (!outcome.written) document.Clear();
-  outcome.open_failures = DbOpenFailuresShown() - failures_before;
+  outcome.open_failures = failures.messages();
   return outcome;
 }
 

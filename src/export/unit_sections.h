@@ -35,14 +35,17 @@ const std::vector<std::string_view>& UnitSectionNames();
 struct UnitExportOutcome {
   bool written = false;   // the document holds the unit's sections
   std::string error;      // the data fault (ExportDataError) that ended it, as it was shown
-  int open_failures = 0;  // databases or tables that could not be opened (each shown), the writing going on
+  // The databases or tables that could not be opened, as each was shown (naming the unit, the file and
+  // the table); the writing went on without them.
+  std::vector<std::string> open_failures;
 
-  bool Succeeded() const { return written && error.empty() && open_failures == 0; }
+  bool Succeeded() const { return written && error.empty() && open_failures.empty(); }
 };
 
 // A new document whose element 单位工程 holds the sections of the unit folder (PrepareExportUnit, then
-// WriteUnitSections). Not written, the document empty, when the unit's databases cannot be opened (the
-// message has been shown) or a writer raises ExportDataError (shown here).
+// WriteUnitSections). Not written, the document empty, when the unit's databases cannot be opened or a
+// writer raises ExportDataError (shown here). A database or table that cannot be opened is shown naming
+// the unit, the file and the table, and kept in `open_failures`.
 UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
                                      platform::xml::Document& document);
 

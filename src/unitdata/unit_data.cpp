@@ -69,24 +69,15 @@ void UnitContext::NoteItemLeftOut(const std::string& table, int row, std::string
 platform::db::DataSet* UnitContext::SummaryTableInSortOrder(std::string_view table) {
   if (const auto found = summary_tables_.find(table); found != summary_tables_.end()) return found->second.get();
   auto rows = std::make_unique<platform::db::DataSet>();
-  // Without the table the unit would be written without its items, as a file that looks whole.
-  if (!DbTableExists(SummaryDbFile(), table))
-    throw ExportDataError(*this, "汇总库.DB 缺少表“" + std::string(table) + "”，请尝试重新计算！");
-  if (!DbOpenTable(summary_db, *rows, table, "Sort")) rows.reset();
-  return summary_tables_.emplace(std::string(table), std::move(rows)).first->second.get();
-}
-
-const std::vector<std::string_view>& UnitSummaryTablesReadWhole() {
-  static const std::vector<std::string_view> tables = {"预算_分部和措施表", "预算_税前表", "费用_专业汇总表"};
-  return tables;
-}
-
-std::optional<std::string> MissingUnitSummaryTable(std::string_view unit_dir) {
-  const std::string file = std::string(unit_dir) + "\\汇总库.DB";
-  for (const std::string_view table : UnitSummaryTablesReadWhole()) {
-    if (!DbTableExists(file, table)) return "汇总库.DB 缺少表“" + std::string(table) + "”，请尝试重新计算！";
+  // A missing table is shown as one that cannot be opened: the unit is written without its rows, and
+  // the message says so.
+  if (!DbTableExists(SummaryDbFile(), table)) {
+    DbOpenFailed("打开库出错", SummaryDbFile(), table);
+    rows.reset();
+  } else if (!DbOpenTable(summary_db, *rows, table, "Sort")) {
+    rows.reset();
   }
-  return std::nullopt;
+  return summary_tables_.emplace(std::string(table), std::move(rows)).first->second.get();
 }
 
 std::unique_ptr<UnitContext> PrepareExportUnit(const ExportContext& job, std::string_view unit_dir) {

@@ -98,8 +98,8 @@ struct UnitContext {
 
   // A table of the summary database read whole in Sort order (DbOpenTable), once per unit: the BoQ
   // section and every fee-standard pass of the unit-price measures walk 预算_分部和措施表, the largest
-  // table of a unit. A missing table raises ExportDataError naming the unit and the table; null when the
-  // table cannot be opened (the message is shown once, or DbOpenError raised in a DbOpenFailuresEnd scope).
+  // table of a unit. Null when the table is missing or cannot be opened, after the database helpers'
+  // message "打开库出错" (DbOpenFailed), shown once.
   // Each walker positions the rows itself.
   platform::db::DataSet* SummaryTableInSortOrder(std::string_view table);
 
@@ -108,13 +108,6 @@ struct UnitContext {
   std::map<std::string, std::unique_ptr<platform::db::DataSet>, std::less<>> summary_tables_;
   std::set<std::pair<std::string, int>> rows_left_out_;  // table and row of each line of items_left_out
 };
-
-// The tables of a unit's 汇总库.DB that every export reads whole: a unit without one of them cannot be
-// written (the export and the project checks refuse it, naming the unit and the table).
-const std::vector<std::string_view>& UnitSummaryTablesReadWhole();
-// The refusal of a unit (`unit_no`, its folder `unit_dir`) whose 汇总库.DB lacks one of those tables:
-// "汇总库.DB 缺少表“预算_分部和措施表”，请尝试重新计算！"; nullopt when it holds them all.
-std::optional<std::string> MissingUnitSummaryTable(std::string_view unit_dir);
 
 // The fee-table key of the unit as a whole.
 inline constexpr std::string_view kWholeUnitKey = "工程总价";

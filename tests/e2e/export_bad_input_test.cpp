@@ -1,6 +1,8 @@
 // Damaged projects and unwritable targets through `kdxml export`: every case ends with a message that
 // names the problem, never a crash; the program folder keeps its bytes (but for the units' refreshed
-// overview and features and the files a written export updates), and an export that stops leaves no file, or the earlier one, at its target.
+// overview and features and the files a written export updates); an export that stops leaves no file,
+// or the earlier one, at its target, and one that passes over a table it cannot open writes its file and
+// exits 1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -56,6 +58,8 @@ struct BadExport {
   int status = 1;
   std::string number = "CP1";
   bool filing = false;
+  const char* kind = "control-price";
+  const char* also = "";  // a second part of what the user is told (the file and the table)
 };
 
 // Runs the export of a damaged copy of the recalculated control-price project; the file goes to a
@@ -68,13 +72,18 @@ void ExpectExportEnds(const BadExport& c) {
   const std::string out = target / "out.xml";
   const e2e::Listing before = ProgramFolderBefore(project);
   std::vector<std::string> arguments = {"--root", project.root().string(), "export", c.number, out, "--kind",
-                                       "control-price", "--continue", "--json"};
+                                       c.kind, "--continue", "--json"};
   if (c.filing) arguments.push_back("--filing");
   std::string output;
   EXPECT_EQ(fixtures::RunKdxml(arguments, output), c.status)
       << output;
   EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  EXPECT_NE(output.find(c.also), std::string::npos) << output;
   EXPECT_EQ(fs::exists(out), c.written) << output;
+  // A written file goes to the converter, also when a table was passed over.
+  if (c.written) {
+    EXPECT_NE(output.find("\"converter_started\":true"), std::string::npos) << output;
+  }
   e2e::Listing after = ProgramFolderAfter(before, project);
   if (c.written) {
     for (const char* updated : kUpdatedByAWrittenFile) {
@@ -106,13 +115,13 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        },
        "项目_工程汇总缺少列：工程造价", false},
       // A 工程号 is never made into a path outside the project: the unit copied there is not read, and
-      // the export, which cannot read that unit, writes no file.
+      // the export writes that unit with its attributes only, as one whose databases cannot be opened.
       {"a unit number leaving the project",
        [](const auto& p) {
          fs::copy(p.unit_dir("51"), p.project_dir().parent_path() / "外面", fs::copy_options::recursive);
          Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程号='..\\外面' WHERE 工程号='51'");
        },
-       "单位工程库打开失败，请尝试重新计算！（单位工程 ..\\外面：", false},
+       "单位工程库打开失败，请尝试重新计算！（单位工程 ..\\外面：", true},
       // A fee table's name is an identifier, never SQL: a name the unit's database lacks is a fee table
       // that is missing, and every table stays (the listing is unchanged).
       {"a fee-table name made of SQL",
@@ -157,45 +166,109 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }
 
-// A database or a table the export reads that is missing or cannot be read ends the export: no file at
-// the target, no converter started, and the message names the unit and the file (or the table) after
-// the system's own text. A file written without them would look whole.
-TEST(ExportBadInput, ADatabaseThatCannotBeReadLeavesNoFile) {
+// A database or a table the export reads that is missing or cannot be opened is passed over as its
+// reader passes it over (an empty section, a unit with its attributes only): the file is written and
+// handed to the converter, and the export exits 1 with a message naming the unit, the file and the
+// table after the system's own text. Only a unit summary without 费用_专业汇总表 and a unit folder
+// without its archive (above) end the export.
+TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
   const auto drop = [](const char* database, const char* table) {
     return [database, table](const fixtures::RecalculatedProject& p) {
       Sql(p.unit_dir("51") / database, std::string("DROP TABLE ") + table);
     };
   };
+  const auto garbage = [](const char* database) {
+    return [database](const fixtures::RecalculatedProject& p) {
+      fixtures::WriteFile(p.unit_dir("51") / database, std::string(4096, 'x'));
+    };
+  };
   const BadExport cases[] = {
-      {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"),
-       "单位工程 51：汇总库.DB 缺少表“预算_分部和措施表”", false},
-      {"a unit summary without its pre-tax table", drop("汇总库.DB", "预算_税前表"),
-       "单位工程 51：汇总库.DB 缺少表“预算_税前表”", false},
+      {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"), "打开库出错（单位工程 51：",
+       true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“预算_分部和措施表”）"},
+      {"a unit summary without its pre-tax table", drop("汇总库.DB", "预算_税前表"), "打开库出错（单位工程 51：",
+       true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“预算_税前表”）"},
       {"a unit summary without its lump-sum measures", drop("汇总库.DB", "费用_总价措施表"),
-       "/CP1/51/汇总库.DB，表“费用_总价措施表”）", false},
-      {"a unit without its resources", drop("工程库.DB", "工料机"), "/CP1/51/工程库.DB，表“工料机”）", false},
-      {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", false},
-      // The notes sheet is read from the project's database first.
-      {"a garbage project database",
-       [](const auto& p) { fixtures::WriteFile(p.project_dir() / "工程库.DB", std::string(4096, 'x')); },
-       "/CP1/工程库.DB，表“编制表”）", false},
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“费用_总价措施表”）"},
+      {"a unit without its resources", drop("工程库.DB", "工料机"), "打开库出错（单位工程 51：", true, 1, "CP1",
+       false, "control-price", "/CP1/51/工程库.DB，表“工料机”）"},
+      {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", true, 1, "CP1",
+       false, "control-price", "/CP1/51/工程库.DB，表“其他_计日工”）"},
+      {"a tender of a unit without its employer's materials", drop("工程库.DB", "发包人材料"),
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "/CP1/51/工程库.DB，表“发包人材料”）"},
+      {"a tender of a unit without its lump-sum measure fees", drop("汇总库.DB", "费用_总价措施表专业"),
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "表“费用_总价措施表专业”）"},
+      {"a damaged unit summary", garbage("汇总库.DB"), "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true,
+       1, "CP1", false, "control-price", "/CP1/51/汇总库.DB）"},
+      // The fee-format check of a tender finds no fee table of the unit and stops the export.
+      {"a damaged unit database", garbage("工程库.DB"), "打开库出错（单位工程 51：", false, 1, "CP1", false, "tender",
+       "没有取费 ，请检查！"},
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
          ASSERT_EQ(::mkfifo((p.unit_dir("51") / "汇总库.DB").c_str(), 0600), 0);
        },
-       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", false},
+       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true, 1, "CP1", false, "control-price",
+       "/CP1/51/汇总库.DB）"},
+      // The project tree's test is passed over: the units are written from 项目_工程汇总.
+      {"a project summary without its tree",
+       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); }, "打开库出错（",
+       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“项目_工程项目”）"},
+      // The notes sheet is read from the project's database first: without it the notes are empty,
+      // which stops every export.
+      {"a garbage project database",
+       [](const auto& p) { fixtures::WriteFile(p.project_dir() / "工程库.DB", std::string(4096, 'x')); },
+       "/CP1/工程库.DB，表“编制表”）", false},
   };
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }
 
-// `check` refuses a unit whose summary lacks a table every export reads whole, naming both.
-TEST(ExportBadInput, TheProjectChecksRefuseAUnitWithoutItsBillTable) {
-  const fixtures::RecalculatedProject project;
-  Sql(project.unit_dir("51") / "汇总库.DB", "DROP TABLE 预算_分部和措施表");
-  std::string output;
-  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), 1) << output;
-  EXPECT_NE(output.find("单位工程 51：汇总库.DB 缺少表“预算_分部和措施表”"), std::string::npos) << output;
+// `check` reads the project's summary: a unit summary without a bill table is no concern of it, and a
+// project without 预算_税前表 is checked on its other bill alone.
+TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
+  struct Case {
+    const char* name;
+    fs::path (*database)(const fixtures::RecalculatedProject&);
+    const char* table;
+  };
+  const Case cases[] = {
+      {"a unit summary without its bill table",
+       [](const fixtures::RecalculatedProject& p) { return p.unit_dir("51") / "汇总库.DB"; }, "预算_分部和措施表"},
+      {"a project summary without its pre-tax table",
+       [](const fixtures::RecalculatedProject& p) { return p.project_dir() / "汇总库.DB"; }, "预算_税前表"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fixtures::RecalculatedProject project;
+    Sql(c.database(project), std::string("DROP TABLE ") + c.table);
+    std::string output;
+    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), 0) << output;
+    EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
+  }
+}
+
+// The other commands that read a unit name it and its file where it cannot be opened, and exit 1.
+TEST(ExportBadInput, EveryCommandNamesTheUnitAndTheFileItCannotOpen) {
+  struct Case {
+    const char* database;
+    const char* message;
+  };
+  const Case damaged[] = {{"工程库.DB", "单位工程库打开失败，请尝试重新计算！（单位工程 51："},
+                          {"汇总库.DB", "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51："}};
+  for (const Case& c : damaged) {
+    const fixtures::RecalculatedProject project;
+    fixtures::WriteFile(project.unit_dir("51") / c.database, std::string(4096, 'x'));
+    const std::string file = "/CP1/51/" + std::string(c.database) + "）";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"indicators", "CP1"}, std::vector<std::string>{"export-unit", "CP1", "51"}}) {
+      SCOPED_TRACE(command.front() + " " + c.database);
+      std::vector<std::string> arguments = {"--root", project.root().string()};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      std::string output;
+      EXPECT_EQ(fixtures::RunKdxml(arguments, output), 1) << output;
+      EXPECT_NE(output.find(c.message), std::string::npos) << output;
+      EXPECT_NE(output.find(file), std::string::npos) << output;
+    }
+  }
 }
 
 constexpr const char* kNoMount =

@@ -172,6 +172,22 @@ TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
   EXPECT_NE(logged.output.find("正在导分部分项清单,请稍候...\n"), std::string::npos) << logged.output;
 }
 
+// Before the host recalculated a project its summary holds no bill: check says so once, naming the file
+// and the table, and names the command that mends it.
+TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedSaysOnceWhatItCannotOpen) {
+  const std::string control_price = (scratch.path() / "控制价.gxtb").string();
+  ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
+  ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status, 0);
+  ASSERT_EQ(Kdxml({"--root", Root(), "import", control_price, "--control-price", "--project-no", "P"}).status, 0);
+  const HostRun run = Kdxml({"--root", Root(), "check", "P"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  const size_t first = run.output.find("打开库出错");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("打开库出错", first + 1), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("预算_分部和措施表", first), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" host-recalc P` first"), std::string::npos) << run.output;
+}
+
 // Where a command fails on something the user can mend, the host's note names the command or option
 // that mends it.
 TEST_F(KdxmlTest, NotesNameTheCommandOrOptionThatMendsAFailure) {

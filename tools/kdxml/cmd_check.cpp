@@ -1,13 +1,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "checks/project/check_support.h"
 #include "checks/project/project_checks.h"
+#include "common/db_helpers.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
@@ -16,7 +14,6 @@
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
-#include "unitdata/unit_data.h"
 
 namespace kdxml_host {
 
@@ -29,20 +26,6 @@ struct CheckOptions {
   std::string number;
   bool json = false;
 };
-
-// The message of the first unit of the project tree whose summary database lacks a table every export
-// reads whole (naming the unit and the table); nullopt when none does. The export refuses such a unit,
-// so the checks of the export refuse it too.
-std::optional<std::string> UnitWithoutItsTables(platform::db::Connection& connection, std::string_view folder) {
-  const auto units = checks::project::ReadProjectUnits(connection, false);
-  for (const checks::project::ProjectUnit& unit : units.value_or(std::vector<checks::project::ProjectUnit>{})) {
-    const std::optional<std::string> unit_folder = checks::project::UnitFolder(folder, unit.number);
-    if (!unit_folder || !platform::DirectoryExists(*unit_folder)) continue;
-    if (const std::optional<std::string> missing = xml_export::MissingUnitSummaryTable(*unit_folder))
-      return checks::project::UnitOwner(unit.number) + "：" + *missing;
-  }
-  return std::nullopt;
-}
 
 std::string_view OutcomeName(ProjectChecksOutcome outcome) {
   switch (outcome) {
@@ -80,23 +63,23 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     const std::string folder = platform::PathText(*project);
     const std::string summary = folder + "/汇总库.DB";
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
+    // A table or database a check passes over is named in its message and fails the command.
+    const DbOpenFailuresKept open_failures;
     if (!platform::FileExists(summary)) {
       ui.Refuse("no project summary database " + summary);
     } else {
       platform::db::Connection connection;
       connection.open(summary);
-      if (const std::optional<std::string> refusal = UnitWithoutItsTables(connection, folder))
-        ui.Refuse(*refusal);
-      else
-        outcome = RunProjectChecks(connection, folder, {.as_export = false});
+      outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
-    if (outcome == ProjectChecksOutcome::kNotRun) HintRecalculation(options, *project, check->number);
+    const bool whole = outcome != ProjectChecksOutcome::kNotRun && open_failures.messages().empty();
+    if (!whole) HintRecalculation(options, *project, check->number);
     if (check->json) {
       WriteJson(std::cout, {{"outcome", OutcomeName(outcome)},
                             {"reports", MessagesJson(printer.reports())},
                             {"messages", MessagesJson(ShownMessages())}});
     }
-    options.exit_code = outcome == ProjectChecksOutcome::kPassed ? 0 : 1;
+    options.exit_code = outcome == ProjectChecksOutcome::kPassed && whole ? 0 : 1;
   });
 }
 

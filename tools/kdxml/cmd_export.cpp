@@ -78,7 +78,8 @@ void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::
                         {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
                         {"handoff", outcome.handoff},
                         {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
-                        {"converter_started", outcome.converter_started}});
+                        {"converter_started", outcome.converter_started},
+                        {"faults", MessagesJson(outcome.faults)}});
 }
 
 }  // namespace
@@ -128,13 +129,16 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
     NoteDeclinedQuestion(outcome);
     options.exit_code = outcome.Succeeded() ? 0 : 1;
-    if (!outcome.written && !HintRecalculation(options, *project, export_options->number)) {
+    const bool hinted = !outcome.Succeeded() && HintRecalculation(options, *project, export_options->number);
+    if (!outcome.written && !hinted) {
       std::vector<std::string> shown = ui.messages();
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
       HintArchiveKeys(options, shown, export_options->number, export_options->kind);
     }
     if (export_options->json) PrintJson(outcome, ShownMessages(), batch.reports());
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
+    if (outcome.written && !outcome.faults.empty())
+      Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) + ")");
   });
 }
 

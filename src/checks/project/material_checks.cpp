@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/project/check_support.h"
 #include "checks/project/project_checks.h"
+#include "common/db_helpers.h"
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
 #include "platform/db/value.h"
@@ -19,18 +21,14 @@ namespace {
 
 using platform::db::Connection;
 
-struct ProjectUnit {
-  std::string number;  // 工程号: the unit's folder
-  std::string name;    // 工程名称
-};
-
-// The units of the project tree that have a 工程号, in Sort order. False, after a message, when the
-// tree cannot be read or a 工程号 is not one plain folder name (such a unit is never opened).
+// The units of the project tree that have a 工程号, in Sort order; none, after the message "打开库出错"
+// naming the file and the table, when the tree cannot be read. False, after a message, when a 工程号 is
+// not one plain folder name (such a unit is never opened).
 bool ReadUnits(Connection& connection, std::vector<ProjectUnit>& units) {
   try {
     auto rows = connection.prepare("SELECT \"工程号\", \"工程名称\" FROM \"项目_工程项目\" ORDER BY \"Sort\"");
     while (rows.step()) {
-      ProjectUnit unit{rows.column(0).as_text(), rows.column(1).as_text()};
+      ProjectUnit unit{rows.column(0).as_text(), rows.column(1).as_text(), {}};
       if (unit.number.empty()) continue;
       if (!platform::IsPlainName(unit.number)) {
         platform::ui::ShowMessage("工程号“" + unit.number + "”不是一个文件夹名，材料检查未进行");
@@ -38,9 +36,10 @@ bool ReadUnits(Connection& connection, std::vector<ProjectUnit>& units) {
       }
       units.push_back(std::move(unit));
     }
-  } catch (const platform::db::DbError& error) {
-    platform::ui::ShowMessage("打开库出错：项目_工程项目 " + std::string(error.what()));
-    return false;
+  } catch (const platform::db::DbError&) {
+    // A tree that cannot be read leaves the report empty: the export goes on, the message names it.
+    units.clear();
+    DbOpenFailed("打开库出错", connection.file(), "项目_工程项目");
   }
   return true;
 }
@@ -65,7 +64,8 @@ Rows ReadUnitTable(Connection& unit_db, std::string_view table, const std::vecto
 }
 
 // Walks the units: `check` gets each unit and its work database (not open when the unit has none).
-// False, after a message naming it, when the tree or a unit's database cannot be read.
+// A unit whose database cannot be opened is passed over after the message "打开库出错" naming it. False,
+// after a message naming it, when a unit's table cannot be read.
 bool ForEachUnit(Connection& connection, std::string_view project_folder,
                  const std::function<void(const ProjectUnit&, Connection&)>& check) {
   std::vector<ProjectUnit> units;
@@ -74,7 +74,14 @@ bool ForEachUnit(Connection& connection, std::string_view project_folder,
     const std::string file = std::string(project_folder) + "\\" + unit.number + "\\工程库.DB";
     Connection unit_db;
     try {
-      if (platform::FileExists(file)) unit_db.open(file);
+      if (platform::FileExists(file)) unit_db.open(file, platform::db::OpenMode::kReadOnly);
+    } catch (const platform::db::DbError&) {
+      // A unit whose database cannot be opened is passed over, as one without it.
+      const DbOpenOwner owner(UnitOwner(unit.number));
+      DbOpenFailed("打开库出错", file);
+      continue;
+    }
+    try {
       if (unit_db.is_open()) check(unit, unit_db);
     } catch (const platform::db::DbError& error) {
       platform::ui::ShowMessage("打开库出错：" + platform::ShownPath(file) + " " + error.what());
