@@ -221,12 +221,19 @@ TEST_F(MaterialChecks, AUnitNumberThatIsNoFolderNameIsNeverOpened) {
   EXPECT_NE(ui.Messages()[0].find("../P1"), std::string::npos);
 }
 
-TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseStopsTheCheck) {
-  EXPECT_EQ(Run(CheckProvisionalMaterials, false), "");  // no 项目_工程项目
+// As the export's reader passes them over: the report stays empty and the message names what could not
+// be opened.
+TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseIsPassedOverAndNamed) {
+  const DbOpenFailuresKept kept;
+  EXPECT_EQ(Run(CheckProvisionalMaterials), "");  // no 项目_工程项目
   Tree({{"1", "一号楼"}});
   fixtures::WriteFile(folder / "P1/1/工程库.DB", "not a database at all, just text that is long enough to matter");
-  EXPECT_EQ(Run(CheckMaterialDuplicates, false), "");
-  EXPECT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(Run(CheckMaterialDuplicates), "");
+  ASSERT_EQ(kept.messages().size(), 2u);
+  EXPECT_NE(kept.messages()[0].find("汇总库.DB，表“项目_工程项目”）"), std::string::npos) << kept.messages()[0];
+  EXPECT_NE(kept.messages()[1].find("打开库出错（单位工程 1："), std::string::npos) << kept.messages()[1];
+  EXPECT_NE(kept.messages()[1].find("/P1/1/工程库.DB）"), std::string::npos) << kept.messages()[1];
+  EXPECT_EQ(ui.Messages(), kept.messages());
 }
 
 TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {
