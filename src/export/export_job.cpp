@@ -401,7 +401,8 @@ ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks, 
     outcome.error = error.what();
     platform::ui::MessageBox(outcome.error, "错误", platform::ui::Icon::kError);
   }
-  outcome.faults.insert(outcome.faults.begin(), open_failures.messages().begin(), open_failures.messages().end());
+  outcome.faults.insert(outcome.faults.begin(), open_failures.messages().begin(),
+                        open_failures.messages().end());
   return outcome;
 }
 

@@ -115,8 +115,8 @@ void WriteUnitProject(ProjectExport& project, const std::vector<ProjectSummaryRo
   for (const std::string& item : unit->items_left_out)
     project.items_left_out.push_back("单位工程 " + std::string(unit_no) + "：" + item);
   if (!sections_written) return;
-  project.seams.write_indicators(job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"),
-                                 project.today);
+  project.seams.write_indicators(
+      job, *unit, unit_element.AddChild(project.filing ? "指标分析" : "指标分析2013"), project.today);
 }
 
 }  // namespace xml_export

@@ -230,7 +230,8 @@ TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseIsPassedOverAndNamed) {
   fixtures::WriteFile(folder / "P1/1/工程库.DB", "not a database at all, just text that is long enough to matter");
   EXPECT_EQ(Run(CheckMaterialDuplicates), "");
   ASSERT_EQ(kept.messages().size(), 2u);
-  EXPECT_NE(kept.messages()[0].find("汇总库.DB，表“项目_工程项目”）"), std::string::npos) << kept.messages()[0];
+  EXPECT_NE(kept.messages()[0].find("汇总库.DB，表“项目_工程项目”）"), std::string::npos)
+      << kept.messages()[0];
   EXPECT_NE(kept.messages()[1].find("打开库出错（单位工程 1："), std::string::npos) << kept.messages()[1];
   EXPECT_NE(kept.messages()[1].find("/P1/1/工程库.DB）"), std::string::npos) << kept.messages()[1];
   EXPECT_EQ(ui.Messages(), kept.messages());

@@ -71,8 +71,8 @@ void ExpectExportEnds(const BadExport& c) {
   const fixtures::ScratchFolder target;
   const std::string out = target / "out.xml";
   const e2e::Listing before = ProgramFolderBefore(project);
-  std::vector<std::string> arguments = {"--root", project.root().string(), "export", c.number, out, "--kind",
-                                       c.kind, "--continue", "--json"};
+  std::vector<std::string> arguments = {
+      "--root", project.root().string(), "export", c.number, out, "--kind", c.kind, "--continue", "--json"};
   if (c.filing) arguments.push_back("--filing");
   std::string output;
   EXPECT_EQ(fixtures::RunKdxml(arguments, output), c.status)
@@ -138,15 +138,21 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
       // An unreadable features sheet is a finding of the features refresh: a filing export stops on it;
       // any other export passes it over and writes the unit's overview and features as they were.
       {"a unit's features sheet in a foreign format, filing",
-       [](const auto& p) { Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'"); },
+       [](const auto& p) {
+         Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'");
+       },
        "工程特征表无法读取", false, 1, "CP1", true},
       {"a unit's features sheet in a foreign format",
-       [](const auto& p) { Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'"); },
+       [](const auto& p) {
+         Sql(p.unit_dir("51") / "工程库.DB", "UPDATE 编制表 SET 文件 = x'D0CF11E0A1B11AE1'");
+       },
        "转换完毕!", true, 0},
       // The total of 0 is a notice, unknown to the host, shown as a plain message: the file is written
       // and the export ends well.
       {"a unit whose total is 0",
-       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程造价 = 0 WHERE 工程号 = '51'"); },
+       [](const auto& p) {
+         Sql(p.project_dir() / "汇总库.DB", "UPDATE 项目_工程汇总 SET 工程造价 = 0 WHERE 工程号 = '51'");
+       },
        "51：该工程总造价为0，请检查工程号是否和招标文件一致！", true, 0},
       {"the notes sheet in a foreign format",
        [](const auto& p) {
@@ -183,25 +189,29 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
     };
   };
   const BadExport cases[] = {
-      {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"), "打开库出错（单位工程 51：",
-       true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“预算_分部和措施表”）"},
-      {"a unit summary without its pre-tax table", drop("汇总库.DB", "预算_税前表"), "打开库出错（单位工程 51：",
-       true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“预算_税前表”）"},
+      {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"),
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price",
+       "/CP1/51/汇总库.DB，表“预算_分部和措施表”）"},
+      {"a unit summary without its pre-tax table", drop("汇总库.DB", "预算_税前表"),
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price",
+       "/CP1/51/汇总库.DB，表“预算_税前表”）"},
       {"a unit summary without its lump-sum measures", drop("汇总库.DB", "费用_总价措施表"),
-       "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price", "/CP1/51/汇总库.DB，表“费用_总价措施表”）"},
-      {"a unit without its resources", drop("工程库.DB", "工料机"), "打开库出错（单位工程 51：", true, 1, "CP1",
-       false, "control-price", "/CP1/51/工程库.DB，表“工料机”）"},
-      {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", true, 1, "CP1",
-       false, "control-price", "/CP1/51/工程库.DB，表“其他_计日工”）"},
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price",
+       "/CP1/51/汇总库.DB，表“费用_总价措施表”）"},
+      {"a unit without its resources", drop("工程库.DB", "工料机"), "打开库出错（单位工程 51：", true, 1,
+       "CP1", false, "control-price", "/CP1/51/工程库.DB，表“工料机”）"},
+      {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", true, 1,
+       "CP1", false, "control-price", "/CP1/51/工程库.DB，表“其他_计日工”）"},
       {"a tender of a unit without its employer's materials", drop("工程库.DB", "发包人材料"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "/CP1/51/工程库.DB，表“发包人材料”）"},
       {"a tender of a unit without its lump-sum measure fees", drop("汇总库.DB", "费用_总价措施表专业"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "表“费用_总价措施表专业”）"},
-      {"a damaged unit summary", garbage("汇总库.DB"), "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true,
-       1, "CP1", false, "control-price", "/CP1/51/汇总库.DB）"},
+      {"a damaged unit summary", garbage("汇总库.DB"),
+       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true, 1, "CP1", false, "control-price",
+       "/CP1/51/汇总库.DB）"},
       // The fee-format check of a tender finds no fee table of the unit and stops the export.
-      {"a damaged unit database", garbage("工程库.DB"), "打开库出错（单位工程 51：", false, 1, "CP1", false, "tender",
-       "没有取费 ，请检查！"},
+      {"a damaged unit database", garbage("工程库.DB"), "打开库出错（单位工程 51：", false, 1, "CP1", false,
+       "tender", "没有取费 ，请检查！"},
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
@@ -232,7 +242,8 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   };
   const Case cases[] = {
       {"a unit summary without its bill table",
-       [](const fixtures::RecalculatedProject& p) { return p.unit_dir("51") / "汇总库.DB"; }, "预算_分部和措施表"},
+       [](const fixtures::RecalculatedProject& p) { return p.unit_dir("51") / "汇总库.DB"; },
+       "预算_分部和措施表"},
       {"a project summary without its pre-tax table",
        [](const fixtures::RecalculatedProject& p) { return p.project_dir() / "汇总库.DB"; }, "预算_税前表"},
   };
@@ -258,8 +269,8 @@ TEST(ExportBadInput, EveryCommandNamesTheUnitAndTheFileItCannotOpen) {
     const fixtures::RecalculatedProject project;
     fixtures::WriteFile(project.unit_dir("51") / c.database, std::string(4096, 'x'));
     const std::string file = "/CP1/51/" + std::string(c.database) + "）";
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"indicators", "CP1"}, std::vector<std::string>{"export-unit", "CP1", "51"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"indicators", "CP1"},
+                                                    std::vector<std::string>{"export-unit", "CP1", "51"}}) {
       SCOPED_TRACE(command.front() + " " + c.database);
       std::vector<std::string> arguments = {"--root", project.root().string()};
       arguments.insert(arguments.end(), command.begin(), command.end());

@@ -177,8 +177,10 @@ TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
 TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedSaysOnceWhatItCannotOpen) {
   const std::string control_price = (scratch.path() / "控制价.gxtb").string();
   ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
-  ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status, 0);
-  ASSERT_EQ(Kdxml({"--root", Root(), "import", control_price, "--control-price", "--project-no", "P"}).status, 0);
+  ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status,
+            0);
+  ASSERT_EQ(Kdxml({"--root", Root(), "import", control_price, "--control-price", "--project-no", "P"}).status,
+            0);
   const HostRun run = Kdxml({"--root", Root(), "check", "P"});
   EXPECT_EQ(run.status, 1) << run.output;
   const size_t first = run.output.find("打开库出错");

@@ -138,7 +138,8 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (export_options->json) PrintJson(outcome, ShownMessages(), batch.reports());
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
     if (outcome.written && !outcome.faults.empty())
-      Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) + ")");
+      Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) +
+           ")");
   });
 }
 
