@@ -81,9 +81,14 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // only then).
   StagedProject staged(target);
   if (const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), archives); !unpacked)
-    throw ConversionError(BadArchiveText(unpacked.reason));
-  ConvertUnits(request, staged.ProjectText(), *rule);
-  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(BadArchiveText(placed.reason));
+    throw ConversionError(UnpackFailureText(archive, target, unpacked));
+  try {
+    ConvertUnits(request, staged.ProjectText(), *rule);
+  } catch (const std::exception& error) {
+    // What stopped the conversion names the project's folder, not the copy it was converted in.
+    throw ConversionError(staged.AsTarget(error.what()));
+  }
+  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
 }
 
 }  // namespace
