@@ -1,5 +1,8 @@
 #include "conversion/unit_upgrade.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +14,7 @@
 
 #include "common/ini.h"
 #include "common/text_helpers.h"
+#include "conversion/archive.h"
 #include "conversion/conversion_error.h"
 #include "conversion/layouts.h"
 #include "conversion/memo_upgrade.h"
@@ -20,6 +24,7 @@
 #include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace conversion {
@@ -118,6 +123,17 @@ std::uint64_t UpgradedTablesFingerprint(Connection& unit) {
 }
 
 }  // namespace
+
+std::optional<std::string> UnreadableUnit(const std::string& unit) {
+  const std::string ini = unit + "\\000.gc";
+  struct stat status {};
+  if (::stat(platform::PathText(platform::ResolvePath(ini)).c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return "无法读取单位工程 " + platform::ShownPath(ini) + "：" + SystemReasonText(errno);
+  }
+  if (const platform::FileCheck readable = platform::CheckReadableFile(ini); !readable) return readable.message;
+  return std::nullopt;
+}
 
 bool SetIniValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
   bool stored = false;

@@ -3,6 +3,7 @@
 // quota memos, and the version records of its 000.GC.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ void RebuildResourceTable(const UpgradeContext& context, platform::db::Connectio
 // and upgrades every quota memo.
 void RebuildBillTable(const UpgradeContext& context, platform::db::Connection& unit, const std::string& table,
                       const ResourceIndex& library);
+
+// Why the entry unit (a path text) of a project folder cannot be read as a unit: its 000.gc there but
+// unreadable, or the entry failing (a link loop, an I/O error); nullopt when it can be read or holds no
+// 000.gc (no unit). The message names the file and the operating system's reason.
+std::optional<std::string> UnreadableUnit(const std::string& unit);
 
 // Writes key=value into the INI file unless it already holds exactly that (an empty value included);
 // true when it wrote. Throws as IniWriteString.

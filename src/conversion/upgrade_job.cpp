@@ -1,6 +1,4 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <exception>
 #include <functional>
@@ -20,7 +18,6 @@
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
-#include "platform/readable_file.h"
 #include "platform/ui.h"
 
 namespace conversion {
@@ -50,19 +47,6 @@ class ProgressShown {
 };
 
 enum class RowResult { kUpgraded, kUnchanged, kSkipped };
-
-// Why the unit entry of a project cannot be read (its 000.gc present but unreadable, or the entry
-// itself failing); nullopt when it can be read, or is no unit (no 000.gc).
-std::optional<std::string> UnreadableUnit(const std::string& unit) {
-  const std::string ini = unit + "\\000.gc";
-  struct stat status {};
-  if (::stat(platform::PathText(platform::ResolvePath(ini)).c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    return "无法读取单位工程 " + platform::ShownPath(ini) + "：" + SystemReasonText(errno);
-  }
-  if (const platform::FileCheck readable = platform::CheckReadableFile(ini); !readable) return readable.message;
-  return std::nullopt;
-}
 
 // One walk of the chosen rows under one quantity rule. Every project is upgraded as a copy beside it
 // (a private folder of the same file system) and exchanged with it in one step, so a stop or an error

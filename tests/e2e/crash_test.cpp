@@ -309,8 +309,9 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     const State now = StateOf(run.root(), copy);
     const bool held = !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
     EXPECT_TRUE(held) << "neither as before nor complete: " << Differences(now, before_state, after_state);
-    if (scenario.never_marked)
+    if (scenario.never_marked) {
       for (const auto& [name, value] : now) EXPECT_NE(value, "<marked>") << name;
+    }
     const std::optional<std::string> next = run.FollowUp();
     if (next) {
       EXPECT_TRUE(next == before || next == after) << "the export wrote other bytes than a clean run";
@@ -345,26 +346,34 @@ std::vector<Scenario> Scenarios() {
                {"project-archive", "P", "--set", "施工单位=某建筑公司"},
                {kExport},
                {}},
+      // Upgraded once before, so that a run to its end and the next run agree (an upgrade moves 定额专业,
+      // which the first one adds last, to its place).
       Scenario{"upgrade",
-               {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items", "3"}},
+               {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items", "3"},
+                kUpgradeAll},
                kUpgradeAll,
                {},
                {},
                true,
                true,
                6},
+      // An archive of an upgraded project beside that project, and over a folder of its name whose third
+      // unit it does not hold.
       Scenario{"upgrade_archive",
-               {{"make-project", "<root>/用户文件/旧版归档.V16", "--version", "V16", "--units", "2", "--items", "3"}},
+               {{"make-project", "<root>/用户文件/源", "--version", "V16", "--units", "2", "--items", "3"},
+                kUpgradeAll, kUpgradeAll,
+                {"pack-project", "源", "<root>/用户文件/旧版归档.V16"}},
                kUpgradeAll,
                {},
                {},
                true,
                true},
-      // The archive unpacked over a folder of its name, whose third unit it does not hold.
       Scenario{"upgrade_archive_over_folder",
-               {{"make-project", "<root>/用户文件/旧版归档.V16", "--version", "V16", "--units", "2", "--items", "3"},
-                {"make-project", "<root>/用户文件/旧版归档", "--version", "V2010", "--units", "3", "--items", "2"}},
-               {"convert", "upgrade", "旧版归档.V16", "--host-version", "16", "--rule", "国标"},
+               {{"make-project", "<root>/用户文件/源", "--version", "V16", "--units", "2", "--items", "3"},
+                {"make-project", "<root>/用户文件/旧版归档", "--version", "V2010", "--units", "3", "--items", "2"},
+                kUpgradeAll, kUpgradeAll,
+                {"pack-project", "源", "<root>/用户文件/旧版归档.V16"}},
+               kUpgradeAll,
                {},
                {},
                true,
