@@ -169,12 +169,12 @@ std::string ArchiveRunFailure(const platform::RunResult& run, const ArchiveSetti
 
 // Why a run of the archiver failed, for the user. A failure of the system under the archiver (the disk
 // full, read-only, an I/O error: its "errno=N") is no fault of the archive and says so.
-UnpackOutcome RunFailure(const platform::RunResult& run, const ArchiveSettings& settings, bool with_password) {
+UnpackOutcome RunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
+                         bool with_password) {
   if (const int error = run.started ? ArchiverSystemError(run.output) : 0; error != 0)
     return {false, SystemReasonText(error), true};
   return {false, ArchiveRunFailure(run, settings, with_password)};
 }
-
 
 // The total size of the files under root and how many entries it holds, not following links.
 struct UnpackedSize {
@@ -506,11 +506,13 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   std::error_code ec;
   if (over_copy) {
     unpacked /= ".unpacked";
-    if (!fs::create_directory(unpacked, ec)) return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
+    if (!fs::create_directory(unpacked, ec))
+      return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
   }
 
-  platform::RunResult unpack = RunArchiver(
-      checked.program, UnpackArguments(checked.archive_text, platform::PathText(unpacked)), request, settings, unpacked);
+  platform::RunResult unpack =
+      RunArchiver(checked.program, UnpackArguments(checked.archive_text, platform::PathText(unpacked)),
+                  request, settings, unpacked);
   if (!unpack.succeeded()) return RunFailure(unpack, settings, request.with_password);
   if (std::string problem = CheckUnpacked(unpacked, settings); !problem.empty()) return refuse(problem);
 
@@ -545,8 +547,10 @@ UnpackOutcome StagedProject::CopyTarget() {
 
 std::string StagedProject::AsTarget(std::string message) const {
   if (project_.empty()) return message;
-  const std::string staged = platform::ShownPath(ProjectText()), target = platform::ShownPath(platform::PathText(target_));
-  for (std::size_t at = message.find(staged); at != std::string::npos; at = message.find(staged, at + target.size()))
+  const std::string staged = platform::ShownPath(ProjectText()),
+                    target = platform::ShownPath(platform::PathText(target_));
+  for (std::size_t at = message.find(staged); at != std::string::npos;
+       at = message.find(staged, at + target.size()))
     message.replace(at, staged.size(), target);
   return message;
 }
@@ -558,7 +562,8 @@ UnpackOutcome StagedProject::PutInPlace() {
   if (project_.empty()) return refuse("没有解压的工程");
   const std::string shown_target = platform::ShownPath(platform::PathText(target_));
   auto replace_failed = [&shown_target](int error) {
-    return UnpackOutcome{false, "无法用新工程替换文件夹 " + shown_target + "：" + SystemReasonText(error), true};
+    return UnpackOutcome{false, "无法用新工程替换文件夹 " + shown_target + "：" + SystemReasonText(error),
+                         true};
   };
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target_, ec);

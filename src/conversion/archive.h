@@ -111,8 +111,8 @@ class StagedProject {
   // an existing target folder is copied into the private folder first and the archive unpacked over
   // the copy as over the folder itself (files replace files, folders merge): what the folder holds
   // and the archive does not stays.
-  UnpackOutcome Unpack(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings,
-                       bool over_target = false);
+  UnpackOutcome Unpack(std::string_view archive, const UnpackRequest& request,
+                       const ArchiveSettings& settings, bool over_target = false);
   // Copies the target folder as it stands into the private folder: project() is then the copy, to be
   // changed where it lies and put in place. Links are copied as links, files keep their permissions and
   // dates. Fails (system_failure, naming the file and the reason) when anything cannot be copied.

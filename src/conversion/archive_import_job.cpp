@@ -48,7 +48,8 @@ void ConvertUnits(const ConversionRequest& request, const std::string& project, 
   for (const std::string& entry : entries) {
     const std::string unit = project + "\\" + entry;
     if (entry.find('.') != std::string::npos) continue;
-    if (const std::optional<std::string> unreadable = UnreadableUnit(unit)) throw ConversionError(*unreadable);
+    if (const std::optional<std::string> unreadable = UnreadableUnit(unit))
+      throw ConversionError(*unreadable);
     if (!platform::FileExists(unit + "\\000.GC")) continue;
     import_unit(unit, IniReadString(unit + "\\000.GC", "工程档案", "定额规则", "建筑2013"));
   }

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -131,11 +131,13 @@ std::optional<std::string> UnreadableUnit(const std::string& unit) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     return "无法读取单位工程 " + platform::ShownPath(ini) + "：" + SystemReasonText(errno);
   }
-  if (const platform::FileCheck readable = platform::CheckReadableFile(ini); !readable) return readable.message;
+  if (const platform::FileCheck readable = platform::CheckReadableFile(ini); !readable)
+    return readable.message;
   return std::nullopt;
 }
 
-bool SetIniValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
+bool SetIniValue(std::string_view file, std::string_view section, std::string_view key,
+                 std::string_view value) {
   bool stored = false;
   if (!value.empty()) {
     stored = IniReadString(file, section, key, "") == value;
@@ -353,7 +355,8 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
 
   // The records say what the data now is: the version and the quantity rule its quantities follow.
   bool records_changed = SetIniValue(unit_ini, "工程版本", "工程版本", version);
-  records_changed = SetIniValue(unit_ini, "工程档案", "工程量保留位数", context.QuantityRule) || records_changed;
+  records_changed =
+      SetIniValue(unit_ini, "工程档案", "工程量保留位数", context.QuantityRule) || records_changed;
   return data_changed || records_changed ? UnitUpgrade::kUpgraded : UnitUpgrade::kUnchanged;
 }
 

@@ -55,7 +55,8 @@ std::optional<std::string> UnreadableUnit(const std::string& unit);
 
 // Writes key=value into the INI file unless it already holds exactly that (an empty value included);
 // true when it wrote. Throws as IniWriteString.
-bool SetIniValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
+bool SetIniValue(std::string_view file, std::string_view section, std::string_view key,
+                 std::string_view value);
 
 // The decimals of quantities by unit text: [工程量类型] of 集成工具\GxZb.QnSys, read once.
 class QuantityDecimals {

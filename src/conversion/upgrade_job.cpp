@@ -81,7 +81,12 @@ class Upgrade {
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
     if (!unpacked) return Skip(UnpackFailureText(archive, project_folder, unpacked));
     const std::string project = staged.ProjectText();
-    UpgradeStaged(staged, [&] { ProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", "")); });
+    UpgradeStaged(staged, [&] {
+      ProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", ""));
+      // The folder's name as its 工程号, as the listing after the upgrade writes it: the project is
+      // whole when it takes the folder's place.
+      SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
+    });
     if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
@@ -124,13 +129,16 @@ class Upgrade {
   // The project's units upgraded and stamped; true when anything was written.
   bool ProjectFolder(const std::string& project, const std::string& rule) {
     if (rule != "工程项目") return UnitFolder(project, "建筑2013");
-    bool changed = SetIniValue(project + "\\000.gc", "工程版本", "工程版本", VersionText(request_.host_is_v17));
+    bool changed =
+        SetIniValue(project + "\\000.gc", "工程版本", "工程版本", VersionText(request_.host_is_v17));
     std::vector<std::string> entries;
-    if (!platform::DirectoryExists(project)) throw ConversionError("无法读取工程文件夹 " + platform::ShownPath(project));
+    if (!platform::DirectoryExists(project))
+      throw ConversionError("无法读取工程文件夹 " + platform::ShownPath(project));
     ListNames(project + "\\*.*", entries);
     for (const std::string& entry : entries) {
       const std::string unit = project + "\\" + entry;
-      if (const std::optional<std::string> unreadable = UnreadableUnit(unit)) throw ConversionError(*unreadable);
+      if (const std::optional<std::string> unreadable = UnreadableUnit(unit))
+        throw ConversionError(*unreadable);
       if (platform::FileExists(unit + "\\000.gc")) changed = UnitFolder(unit, "建筑2013") || changed;
     }
     return changed;

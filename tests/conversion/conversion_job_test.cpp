@@ -2,9 +2,8 @@
 // was upgraded, left alone, stopped at or imported, against what happened to the folders.
 #include "conversion/conversion_job.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -154,7 +153,8 @@ TEST_F(ConversionJobTest, AnUpgradeStoppedPartWayLeavesTheProjectAsItWas) {
 
   const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
   EXPECT_EQ(outcome.stopped_at, "M");
-  EXPECT_NE(outcome.error.find((projects_ / "M" / units.back()).string()), std::string::npos) << outcome.error;
+  EXPECT_NE(outcome.error.find((projects_ / "M" / units.back()).string()), std::string::npos)
+      << outcome.error;
   EXPECT_EQ(outcome.error.find(".kdxml-"), std::string::npos) << outcome.error;
   EXPECT_EQ(Snapshot(projects_ / "M"), before);
   EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);
@@ -220,7 +220,8 @@ TEST_F(ConversionJobTest, AnUnreadableUnitOfAnArchiveIsAnErrorNamingIt) {
 
   const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
   EXPECT_FALSE(outcome.succeeded());
-  EXPECT_NE(outcome.error.find((projects_ / "X" / "13" / "000.gc").string()), std::string::npos) << outcome.error;
+  EXPECT_NE(outcome.error.find((projects_ / "X" / "13" / "000.gc").string()), std::string::npos)
+      << outcome.error;
   EXPECT_EQ(Snapshot(projects_ / "X"), before);
   EXPECT_EQ(fixtures::ReadFile(archive), archive_bytes);
   EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);

@@ -133,8 +133,9 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     // A project upgraded before, which the upgrade left as it was, is named apart.
     const std::vector<std::string>& upgraded = outcome.upgraded;
     if (!upgraded.empty() || outcome.unchanged.empty())
-      std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects") << " in "
-                << request.projects_folder << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
+      std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects")
+                << " in " << request.projects_folder
+                << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
     if (!outcome.unchanged.empty())
       std::cout << "nothing to change, already upgraded: " << JoinText(outcome.unchanged, ", ") << '\n';
     if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
