@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -136,9 +137,21 @@ std::string ArchiverComplaint(std::string_view output) {
   return complaint;
 }
 
-// Why a run of the archiver failed, for the user.
-std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
-                       bool with_password) {
+}  // namespace
+
+int ArchiverSystemError(std::string_view output) {
+  const std::size_t at = output.find("errno=");
+  if (at == std::string_view::npos) return 0;
+  int number = 0;
+  const char* digits = output.data() + at + 6;
+  auto [end, ec] = std::from_chars(digits, output.data() + output.size(), number);
+  return ec == std::errc() && end != digits ? number : 0;
+}
+
+namespace {
+
+std::string ArchiveRunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
+                              bool with_password) {
   if (!run.started) return "无法启动压缩程序 " + settings.archiver;
   if (run.timed_out) return "压缩程序运行超时";
   if (run.output_overrun) return "压缩程序输出过多";
@@ -152,6 +165,15 @@ std::string RunFailure(const platform::RunResult& run, const ArchiveSettings& se
   std::string complaint = ArchiverComplaint(output);
   if (complaint.empty()) complaint = "退出码 " + std::to_string(run.exit_code);
   return "不是压缩包或文件已损坏（" + complaint + "）";
+}
+
+// Why a run of the archiver failed, for the user. A failure of the system under the archiver (the disk
+// full, read-only, an I/O error: its "errno=N") is no fault of the archive and says so.
+UnpackOutcome RunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
+                         bool with_password) {
+  if (const int error = run.started ? ArchiverSystemError(run.output) : 0; error != 0)
+    return {false, SystemReasonText(error), true};
+  return {false, ArchiveRunFailure(run, settings, with_password)};
 }
 
 // The total size of the files under root and how many entries it holds, not following links.
@@ -289,7 +311,61 @@ std::string FileNameOf(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+// Copies the folder from into to (made here) as it stands: folders with their permissions, files with
+// their bytes, permissions and dates, links as links (never followed). "" when all of it was copied,
+// else which file failed and why.
+std::string CopyTree(const fs::path& from, const fs::path& to) {
+  auto failure = [](const fs::path& path, int error) {
+    return "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(error);
+  };
+  std::error_code ec;
+  const fs::file_status folder = fs::symlink_status(from, ec);
+  if (ec) return failure(from, ec.value());
+  fs::create_directory(to, ec);
+  if (ec) return failure(from, ec.value());
+  fs::directory_iterator it(from, ec), end;
+  if (ec) return failure(from, ec.value());
+  for (; it != end; it.increment(ec)) {
+    const fs::path source = it->path(), copy = to / source.filename();
+    const fs::file_status status = fs::symlink_status(source, ec);
+    if (ec) return failure(source, ec.value());
+    if (fs::is_symlink(status)) {
+      fs::copy_symlink(source, copy, ec);
+    } else if (fs::is_directory(status)) {
+      if (std::string inner = CopyTree(source, copy); !inner.empty()) return inner;
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(source, copy, ec);
+      if (!ec) fs::permissions(copy, status.permissions(), ec);
+      if (!ec) fs::last_write_time(copy, fs::last_write_time(source, ec), ec);
+    } else {
+      return "无法复制 " + platform::ShownPath(platform::PathText(source)) + "：不是普通文件或文件夹";
+    }
+    if (ec) return failure(source, ec.value());
+  }
+  if (ec) return failure(from, ec.value());
+  fs::permissions(to, folder.permissions(), ec);
+  return {};
+}
+
 }  // namespace
+
+std::string SystemReasonText(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EDQUOT:
+      return "超出磁盘配额";
+    case EROFS:
+      return "磁盘为只读";
+    case EIO:
+      return "磁盘读写错误";
+    case EACCES:
+    case EPERM:
+      return "没有访问权限";
+    default:
+      return std::strerror(error_number);
+  }
+}
 
 ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) {
   ArchiveSettings settings;
@@ -364,7 +440,10 @@ CheckedArchive CheckBeforeUnpack(std::string_view archive, const UnpackRequest& 
   checked.archive_text = platform::PathText(archive_path);
   platform::RunResult listing =
       RunArchiver(checked.program, {"l", "-slt", "-ba", "--", checked.archive_text}, request, settings);
-  if (!listing.succeeded()) return refuse(RunFailure(listing, settings, request.with_password));
+  if (!listing.succeeded()) {
+    checked.outcome = RunFailure(listing, settings, request.with_password);
+    return checked;
+  }
   if (std::string problem = ListingProblem(listing.output, settings); !problem.empty()) return refuse(problem);
   checked.outcome = {true, {}};
   return checked;
@@ -406,24 +485,38 @@ StagedProject::StagedProject(std::string_view target) {
 
 StagedProject::~StagedProject() = default;
 
+bool StagedProject::MakeStaging() {
+  std::error_code ec;
+  fs::create_directories(target_.parent_path(), ec);
+  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", target_.parent_path());
+  return !staging_->path().empty();
+}
+
 UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackRequest& request,
-                                    const ArchiveSettings& settings) {
+                                    const ArchiveSettings& settings, bool over_target) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
   const CheckedArchive checked = CheckBeforeUnpack(archive, request, settings);
   if (!checked.outcome) return checked.outcome;
   if (target_.empty()) return refuse("目标文件夹无效");
+  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  // Over an existing folder the archive is unpacked apart first (to be checked on its own), then moved
+  // over a copy of the folder.
+  const bool over_copy = over_target && IsRealFolder(target_);
+  fs::path unpacked = staging_->path();
   std::error_code ec;
-  fs::create_directories(target_.parent_path(), ec);
-  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", target_.parent_path());
-  if (staging_->path().empty()) return refuse("无法建立临时文件夹");
+  if (over_copy) {
+    unpacked /= ".unpacked";
+    if (!fs::create_directory(unpacked, ec))
+      return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
+  }
 
   platform::RunResult unpack =
-      RunArchiver(checked.program, UnpackArguments(checked.archive_text, platform::PathText(staging_->path())),
-                  request, settings, staging_->path());
-  if (!unpack.succeeded()) return refuse(RunFailure(unpack, settings, request.with_password));
-  if (std::string problem = CheckUnpacked(staging_->path(), settings); !problem.empty()) return refuse(problem);
+      RunArchiver(checked.program, UnpackArguments(checked.archive_text, platform::PathText(unpacked)),
+                  request, settings, unpacked);
+  if (!unpack.succeeded()) return RunFailure(unpack, settings, request.with_password);
+  if (std::string problem = CheckUnpacked(unpacked, settings); !problem.empty()) return refuse(problem);
 
-  fs::path project = staging_->path();
+  fs::path project = unpacked;
   if (request.single_top_folder) {
     std::vector<fs::path> top;
     for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec)) top.push_back(it->path());
@@ -432,8 +525,34 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   }
   for (const std::string& required : request.required_entries)
     if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
+  if (over_copy) {
+    const fs::path copy = staging_->path() / target_.filename();
+    if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
+    if (std::string conflict = MoveConflict(project, copy); !conflict.empty()) return refuse(conflict);
+    if (!MoveEntries(project, copy)) return {false, "无法移动解压的文件到目标文件夹", true};
+    project = copy;
+  }
   project_ = project;
   return {true, {}};
+}
+
+UnpackOutcome StagedProject::CopyTarget() {
+  if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
+  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  const fs::path copy = staging_->path() / target_.filename();
+  if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
+  project_ = copy;
+  return {true, {}};
+}
+
+std::string StagedProject::AsTarget(std::string message) const {
+  if (project_.empty()) return message;
+  const std::string staged = platform::ShownPath(ProjectText()),
+                    target = platform::ShownPath(platform::PathText(target_));
+  for (std::size_t at = message.find(staged); at != std::string::npos;
+       at = message.find(staged, at + target.size()))
+    message.replace(at, staged.size(), target);
+  return message;
 }
 
 std::string StagedProject::ProjectText() const { return platform::PathText(project_); }
@@ -441,26 +560,32 @@ std::string StagedProject::ProjectText() const { return platform::PathText(proje
 UnpackOutcome StagedProject::PutInPlace() {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
   if (project_.empty()) return refuse("没有解压的工程");
+  const std::string shown_target = platform::ShownPath(platform::PathText(target_));
+  auto replace_failed = [&shown_target](int error) {
+    return UnpackOutcome{false, "无法用新工程替换文件夹 " + shown_target + "：" + SystemReasonText(error),
+                         true};
+  };
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target_, ec);
   if (fs::is_directory(existing)) {
     // One step: the old project takes the private folder's place and goes with it.
     if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) return refuse("无法用新工程替换目标文件夹");
+      if (errno != EINVAL && errno != ENOSYS) return replace_failed(errno);
       // A file system without the exchange: the old project is moved aside into the private folder
       // first, then the new one into its place.
       const fs::path aside = staging_->path() / ".replaced";
       fs::rename(target_, aside, ec);
-      if (ec) return refuse("无法用新工程替换目标文件夹");
+      if (ec) return replace_failed(ec.value());
       fs::rename(project_, target_, ec);
       if (ec) {
+        const int error = ec.value();
         fs::rename(aside, target_, ec);
-        return refuse("无法用新工程替换目标文件夹");
+        return replace_failed(error);
       }
     }
   } else if (!fs::exists(existing)) {
     if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0)
-      return refuse("无法移动解压的文件到目标文件夹");
+      return {false, "无法移动解压的文件到目标文件夹 " + shown_target + "：" + SystemReasonText(errno), true};
   } else {
     return refuse("目标不是文件夹");
   }

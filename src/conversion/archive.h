@@ -49,8 +49,20 @@ ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder);
 struct UnpackOutcome {
   bool ok = false;
   std::string reason;
+  // The failure lies in the system under the work (the disk full or read-only, an I/O error, a file
+  // that cannot be copied), not in the archive: the reason names the operating system's cause.
+  bool system_failure = false;
   explicit operator bool() const { return ok; }
 };
+
+// The operating system's reason for an error number, for the user: "磁盘空间不足" (ENOSPC), "超出磁盘配额"
+// (EDQUOT), "磁盘为只读" (EROFS), "磁盘读写错误" (EIO), "没有访问权限" (EACCES, EPERM), else the
+// system's own text.
+std::string SystemReasonText(int error_number);
+
+// The error number the archiver names in its output ("errno=28 : No space left on device"), the first
+// one; 0 when it names none.
+int ArchiverSystemError(std::string_view output);
 
 // What an unpack expects of the archive.
 struct UnpackRequest {
@@ -95,16 +107,28 @@ class StagedProject {
   StagedProject& operator=(const StagedProject&) = delete;
 
   // Unpacks the archive into the private folder, with the checks of UnpackArchive; project() is then
-  // the unpacked project, to be converted where it lies before it is put in place.
-  UnpackOutcome Unpack(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings);
+  // the unpacked project, to be converted where it lies before it is put in place. With over_target,
+  // an existing target folder is copied into the private folder first and the archive unpacked over
+  // the copy as over the folder itself (files replace files, folders merge): what the folder holds
+  // and the archive does not stays.
+  UnpackOutcome Unpack(std::string_view archive, const UnpackRequest& request,
+                       const ArchiveSettings& settings, bool over_target = false);
+  // Copies the target folder as it stands into the private folder: project() is then the copy, to be
+  // changed where it lies and put in place. Links are copied as links, files keep their permissions and
+  // dates. Fails (system_failure, naming the file and the reason) when anything cannot be copied.
+  UnpackOutcome CopyTarget();
   const std::filesystem::path& project() const { return project_; }
   std::string ProjectText() const;
   const std::filesystem::path& target() const { return target_; }
   // Puts the project in the target's place: exchanged with the target folder in one step when there is
   // one (the old project then lies in the private folder and goes with it), renamed when there is none.
   UnpackOutcome PutInPlace();
+  // A message about the project where it is staged, with its path told as the target's.
+  std::string AsTarget(std::string message) const;
 
  private:
+  bool MakeStaging();
+
   std::filesystem::path target_;
   std::unique_ptr<PrivateFolder> staging_;
   std::filesystem::path project_;

@@ -47,7 +47,10 @@ void ConvertUnits(const ConversionRequest& request, const std::string& project, 
   ListNames(project + "\\*.*", entries);
   for (const std::string& entry : entries) {
     const std::string unit = project + "\\" + entry;
-    if (entry.find('.') != std::string::npos || !platform::FileExists(unit + "\\000.GC")) continue;
+    if (entry.find('.') != std::string::npos) continue;
+    if (const std::optional<std::string> unreadable = UnreadableUnit(unit))
+      throw ConversionError(*unreadable);
+    if (!platform::FileExists(unit + "\\000.GC")) continue;
     import_unit(unit, IniReadString(unit + "\\000.GC", "工程档案", "定额规则", "建筑2013"));
   }
 }
@@ -81,9 +84,14 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // only then).
   StagedProject staged(target);
   if (const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), archives); !unpacked)
-    throw ConversionError(BadArchiveText(unpacked.reason));
-  ConvertUnits(request, staged.ProjectText(), *rule);
-  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(BadArchiveText(placed.reason));
+    throw ConversionError(UnpackFailureText(archive, target, unpacked));
+  try {
+    ConvertUnits(request, staged.ProjectText(), *rule);
+  } catch (const std::exception& error) {
+    // What stopped the conversion names the project's folder, not the copy it was converted in.
+    throw ConversionError(staged.AsTarget(error.what()));
+  }
+  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
 }
 
 }  // namespace

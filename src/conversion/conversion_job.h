@@ -52,10 +52,12 @@ struct ConversionRequest {
 struct ConversionOutcome {
   bool ran = false;        // the job went to its end ("升级完成！", the import's "导入成功")
   bool cancelled = false;  // the user cancelled the quantity rule: nothing was changed
-  // The upgrade: the rows chosen, those upgraded, those left alone (a broken archive, a half-built
-  // project; each was told), and the row at which an error stopped the walk.
+  // The upgrade: the rows chosen, those upgraded, those it changed nothing in (upgraded before, or an
+  // archive gone since the listing), those left alone (a broken archive, a half-built project; each was
+  // told), and the row at which an error stopped the walk.
   std::vector<std::string> chosen;
   std::vector<std::string> upgraded;
+  std::vector<std::string> unchanged;
   std::vector<std::string> skipped;
   std::string stopped_at;
   // The import: the project folder the archive goes into (target folder \ the archive's name up to
@@ -73,10 +75,13 @@ struct ConversionOutcome {
 std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 
 // Upgrades the chosen rows of request.rows where they lie: a folder's units are upgraded (a V16 host,
-// after the quantity rule is picked) and stamped with the host's version; an archive is unpacked,
-// upgraded beside its project folder, put in that folder's place and deleted. A broken archive or a
-// half-built project is told and skipped; an error stops the walk and is shown. At the end the folder
-// is listed again and "升级完成！" shown.
+// after the quantity rule is picked) and stamped with the host's version; an archive is unpacked over a
+// copy of its project folder (files the archive does not hold stay), upgraded there and put in that
+// folder's place, then deleted. Each project is upgraded as a copy beside it and exchanged with it
+// whole, so a stop leaves it as it was or upgraded; a project the upgrade would not change is left
+// untouched and told apart. A broken archive or a half-built project is told and skipped; an error
+// (a unit that cannot be read, a full disk, an archive that cannot be deleted) stops the walk and is
+// shown. At the end the folder is listed again and "升级完成！" shown.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 
 // Imports request.archive into request.target_folder: the archive's project is unpacked, every unit

@@ -291,8 +291,12 @@ std::string UnpackPricingProject(const PricingRequest& request, const PrivateFol
   if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) ReplaceAll(base, base.substr(dot), "");
   if (!platform::IsPlainName(base)) base = "project";
   const std::string project = staging.text() + "/" + base;
-  if (const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives); !unpacked)
+  if (const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives); !unpacked) {
+    // A full disk under the scratch folder is no fault of the archive.
+    if (unpacked.system_failure)
+      throw ConversionError("无法解压 " + platform::ShownPath(archive) + "：" + unpacked.reason);
     throw ConversionError("工程文件不正确！\r\n" + unpacked.reason);
+  }
   const std::string kind = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "");
   if (kind != "工程项目")
     throw ConversionError("工程组价文件不是多个单位工程的工程项目（定额规则为“" + kind + "”），未组价。");

@@ -1,14 +1,20 @@
 #include "conversion/unit_upgrade.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <variant>
 
 #include "common/ini.h"
 #include "common/text_helpers.h"
+#include "conversion/archive.h"
 #include "conversion/conversion_error.h"
 #include "conversion/layouts.h"
 #include "conversion/memo_upgrade.h"
@@ -18,6 +24,7 @@
 #include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace conversion {
@@ -74,45 +81,79 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
   }
 }
 
-std::vector<std::string> LayoutNames(const std::vector<LayoutColumn>& layout) {
-  std::vector<std::string> names;
-  for (const LayoutColumn& column : layout) names.push_back(column.name);
-  return names;
-}
-
-bool SameNames(const std::vector<std::string>& have, const std::vector<std::string>& want) {
-  if (have.size() != want.size()) return false;
-  for (std::size_t i = 0; i < have.size(); ++i)
-    if (!platform::EqualsIgnoreAsciiCase(have[i], want[i])) return false;
-  return true;
-}
-
-// True when the unit's tables already have the layouts an upgrade gives them: 工料机 the resources
-// layout, each bill table its layout with 定额专业 at 22 or, as an upgrade of a table without it leaves
-// it, last. Such a unit was upgraded before and is left as it is.
-bool InCurrentLayout(Connection& unit) {
-  auto columns_of = [&unit](const std::string& table) {
-    std::vector<std::string> names;
-    Statement info = unit.prepare("SELECT name FROM pragma_table_info(?)");
-    info.bind(1, Value(table));
-    while (info.step()) names.push_back(info.column(0).as_text());
-    return names;
+// A fingerprint of what an upgrade may change in the unit database: the list of its tables (a leftover
+// work table dropped counts), the declarations of the four tables it rebuilds and all their rows in
+// stored order, each value with its type. Equal before and after: the upgrade changed nothing.
+std::uint64_t UpgradedTablesFingerprint(Connection& unit) {
+  std::uint64_t hash = 14695981039346656037ull;
+  auto add = [&hash](const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
   };
-  if (!SameNames(columns_of("工料机"), LayoutNames(ResourceTableLayout()))) return false;
-  for (const char* table : {"算量表", "清单表", "措施表"}) {
-    const bool quantity_table = std::string_view(table) == "算量表";
-    const std::vector<std::string> have = columns_of(table);
-    std::vector<std::string> added_last =
-        LayoutNames(quantity_table ? QuantityTableLayout(false) : BillTableLayout(false));
-    added_last.push_back(kSpecialtyColumn);
-    if (!SameNames(have, LayoutNames(quantity_table ? QuantityTableLayout(true) : BillTableLayout(true))) &&
-        !SameNames(have, added_last))
-      return false;
+  auto add_value = [&](const Value& value) {
+    const Value::Storage& stored = value.storage();
+    const char tag = static_cast<char>('0' + stored.index());
+    add(&tag, 1);
+    if (const auto* number = std::get_if<std::int64_t>(&stored)) add(number, sizeof *number);
+    if (const auto* real = std::get_if<double>(&stored)) add(real, sizeof *real);
+    const std::string* bytes = std::get_if<std::string>(&stored);
+    if (const auto* blob = std::get_if<platform::db::Blob>(&stored)) bytes = &blob->bytes;
+    if (bytes) {
+      const std::uint64_t size = bytes->size();
+      add(&size, sizeof size);
+      add(bytes->data(), bytes->size());
+    }
+  };
+  {
+    Statement schema = unit.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    while (schema.step())
+      for (int i = 0; i < 3; ++i) add_value(schema.column(i));
   }
-  return true;
+  const std::vector<std::string> present = unit.table_names();
+  for (const char* table : {"工料机", "算量表", "清单表", "措施表"}) {
+    if (!ListsName(present, table)) continue;
+    Statement rows = unit.prepare("SELECT * FROM " + QuoteIdentifier(table) + " ORDER BY rowid");
+    while (rows.step()) {
+      const char row_tag = 'r';
+      add(&row_tag, 1);
+      for (int i = 0; i < rows.column_count(); ++i) add_value(rows.column(i));
+    }
+  }
+  return hash;
 }
 
 }  // namespace
+
+std::optional<std::string> UnreadableUnit(const std::string& unit) {
+  const std::string ini = unit + "\\000.gc";
+  struct stat status {};
+  if (::stat(platform::PathText(platform::ResolvePath(ini)).c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return "无法读取单位工程 " + platform::ShownPath(ini) + "：" + SystemReasonText(errno);
+  }
+  if (const platform::FileCheck readable = platform::CheckReadableFile(ini); !readable)
+    return readable.message;
+  return std::nullopt;
+}
+
+bool SetIniValue(std::string_view file, std::string_view section, std::string_view key,
+                 std::string_view value) {
+  bool stored = false;
+  if (!value.empty()) {
+    stored = IniReadString(file, section, key, "") == value;
+  } else {
+    // An empty value reads as a missing key: the section's lines tell them apart.
+    std::vector<std::string> lines;
+    IniReadSection(file, section, lines);
+    const std::string line = std::string(key) + "=";
+    stored = std::any_of(lines.begin(), lines.end(), [&](const std::string& have) {
+      return have.size() == line.size() && platform::EqualsIgnoreAsciiCase(have, line);
+    });
+  }
+  if (stored) return false;
+  IniWriteString(file, section, key, value);
+  return true;
+}
 
 QuantityDecimals::QuantityDecimals(std::string_view program_folder) {
   std::vector<std::string> lines;
@@ -152,34 +193,44 @@ std::string RoundQuantity(std::string_view rule, const QuantityDecimals& decimal
 
 void RebuildResourceTable(const UpgradeContext& context, Connection& unit, const ResourceIndex& library) {
   const std::vector<LayoutColumn>& layout = ResourceTableLayout();
-  unit.exec(platform::db::CreateTableSql({"工料机NEW", layout}, "main"));
+  const std::vector<std::string> old_columns = TableColumns(unit, "工料机");
 
-  // The sixteen columns carried over, in the order of the read below.
+  // The sixteen columns every old table has, in the order of the read below; then every other column
+  // of the layout that the old table has too (an earlier upgrade's 增值税率, 含税价 ...): carried as
+  // they are, so that a second rebuild loses nothing.
   static const char* const kRead[] = {"Sort", "输出", "甲评", "编号", "名称", "单位", "数量", "基价",
                                       "控制价", "信息价", "风险系数", "预算单价", "合价", "供应方",
                                       "三材", "Mark"};
-  std::string select = "SELECT ", insert_names, marks;
-  for (const char* name : kRead) {
-    if (!insert_names.empty()) {
-      select += ", ";
-      insert_names += ", ";
-      marks += ", ";
-    }
-    select += QuoteIdentifier(name);
-    insert_names += QuoteIdentifier(name);
-    marks += "?";
+  constexpr int kRequired = 16;
+  std::vector<std::string> read(std::begin(kRead), std::end(kRead));
+  for (const std::string& name : read)
+    if (!ListsName(old_columns, name)) throw ConversionError("表 工料机 中没有列 " + name);
+  for (const LayoutColumn& column : layout)
+    if (column.name != "增值税率" && !ListsName(read, column.name) && ListsName(old_columns, column.name))
+      read.push_back(column.name);
+  const bool had_vat = ListsName(old_columns, "增值税率");
+  if (had_vat) read.push_back("增值税率");
+
+  unit.exec(platform::db::CreateTableSql({"工料机NEW", layout}, "main"));
+  std::string names, marks;
+  for (const std::string& name : read) {
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(name);
+    marks += marks.empty() ? "?" : ", ?";
   }
-  select += " FROM \"工料机\" ORDER BY Sort";
-  Statement rows = unit.prepare(select);
-  Statement insert = unit.prepare("INSERT INTO \"工料机NEW\" (" + insert_names + ", \"增值税率\") VALUES (" + marks +
-                                  ", ?)");
-  auto type_of = [&](const char* name) {
+  Statement rows = unit.prepare("SELECT " + names + " FROM \"工料机\" ORDER BY Sort");
+  const int vat_index = had_vat ? static_cast<int>(read.size()) - 1 : static_cast<int>(read.size());
+  if (!had_vat) {
+    names += ", \"增值税率\"";
+    marks += ", ?";
+  }
+  Statement insert = unit.prepare("INSERT INTO \"工料机NEW\" (" + names + ") VALUES (" + marks + ")");
+  auto type_of = [&](const std::string& name) {
     for (const LayoutColumn& column : layout)
       if (column.name == name) return column.type;
     return std::string("TEXT");
   };
   std::vector<std::string> types;
-  for (const char* name : kRead) types.push_back(type_of(name));
+  for (const std::string& name : read) types.push_back(type_of(name));
 
   int total = 0;
   {
@@ -192,15 +243,18 @@ void RebuildResourceTable(const UpgradeContext& context, Connection& unit, const
     const std::string code = rows.column(3).as_text();
     const LibraryResource* resource =
         context.UpgradeMode == 0 ? library.Find(platform::Trim(code)) : nullptr;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < vat_index; ++i) {
       Value value = rows.column(i);
       if (i == 0 && !value.is_null()) value = Value(std::nearbyint(value.as_double()));  // halves to even
       if (i == 1 || i == 2) value = Value(std::int64_t{value.as_bool() ? 1 : 0});
       if (resource && i == 5 && platform::Trim(rows.column(4).as_text()) == "电") value = Value(resource->unit);
       if (resource && i == 7) value = Value(resource->price);
-      insert.bind(i + 1, AsColumn(value, types[static_cast<std::size_t>(i)]));
+      insert.bind(i + 1, i < kRequired ? AsColumn(value, types[static_cast<std::size_t>(i)]) : value);
     }
-    insert.bind(17, resource ? AsColumn(Value(resource->vat), "REAL") : Value());
+    // 增值税率: the library's for a row priced from it, else the old table's (none before an upgrade).
+    Value vat = had_vat ? rows.column(vat_index) : Value();
+    if (resource) vat = AsColumn(Value(resource->vat), "REAL");
+    insert.bind(vat_index + 1, vat);
     insert.execute();
   }
   rows = {};
@@ -276,17 +330,21 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
 
   const std::string folder(unit_folder);
   const std::string unit_ini = folder + "\\000.GC";
+  const std::string version = context.TargetIsV17 == 1 ? "V17" : "V16";
+  bool data_changed = true;
   Connection unit;
   try {
     unit.open(folder + "\\工程库.db", platform::db::OpenMode::kExisting);
     platform::db::Transaction transaction(unit);
+    const std::uint64_t before = clear_pricing == 1 ? 0 : UpgradedTablesFingerprint(unit);
     for (const char* leftover : {"工料机NEW", "算量表REW", "清单表REW", "措施表REW"}) DropIfExists(unit, leftover);
     if (clear_pricing == 1) ClearPricing(unit, unit_ini);
-    if (!InCurrentLayout(unit)) {
-      RebuildResourceTable(context, unit, library);
-      for (const char* table : {"算量表", "清单表", "措施表"}) RebuildBillTable(context, unit, table, library);
-    }
-    transaction.commit();
+    RebuildResourceTable(context, unit, library);
+    for (const char* table : {"算量表", "清单表", "措施表"}) RebuildBillTable(context, unit, table, library);
+    // A unit upgraded before under the same rule comes out as it was: nothing is written, not even
+    // the file's date changes.
+    data_changed = clear_pricing == 1 || UpgradedTablesFingerprint(unit) != before;
+    if (data_changed) transaction.commit();
   } catch (const platform::db::DbError& error) {
     // The user must know which project and unit to mend: the folder names both.
     throw platform::db::DbError(UnitNamed(folder) + error.what(), error.code());
@@ -295,9 +353,11 @@ UnitUpgrade UpgradeUnitDatabase(const UpgradeContext& context, std::string_view 
   }
   unit.close();
 
-  IniWriteString(unit_ini, "工程版本", "工程版本", context.TargetIsV17 == 1 ? "V17" : "V16");
-  IniWriteString(unit_ini, "工程档案", "工程量保留位数", context.QuantityRule);
-  return UnitUpgrade::kUpgraded;
+  // The records say what the data now is: the version and the quantity rule its quantities follow.
+  bool records_changed = SetIniValue(unit_ini, "工程版本", "工程版本", version);
+  records_changed =
+      SetIniValue(unit_ini, "工程档案", "工程量保留位数", context.QuantityRule) || records_changed;
+  return data_changed || records_changed ? UnitUpgrade::kUpgraded : UnitUpgrade::kUnchanged;
 }
 
 }  // namespace conversion

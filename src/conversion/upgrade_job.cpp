@@ -1,5 +1,7 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
+#include <cerrno>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
 #include "platform/file_lock.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -31,20 +34,6 @@ bool IsArchiveName(std::string_view name) {
   return name.find(".V16") != std::string_view::npos || name.find(".V17") != std::string_view::npos;
 }
 
-// A project upgraded where it lies carries the mark of unfinished work from its first write to its
-// last unit stamped: a stop in between leaves some units upgraded, a project every command refuses.
-// An error ends the upgrade with each unit whole (upgraded or as it was), and the mark goes.
-class MarkedWhileUpgraded {
- public:
-  explicit MarkedWhileUpgraded(std::string folder) : folder_(std::move(folder)) { MarkImportStarted(folder_); }
-  ~MarkedWhileUpgraded() { MarkImportFinished(folder_); }
-  MarkedWhileUpgraded(const MarkedWhileUpgraded&) = delete;
-  MarkedWhileUpgraded& operator=(const MarkedWhileUpgraded&) = delete;
-
- private:
-  std::string folder_;
-};
-
 class ProgressShown {
  public:
   explicit ProgressShown(int rows) : rows_(rows) { ShowProgress(kUpgradeCaption, "", 1, rows_, 1, kProgressOpen); }
@@ -57,7 +46,11 @@ class ProgressShown {
   int rows_;
 };
 
-// One walk of the chosen rows under one quantity rule.
+enum class RowResult { kUpgraded, kUnchanged, kSkipped };
+
+// One walk of the chosen rows under one quantity rule. Every project is upgraded as a copy beside it
+// (a private folder of the same file system) and exchanged with it in one step, so a stop or an error
+// at any point leaves the project as it was or upgraded whole, never marked.
 class Upgrade {
  public:
   Upgrade(const ConversionRequest& request, std::string rule) : request_(request) {
@@ -68,67 +61,97 @@ class Upgrade {
     context_.Progress = request.unit_progress;
   }
 
-  // Upgrades the row's folder or archive; false (told) when it was left alone.
-  bool Row(const std::string& name, const std::string& rule) {
+  RowResult Row(const std::string& name, const std::string& rule) {
     return IsArchiveName(name) ? Archive(name) : Folder(name, rule);
   }
 
  private:
-  bool Archive(const std::string& name) {
+  RowResult Archive(const std::string& name) {
     const std::string archive = request_.projects_folder + "\\" + name;
-    if (!platform::FileExists(archive)) return true;  // gone since the listing
+    if (!platform::FileExists(archive)) return RowResult::kUnchanged;  // gone since the listing
     const std::string extension = name.substr(name.rfind('.'));
     std::string base = name;
     ReplaceAll(base, extension, "");
-    if (!platform::IsPlainName(base)) return Skip("“" + name + "”去掉扩展名后没有文件夹名");
-    // Unpacked and upgraded beside the project folder, then put in its place whole; the archive
-    // goes only then.
+    if (!platform::IsPlainName(base)) return Skip(BadArchiveText("“" + name + "”去掉扩展名后没有文件夹名"));
+    // Unpacked over a copy of the project folder (the user's files in it stay), upgraded there, then
+    // put in the folder's place whole; the archive goes only then.
     const std::string project_folder = request_.projects_folder + "\\" + base;
     platform::FileLock lock(platform::ResolvePath(project_folder));
     StagedProject staged(project_folder);
-    const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives);
-    if (!unpacked) return Skip(name + "：" + unpacked.reason);
+    const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
+    if (!unpacked) return Skip(UnpackFailureText(archive, project_folder, unpacked));
     const std::string project = staged.ProjectText();
-    ProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", ""));
-    if (const UnpackOutcome placed = staged.PutInPlace(); !placed) return Skip(name + "：" + placed.reason);
-    DeleteFiles(archive);
-    return true;
+    UpgradeStaged(staged, [&] {
+      ProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", ""));
+      // The folder's name as its 工程号, as the listing after the upgrade writes it: the project is
+      // whole when it takes the folder's place.
+      SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
+    });
+    if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
+    if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
+      throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
+                            platform::ShownPath(archive) + "：" + SystemReasonText(errno));
+    return RowResult::kUpgraded;
   }
 
-  bool Folder(const std::string& name, const std::string& rule) {
+  RowResult Folder(const std::string& name, const std::string& rule) {
     const std::string folder = request_.projects_folder + "\\" + name;
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
-      return false;
+      return RowResult::kSkipped;
     }
-    MarkedWhileUpgraded marked(folder);
-    ProjectFolder(folder, rule);
-    return true;
+    platform::FileLock lock(platform::ResolvePath(folder));
+    StagedProject staged(folder);
+    if (const UnpackOutcome copied = staged.CopyTarget(); !copied)
+      throw ConversionError("无法升级工程 " + platform::ShownPath(folder) + "：" + copied.reason);
+    bool changed = false;
+    UpgradeStaged(staged, [&] { changed = ProjectFolder(staged.ProjectText(), rule); });
+    // A project upgraded before changes nothing: the copy goes and the folder keeps its files and dates.
+    if (!changed) return RowResult::kUnchanged;
+    if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
+    return RowResult::kUpgraded;
   }
 
-  static bool Skip(const std::string& reason) {
-    platform::ui::ShowMessage(BadArchiveText(reason));
-    return false;
+  static RowResult Skip(const std::string& message) {
+    platform::ui::ShowMessage(message);
+    return RowResult::kSkipped;
   }
 
-  void ProjectFolder(const std::string& project, const std::string& rule) {
-    if (rule != "工程项目") {
-      UnitFolder(project, "建筑2013");
-      return;
+  // Runs the upgrade of the staged copy; what stops it names the project's own folder, not the copy.
+  static void UpgradeStaged(const StagedProject& staged, const std::function<void()>& upgrade) {
+    try {
+      upgrade();
+    } catch (const std::exception& error) {
+      throw ConversionError(staged.AsTarget(error.what()));
     }
-    IniWriteString(project + "\\000.gc", "工程版本", "工程版本", VersionText(request_.host_is_v17));
+  }
+
+  // The project's units upgraded and stamped; true when anything was written.
+  bool ProjectFolder(const std::string& project, const std::string& rule) {
+    if (rule != "工程项目") return UnitFolder(project, "建筑2013");
+    bool changed =
+        SetIniValue(project + "\\000.gc", "工程版本", "工程版本", VersionText(request_.host_is_v17));
     std::vector<std::string> entries;
+    if (!platform::DirectoryExists(project))
+      throw ConversionError("无法读取工程文件夹 " + platform::ShownPath(project));
     ListNames(project + "\\*.*", entries);
-    for (const std::string& entry : entries)
-      if (platform::FileExists(project + "\\" + entry + "\\000.gc")) UnitFolder(project + "\\" + entry, "建筑2013");
+    for (const std::string& entry : entries) {
+      const std::string unit = project + "\\" + entry;
+      if (const std::optional<std::string> unreadable = UnreadableUnit(unit))
+        throw ConversionError(*unreadable);
+      if (platform::FileExists(unit + "\\000.gc")) changed = UnitFolder(unit, "建筑2013") || changed;
+    }
+    return changed;
   }
 
-  void UnitFolder(const std::string& unit, const std::string& default_rule) {
+  bool UnitFolder(const std::string& unit, const std::string& default_rule) {
     const std::string ini = unit + "\\000.gc";
     const std::string version = IniReadString(ini, "工程版本", "工程版本", "");
     const std::string rule = IniReadString(ini, "工程档案", "定额规则", default_rule);
-    if (!request_.host_is_v17 && IsUpgradedVersion(version)) UpgradeUnitDatabase(context_, unit, rule, 0);
-    IniWriteString(ini, "工程版本", "工程版本", VersionText(request_.host_is_v17));
+    bool changed = false;
+    if (!request_.host_is_v17 && IsUpgradedVersion(version))
+      changed = UpgradeUnitDatabase(context_, unit, rule, 0) == UnitUpgrade::kUpgraded;
+    return SetIniValue(ini, "工程版本", "工程版本", VersionText(request_.host_is_v17)) || changed;
   }
 
   const ConversionRequest& request_;
@@ -153,7 +176,17 @@ void Walk(const ConversionRequest& request, ConversionOutcome& outcome) {
     progress.Step(++row);
     if (!project.chosen) continue;
     outcome.stopped_at = project.number;
-    (upgrade.Row(project.number, project.rule) ? outcome.upgraded : outcome.skipped).push_back(project.number);
+    switch (upgrade.Row(project.number, project.rule)) {
+      case RowResult::kUpgraded:
+        outcome.upgraded.push_back(project.number);
+        break;
+      case RowResult::kUnchanged:
+        outcome.unchanged.push_back(project.number);
+        break;
+      case RowResult::kSkipped:
+        outcome.skipped.push_back(project.number);
+        break;
+    }
   }
   outcome.stopped_at.clear();
 }

@@ -2,7 +2,11 @@
 // was upgraded, left alone, stopped at or imported, against what happened to the folders.
 #include "conversion/conversion_job.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +53,17 @@ class ConversionJobTest : public ::testing::Test {
     single.single_unit = true;
     single.items = 2;
     hostgen::WriteOldProject(projects_ / name, single);
+  }
+
+  // A V16 project of two units packed as <name>.V16 into the projects folder.
+  fs::path WriteArchive(const std::string& name) {
+    hostgen::OldProjectOptions options;
+    options.version = "V16";
+    options.items = 2;
+    hostgen::WriteOldProject(root_.path() / "src" / name, options);
+    const fs::path archive = projects_ / (name + ".V16");
+    hostgen::PackProjectArchive(root_.path() / "src" / name, archive, std::nullopt);
+    return archive;
   }
 
   // The folder listed, the named rows chosen.
@@ -113,6 +128,128 @@ TEST_F(ConversionJobTest, AnUpgradeStoppedByAnErrorNamesTheProjectItStoppedAt) {
   EXPECT_EQ(ui.Messages().back(), outcome.error);
   EXPECT_EQ(Version(projects_ / "P2"), "V2010");
   for (std::size_t i = stop + 1; i < chosen.size(); ++i) EXPECT_EQ(Version(projects_ / chosen[i]), "V2010") << chosen[i];
+}
+
+// A project of two units whose second cannot be upgraded: the error names the project's own folder and
+// the project stays exactly as it was (the first unit not upgraded either), unmarked, nothing left
+// beside it.
+TEST_F(ConversionJobTest, AnUpgradeStoppedPartWayLeavesTheProjectAsItWas) {
+  fixtures::ScriptedUi ui;
+  hostgen::OldProjectOptions two_units;
+  two_units.items = 2;
+  hostgen::WriteOldProject(projects_ / "M", two_units);
+  std::vector<std::string> units;
+  for (const auto& entry : fs::directory_iterator(projects_ / "M"))
+    if (fs::exists(entry.path() / "000.GC")) units.push_back(entry.path().filename().string());
+  std::sort(units.begin(), units.end());
+  ASSERT_EQ(units.size(), 2u);
+  {
+    platform::db::Connection work;
+    work.open((projects_ / "M" / units.back() / "工程库.DB").string());
+    work.exec("DROP TABLE 措施表");
+  }
+  Choose({"M"});
+  const auto before = Snapshot(projects_ / "M");
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  EXPECT_EQ(outcome.stopped_at, "M");
+  EXPECT_NE(outcome.error.find((projects_ / "M" / units.back()).string()), std::string::npos)
+      << outcome.error;
+  EXPECT_EQ(outcome.error.find(".kdxml-"), std::string::npos) << outcome.error;
+  EXPECT_EQ(Snapshot(projects_ / "M"), before);
+  EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);
+}
+
+// An upgrade that would change nothing says so and leaves the project's files as they are. (The
+// second upgrade still changes: it moves the 定额专业 the first one added last to its place.)
+TEST_F(ConversionJobTest, AProjectUpgradedBeforeIsToldApartAndLeftAsItIs) {
+  fixtures::ScriptedUi ui;
+  WriteProject("B");
+  auto upgrade = [this] {
+    Choose({"B"});
+    return conversion::UpgradeProjects(request_);
+  };
+  auto changes_nothing = [&](const char* host) {
+    SCOPED_TRACE(host);
+    Choose({"B"});
+    const auto before = Snapshot(projects_ / "B");
+    const conversion::ConversionOutcome again = conversion::UpgradeProjects(request_);
+    EXPECT_TRUE(again.succeeded());
+    EXPECT_TRUE(again.upgraded.empty());
+    EXPECT_EQ(again.unchanged, std::vector<std::string>{"B"});
+    EXPECT_EQ(Snapshot(projects_ / "B"), before);
+  };
+  EXPECT_EQ(upgrade().upgraded, std::vector<std::string>{"B"});
+  EXPECT_EQ(upgrade().upgraded, std::vector<std::string>{"B"});
+  changes_nothing("V16 host");
+  request_.host_is_v17 = true;
+  EXPECT_EQ(upgrade().upgraded, std::vector<std::string>{"B"});
+  changes_nothing("V17 host");
+}
+
+// The upgrade of X.V16 beside a folder X unpacks over X as the archiver would: the user's files that
+// the archive does not hold stay.
+TEST_F(ConversionJobTest, AnArchiveUpgradedOverItsFolderKeepsTheFilesTheArchiveDoesNotHold) {
+  fixtures::ScriptedUi ui;
+  const fs::path archive = WriteArchive("X");
+  fixtures::WriteFile(projects_ / "X" / "用户备注.txt", "my notes");
+  fixtures::WriteFile(projects_ / "X" / "附件" / "a.txt", "attached");
+  Choose({"X.V16"});
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  EXPECT_TRUE(outcome.succeeded()) << outcome.error;
+  EXPECT_EQ(outcome.upgraded, std::vector<std::string>{"X.V16"});
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(fixtures::ReadFile(projects_ / "X" / "用户备注.txt"), "my notes");
+  EXPECT_EQ(fixtures::ReadFile(projects_ / "X" / "附件" / "a.txt"), "attached");
+  EXPECT_EQ(Version(projects_ / "X"), "V16");
+  EXPECT_EQ(IniReadString((projects_ / "X" / "000.GC").string(), "工程档案", "定额规则", ""), "工程项目");
+  EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);
+}
+
+// A unit entry of the upgraded archive's project that cannot be read stops the upgrade, named: the
+// archive and the folder stay as they were.
+TEST_F(ConversionJobTest, AnUnreadableUnitOfAnArchiveIsAnErrorNamingIt) {
+  fixtures::ScriptedUi ui;
+  const fs::path archive = WriteArchive("X");
+  fs::create_directories(projects_ / "X");
+  fs::create_directory_symlink("13", projects_ / "X" / "13");  // a link to itself: every read fails
+  Choose({"X.V16"});
+  const auto before = Snapshot(projects_ / "X");
+  const std::string archive_bytes = fixtures::ReadFile(archive);
+
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  EXPECT_FALSE(outcome.succeeded());
+  EXPECT_NE(outcome.error.find((projects_ / "X" / "13" / "000.gc").string()), std::string::npos)
+      << outcome.error;
+  EXPECT_EQ(Snapshot(projects_ / "X"), before);
+  EXPECT_EQ(fixtures::ReadFile(archive), archive_bytes);
+  EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);
+}
+
+// An archive that cannot be deleted once its project is upgraded is an error naming it (the list
+// would offer it again); the project is upgraded all the same.
+TEST_F(ConversionJobTest, AnArchiveThatCannotBeDeletedIsAnErrorNamingIt) {
+  fixtures::ScriptedUi ui;
+  const fs::path archive = WriteArchive("X");
+  const int descriptor = ::open(archive.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  int flags = 0;
+  const bool immutable = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!immutable) {
+    ::close(descriptor);
+    GTEST_SKIP() << "the file system or the user cannot make a file undeletable here";
+  }
+  Choose({"X.V16"});
+  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request_);
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+  ::close(descriptor);
+  EXPECT_FALSE(outcome.succeeded());
+  EXPECT_NE(outcome.error.find(archive.string()), std::string::npos) << outcome.error;
+  EXPECT_TRUE(fs::exists(archive));
+  EXPECT_EQ(Version(projects_ / "X"), "V16");
 }
 
 TEST_F(ConversionJobTest, TheQuantityRuleDecidesWhetherAndHowTheUpgradeRuns) {

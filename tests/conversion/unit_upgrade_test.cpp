@@ -247,19 +247,63 @@ TEST_F(UnitUpgradeTest, AFailureLeavesTheUnitAsItWas) {
   EXPECT_EQ(Ini("工程版本", "工程版本"), "V2010");
 }
 
-TEST_F(UnitUpgradeTest, ASecondUpgradeLeavesAnUpgradedUnitAsItIs) {
-  auto schema = [this] {
-    return JoinText(Values("SELECT name || ': ' || sql FROM sqlite_master ORDER BY name"), "\n");
-  };
-  ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(0), unit_.string(), "建筑2013", 0),
+// A unit upgraded under 3位小数 and upgraded again under 国标: every rebuild runs as on an old unit
+// (定额专业 left last goes to 22, quantities are rounded), the resources keep every column the layout
+// shares, and the record names the rule the quantities now follow. Once more under the same rule
+// nothing changes and nothing is written.
+TEST_F(UnitUpgradeTest, ASecondUpgradeRebuildsAsTheFirstAndLosesNothing) {
+  UpgradeContext three = Context(0);
+  three.QuantityRule = std::string(conversion::kThreeDecimalsRule);
+  ASSERT_EQ(conversion::UpgradeUnitDatabase(three, unit_.string(), "建筑2013", 0),
             conversion::UnitUpgrade::kUpgraded);
-  const std::string once = schema();
-  const std::string rows_once = Dump();
-  ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(0), unit_.string(), "建筑2013", 0),
+  ASSERT_EQ(Columns("清单表").back(), "定额专业");
+  const std::vector<std::string> unrounded =
+      Values("SELECT 工程量 FROM 清单表 WHERE Mark = '定额' ORDER BY Sort");
+  ASSERT_FALSE(unrounded.empty());
+  ASSERT_EQ(unrounded.front().size() - unrounded.front().find('.') - 1, 5u) << unrounded.front();
+  db_.exec(
+      "UPDATE 清单表 SET 定额专业 = '安装工程' WHERE Mark = '定额';"
+      "UPDATE 工料机 SET 含税价 = 9.5, 备注 = 'note', 交货方式 = '送到' WHERE 编号 = 'XX0001';"
+      "UPDATE 工料机 SET 增值税率 = 7 WHERE 编号 = 'XX0001';");
+  const std::vector<std::string> vat_before =
+      Values("SELECT ifnull(增值税率, '-') FROM 工料机 ORDER BY Sort");
+
+  ASSERT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0),
             conversion::UnitUpgrade::kUpgraded);
-  // 定额专业 stays where the first upgrade put it (last in 算量表 and 清单表), and no row changes.
-  EXPECT_EQ(schema(), once);
-  EXPECT_EQ(Dump(), rows_once);
+  for (const char* table : {"算量表", "清单表", "措施表"}) EXPECT_EQ(Columns(table)[21], "定额专业") << table;
+  EXPECT_EQ(Values("SELECT DISTINCT 定额专业 FROM 清单表 WHERE Mark = '定额'"),
+            std::vector<std::string>{"安装工程"});
+  const std::vector<std::string> units = Values("SELECT 单位 FROM 清单表 WHERE Mark = '定额' ORDER BY Sort");
+  const std::vector<std::string> rounded =
+      Values("SELECT 工程量 FROM 清单表 WHERE Mark = '定额' ORDER BY Sort");
+  ASSERT_EQ(rounded.size(), unrounded.size());
+  const conversion::QuantityDecimals decimals(root_.text());
+  int shortened = 0;
+  for (std::size_t i = 0; i < rounded.size(); ++i) {
+    EXPECT_EQ(rounded[i],
+              conversion::RoundQuantity(conversion::kNationalRule, decimals, units[i], unrounded[i]));
+    shortened += rounded[i].size() < unrounded[i].size() ? 1 : 0;
+  }
+  EXPECT_GT(shortened, 0);
+  EXPECT_EQ(Ini("工程档案", "工程量保留位数"), "按国标规则");
+  EXPECT_EQ(
+      Values(
+          "SELECT printf('%g|%s|%s|%g', 含税价, 备注, 交货方式, 增值税率) FROM 工料机 WHERE 编号 = 'XX0001'"),
+      std::vector<std::string>{"9.5|note|送到|7"});
+  EXPECT_EQ(Values("SELECT ifnull(增值税率, '-') FROM 工料机 ORDER BY Sort"), vat_before);
+
+  const std::string twice = Dump();
+  db_.close();
+  const std::string bytes = fixtures::ReadFile(unit_ / "工程库.DB");
+  EXPECT_EQ(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0),
+            conversion::UnitUpgrade::kUnchanged);
+  EXPECT_EQ(fixtures::ReadFile(unit_ / "工程库.DB"), bytes);
+  db_.open((unit_ / "工程库.DB").string());
+  EXPECT_EQ(Dump(), twice);
+  // The same data under another rule is no upgrade left undone: the record changes with the rule.
+  EXPECT_EQ(conversion::UpgradeUnitDatabase(three, unit_.string(), "建筑2013", 0),
+            conversion::UnitUpgrade::kUpgraded);
+  EXPECT_EQ(Ini("工程档案", "工程量保留位数"), "保留3位小数");
 }
 
 TEST_F(UnitUpgradeTest, LeftoversOfAFailedRunNoLongerBlock) {

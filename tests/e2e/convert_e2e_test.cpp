@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/project_digest.h"
 #include "fixtures/scratch_folder.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -118,20 +120,38 @@ TEST(ConvertEndToEnd, TheExitStatusIsWhatTheJobDid) {
     int status;
     std::string said;  // in what the command printed
   } cases[] = {
-      {"the rule cancelled", {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "cancel"}, 0, ""},
-      {"a half-built project left alone", {"convert", "upgrade", "半成", "好的", "--host-version", "16", "--rule", "国标"},
-       1, "not upgraded: 半成"},
-      {"every chosen project upgraded", {"convert", "upgrade", "好的", "--host-version", "16", "--rule", "国标"}, 0,
+      {"the rule cancelled",
+       {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "cancel"},
+       0,
+       ""},
+      {"a half-built project left alone",
+       {"convert", "upgrade", "半成", "好的", "--host-version", "16", "--rule", "国标"},
+       1,
+       "not upgraded: 半成"},
+      {"every chosen project upgraded",
+       {"convert", "upgrade", "好的", "--host-version", "16", "--rule", "国标"},
+       0,
        "upgraded 1 project in "},
+      {"a project upgraded before",
+       {"convert", "upgrade", "好的", "--host-version", "16", "--rule", "国标"},
+       0,
+       "nothing to change, already upgraded: 好的"},
       {"an import cancelled at the rule",
-       {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "cancel"}, 0,
+       {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "cancel"},
+       0,
        "the quantity rule was cancelled: nothing was imported"},
-      {"an archive imported", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
-       0, "project imported into "},
-      {"its project kept", {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"}, 1,
+      {"an archive imported",
+       {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
+       0,
+       "project imported into "},
+      {"its project kept",
+       {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
+       1,
        "未导入，工程 单个 保持原样。"},
       {"a pricing archive of one unit",
-       {"import-pricing", road.InRoot("单个.V17"), "--tender", road.InRoot("招标.gxzb"), "--project-no", "组价"}, 1,
+       {"import-pricing", road.InRoot("单个.V17"), "--tender", road.InRoot("招标.gxzb"), "--project-no",
+        "组价"},
+       1,
        "不是多个单位工程的工程项目"},
   };
   for (const auto& c : cases) {
@@ -141,6 +161,37 @@ TEST(ConvertEndToEnd, TheExitStatusIsWhatTheJobDid) {
     EXPECT_EQ(fixtures::RunKdxml(command, output), c.status) << c.name << "\n" << output;
     EXPECT_NE(output.find(c.said), std::string::npos) << c.name << "\n" << output;
   }
+}
+
+// A full disk while the archiver unpacks is no fault of the archive: the message names the archive and
+// the cause instead of "工程文件不正确！", and the archive stays with nothing left beside it. The
+// projects folder lies on a small file system of its own, mounted in a namespace of the command alone.
+TEST(ConvertEndToEnd, AFullDiskWhileUnpackingNamesTheArchiveAndTheCause) {
+  ConvertRoad road;
+  road.Run({"make-project", road.InRoot("满.V16"), "--version", "V16", "--units", "2", "--items", "40"}, 0);
+  const std::optional<std::string> unshare = platform::FindProgram("unshare");
+  if (!unshare) GTEST_SKIP() << "no unshare";
+  const std::uintmax_t archive_size = fs::file_size(road.root() / "满.V16");
+  const std::string script = "mount -t tmpfs -o size=" + std::to_string(archive_size / 1024 + 48) +
+                             "k tmpfs \"$1\" || exit 77\n"
+                             "cp \"$2\" \"$1\"/ || exit 78\n"
+                             "\"$3\" --root \"$4\" convert upgrade 满.V16 --host-version 16 --rule 国标\n"
+                             "status=$?\n"
+                             "echo \"left: $(ls -A \"$1\" | tr '\\n' ' ')\"\n"
+                             "exit $status\n";
+  const platform::RunResult run = platform::RunProgram(
+      *unshare, {"-m", "--propagation", "private", "sh", "-c", script, "sh", road.Projects().string(),
+                 (road.root() / "满.V16").string(), KDXML_HOST_PATH, road.root().string()});
+  if (run.exit_code == 77) GTEST_SKIP() << "no file system can be mounted here: " << run.output;
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("满.V16"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("磁盘空间不足"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("工程文件不正确"), std::string::npos) << run.output;
+  const std::size_t left = run.output.find("left: ");
+  ASSERT_NE(left, std::string::npos) << run.output;
+  const std::string left_names = run.output.substr(left, run.output.find('\n', left) - left) + " ";
+  EXPECT_NE(left_names.find(" 满.V16 "), std::string::npos) << left_names;
+  EXPECT_EQ(left_names.find(".kdxml-"), std::string::npos) << left_names;
 }
 
 }  // namespace

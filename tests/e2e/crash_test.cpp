@@ -5,7 +5,8 @@
 // its integrity check, every archive file (000.GC) outside one keeps its [工程档案], every INI file
 // ends with a whole line, and the next export either writes the bytes a clean run writes (before or
 // after the command) or refuses with a message. The projects themselves are as before the command or as a
-// clean run leaves them, all of them together, or carry the mark of unfinished work.
+// clean run leaves them, all of them together, or carry the mark of unfinished work (never the upgrades:
+// they work on a copy and put it in place whole).
 //
 // A second test kills each command at random instants instead (KDXML_KILL_AFTER_US: wherever it then
 // stands, 7z included, half of the rounds with its whole process group as a machine stop does). Each
@@ -52,6 +53,10 @@ struct Scenario {
   // False for a command whose only promise is its file: the export refreshes derived keys of the units'
   // descriptors (each file whole), which every export writes again.
   bool projects_checked = true;
+  // The command works on a copy and puts it in place whole: a stop never leaves a project marked.
+  bool never_marked = false;
+  // Rounds of the random-kill test in CI (KDXML_CRASH_ROUNDS sets more for every command).
+  int rounds = 2;
 };
 
 // A name a process gives what it writes before it is whole or what it removes at its end: private
@@ -304,6 +309,9 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     const State now = StateOf(run.root(), copy);
     const bool held = !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
     EXPECT_TRUE(held) << "neither as before nor complete: " << Differences(now, before_state, after_state);
+    if (scenario.never_marked) {
+      for (const auto& [name, value] : now) EXPECT_NE(value, "<marked>") << name;
+    }
     const std::optional<std::string> next = run.FollowUp();
     if (next) {
       EXPECT_TRUE(next == before || next == after) << "the export wrote other bytes than a clean run";
@@ -338,16 +346,42 @@ std::vector<Scenario> Scenarios() {
                {"project-archive", "P", "--set", "施工单位=某建筑公司"},
                {kExport},
                {}},
-      Scenario{"upgrade",
-               {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items", "3"}},
-               kUpgradeAll,
-               {},
-               {}},
+      // Upgraded once before, so that a run to its end and the next run agree (an upgrade moves 定额专业,
+      // which the first one adds last, to its place).
+      Scenario{
+          "upgrade",
+          {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items", "3"},
+           kUpgradeAll},
+          kUpgradeAll,
+          {},
+          {},
+          true,
+          true,
+          6},
+      // An archive of an upgraded project beside that project, and over a folder of its name whose third
+      // unit it does not hold.
       Scenario{"upgrade_archive",
-               {{"make-project", "<root>/用户文件/旧版归档.V16", "--version", "V16", "--units", "2", "--items", "3"}},
+               {{"make-project", "<root>/用户文件/源", "--version", "V16", "--units", "2", "--items", "3"},
+                kUpgradeAll,
+                kUpgradeAll,
+                {"pack-project", "源", "<root>/用户文件/旧版归档.V16"}},
                kUpgradeAll,
                {},
-               {}},
+               {},
+               true,
+               true},
+      Scenario{
+          "upgrade_archive_over_folder",
+          {{"make-project", "<root>/用户文件/源", "--version", "V16", "--units", "2", "--items", "3"},
+           {"make-project", "<root>/用户文件/旧版归档", "--version", "V2010", "--units", "3", "--items", "2"},
+           kUpgradeAll,
+           kUpgradeAll,
+           {"pack-project", "源", "<root>/用户文件/旧版归档.V16"}},
+          kUpgradeAll,
+          {},
+          {},
+          true,
+          true},
       Scenario{"convert_import", {kV17Archive}, kConvertImport, {}, {"别处"}},
       Scenario{"convert_import_overwrite",
                {kV17Archive,
@@ -387,10 +421,10 @@ std::vector<Command> OpeningCommands(const std::string& project) {
           {"pack-project", project, "<root>/refused.V17"}};
 }
 
-int RoundsPerCommand() {
+int RoundsPerCommand(const Scenario& scenario) {
   const char* text = std::getenv("KDXML_CRASH_ROUNDS");
   const int rounds = text ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 2;
+  return rounds > 0 ? rounds : scenario.rounds;
 }
 
 unsigned Seed() {
@@ -414,7 +448,7 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
   std::mt19937 random(seed);
   // Up to a fifth beyond the clean run's length: some rounds end before the kill.
   std::uniform_int_distribution<long long> instant(0, clean_run.count() * 6 / 5);
-  const int rounds = RoundsPerCommand();
+  const int rounds = RoundsPerCommand(scenario);
   int held = 0, as_before = 0, complete = 0, marked = 0;
   for (int round = 0; round < rounds; ++round) {
     const long long kill_after = instant(random);
@@ -438,6 +472,8 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     std::vector<std::string> marked_projects;
     for (const auto& [name, value] : now)
       if (value == "<marked>") marked_projects.push_back(name.substr(name.find('/') + 1));
+    if (scenario.never_marked && !marked_projects.empty())
+      problems.push_back("left marked: " + marked_projects.front());
     for (const std::string& project : marked_projects) {
       for (const Command& command : OpeningCommands(project)) {
         const int refused = run.Run(command);

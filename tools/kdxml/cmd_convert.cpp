@@ -130,9 +130,14 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
   const std::vector<std::string>& chosen = outcome.chosen;
   if (outcome.ran) {
     // Only what was upgraded is named so; a project left alone (its message was shown) is noted apart.
+    // A project upgraded before, which the upgrade left as it was, is named apart.
     const std::vector<std::string>& upgraded = outcome.upgraded;
-    std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects") << " in "
-              << request.projects_folder << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
+    if (!upgraded.empty() || outcome.unchanged.empty())
+      std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects")
+                << " in " << request.projects_folder
+                << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
+    if (!outcome.unchanged.empty())
+      std::cout << "nothing to change, already upgraded: " << JoinText(outcome.unchanged, ", ") << '\n';
     if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
   } else if (!outcome.stopped_at.empty()) {
     const std::vector<std::string> before(chosen.begin(), std::find(chosen.begin(), chosen.end(), outcome.stopped_at));
