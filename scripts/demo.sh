@@ -33,7 +33,9 @@ brief 8 "$kdxml" --help
 echo "== demo installation in $demo_root"
 # The default demo folder is the build's own and is made afresh; a folder given by the user is not deleted.
 [ -n "${KDXML_DEMO_ROOT:-}" ] || rm -rf "$demo_root"
-"$kdxml" --root "$demo_root" init-host
+# A folder of an earlier run is made ready again (scripts/demo-root.sh says how; a file or project the
+# demo adds is named there too).
+scripts/demo-root.sh "$kdxml" "$demo_root"
 echo "== sample tender, control-price and bid files"
 "$kdxml" make-sample "$demo_root/演示工程_招标.gxzb"
 "$kdxml" make-sample "$demo_root/演示工程_控制价.gxtb" --control-price

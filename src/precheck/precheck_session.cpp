@@ -82,6 +82,10 @@ PrecheckOutcome PrecheckSession::Run(const PrecheckRequest& request) {
   return outcome;
 }
 
+bool PrecheckSession::Knows(std::string_view finding) const {
+  return ParseFindingRef(*window_, finding).has_value();
+}
+
 LocateOutcome PrecheckSession::Locate(std::string_view text) {
   LocateOutcome outcome;
   const std::optional<FindingRef> finding = ParseFindingRef(*window_, text);

@@ -46,6 +46,9 @@ class PrecheckSession {
   PrecheckSession& operator=(const PrecheckSession&) = delete;
 
   PrecheckOutcome Run(const PrecheckRequest& request);
+  // Whether the text is of the form Locate takes and names one of the eleven tables; asked before Run,
+  // so that a mistyped table is refused before any file is loaded.
+  bool Knows(std::string_view finding) const;
   // After Run: the finding named by the text, double-clicked.
   LocateOutcome Locate(std::string_view finding);
 

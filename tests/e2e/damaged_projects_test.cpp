@@ -190,15 +190,15 @@ TEST_F(DamagedProject, AnExportKilledWhileItRefreshesTheFeaturesLeavesThemWhole)
   }
 }
 
-// A tender given to the pre-check that cannot be read (a FIFO) leaves the five-unification check unrun:
-// the command fails.
+// A tender given to the pre-check that cannot be read (a FIFO) is refused before the run: the command
+// fails, naming it.
 TEST_F(DamagedProject, APrecheckWhoseTenderCannotBeReadFails) {
   const std::string bid = (Root() / "投标.gxtb").string();
   ASSERT_EQ(Run({"make-sample", bid, "--control-price", "--units", "1", "--items", "2"}), 0) << output();
   const fs::path fifo = Root() / "招标.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(Run({"precheck", bid, "--tender", fifo.string()}), 1) << output();
-  EXPECT_NE(output().find("五统一检查需要导入招标文件"), std::string::npos) << output();
+  EXPECT_NE(output().find("无法读取文件“" + fifo.string() + "”"), std::string::npos) << output();
 }
 
 // A program folder that is a file is refused by info as by every other command.

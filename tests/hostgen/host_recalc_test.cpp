@@ -22,7 +22,9 @@
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/common/catalog.h"
+#include "hostgen/common/hostgen_error.h"
 #include "hostgen/install/mapping_file.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
@@ -205,6 +207,38 @@ TEST(HostRecalculation, AFailedRunWithRulesLeavesEveryFileAsItWas) {
   std::string output;
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1", "--rules", rule}, output), 1);
   EXPECT_NE(output.find("kdxml: "), std::string::npos) << output;
+  EXPECT_TRUE(FileBytes(project.project_dir()) == before);
+}
+
+// A quota rule that names no standard of the installation is refused before anything is written, by
+// the recalculation (the command and the generator's own entry) and by make-sample alike, with the
+// same words: a rule further down the list counts as much as the first.
+TEST(HostRecalculation, AnUnknownQuotaRuleIsRefusedBeforeAnythingIsWritten) {
+  fixtures::RecalculatedProject project;
+  const auto before = FileBytes(project.project_dir());
+  const std::string refusal = "no quota standard 不存在规则 in the installation (it has 建筑2013, ";
+  for (const std::string rules : {"不存在规则", "建筑2013,不存在规则"}) {
+    SCOPED_TRACE(rules);
+    std::string output;
+    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1", "--rules", rules},
+                                 output),
+              2);
+    EXPECT_NE(output.find(refusal), std::string::npos) << output;
+    EXPECT_TRUE(FileBytes(project.project_dir()) == before);
+
+    const fs::path sample = project.root() / "样例.gxzb";
+    EXPECT_EQ(fixtures::RunKdxml({"make-sample", sample.string(), "--rules", rules}, output), 2);
+    EXPECT_NE(output.find(refusal), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(sample));
+  }
+  hostgen::HostRecalcOptions options;
+  options.quota_rules = {"安装2015", "不存在规则"};
+  try {
+    hostgen::WriteHostRecalculation(project.project_dir(), options);
+    ADD_FAILURE() << "an unknown rule was taken";
+  } catch (const hostgen::HostgenError& e) {
+    EXPECT_NE(std::string(e.what()).find(refusal), std::string::npos) << e.what();
+  }
   EXPECT_TRUE(FileBytes(project.project_dir()) == before);
 }
 

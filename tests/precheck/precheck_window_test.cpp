@@ -204,7 +204,8 @@ TEST_F(PrecheckCommandTest, ComparesARenamedFeeStandardAndPrintsTheFindingsAsJso
                         "\"差值\",\"错误类型\",\"记录\"]"),
             std::string::npos)
       << output;
-  EXPECT_TRUE(output.ends_with("}}\n")) << output;
+  // The run went to its end: the object says so after the tables.
+  EXPECT_TRUE(output.ends_with("]}},\"ran\":true,\"error\":null}\n")) << output;
   for (const char* slot : {"_0", "_1"})
     EXPECT_TRUE(std::filesystem::exists(
         platform::ResolvePath((root / "tmp" / ("南宁市某中学教学楼建设项目" + std::string(slot)) / "ztb.db").string())));

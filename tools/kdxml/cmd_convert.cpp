@@ -96,7 +96,7 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
                       {"类型", text(row.rule)},
                       {"选择", row.chosen},
                       {"日期时间", text(row.stamp)}});
-    WriteJson(std::cout, {{"rows", list}, {"messages", MessagesJson(ShownMessages())}});
+    WriteJson(std::cout, {{"rows", list}, {"messages", MessagesJson(ShownMessages())}, {"listed", true}});
     return;
   }
   std::vector<std::vector<TextCell>> cells;
@@ -106,6 +106,19 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
       line.emplace_back().text = text;
   }
   PrintTextTable(std::cout, {"选择", "文件名", "工程名称", "类型", "日期时间"}, cells, StdoutShowsStyles());
+}
+
+// A --folder that is no folder would list as an empty one: refused (exit status 1), naming it; true when
+// refused. With --json the object says that nothing was listed.
+bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
+  if (convert.folder.empty() || platform::DirectoryExists(convert.folder)) return false;
+  RefuseCommand(options, convert.folder +
+                             (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder") +
+                             "; --folder names the folder whose projects are listed");
+  if (convert.json)
+    WriteJson(std::cout,
+              {{"rows", Json::array()}, {"messages", MessagesJson(ShownMessages())}, {"listed", false}});
+  return true;
 }
 
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
@@ -182,6 +195,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->add_flag("--json", convert->json, "print the rows as JSON");
   AddCommon(*list, *convert);
   list->callback([&options, convert] {
+    if (RefuseMissingFolder(options, *convert)) return;
     RunJob(options, *convert, [&](conversion::ConversionRequest& request) {
       PrintList(conversion::ListProjects(request), convert->json);
       return true;
@@ -197,6 +211,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   upgrade->callback([&options, convert] {
     if (!convert->all && convert->names.empty())
       throw CLI::ValidationError("NAME", "name the projects to upgrade or give --all");
+    if (RefuseMissingFolder(options, *convert)) return;
     RunJob(options, *convert,
            [&](conversion::ConversionRequest& request) { return Upgrade(options, *convert, request); });
   });

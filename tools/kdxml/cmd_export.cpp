@@ -18,6 +18,7 @@
 #include "kdxml/kind_option.h"
 #include "kdxml/report_window.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/ui.h"
 
 namespace kdxml_host {
@@ -117,8 +118,14 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (!project) return refused();
     if (platform::PathExists(out) && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;
-    if (!export_options->tender.empty())
+    if (!export_options->tender.empty()) {
+      // The tender is read only after the file is written: one that cannot be read is refused before.
+      if (const platform::FileCheck tender = platform::CheckReadableFile(export_options->tender); !tender) {
+        RefuseCommand(options, tender.message);
+        return refused();
+      }
       NoteUnexpectedKind(export_options->tender, {FileKind::kTender}, "export --tender");
+    }
 
     // The result windows' reports are printed (or kept for the JSON) and the windows closed.
     std::ostringstream quiet;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text_helpers.h"
+#include "hostgen/common/catalog.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
@@ -34,6 +35,12 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
                       "quota rules the units take in turn, comma-separated (建筑2013,安装2015,...)");
   command->callback([&options, recalc_options] {
     const std::string root = RequireRoot(options);
+    hostgen::HostRecalcOptions recalc;
+    for (const std::string& rule : SplitText(recalc_options->rules, ","))
+      if (!rule.empty()) recalc.quota_rules.push_back(rule);
+    // A rule no standard has would be written into every unit and leave the indicators without tables.
+    if (const std::string unknown = hostgen::UnknownQuotaRules(recalc.quota_rules); !unknown.empty())
+      throw CLI::ValidationError("--rules", unknown);
     auto refuse = [&](const std::string& refusal) {
       if (!refusal.empty()) RefuseCommand(options, refusal);
       options.exit_code = 1;
@@ -47,9 +54,6 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
     try {
-      hostgen::HostRecalcOptions recalc;
-      for (const std::string& rule : SplitText(recalc_options->rules, ","))
-        if (!rule.empty()) recalc.quota_rules.push_back(rule);
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {
         WriteJson(std::cout, {{"project", recalc_options->number},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "hostgen/common/catalog.h"
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
 #include "kdxml/host_commands.h"
@@ -86,8 +87,9 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
     if (arguments->simple_tax) arguments->sample.tax_method = hostgen::TaxMethod::kSimple;
     for (const std::string& rule : SplitText(arguments->rules, ","))
       if (!rule.empty()) arguments->sample.quota_rules.push_back(rule);
-    if (const std::string unknown = hostgen::UnknownQuotaRule(arguments->sample); !unknown.empty())
-      throw CLI::ValidationError("--rules", "no quota standard " + unknown + " in the installation");
+    if (const std::string unknown = hostgen::UnknownQuotaRules(arguments->sample.quota_rules);
+        !unknown.empty())
+      throw CLI::ValidationError("--rules", unknown);
     if (!arguments->sections.empty()) {
       if (const std::string unknown = TakeSections(arguments->sections, arguments->sample.sections); !unknown.empty())
         return RefuseCommand(options, "no section " + unknown);

@@ -14,6 +14,7 @@
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
 #include "platform/forms/grid.h"
+#include "platform/readable_file.h"
 #include "platform/ui_batch.h"
 #include "precheck/precheck_session.h"
 
@@ -45,6 +46,10 @@ Json FindingTableJson(const precheck::FindingTable& table) {
   }
   return {{"columns", std::move(titles)}, {"rows", std::move(cells)}};
 }
+
+constexpr const char* kFindingTables =
+    " to locate: TABLE:ROW of MemTableDj, MemTableJs, MemTableZh, MemTableQfW, MemTableFbW, MemTableCsW, "
+    "MemTableQtW, or a tender-data table MemTableQfzW, MemTableFbzW, MemTableCszW, MemTableQtzW";
 
 // The rows of a table under the titles of the grid that shows it, in the grid's column order.
 void PrintFindingTable(const precheck::FindingTable& table, std::ostream& out) {
@@ -91,14 +96,22 @@ void PrintJson(const precheck::PrecheckOutcome& outcome, const std::vector<std::
                       {"count", tab.count}});
     tables[tab.findings.name] = FindingTableJson(tab.findings);
   }
-  Json document = {{"messages", MessagesJson(messages)}, {"counts", std::move(counts)}, {"tables", std::move(tables)}};
+  // "ran" false: the checks did not run to their end ("error" says what stopped them), and a count of 0
+  // is no finding of a check that ran.
+  Json document = {{"messages", MessagesJson(messages)},
+                   {"counts", std::move(counts)},
+                   {"tables", std::move(tables)},
+                   {"ran", outcome.ran},
+                   {"error", outcome.ran ? Json(nullptr) : Json(outcome.error)}};
   if (located) document["located"] = LocatedJson(*located);
   WriteJson(out, document);
 }
 
-// Each tab's count, then its findings under the titles of the tab's grid.
+// Each tab's count, then its findings under the titles of the tab's grid. A run that stopped shows the
+// tables it filled so far, without counts; one that never started shows none.
 void PrintText(const precheck::PrecheckOutcome& outcome, std::ostream& out) {
   for (const precheck::ResultTab& tab : outcome.tabs) {
+    if (!outcome.ran && !tab.findings.open) continue;
     out << tab.heading << ' ' << tab.count_caption << '\n';
     if (tab.findings.open) PrintFindingTable(tab.findings, out);
   }
@@ -127,25 +140,34 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
   command->callback([&options, precheck_options] {
     const std::string root = RequireRoot(options);
-    NoteUnexpectedKind(precheck_options->bid, {FileKind::kBid, FileKind::kControlPrice}, "precheck BID");
-    if (!precheck_options->tender.empty())
-      NoteUnexpectedKind(precheck_options->tender, {FileKind::kTender}, "precheck --tender");
     std::ostringstream hidden;
     platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
     HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     precheck::PrecheckSession session;
+    // What the run is given is checked before it loads anything: a mistyped table is bad usage, a file
+    // that cannot be read a refusal whose JSON says that nothing ran.
+    if (!precheck_options->locate.empty() && !session.Knows(precheck_options->locate))
+      throw CLI::ValidationError("--locate", "no finding " + precheck_options->locate + kFindingTables);
+    for (const std::string& file : {precheck_options->bid, precheck_options->tender}) {
+      if (file.empty()) continue;
+      if (const platform::FileCheck readable = platform::CheckReadableFile(file); !readable) {
+        RefuseCommand(options, readable.message);
+        precheck::PrecheckOutcome refused;
+        refused.error = readable.message;
+        if (precheck_options->json) PrintJson(refused, ShownMessages(), std::nullopt, std::cout);
+        return;
+      }
+    }
+    NoteUnexpectedKind(precheck_options->bid, {FileKind::kBid, FileKind::kControlPrice}, "precheck BID");
+    if (!precheck_options->tender.empty())
+      NoteUnexpectedKind(precheck_options->tender, {FileKind::kTender}, "precheck --tender");
     const precheck::PrecheckOutcome outcome = session.Run({precheck_options->bid, precheck_options->tender});
     std::optional<precheck::LocatedFinding> located;
     // A row the table does not have: the run went through, its results are printed, then this note.
     std::string no_such_row;
     if (!precheck_options->locate.empty()) {
       precheck::LocateOutcome locate = session.Locate(precheck_options->locate);
-      if (!locate.known) {
-        Note("no finding " + precheck_options->locate + " to locate");
-        options.exit_code = 2;
-        return;
-      }
       no_such_row = NoSuchRow(precheck_options->locate, locate);
       located = std::move(locate.located);
     }

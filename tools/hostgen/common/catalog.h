@@ -4,6 +4,7 @@
 // resource code of a sample hits a library row (except the few that deliberately do not).
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,12 @@ struct CatalogQuotaStandard {
 };
 const std::vector<CatalogQuotaStandard>& QuotaStandards();
 const CatalogQuotaStandard* FindQuotaStandard(std::string_view name);
+
+// Why quota rules given by the user cannot be taken: the first that names no standard of
+// QuotaStandards(), with the standards there are ("no quota standard X in the installation (it has
+// 建筑2013, ...)"); "" when every one names a standard. Every job that takes quota rules asks it before
+// it writes anything.
+std::string UnknownQuotaRules(const std::vector<std::string>& rules);
 
 // The quota of a standard with a library that prices the work of one of Quotas(): the catalog's own
 // quota under its own standard; under another, one of that library's quotas charged under the same

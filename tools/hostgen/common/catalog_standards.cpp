@@ -69,6 +69,17 @@ const CatalogQuotaStandard* FindQuotaStandard(std::string_view name) {
   return nullptr;
 }
 
+std::string UnknownQuotaRules(const std::vector<std::string>& rules) {
+  for (const std::string& rule : rules) {
+    if (FindQuotaStandard(rule)) continue;
+    std::string known;
+    for (const auto& standard : QuotaStandards())
+      known += (known.empty() ? "" : ", ") + std::string(standard.name);
+    return "no quota standard " + rule + " in the installation (it has " + known + ")";
+  }
+  return {};
+}
+
 const CatalogQuota& QuotaUnder(const CatalogQuotaStandard& standard, const CatalogQuota& quota) {
   if (standard.library == nullptr || standard.library == &Quotas()) return quota;
   const auto same_table = [&quota](const CatalogQuota& other) { return other.fee_table == quota.fee_table; };

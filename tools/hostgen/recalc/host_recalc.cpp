@@ -9,6 +9,7 @@
 
 #include "common/import_marker.h"
 #include "common/ini.h"
+#include "hostgen/common/catalog.h"
 #include "hostgen/common/hostgen_error.h"
 #include "hostgen/recalc/host_recalc_indicators.h"
 #include "hostgen/recalc/host_recalc_project.h"
@@ -152,6 +153,8 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 }  // namespace
 
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
+  if (const std::string unknown = UnknownQuotaRules(options.quota_rules); !unknown.empty())
+    throw HostgenError(unknown);
   const fs::path project_work = project_dir / "工程库.DB";
   if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
   // A recalculation that was stopped is completed by this one; a half-built import is not.

@@ -65,12 +65,6 @@ BillItem MakeMeasureItem(int unit_index, int item_index) {
   return MakeItem(MeasureItems(), unit_index, item_index);
 }
 
-std::string UnknownQuotaRule(const SampleOptions& options) {
-  for (const auto& rule : options.quota_rules)
-    if (!FindQuotaStandard(rule)) return rule;
-  return {};
-}
-
 UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   static constexpr const char* kUnitKinds[] = {"建筑工程", "装饰装修工程"};
   UnitContext unit;

@@ -67,10 +67,6 @@ struct SampleOptions {
   std::vector<std::string> quota_rules;
 };
 
-// The rule among the options' quota rules that no quota standard of the installation has; empty
-// when there is none.
-std::string UnknownQuotaRule(const SampleOptions& options);
-
 // Writes the file (UTF-8, declaration encoding UTF-8) to the stream; throws std::runtime_error for an
 // unknown quota rule.
 void WriteSample(std::ostream& out, const SampleOptions& options);
