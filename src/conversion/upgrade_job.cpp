@@ -97,6 +97,8 @@ class Upgrade {
 
   bool Folder(const std::string& name, const std::string& rule) {
     const std::string folder = request_.projects_folder + "\\" + name;
+    // Another command at work on the project is waited for, then refused by name (LockBusyError).
+    platform::FileLock lock(platform::ResolvePath(folder));
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
       return false;
