@@ -102,7 +102,9 @@ class StagedProject {
   const std::filesystem::path& target() const { return target_; }
   // Puts the project in the target's place: exchanged with the target folder in one step when there is
   // one (the old project then lies in the private folder and goes with it), renamed when there is none.
-  UnpackOutcome PutInPlace();
+  // Without `replace`, a target that is there (one that appeared since the caller looked) is kept: the
+  // check and the rename are one step (RENAME_NOREPLACE), and the outcome fails.
+  UnpackOutcome PutInPlace(bool replace = true);
 
  private:
   std::filesystem::path target_;

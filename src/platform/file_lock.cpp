@@ -157,10 +157,8 @@ LockBusyError::LockBusyError(const fs::path& path, const std::string& holder)
 
 fs::path LockFolder() {
   if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder) return fs::path(folder);
-  std::error_code error;
-  fs::path temp = fs::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  return temp / ("kdxml-locks-" + std::to_string(::geteuid()));
+  // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
+  return fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid()));
 }
 
 std::chrono::milliseconds LockWait() {

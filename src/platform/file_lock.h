@@ -33,8 +33,9 @@ class LockBusyError : public std::runtime_error {
   std::string holder_;
 };
 
-// The folder of the lock files: KDXML_LOCK_DIR, else "kdxml-locks-<uid>" in the temporary folder
-// (made private to the user when missing).
+// The folder of the lock files: KDXML_LOCK_DIR, else "/tmp/kdxml-locks-uid<uid>" (the system's
+// temporary folder whatever TMPDIR says, so that every command of the user meets the same locks), made
+// private to the user when missing.
 std::filesystem::path LockFolder();
 // How long a lock that another process holds is waited for: KDXML_LOCK_WAIT in seconds (0: not at
 // all), else 5 seconds.
