@@ -557,7 +557,7 @@ std::string StagedProject::AsTarget(std::string message) const {
 
 std::string StagedProject::ProjectText() const { return platform::PathText(project_); }
 
-UnpackOutcome StagedProject::PutInPlace() {
+UnpackOutcome StagedProject::PutInPlace(bool replace) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
   if (project_.empty()) return refuse("没有解压的工程");
   const std::string shown_target = platform::ShownPath(platform::PathText(target_));
@@ -567,6 +567,7 @@ UnpackOutcome StagedProject::PutInPlace() {
   };
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target_, ec);
+  if (fs::exists(existing) && !replace) return refuse("目标文件夹已存在");
   if (fs::is_directory(existing)) {
     // One step: the old project takes the private folder's place and goes with it.
     if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {

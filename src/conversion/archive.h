@@ -122,7 +122,9 @@ class StagedProject {
   const std::filesystem::path& target() const { return target_; }
   // Puts the project in the target's place: exchanged with the target folder in one step when there is
   // one (the old project then lies in the private folder and goes with it), renamed when there is none.
-  UnpackOutcome PutInPlace();
+  // Without `replace`, a target that is there (one that appeared since the caller looked) is kept: the
+  // check and the rename are one step (RENAME_NOREPLACE), and the outcome fails.
+  UnpackOutcome PutInPlace(bool replace = true);
   // A message about the project where it is staged, with its path told as the target's.
   std::string AsTarget(std::string message) const;
 

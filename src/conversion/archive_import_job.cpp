@@ -75,11 +75,12 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   }
 
   if (!platform::IsPlainName(base)) throw ConversionError(BadArchiveText("“" + file_name + "”没有可作文件夹名的部分"));
-  // Two imports into one target run one after the other: the second finds the first one's project.
+  // A second import into the target waits for the first, then finds its project (or is refused naming it).
   platform::FileLock lock(platform::ResolvePath(target));
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
-  if (platform::PathExists(target) && !(request.replace_existing && request.replace_existing(base, target)))
-    throw ConversionError("未导入，工程 " + base + " 保持原样。");
+  const std::string kept = "未导入，工程 " + base + " 保持原样。";
+  const bool replace = platform::PathExists(target);
+  if (replace && !(request.replace_existing && request.replace_existing(base, target))) throw ConversionError(kept);
   // Unpacked and converted beside the target, then put in its place whole (an existing project goes
   // only then).
   StagedProject staged(target);
@@ -91,7 +92,9 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
     // What stopped the conversion names the project's folder, not the copy it was converted in.
     throw ConversionError(staged.AsTarget(error.what()));
   }
-  if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
+  // A project that appeared meanwhile (put there by a command that takes no lock) is kept.
+  if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed)
+    throw ConversionError(!replace && platform::PathExists(target) ? kept : placed.reason);
 }
 
 }  // namespace

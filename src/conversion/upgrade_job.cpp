@@ -96,6 +96,8 @@ class Upgrade {
 
   RowResult Folder(const std::string& name, const std::string& rule) {
     const std::string folder = request_.projects_folder + "\\" + name;
+    // Another command at work on the project is waited for, then refused by name (LockBusyError).
+    platform::FileLock lock(platform::ResolvePath(folder));
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
       return RowResult::kSkipped;

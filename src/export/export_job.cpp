@@ -326,6 +326,7 @@ bool CheckAndWrite(const ExportRequest& request, ExportChecks& checks, ProjectEx
   const std::optional<std::string> target = ChooseTarget(request, outcome);
   if (!target) return false;
   outcome.file = *target;
+  project.replace_target = platform::PathExists(*target);
   if (!OpenProject(request, project, outcome)) return false;
   if (!CheckTreeAndArchive(request, project, outcome)) return false;
   if (!RunCheckSteps(project, request, checks, outcome)) return false;

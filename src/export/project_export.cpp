@@ -108,11 +108,13 @@ class TemporaryTarget {
   TemporaryTarget& operator=(const TemporaryTarget&) = delete;
 
   const std::string& path() const { return path_; }
-  bool ReplaceTarget() {
-    std::error_code error;
-    std::filesystem::rename(platform::ResolvePath(path_), target_, error);
-    replaced_ = !error;
-    return replaced_;
+  // The file put in the target's place; without `replace`, only where no target is (one step).
+  platform::Placed PlaceAtTarget(bool replace) {
+    const platform::Placed placed =
+        platform::PlaceFile(platform::ResolvePath(path_), target_,
+                            replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
+    replaced_ = placed == platform::Placed::kPlaced;
+    return placed;
   }
 
  private:
@@ -152,7 +154,8 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   TemporaryTarget file(target);
   platform::xml::DocumentFileWriter writer(document, file.path());
   WriteProjectTree(project, root, writer);
-  if (!writer.Finish() || !file.ReplaceTarget()) throw ExportSaveError(target);
+  if (!writer.Finish()) throw ExportSaveError(target);
+  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced) throw ExportSaveError(target);
 }
 
 void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform::xml::DocumentFileWriter& writer) {

@@ -46,6 +46,9 @@ struct ProjectExport {
   std::vector<std::string> items_left_out;
   // The faults shown on the way that did not stop the export (ExportOutcome::faults).
   std::vector<std::string> faults;
+  // Whether the written file may take the place of a target that is there: the user agreed to replace
+  // it (false when the target was missing as it was chosen, so one that appears meanwhile stays).
+  bool replace_target = true;
 
   std::string ProjectIniFile() const { return project_dir + "\\000.GC"; }
 };
@@ -73,7 +76,8 @@ const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& ro
 
 // Writes the whole file to `target` through a temporary file beside it that replaces the target only
 // once it is complete; each unit goes to the file as soon as it is written, so the document never holds
-// more than one unit. A failed save raises ExportSaveError and leaves an earlier target as it was.
+// more than one unit. A failed save raises ExportSaveError and leaves an earlier target as it was; a
+// target that is there at the end while project.replace_target is false is kept (ExportSaveError too).
 void WriteProjectXml(ProjectExport& project, std::string_view target);
 
 // The 单项工程 and 单位工程 elements under the root, one unit element per unit row, each written by

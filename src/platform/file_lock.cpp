@@ -2,31 +2,233 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
-FileLock::FileLock(const std::filesystem::path& path) {
-  std::filesystem::path lock_file = path;
-  while (lock_file.has_relative_path() && !lock_file.has_filename()) lock_file = lock_file.parent_path();
-  lock_file += ".lock";
-  const int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+namespace fs = std::filesystem;
+
+namespace {
+
+// The locks this process holds, by lock file name, with how many scopes hold each: a nested scope on a
+// path this process holds already shares the lock instead of waiting for itself.
+// A child made by fork starts with none: its parent's locks are not its own.
+std::mutex held_mutex;
+std::map<std::string, int>& HeldLocks() {
+  static std::map<std::string, int> held;
+  static pid_t owner = ::getpid();
+  if (owner != ::getpid()) {
+    held.clear();
+    owner = ::getpid();
+  }
+  return held;
+}
+
+// FNV-1a, 64 bits: the same path gives the same name in every process and every build.
+std::string PathHash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char name[17];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+// The absolute, normalised form of the path: links resolved as far as the path exists, no "." or
+// "..", no trailing separator.
+fs::path NormalisedPath(const fs::path& path) {
+  std::error_code error;
+  fs::path normal = fs::weakly_canonical(fs::absolute(path, error), error);
+  if (error) normal = fs::absolute(path, error).lexically_normal();
+  while (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+  return normal;
+}
+
+// The lock folder, made when missing; empty when it cannot be made or is not a private folder of
+// this user (a link, or another user's).
+fs::path ReadyLockFolder() {
+  const fs::path folder = LockFolder();
+  std::error_code error;
+  fs::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+    return {};
+  return folder;
+}
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "NAME ARGUMENTS..." of a running process: its program's file name and its arguments, blank-separated.
+std::string CommandLineOf(const std::string& pid) {
+  std::string line = FileText("/proc/" + pid + "/cmdline");
+  while (!line.empty() && line.back() == '\0') line.pop_back();
+  const std::size_t first_end = line.find('\0');
+  std::string program = line.substr(0, first_end);
+  program = program.substr(program.find_last_of('/') + 1);
+  std::string rest = first_end == std::string::npos ? "" : line.substr(first_end + 1);
+  for (char& c : rest)
+    if (c == '\0') c = ' ';
+  return rest.empty() ? program : program + " " + rest;
+}
+
+std::string HolderText(const std::string& pid, const std::string& command) {
+  return "process " + pid + (command.empty() ? "" : " (" + command + ")");
+}
+
+// The holders of the flock on the open lock file, from /proc/locks (its device and inode); the lock
+// file's own words (the exclusive holder's pid and command line) when that names none.
+std::string HoldersOf(int descriptor, const fs::path& lock_file) {
+  struct stat status {};
+  std::vector<std::string> holders;
+  if (descriptor >= 0 && ::fstat(descriptor, &status) == 0) {
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    std::istringstream locks(FileText("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream fields(line);
+      std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                     std::istream_iterator<std::string>()};
+      // "1: FLOCK ADVISORY WRITE 1234 08:01:5678 0 EOF"; a waiter has "->" after the number.
+      if (words.size() < 6 || words[1] == "->" || words[1] != "FLOCK" || words[5] != device) continue;
+      const std::string& pid = words[4];
+      if (pid == std::to_string(::getpid())) continue;
+      const std::string holder = HolderText(pid, CommandLineOf(pid));
+      bool seen = false;
+      for (const std::string& other : holders) seen = seen || other == holder;
+      if (!seen) holders.push_back(holder);
+    }
+  }
+  if (holders.empty()) {
+    std::istringstream words(FileText(lock_file));
+    std::string pid, command;
+    if (std::getline(words, pid) && !pid.empty()) {
+      std::getline(words, command);
+      holders.push_back(HolderText(pid, command));
+    }
+  }
+  std::string text;
+  for (const std::string& holder : holders) text += (text.empty() ? "" : ", ") + holder;
+  return text.empty() ? "another process" : text;
+}
+
+bool TryLock(int descriptor, LockMode mode) {
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (::flock(descriptor, operation) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Writes "PID\nCOMMAND LINE\n" into the held lock file, for whoever meets the lock next.
+void NameHolder(int descriptor) {
+  const std::string pid = std::to_string(::getpid());
+  const std::string text = pid + "\n" + CommandLineOf(pid) + "\n";
+  if (::ftruncate(descriptor, 0) != 0) return;
+  if (::pwrite(descriptor, text.data(), text.size(), 0) < 0) return;
+}
+
+}  // namespace
+
+LockBusyError::LockBusyError(const fs::path& path, const std::string& holder)
+    : std::runtime_error(path.string() + " is in use by " + holder + "; try again once it has ended"),
+      holder_(holder) {}
+
+fs::path LockFolder() {
+  if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder) return fs::path(folder);
+  // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
+  return fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid()));
+}
+
+std::chrono::milliseconds LockWait() {
+  if (const char* text = std::getenv("KDXML_LOCK_WAIT"); text && *text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end != text && *end == '\0' && seconds >= 0 && seconds < 1e6)
+      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  return std::chrono::seconds(5);
+}
+
+fs::path LockFileOf(const fs::path& path) {
+  const fs::path normal = NormalisedPath(path);
+  return LockFolder() / (PathHash(normal.string()) + ".lock");
+}
+
+FileLock::FileLock(const fs::path& path, LockMode mode,
+                   const std::function<void(std::string_view)>& waiting) {
+  if (ReadyLockFolder().empty()) return;
+  const fs::path lock_file = LockFileOf(path);
+  key_ = lock_file.string();
+  {
+    const std::lock_guard<std::mutex> guard(held_mutex);
+    if (auto held = HeldLocks().find(key_); held != HeldLocks().end()) {
+      ++held->second;
+      nested_ = true;
+      return;
+    }
+  }
+  const int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (descriptor < 0) return;
-  int rc;
-  while ((rc = ::flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+  if (!TryLock(descriptor, mode)) {
+    if (errno != EWOULDBLOCK) {
+      ::close(descriptor);
+      return;
+    }
+    const std::chrono::milliseconds wait = LockWait();
+    if (waiting && wait.count() > 0) waiting(HoldersOf(descriptor, lock_file));
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool held = false;
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      held = TryLock(descriptor, mode);
+    }
+    if (!held) {
+      const std::string holders = HoldersOf(descriptor, lock_file);
+      ::close(descriptor);
+      throw LockBusyError(NormalisedPath(path), holders);
+    }
   }
-  if (rc != 0) {
-    ::close(descriptor);
-    return;
-  }
+  if (mode == LockMode::kExclusive) NameHolder(descriptor);
   descriptor_ = descriptor;
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  HeldLocks()[key_] = 1;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : key_(std::move(other.key_)), descriptor_(other.descriptor_), nested_(other.nested_) {
+  other.descriptor_ = -1;
+  other.nested_ = false;
+  other.key_.clear();
 }
 
 FileLock::~FileLock() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (key_.empty() || !locked()) return;
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  auto held = HeldLocks().find(key_);
+  if (held != HeldLocks().end() && --held->second == 0) HeldLocks().erase(held);
+  if (descriptor_ >= 0) ::close(descriptor_);  // closing the descriptor releases the lock
 }
 
 }  // namespace platform

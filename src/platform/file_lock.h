@@ -1,26 +1,71 @@
 // A lock that processes take on a file or folder path while they read, decide and write it, so that
-// two commands working on one path at once run one after the other instead of both deciding on what
-// they read before the other wrote.
+// two commands working on one path at once run one after the other, or the second one is told who
+// holds it, instead of both deciding on what they read before the other wrote.
+//
+// The lock is a flock on a file of the lock folder (LockFolder), named by a hash of the path's
+// absolute, normalised form (links resolved as far as the path exists): no lock file is ever made
+// beside the locked path, where a listing, a packing or a file manager would meet it. The files stay
+// in the lock folder (removing one would let a later locker lock another file of the same name).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
-// Holds flock(LOCK_EX) on the file "<path>.lock" beside the path (made when missing, and left there:
-// removing it would let a later locker lock another file of the same name) for the length of the
-// scope; waits while another process holds it. locked() is false when the lock file could not be
-// made or locked (a read-only folder): the scope then runs unlocked.
-class FileLock {
+enum class LockMode {
+  kShared,     // a reader: any number of readers hold it together
+  kExclusive,  // a writer: it alone holds it
+};
+
+// The lock is held by another process beyond the wait: what() is the refusal, naming the path and the
+// process that holds it ("PATH is in use by process 1234 (kdxml host-recalc P)").
+class LockBusyError : public std::runtime_error {
  public:
-  explicit FileLock(const std::filesystem::path& path);
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool locked() const { return descriptor_ >= 0; }
+  LockBusyError(const std::filesystem::path& path, const std::string& holder);
+  const std::string& holder() const { return holder_; }
 
  private:
+  std::string holder_;
+};
+
+// The folder of the lock files: KDXML_LOCK_DIR, else "/tmp/kdxml-locks-uid<uid>" (the system's
+// temporary folder whatever TMPDIR says, so that every command of the user meets the same locks), made
+// private to the user when missing.
+std::filesystem::path LockFolder();
+// How long a lock that another process holds is waited for: KDXML_LOCK_WAIT in seconds (0: not at
+// all), else 5 seconds.
+std::chrono::milliseconds LockWait();
+// The lock file of `path` in the lock folder (whether or not it exists).
+std::filesystem::path LockFileOf(const std::filesystem::path& path);
+
+// Holds the lock of `path` in `mode` for the length of the scope. When another process holds it in a
+// mode that excludes ours, `waiting` (if given) is called once with the holders' text and the lock is
+// waited for up to LockWait() (no call when there is no wait); then LockBusyError. A lock this process holds
+// already on the path is shared by the nested scope (it never waits for itself). Held exclusively, the lock
+// file names this process and its command line. locked() is false when the lock folder or file could not be
+// made: the scope then runs unlocked.
+class FileLock {
+ public:
+  // Holds no lock.
+  FileLock() = default;
+  explicit FileLock(const std::filesystem::path& path, LockMode mode = LockMode::kExclusive,
+                    const std::function<void(std::string_view holders)>& waiting = {});
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&&) = delete;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return descriptor_ >= 0 || nested_; }
+
+ private:
+  std::string key_;
   int descriptor_ = -1;
+  bool nested_ = false;
 };
 
 }  // namespace platform

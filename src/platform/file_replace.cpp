@@ -1,10 +1,10 @@
 #include "platform/file_replace.h"
 
-#include <sys/stat.h>
-
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +67,20 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
   }
   if (!deferred) SyncDescriptorOf(target.parent_path(), true);
   return true;
+}
+
+Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget existing) {
+  if (existing == ExistingTarget::kReplace)
+    return ::rename(from.c_str(), target.c_str()) == 0 ? Placed::kPlaced : Placed::kFailed;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return Placed::kPlaced;
+  if (errno == EEXIST) return Placed::kTargetExists;
+  if (errno != EINVAL && errno != ENOSYS) return Placed::kFailed;
+  // A file system without RENAME_NOREPLACE: a link is made only where no name is.
+  if (::link(from.c_str(), target.c_str()) != 0)
+    return errno == EEXIST ? Placed::kTargetExists : Placed::kFailed;
+  ::unlink(from.c_str());
+  return Placed::kPlaced;
 }
 
 bool RemoveFileDurably(const fs::path& target) {

@@ -34,6 +34,14 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
 // False when a step fails (the old file, if any, then stays as it was). Just before the rename is a
 // crash point (crash_points.h).
 bool WriteFileDurably(const fs::path& target, std::string_view bytes);
+// Whether a file put in place may take the place of one that is there already.
+enum class ExistingTarget { kReplace, kKeep };
+enum class Placed { kPlaced, kTargetExists, kFailed };
+// Renames the file `from` to `target` in the same file system. With kKeep the existence check and the
+// rename are one step (renameat2 RENAME_NOREPLACE; a hard link and the unlink of `from` where the file
+// system lacks it): a target that appeared meanwhile is kept and kTargetExists given, `from` left as
+// it was. kFailed when the rename itself fails.
+Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget existing);
 // Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
 bool RemoveFileDurably(const fs::path& target);
 

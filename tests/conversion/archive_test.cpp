@@ -80,6 +80,26 @@ TEST_F(ArchiveTest, AGoodArchiveLandsInTheTargetEqualToItsSource) {
   EXPECT_EQ(Snapshot(fresh), Snapshot(source));
 }
 
+// A project that appeared at the target while the archive was unpacked is kept when replacing was not
+// agreed; the unpacked project goes with the private folder.
+TEST_F(ArchiveTest, APlacementThatMayNotReplaceKeepsATargetThatAppearedMeanwhile) {
+  const fs::path source = dir_.path() / "src" / "工程A";
+  WriteProject(source);
+  const fs::path archive = dir_.path() / "in" / "工程A.V16";
+  hostgen::PackProjectArchive(source, archive, std::nullopt);
+  const fs::path target = dir_.path() / "work" / "工程A";
+  {
+    conversion::StagedProject staged(target.string());
+    const conversion::UnpackOutcome unpacked =
+        staged.Unpack(archive.string(), conversion::WholeProjectRequest(), TestSettings());
+    ASSERT_TRUE(unpacked) << unpacked.reason;
+    fixtures::WriteFile(target / "用户备注.txt", "another command's");
+    EXPECT_FALSE(staged.PutInPlace(false));
+  }
+  EXPECT_EQ(Snapshot(target), (std::map<std::string, std::string>{{"用户备注.txt", "another command's"}}));
+  EXPECT_EQ(conversion_fixtures::StagingLeft(target.parent_path()), 0);
+}
+
 TEST_F(ArchiveTest, OtherExtensionsOpenWithThePasswordAndLandTheirTopFolder) {
   fs::path source = dir_.path() / "src" / "inner name";
   WriteProject(source);

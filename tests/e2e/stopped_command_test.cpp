@@ -1,10 +1,7 @@
-// Commands stopped while the archiver runs, by SIGKILL or SIGTERM, and two commands at once on one
-// target. The archiver on PATH is a stand-in that sends the signal to kdxml as the named 7z command
-// ("x" unpack, "a" pack) starts, then runs the real 7z: so the stop lands at a known step without any
-// timing. Each run has a temporary folder of its own, to see what the command leaves in it.
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/file.h>
+// Commands stopped while the archiver runs, by SIGKILL or SIGTERM. The archiver on PATH is a stand-in
+// that sends the signal to kdxml as the named 7z command ("x" unpack, "a" pack) starts, then runs the
+// real 7z: so the stop lands at a known step without any timing. Each run has a temporary folder of
+// its own, to see what the command leaves in it.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,12 +75,6 @@ class StoppedCommandTest : public ::testing::Test {
     output_ = fixtures::ReadFile(io.output);
     return status;
   }
-  int Start(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", Root().string()});
-    fixtures::KdxmlIo io = Io({});
-    io.output = scratch_.path() / ("output" + std::to_string(++started_) + ".txt");
-    return fixtures::StartKdxml(arguments, io);
-  }
 
   // The private folders of the temporary folder.
   std::vector<std::string> ScratchFolders() const {
@@ -115,7 +106,6 @@ class StoppedCommandTest : public ::testing::Test {
   fixtures::ScratchFolder scratch_;
   std::string real_archiver_;
   std::string output_;
-  int started_ = 0;
 };
 
 TEST_F(StoppedCommandTest, ImportPricingKeepsTheProjectMarkedUntilTheLastUnitIsPriced) {
@@ -211,58 +201,6 @@ TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
               std::vector<std::string>{leftover.prefix + alive + "-abcdef"});
     fs::remove_all(leftover.folder / (leftover.prefix + alive + "-abcdef"));
   }
-}
-
-// True when a process waits for the flock of the file (its inode in /proc/locks behind "->").
-bool SomeoneWaitsFor(const fs::path& file) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return false;
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  const std::string locks = fixtures::ReadFile("/proc/locks");
-  std::size_t at = 0;
-  while ((at = locks.find("->", at)) != std::string::npos) {
-    const std::size_t end = locks.find('\n', at);
-    if (locks.substr(at, end - at).find(inode) != std::string::npos) return true;
-    at = end;
-  }
-  return false;
-}
-
-TEST_F(StoppedCommandTest, TwoImportsIntoOneTargetRunOneAfterTheOther) {
-  ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"}), 0);
-  ASSERT_EQ(Run({"make-project", InRoot("另一个.V17"), "--version", "V17", "--units", "1", "--items", "3"}), 0);
-  fs::create_directories(Root() / "别处");
-  fs::rename(Root() / "另一个.V17", Root() / "别处" / "别处.V17");
-  // This test plays the first import: it holds the target's lock while the second one starts, and
-  // puts its project in place before it lets go.
-  const fs::path lock_file = Projects() / "别处.lock";
-  const int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  const int second =
-      Start({"convert", "import", InRoot("别处/别处.V17"), "--host-version", "16", "--rule", "国标"});
-  ASSERT_GT(second, 0);
-  int status = 0;
-  bool waited = false;
-  while (!waited) {
-    if (waitpid(second, &status, WNOHANG) == second) break;
-    waited = SomeoneWaitsFor(lock_file);
-    sched_yield();
-  }
-  EXPECT_TRUE(waited) << "the second import did not wait for the first";
-  fs::create_directories(Root() / "first");
-  ASSERT_EQ(Run({"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标", "--target",
-                 (Root() / "first").string()}),
-            0)
-      << output_;
-  fs::rename(Root() / "first" / "别处", Projects() / "别处");
-  const e2e::Listing first = e2e::ListingOf(Projects() / "别处");
-  ::close(lock);
-  if (waited) {
-    // The second finds the first one's project and, without --overwrite, leaves it.
-    EXPECT_EQ(fixtures::WaitKdxml(second), 1);
-  }
-  EXPECT_EQ(e2e::ChangedEntries(first, e2e::ListingOf(Projects() / "别处")), std::vector<std::string>{});
 }
 
 }  // namespace

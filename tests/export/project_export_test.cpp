@@ -417,6 +417,21 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
   EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));
 }
 
+// A target missing when it was chosen and written by someone else meanwhile is kept: the export's file
+// takes no place but its own.
+TEST_F(ProjectXml, ATargetThatAppearedWhileWritingIsKept) {
+  fixture.SummaryRows({});
+  fixtures::ScriptedUi ui;
+  auto project = fixture.Export(BidFormMode::Tender);
+  project->replace_target = false;
+  ASSERT_TRUE(platform::WriteFileBytes(Target(), "written meanwhile"));
+  EXPECT_THROW(xml_export::WriteProjectXml(*project, Target()), xml_export::ExportSaveError);
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
+  EXPECT_EQ(bytes, "written meanwhile");
+  EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));
+}
+
 // The file an export killed before its end left beside the target goes with the next export to that
 // target; the file of an export still running stays.
 TEST_F(ProjectXml, TheNextExportRemovesWhatAStoppedExportLeft) {

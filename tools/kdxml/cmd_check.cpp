@@ -45,7 +45,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", check->json, "write the outcome and the reports as JSON (messages go to stderr)");
   command->callback([&options, check] {
     const std::string root = RequireRoot(options);
-    const auto project = ExistingProject(options, root, check->number);
+    const auto project = ExistingProject(options, root, check->number, ProjectUse::kRead);
     if (!project) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},

@@ -114,9 +114,14 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       RefuseCommand(options, out + " is a folder; OUT names the file to write");
       return refused();
     }
-    const auto project = ExistingProject(options, root, export_options->number);
+    // The export refreshes the units' 000.GC: it writes the project.
+    const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
-    if (platform::PathExists(out) && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
+    // Two commands writing one file run one after the other: the second finds the first's file.
+    const auto out_lock = LockForCommand(options, out, platform::LockMode::kExclusive);
+    if (!out_lock) return refused();
+    const bool out_existed = platform::PathExists(out);
+    if (out_existed && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;
     if (!export_options->tender.empty()) {
       // The tender is read only after the file is written: one that cannot be read is refused before.
@@ -135,6 +140,10 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     const xml_export::ExportOutcome outcome =
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
     NoteDeclinedQuestion(outcome);
+    // A file that appeared meanwhile (written by a command that takes no lock) is kept: the job's
+    // no-replace rename refused to take its place.
+    if (!outcome.written && !out_existed && platform::PathExists(out))
+      RefuseExistingTarget(options, out, export_options->overwrite);
     options.exit_code = outcome.Succeeded() ? 0 : 1;
     const bool hinted = !outcome.Succeeded() && HintRecalculation(options, *project, export_options->number);
     if (!outcome.written && !hinted) {

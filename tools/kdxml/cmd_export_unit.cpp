@@ -44,7 +44,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
                     "leave out measure items whose amount is 0");
   command->callback([&options, unit_options] {
     const std::string root = RequireRoot(options);
-    const auto project = ExistingProject(options, root, unit_options->number);
+    const auto project = ExistingProject(options, root, unit_options->number, ProjectUse::kRead);
     if (!project) return;  // refused: exit status 1
     if (!std::filesystem::is_directory(*project / unit_options->unit)) {
       Note("no unit " + unit_options->unit + " in project " + unit_options->number);

@@ -50,7 +50,8 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
                               {"messages", MessagesJson(ShownMessages())}});
     };
     // A project marked by a stopped recalculation is completed by this one: the job judges the mark.
-    const auto found = ExistingProject(options, root, recalc_options->number, MarkedProject::kLeftToTheJob);
+    const auto found = ExistingProject(options, root, recalc_options->number, ProjectUse::kWrite,
+                                       MarkedProject::kLeftToTheJob);
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
     try {

@@ -6,6 +6,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/ui_batch.h"
 
@@ -46,6 +47,9 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     NoteUnexpectedKind(import->file, {import->control_price ? FileKind::kControlPrice : FileKind::kTender},
                        import->control_price ? "import --control-price" : "import");
+    // The project being made is locked from the start when its number is known (typed in the number box).
+    const auto project_lock = LockProjectToMake(options, root, import->project_no);
+    if (!project_lock) return;
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
     LoadHostSettings(root);

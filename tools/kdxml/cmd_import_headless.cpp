@@ -9,6 +9,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -36,6 +37,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
+    const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
+    if (!project_lock) return;
     // The folder of an import that was stopped holds no project, only its mark: importing again
     // completes it without --overwrite. A whole project is replaced only when asked.
     const bool stopped_import = HalfBuiltProjectMessage(platform::PathText(project)).has_value() &&

@@ -15,6 +15,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_import.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -78,6 +79,9 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
                                         ", no project archive: ARCHIVE is the priced project archive (.V17, .V16 ...) "
                                         "and --tender FILE the tender file");
     NoteUnexpectedKind(pricing->tender, {FileKind::kTender}, "import-pricing --tender");
+    // The project is locked from the tender import to its last unit priced when its number is known.
+    const auto project_lock = LockProjectToMake(options, root, pricing->project_no);
+    if (!project_lock) return;
     platform::ui::BatchBackend batch(WindowImportAnswers(pricing->tender, pricing->project_no, false));
     HostUi ui(batch);
     LoadHostSettings(root);

@@ -56,7 +56,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", indicator_options->json, "per unit: 工程号, 定额规则, family, values, xml");
   command->callback([&options, indicator_options] {
     const std::string root = RequireRoot(options);
-    const auto found = ExistingProject(options, root, indicator_options->number);
+    const auto found = ExistingProject(options, root, indicator_options->number, ProjectUse::kRead);
     if (!found || !std::filesystem::exists(*found / "工程库.DB")) {
       // ExistingProject refused a missing project; one without its database is refused here.
       if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");

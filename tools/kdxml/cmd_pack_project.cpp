@@ -35,10 +35,13 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--overwrite", arguments->overwrite, "replace an existing OUT");
   command->callback([arguments, &options] {
     const std::string root = RequireRoot(options);
-    const auto found = ExistingProject(options, root, arguments->number);
+    const auto found = ExistingProject(options, root, arguments->number, ProjectUse::kRead);
     if (!found) return;
     const std::filesystem::path& project = *found;
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
+    // Two commands writing one archive run one after the other: the second finds the first's archive.
+    const auto out_lock = LockForCommand(options, out, platform::LockMode::kExclusive);
+    if (!out_lock) return;
     if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     std::optional<std::string> password;
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;

@@ -37,7 +37,9 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--set", archive_options->settings, "KEY=VALUE, written before the keys are shown (repeatable)");
   command->callback([&options, archive_options] {
     const std::string root = RequireRoot(options);
-    const auto project = ExistingProject(options, root, archive_options->number);
+    const auto project =
+        ExistingProject(options, root, archive_options->number,
+                        archive_options->settings.empty() ? ProjectUse::kRead : ProjectUse::kWrite);
     if (!project) return;
     const std::string archive = platform::PathText(*project / "000.GC");
     for (const std::string& setting : archive_options->settings) {

@@ -168,7 +168,7 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
       if (summary_options->json)
         WriteJson(std::cout, {{"project", summary_options->number}, {"messages", MessagesJson(ShownMessages())}});
     };
-    const auto project = ExistingProject(options, root, summary_options->number);
+    const auto project = ExistingProject(options, root, summary_options->number, ProjectUse::kRead);
     if (!project) return refuse({});
     try {
       const ProjectSummary summary = Summarize(*project, summary_options->number);

@@ -1,8 +1,10 @@
 #include "kdxml/host_project.h"
 
 #include "common/import_marker.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace kdxml_host {
 
@@ -36,20 +38,50 @@ fs::path ProjectFolder(const std::string& root, const std::string& number) {
   return platform::ResolvePath(root + "/用户文件/" + number);
 }
 
-std::optional<fs::path> ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
-                                        MarkedProject marked) {
+std::optional<platform::FileLock> LockForCommand(HostOptions& options, const fs::path& path,
+                                                 platform::LockMode mode) {
+  try {
+    return platform::FileLock(path, mode, [&path](std::string_view holders) {
+      Note(platform::PathText(path) + " is in use by " + std::string(holders) + "; waiting");
+    });
+  } catch (const platform::LockBusyError& busy) {
+    RefuseCommand(options, busy.what());
+    return std::nullopt;
+  }
+}
+
+std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,
+                                                    const std::string& number) {
+  const std::string trimmed = platform::Trim(number);
+  if (!platform::IsPlainName(trimmed)) return platform::FileLock();
+  return LockForCommand(options, ProjectFolder(root, trimmed), platform::LockMode::kExclusive);
+}
+
+HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
+                            ProjectUse use, MarkedProject marked) {
   const fs::path project = ProjectFolder(root, number);
   if (!fs::is_directory(project)) {
     RefuseCommand(options, "no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
-    return std::nullopt;
+    return {};
   }
+  // The lock first: a mark found while another command holds the project is that command's work in
+  // progress, and waiting for it ends either in its mark gone or in the refusal naming it.
+  std::optional<platform::FileLock> lock = LockForCommand(
+      options, project,
+      use == ProjectUse::kWrite ? platform::LockMode::kExclusive : platform::LockMode::kShared);
+  if (!lock) return {};
   if (marked == MarkedProject::kRefused) {
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
       RefuseCommand(options, *damaged);
-      return std::nullopt;
+      return {};
     }
   }
-  return project;
+  return HeldProject(project, std::move(lock));
+}
+
+HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
+                            MarkedProject marked) {
+  return ExistingProject(options, root, number, ProjectUse::kWrite, marked);
 }
 
 std::set<std::string> ProjectFolderNames(const std::string& root) {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "kdxml/host_commands.h"
+#include "platform/file_lock.h"
 
 namespace kdxml_host {
 
@@ -34,12 +36,48 @@ std::filesystem::path ProjectFolder(const std::string& root, const std::string& 
 // can complete what the mark stands for (host-recalc, a stopped recalculation) judges it itself.
 enum class MarkedProject { kRefused, kLeftToTheJob };
 
-// The folder of project `number`; nullopt after the refusal (RefuseCommand: exit status 1) "kdxml: no
-// project NUMBER in FOLDER" when there is none, or with the mark's message (HalfBuiltProjectMessage)
-// when its import or recalculation did not end. Every command that opens a project finds it here.
-std::optional<std::filesystem::path> ExistingProject(HostOptions& options, const std::string& root,
-                                                     const std::string& number,
-                                                     MarkedProject marked = MarkedProject::kRefused);
+// How a command uses the project it opens: a command that writes into it holds its lock alone for its
+// whole run, one that only reads shares it with other readers.
+enum class ProjectUse { kRead, kWrite };
+
+// A project found and locked (platform::FileLock on its folder) for as long as it lives; empty after
+// a refusal. Reads as the project's folder: `if (!project)`, `*project`, `project->...`.
+class HeldProject {
+ public:
+  HeldProject() = default;
+  HeldProject(std::filesystem::path folder, std::optional<platform::FileLock> lock)
+      : folder_(std::move(folder)), lock_(std::move(lock)) {}
+  explicit operator bool() const { return !folder_.empty(); }
+  const std::filesystem::path& operator*() const { return folder_; }
+  const std::filesystem::path* operator->() const { return &folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<platform::FileLock> lock_;
+};
+
+// The lock of `path` taken for the command (exclusive for a writer, shared for a reader); while
+// another process holds it, the note "kdxml: PATH is in use by process PID (COMMAND); waiting", then a
+// bounded wait (platform::LockWait). nullopt after the refusal (exit status 1) "kdxml: PATH is in use
+// by process PID (COMMAND); try again once it has ended".
+std::optional<platform::FileLock> LockForCommand(HostOptions& options, const std::filesystem::path& path,
+                                                 platform::LockMode mode);
+
+// The lock of the project an import makes under `number` (exclusive), as LockForCommand; an empty lock
+// (nothing held) when the number is not known beforehand (empty: the import names the project) or is
+// no folder name (the import refuses it).
+std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,
+                                                    const std::string& number);
+
+// The folder of project `number`, locked for `use` (LockForCommand); empty after the refusal
+// (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the lock's
+// refusal when another command holds it beyond the wait (a marked project in use is in use, not
+// stopped), or with the mark's message (HalfBuiltProjectMessage) when its import or recalculation did
+// not end. Every command that opens a project finds it here.
+HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
+                            ProjectUse use, MarkedProject marked = MarkedProject::kRefused);
+HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
+                            MarkedProject marked = MarkedProject::kRefused);
 
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);

@@ -1,0 +1,186 @@
+// Two commands at once on one project or one target. The test plays the first command: it holds the
+// project's (or the target's) lock as a running command does, and starts the second one, which either
+// waits for the lock (seen through its note, then let go) or, given no time to wait, refuses naming the
+// holder. Nothing here waits on time.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/import_marker.h"
+#include "e2e/e2e_folders.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/scratch_folder.h"
+#include "platform/file_lock.h"
+#include "platform/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConcurrentCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The test's locks and the commands' meet in one lock folder of the test's own.
+    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
+    ::setenv("KDXML_LOCK_WAIT", "0", 1);
+    ASSERT_EQ(Run({"init-host"}), 0) << output_;
+  }
+  void TearDown() override {
+    ::unsetenv("KDXML_LOCK_DIR");
+    ::unsetenv("KDXML_LOCK_WAIT");
+  }
+
+  fs::path Root() const { return scratch_.path() / "root"; }
+  fs::path Projects() const { return Root() / "用户文件"; }
+  std::string InRoot(const std::string& name) const { return (Root() / name).string(); }
+  std::string Holder() const { return " is in use by process " + std::to_string(::getpid()) + " ("; }
+
+  int Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--root", Root().string()});
+    return fixtures::RunKdxml(arguments, output_);
+  }
+  // Starts the command with time to wait for a lock; its output goes to `output`.
+  int Start(std::vector<std::string> arguments, const fs::path& output) {
+    arguments.insert(arguments.begin(), {"--root", Root().string()});
+    fixtures::KdxmlIo io;
+    io.output = output;
+    io.environment = {{"KDXML_LOCK_WAIT", "600"}};
+    return fixtures::StartKdxml(arguments, io);
+  }
+
+  // The tender imported as project P and recalculated, as a user has it before exporting.
+  void MakeProject() {
+    ASSERT_EQ(Run({"make-sample", InRoot("招标.gxzb"), "--units", "2", "--items", "3"}), 0) << output_;
+    ASSERT_EQ(Run({"import", InRoot("招标.gxzb"), "--project-no", "P"}), 0) << output_;
+    ASSERT_EQ(Run({"host-recalc", "P"}), 0) << output_;
+  }
+
+  // The names ending in ".lock" anywhere under the program folder.
+  std::vector<std::string> LockFilesInRoot() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(Root()))
+      if (entry.path().filename().string().ends_with(".lock")) found.push_back(entry.path().string());
+    return found;
+  }
+
+  fixtures::ScratchFolder scratch_;
+  std::string output_;
+};
+
+TEST_F(ConcurrentCommandsTest, EveryCommandOnAProjectAnotherOneWritesIsRefusedNamingItAndChangesNothing) {
+  MakeProject();
+  ASSERT_EQ(Run({"make-sample", InRoot("控制价.gxtb"), "--control-price", "--units", "2", "--items", "3"}),
+            0);
+  const bool archiver = platform::FindProgram("7z").has_value();
+  if (archiver) {
+    ASSERT_EQ(Run({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()}), 0)
+        << output_;
+    ASSERT_EQ(Run({"pack-project", "控制价", InRoot("控制价.V17")}), 0) << output_;
+  }
+  const fs::path project = Projects() / "P";
+  struct Case {
+    std::vector<std::string> command;
+    bool needs_archiver = false;
+  };
+  const Case cases[] = {
+      {{"host-recalc", "P"}},
+      {{"import-headless", InRoot("控制价.gxtb"), project.string(), "--overwrite"}},
+      {{"import", InRoot("招标.gxzb"), "--project-no", "P"}},
+      {{"import-pricing", InRoot("控制价.V17"), "--tender", InRoot("招标.gxzb"), "--project-no", "P"}, true},
+      {{"project-archive", "P", "--set", "施工单位=某建筑公司"}},
+      {{"convert", "upgrade", "P", "--host-version", "16", "--rule", "国标"}},
+      {{"export", "P", InRoot("out.xml"), "--kind", "tender", "--continue"}},
+      // Readers wait for a writer too: what they would read is half written.
+      {{"check", "P"}},
+      {{"pack-project", "P", InRoot("P.V17")}, true},
+  };
+  // This test is the recalculation at work: it holds the project and has marked it.
+  platform::FileLock running(project);
+  ASSERT_TRUE(MarkRecalculationStarted(project.string()));
+  const e2e::Listing before = e2e::ListingOf(project);
+  for (const Case& c : cases) {
+    if (c.needs_archiver && !archiver) continue;
+    SCOPED_TRACE(c.command.front() + " " + c.command[1]);
+    EXPECT_EQ(Run(c.command), 1) << output_;
+    // In use, by whom; not "stopped".
+    EXPECT_NE(output_.find(project.string() + Holder()), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
+    EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project)), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(fs::exists(Root() / "out.xml"));
+  EXPECT_FALSE(fs::exists(Root() / "P.V17"));
+  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
+}
+
+TEST_F(ConcurrentCommandsTest, ASecondWriterWaitsForTheFirstAndThenRunsOnWhatItLeft) {
+  MakeProject();
+  const fs::path project = Projects() / "P";
+  const fs::path output = scratch_.path() / "second.txt";
+  std::optional<platform::FileLock> first(std::in_place, project);
+  // The first command marked the project and is still at work: the second finds it in use, not stopped.
+  ASSERT_TRUE(MarkRecalculationStarted(project.string()));
+  const int second = Start({"host-recalc", "P"}, output);
+  ASSERT_GT(second, 0);
+  bool waiting = false;
+  while (!waiting) {
+    if (waitpid(second, nullptr, WNOHANG) == second) break;
+    waiting = fixtures::ReadFile(output).find(Holder()) != std::string::npos;
+    sched_yield();
+  }
+  ASSERT_TRUE(waiting) << fixtures::ReadFile(output);
+  // The first completes its work and lets go; the second recalculates the whole project.
+  MarkImportFinished(project.string());
+  first.reset();
+  EXPECT_EQ(fixtures::WaitKdxml(second), 0) << fixtures::ReadFile(output);
+  EXPECT_EQ(Run({"check", "P"}), 0) << output_;
+}
+
+TEST_F(ConcurrentCommandsTest, TwoExportsToOneFileWriteItOnceAndTheSecondIsRefused) {
+  MakeProject();
+  const std::vector<std::string> export_command = {"export", "P",      InRoot("out.xml"),
+                                                   "--kind", "tender", "--continue"};
+  {
+    // An export to the same file at work.
+    platform::FileLock first(Root() / "out.xml");
+    EXPECT_EQ(Run(export_command), 1) << output_;
+    EXPECT_NE(output_.find(InRoot("out.xml") + Holder()), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(Root() / "out.xml"));
+  }
+  ASSERT_EQ(Run(export_command), 0) << output_;
+  const std::string written = fixtures::ReadFile(Root() / "out.xml");
+  EXPECT_EQ(Run(export_command), 1) << output_;
+  EXPECT_NE(output_.find("exists; --overwrite replaces it"), std::string::npos) << output_;
+  EXPECT_EQ(fixtures::ReadFile(Root() / "out.xml"), written);
+  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
+}
+
+TEST_F(ConcurrentCommandsTest, TwoArchiveImportsIntoOneTargetImportOnceAndTheSecondIsRefused) {
+  if (!platform::FindProgram("7z")) GTEST_SKIP() << "7z is not installed";
+  ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "1", "--items", "3"}), 0)
+      << output_;
+  const std::vector<std::string> import = {"convert", "import", InRoot("别处.V17"), "--host-version", "16",
+                                           "--rule",  "国标"};
+  const fs::path target = Projects() / "别处";
+  {
+    // An import into the same folder at work.
+    platform::FileLock first(target);
+    EXPECT_EQ(Run(import), 1) << output_;
+    EXPECT_NE(output_.find(target.string() + Holder()), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(target));
+  }
+  ASSERT_EQ(Run(import), 0) << output_;
+  const e2e::Listing imported = e2e::ListingOf(target);
+  EXPECT_EQ(Run(import), 1) << output_;
+  EXPECT_NE(output_.find("未导入，工程 别处 保持原样。"), std::string::npos) << output_;
+  EXPECT_EQ(e2e::ChangedEntries(imported, e2e::ListingOf(target)), std::vector<std::string>{});
+  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
+}
+
+}  // namespace
