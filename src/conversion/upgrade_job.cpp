@@ -37,7 +37,13 @@ bool IsArchiveName(std::string_view name) {
 class MarkedWhileUpgraded {
  public:
   explicit MarkedWhileUpgraded(std::string folder) : folder_(std::move(folder)) { MarkImportStarted(folder_); }
-  ~MarkedWhileUpgraded() { MarkImportFinished(folder_); }
+  ~MarkedWhileUpgraded() {
+    try {
+      MarkImportFinished(folder_);
+    } catch (const ImportMarkError&) {
+      // The mark stays; the project is refused as marked.
+    }
+  }
   MarkedWhileUpgraded(const MarkedWhileUpgraded&) = delete;
   MarkedWhileUpgraded& operator=(const MarkedWhileUpgraded&) = delete;
 
