@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bidform/import_error.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
 #include "common/files.h"
@@ -148,8 +149,8 @@ std::optional<std::string> FailureOf(Step&& step) {
 void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_folder,
                              const std::string& project_no) {
   // Marked as half-built until saved (the mark on the disk before the first database is written): a
-  // crash before the end leaves a folder every command refuses.
-  MakeMarkedFolder(project_folder);
+  // crash before the end leaves a folder every command refuses. No mark, no import.
+  if (!MakeMarkedFolder(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder));
   platform::db::DeferredSync deferred(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
   if (!import.aborted) {
@@ -163,7 +164,7 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
 // the folder of a stopped import) leaves it unmarked.
 void ImportIntoExistingFolder(ImportContext& import, const std::string& project_folder,
                               const std::string& project_no) {
-  MarkImportStarted(project_folder);
+  if (!MarkImportStarted(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder));
   OpenTargetFolder(import, project_folder, project_no);
   if (!import.aborted) MarkImportFinished(project_folder);
 }
@@ -205,7 +206,9 @@ void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, c
   std::string project_folder = request.projects_folder + "\\" + number;
   ReplaceAll(project_folder, "\\\\", "\\");
   if (platform::PathExists(project_folder)) {
-    Refuse(outcome, "工程号已存在，请重新输入!");
+    // The folder of a stopped import (or recalculation) is named as such, with what clears it.
+    const std::optional<std::string> stopped = HalfBuiltProjectMessage(project_folder);
+    Refuse(outcome, "工程号已存在，请重新输入!" + (stopped ? "\r\n" + *stopped : std::string()));
     return;
   }
 

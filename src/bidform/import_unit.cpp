@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bidform/import_context.h"
+#include "bidform/import_error.h"
 #include "bidform/import_support.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -188,12 +189,12 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
   return true;
 }
 
-// The unit's folder in the project folder, made when missing. False, after a message, when it cannot be.
-bool MakeUnitFolder(const std::string& unit_dir) {
+// The unit's folder in the project folder, made when missing. One that cannot be made ends the import
+// as a failure (ImportError): a project without one of its units is no imported project.
+void MakeUnitFolder(const std::string& unit_dir) {
   if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
-  if (platform::DirectoryExists(unit_dir)) return true;
-  platform::ui::ShowMessage("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
-  return false;
+  if (!platform::DirectoryExists(unit_dir))
+    throw bidform::ImportError("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
 }
 
 // The unit's descriptor (000.GC) as far as the unit's identity, its quota rule (kept in the context
@@ -293,7 +294,7 @@ void FinishBillTables(bidform::ImportContext& import, const std::string& unit_di
 void bidform::ImportUnitProject(bidform::ImportContext& import, const std::string& project_dir,
                                 platform::xml::Node unit, const std::string& unit_folder_name) {
   const std::string unit_dir = project_dir + "\\" + unit_folder_name;
-  if (!MakeUnitFolder(unit_dir)) return;
+  MakeUnitFolder(unit_dir);
   import.MappingIniPath = bidform::MappingFile(import.RootFolder);
   const bool control_price = import.BidFormMode == ::BidFormMode::ImportControlPrice;
   const std::string unit_ini = unit_dir + "\\000.GC";

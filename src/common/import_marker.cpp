@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/file_replace.h"
 #include "platform/paths.h"
@@ -23,17 +25,45 @@ bool MarkedByRecalculation(std::string_view project_folder) {
   return platform::ReadFileBytes(MarkerOf(project_folder), text) && text == kRecalculationText;
 }
 
-// The folders whose marks a live HoldImportMarks keeps; nullptr when none lives.
-std::vector<std::string>* held_marks = nullptr;
+// The folders whose marks a live HoldImportMarks keeps; nullptr when none lives. Kept as their real
+// paths: the import and the work after it may spell one folder differently.
+std::vector<std::filesystem::path>* held_marks = nullptr;
 
-void RemoveMark(std::string_view project_folder) {
-  platform::RemoveFileDurably(platform::ResolvePath(MarkerOf(project_folder)));
+std::filesystem::path HeldPath(std::string_view project_folder) {
+  std::error_code error;
+  const std::filesystem::path path = platform::ResolvePath(project_folder);
+  std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : real;
+}
+
+// Removes the mark; the text of the error when it stays.
+std::optional<std::string> RemoveMark(const std::filesystem::path& project_folder) {
+  const std::filesystem::path marker = project_folder / std::string(kImportMarkerFile);
+  std::error_code error;
+  std::filesystem::remove(marker, error);
+  if (!error) {
+    platform::RemoveFileDurably(marker);  // gone already: the folder synced
+    return std::nullopt;
+  }
+  return "无法删除文件 " + platform::ShownPath(platform::PathText(marker)) + "（" + error.message() +
+         "），工程仍标记为未完成。";
+}
+
+// The last component of a folder path text: the project's number.
+std::string NumberOf(std::string_view project_folder) {
+  return platform::PathText(platform::ResolvePath(project_folder).lexically_normal().filename());
 }
 
 }  // namespace
 
 bool MarkImportStarted(std::string_view project_folder) {
+  if (held_marks) std::erase(*held_marks, HeldPath(project_folder));
   return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), kImportText);
+}
+
+std::string MarkNotWrittenMessage(std::string_view project_folder) {
+  return "无法写入文件 " + platform::ShownPath(MarkerOf(project_folder)) +
+         "（磁盘空间不足或没有写入权限），未做改动。";
 }
 
 bool MarkRecalculationStarted(std::string_view project_folder) {
@@ -68,29 +98,45 @@ bool MakeMarkedFolder(std::string_view project_folder) {
 }
 
 void MarkImportFinished(std::string_view project_folder) {
-  if (held_marks) held_marks->emplace_back(project_folder);
-  else RemoveMark(project_folder);
+  if (held_marks) {
+    held_marks->push_back(HeldPath(project_folder));
+    return;
+  }
+  if (std::optional<std::string> failure = RemoveMark(platform::ResolvePath(project_folder)))
+    throw ImportMarkError(*failure);
 }
 
 HoldImportMarks::HoldImportMarks() {
   if (held_marks) return;
-  held_marks = new std::vector<std::string>;
+  held_marks = new std::vector<std::filesystem::path>;
   holds_ = true;
 }
 
 HoldImportMarks::~HoldImportMarks() {
   if (!holds_) return;
-  std::vector<std::string>* folders = held_marks;
+  delete held_marks;
   held_marks = nullptr;
-  for (const std::string& folder : *folders) RemoveMark(folder);
-  delete folders;
+}
+
+void HoldImportMarks::Finish() {
+  if (!holds_) return;
+  const std::vector<std::filesystem::path> folders = std::move(*held_marks);
+  held_marks->clear();
+  std::optional<std::string> first_failure;
+  for (const std::filesystem::path& folder : folders) {
+    std::optional<std::string> failure = RemoveMark(folder);
+    if (failure && !first_failure) first_failure = std::move(failure);
+  }
+  if (first_failure) throw ImportMarkError(*first_failure);
 }
 
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
   if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;
   const std::string project = platform::ShownPath(project_folder);
   if (MarkedByRecalculation(project_folder))
-    return "工程 " + project + " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程。";
+    return "工程 " + project +
+           " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +
+           NumberOf(project_folder) + "。";
   return "工程 " + project + " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
 }
 

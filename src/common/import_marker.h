@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,18 @@
 // The file that marks the folder (inside the project folder).
 inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
 
-// Writes the mark into the existing project folder; false when it could not be written.
+// A mark that could not be removed (MarkImportFinished, HoldImportMarks::Finish): the message names the
+// file and the reason; the project stays marked.
+class ImportMarkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the mark into the existing project folder; false when it could not be written. A caller stops
+// before its first write then, with MarkNotWrittenMessage.
 bool MarkImportStarted(std::string_view project_folder);
+// The text of a mark that could not be written into the folder, naming the mark's file.
+std::string MarkNotWrittenMessage(std::string_view project_folder);
 // Writes the mark of a recalculation that replaces the project's databases one by one: a stop part-way
 // leaves some units recalculated and others not. Only a recalculation run to its end takes it away
 // (RecalculationMayFinish); false when it could not be written.
@@ -23,24 +34,32 @@ bool MarkRecalculationStarted(std::string_view project_folder);
 // marked under a name of this process beside it and renamed into place, so that no stop leaves it
 // there unmarked; an existing folder is marked. False when the folder is not there marked afterwards.
 bool MakeMarkedFolder(std::string_view project_folder);
-// Removes the mark once the import (or the recalculation) has saved the folder.
+// Removes the mark once the import (or the recalculation) has saved the folder. Throws ImportMarkError
+// when the mark cannot be removed.
 void MarkImportFinished(std::string_view project_folder);
-// The message for the user when the project folder carries the mark (nullopt when it does not). Every
-// command that opens a project refuses a marked one with it.
+// The message for the user when the project folder carries the mark (nullopt when it does not): the
+// stopped work named as such, and what completes or clears it (a stopped recalculation: the command
+// that recalculates the project; a stopped import: delete the folder and import again). Every command
+// that opens a project refuses a marked one with it.
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
 // True when the folder carries no mark, or the mark of a stopped recalculation, which a new
 // recalculation of the whole project completes.
 bool RecalculationMayFinish(std::string_view project_folder);
 
-// While a HoldImportMarks lives, MarkImportFinished leaves the mark of the folder it names and the
-// hold removes it as it ends (normally or by an error): a command that goes on writing into the project
-// an import has just made (the pricing import) keeps the project marked up to its last write. A
-// process killed or stopped by a signal meanwhile leaves the mark. A hold made while another lives
-// does nothing.
+// While a HoldImportMarks lives, MarkImportFinished leaves the mark of the folder it names, and the
+// hold's Finish removes it: a command that goes on writing into the project an import has just made
+// (its quantity tables, the key 招标文件, the pricing import) keeps the project marked up to its last
+// write. MarkImportStarted meanwhile takes the folder off the hold's list again: its new work must end
+// by MarkImportFinished too. A hold that ends without Finish (an error, a stop) leaves every mark. A
+// hold made while another lives does nothing, its Finish too: the outer one finishes.
 class HoldImportMarks {
  public:
   HoldImportMarks();
   ~HoldImportMarks();
+  // Removes the marks of the folders finished while the hold lived, once the command's last write is
+  // done. Throws ImportMarkError (naming the first file) when a mark cannot be removed; the others are
+  // removed all the same.
+  void Finish();
   HoldImportMarks(const HoldImportMarks&) = delete;
   HoldImportMarks& operator=(const HoldImportMarks&) = delete;
 

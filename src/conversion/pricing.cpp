@@ -334,9 +334,12 @@ std::set<std::string> ImportedProjects(const PricingRequest& request) {
 void PriceUnits(const PricingRequest& request, const std::string& project, const std::vector<ArchiveUnit>& units,
                 PricingOutcome& outcome) {
   // A process stopped between two units would leave the project half priced, so it carries the mark
-  // of an unfinished import until the last unit is done.
+  // of an unfinished import until the last unit is done; a mark that cannot be written prices nothing,
+  // and a unit whose pricing failed leaves the mark in place.
   const std::set<std::string> projects = ImportedProjects(request);
-  for (const std::string& folder : projects) MarkImportStarted(folder);
+  for (const std::string& folder : projects)
+    if (!MarkImportStarted(folder)) throw ConversionError(MarkNotWrittenMessage(folder) + "未组价。");
+  bool unit_failed = false;
   const int total = static_cast<int>(units.size());
   ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);
   int position = 0;
@@ -356,10 +359,12 @@ void PriceUnits(const PricingRequest& request, const std::string& project, const
     } catch (const std::exception& e) {
       platform::ui::ShowMessage("单位工程“" + unit.name + "”组价失败，未做改动：" + std::string(e.what()));
       outcome.units_left.push_back(unit.name);
+      unit_failed = true;
     }
   }
   ShowProgress("", "", 0, 0, 0, kProgressClose);
-  for (const std::string& folder : projects) MarkImportFinished(folder);
+  if (!unit_failed)
+    for (const std::string& folder : projects) MarkImportFinished(folder);
 }
 
 }  // namespace

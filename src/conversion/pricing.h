@@ -38,7 +38,8 @@ struct PricingOutcome {
 // Unpacks the archive into a private staging folder (removed on every exit), walks its unit list
 // (项目_工程项目 of 汇总库.DB) and prices every imported unit of the same name and quota rule
 // (PriceUnitFromImport). Shows "组价完成!" when a unit was priced, else one message saying why; a
-// unit whose pricing fails is told and left as it was.
+// unit whose pricing fails is told and left as it was, and the project keeps the mark of an unfinished
+// import (common/import_marker.h): it is priced in part.
 PricingOutcome ImportProjectPricing(const PricingRequest& request);
 
 // Prices the first imported unit named `name` whose 定额规则 is `rule` from the archive unit folder

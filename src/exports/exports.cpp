@@ -127,9 +127,11 @@ std::optional<bidform::ImportOutcome> OpenBidWindow(std::uint32_t host_window, c
       import = form->LastImport;
     }
     // The number names one folder of the projects folder; anything else marks nothing.
-    if (!platform::IsPlainName(project_no)) return;
     const std::string project_file = root + "用户文件\\" + project_no + "\\000.GC";
-    if (platform::FileExists(project_file)) IniWriteString(project_file, "工程文件", "招标文件", "1");
+    if (platform::IsPlainName(project_no) && platform::FileExists(project_file))
+      IniWriteString(project_file, "工程文件", "招标文件", "1");
+    // The last write is done: the marks go (an error above leaves them).
+    marked_until_flagged.Finish();
   });
   if (failure && import && import->imported) {
     import->imported = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bidform/bid_window.h"
+#include "bidform/import_error.h"
 #include "common/table_defs.h"
 #include "fixtures/query_rows.h"
 #include "fixtures/scratch_folder.h"
@@ -276,19 +277,22 @@ TEST(ImportUnitProject, CleansTheDatabasesOfAnEarlierImportOutOfTheUnitFolder) {
   EXPECT_EQ(run.GcValue("自定义", "41"), "保留");
 }
 
-TEST(ImportUnitProject, AFolderThatCannotBeMadeIsReported) {
+// A unit folder that cannot be made ends the import as an error naming it (its real path, in one form).
+TEST(ImportUnitProject, AFolderThatCannotBeMadeEndsTheImport) {
   UnitRun run(BidFormMode::ImportTender);
   fixtures::WriteFile(platform::ResolvePath(run.unit.project_dir()) / "blocker", "a file, not a folder");
-  bidform::ImportUnitProject(run.unit.import(), run.unit.project_dir() + "\\blocker",
-                             run.unit.Parse(UnitXml(kBuilding, kGeneral)), "42");
-  ASSERT_EQ(run.ui.Messages().size(), 1u);
-  // The folder is named by its real path in one form, not as the program folder and "\blocker\42".
-  EXPECT_EQ(run.ui.Messages()[0],
-            "无法创建单位工程文件夹：" +
-                (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
-                    .string());
+  try {
+    bidform::ImportUnitProject(run.unit.import(), run.unit.project_dir() + "\\blocker",
+                               run.unit.Parse(UnitXml(kBuilding, kGeneral)), "42");
+    FAIL() << "the import went on";
+  } catch (const bidform::ImportError& error) {
+    EXPECT_EQ(
+        std::string(error.what()),
+        "无法创建单位工程文件夹：" +
+            (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
+                .string());
+  }
   EXPECT_TRUE(run.unit.import().ImportedUnits.empty());
-  EXPECT_FALSE(run.unit.import().aborted);
 }
 
 TEST(ImportUnitProject, AControlPriceUnitGetsItsBillSummaryAndKeepsSqConDwOnIt) {

@@ -56,6 +56,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     options.exit_code = outcome.imported ? 0 : 1;
     if (outcome.imported) {
       hostgen::AddQuantityTables(project);
+      marked_until_completed.Finish();
       std::cout << "project imported into " << platform::PathText(project) << "\n";
     }
   });

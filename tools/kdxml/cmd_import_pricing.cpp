@@ -93,10 +93,18 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    // The project stays marked from the import's first write to the last unit priced.
+    // The project stays marked from the import's first write to the last unit priced. A pricing that
+    // wrote nothing (no unit of the archive matched) leaves a whole project; one whose unit failed
+    // leaves it marked (the pricing keeps its own mark then).
     HoldImportMarks marked_until_priced;
     const bidform::ImportOutcome outcome = ImportThroughHost(root);
-    if (!outcome.imported || !PriceImportedProject(root, pricing->archive, outcome.project_folder)) {
+    if (!outcome.imported) {
+      options.exit_code = 1;
+      return;
+    }
+    const bool priced = PriceImportedProject(root, pricing->archive, outcome.project_folder);
+    marked_until_priced.Finish();
+    if (!priced) {
       options.exit_code = 1;
       return;
     }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ini.h"
@@ -42,20 +43,32 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
                         archive_options->settings.empty() ? ProjectUse::kRead : ProjectUse::kWrite);
     if (!project) return;
     const std::string archive = platform::PathText(*project / "000.GC");
+    std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& setting : archive_options->settings) {
       const auto equals = setting.find('=');
       if (equals == 0 || equals == std::string::npos)
         throw CLI::ValidationError("--set", "KEY=VALUE expected: " + setting);
-      const std::string key = setting.substr(0, equals);
-      const auto& read = xml_export::ProjectArchiveKeysRead();
-      if (std::find(read.begin(), read.end(), key) == read.end())
-        Note("the system never reads the project property " + key + "; it is written all the same");
+      entries.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    }
+    // Every key in one write of the file: a failure leaves it as it was, never some keys set.
+    if (!entries.empty()) {
       try {
-        IniWriteString(archive, "工程档案", setting.substr(0, equals), setting.substr(equals + 1));
+        platform::UpdateIniFile(
+            archive,
+            [&entries](platform::IniDocument& document) {
+              bool changed = false;
+              for (const auto& [key, value] : entries) changed |= document.SetValue("工程档案", key, value);
+              return changed;
+            },
+            true);
       } catch (const platform::IniNameError& error) {
         throw CLI::ValidationError("--set", error.what());
       }
     }
+    const auto& read = xml_export::ProjectArchiveKeysRead();
+    for (const auto& [key, value] : entries)
+      if (std::find(read.begin(), read.end(), key) == read.end())
+        Note("the system never reads the project property " + key + "; it is written all the same");
     for (const auto& [key, value] : platform::LoadIniDocument(archive).Entries("工程档案"))
       std::cout << TerminalText(key) << '=' << TerminalText(value) << '\n';
   });

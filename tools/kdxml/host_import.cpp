@@ -50,6 +50,7 @@ bidform::ImportOutcome ImportThroughHost(const std::string& root) {
     // The job names the folder as the system builds path texts; the host shows and opens it resolved.
     outcome.project_folder = platform::PathText(platform::ResolvePath(outcome.project_folder));
     hostgen::AddQuantityTables(outcome.project_folder);
+    marked_until_completed.Finish();
   } else {
     HintProjectNumber({outcome.error}, platform::PathText(ProjectsFolder(root)));
   }

@@ -151,10 +151,10 @@ void AddQuantityTables(const fs::path& project_folder) { AddUnitTables(project_f
 
 void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
                           const std::optional<std::string>& password) {
-  if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
-    throw HostgenError("no project in " + project_folder.string());
   // A project whose import or recalculation did not finish is never packed: its archive would look whole.
   if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw HostgenError(*damaged);
+  if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
+    throw HostgenError("no project in " + project_folder.string());
   conversion::PrivateFolder scratch("kdxml-pack-");
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();

@@ -156,10 +156,11 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
   if (const std::string unknown = UnknownQuotaRules(options.quota_rules); !unknown.empty())
     throw HostgenError(unknown);
   const fs::path project_work = project_dir / "工程库.DB";
-  if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
-  // A recalculation that was stopped is completed by this one; a half-built import is not.
+  // A recalculation that was stopped is completed by this one; a half-built import is not, and is named
+  // as such even when it stopped before its first database.
   if (!RecalculationMayFinish(platform::PathText(project_dir)))
     throw HostgenError(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
+  if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
 
   std::vector<std::unique_ptr<ScratchDatabase>> scratches;
   auto scratch = [&scratches](const fs::path& file) -> ScratchDatabase& {

@@ -1,0 +1,150 @@
+// An import's mark leaves the project only after the command's last write: a step that fails after
+// the import (the host's quantity tables, a unit's pricing) leaves the project marked and refused; a
+// mark that cannot be written stops the import before its first write; a unit folder that cannot be
+// made ends the import as a failure. A marked folder is named as the stopped work it is by every
+// command that meets it, and several archive keys are set in one write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/import_marker.h"
+#include "common/ini.h"
+#include "e2e_folders.h"
+#include "fixtures/scratch_folder.h"
+#include "host_program_test.h"
+#include "platform/db/connection.h"
+#include "platform/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kImportUnfinished = "的导入没有完成";
+
+class ProjectMarkTest : public e2e::HostProgramTest {
+ protected:
+  fs::path Projects() const { return Root() / "用户文件"; }
+  std::string InRoot(const std::string& name) const { return (Root() / name).string(); }
+  std::string ControlPrice() {
+    const std::string file = InRoot("控制价.gxtb");
+    if (!fs::exists(file)) {
+      EXPECT_EQ(Run({"make-sample", file, "--control-price", "--units", "2", "--items", "3"}), 0) << output();
+    }
+    return file;
+  }
+  static bool Marked(const fs::path& folder) { return HalfBuiltProjectMessage(folder.string()).has_value(); }
+  // The unit folders of a project (those holding a 000.GC), in name order.
+  static std::vector<fs::path> Units(const fs::path& project) {
+    std::vector<fs::path> units;
+    for (const auto& entry : fs::directory_iterator(project))
+      if (entry.is_directory() && fs::exists(entry.path() / "000.GC")) units.push_back(entry.path());
+    std::sort(units.begin(), units.end());
+    return units;
+  }
+};
+
+// The host gives every unit folder of the project its quantity tables after the import; a folder it
+// cannot give them (a damaged work database) fails the command, and the project stays marked and
+// refused until an import runs to its end.
+TEST_F(ProjectMarkTest, AHeadlessImportWhoseLastStepFailsLeavesTheProjectMarked) {
+  const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / "旧单位" / "000.GC", "[工程档案]\r\n");
+  fixtures::WriteFile(project / "旧单位" / "工程库.DB", "no database at all, only some text to read");
+  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
+  EXPECT_TRUE(Marked(project));
+  EXPECT_EQ(Run({"project-summary", "控制价"}), 1) << output();
+  EXPECT_NE(output().find(kImportUnfinished), std::string::npos) << output();
+
+  fs::remove_all(project / "旧单位");
+  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string()}), 0) << output();
+  EXPECT_FALSE(Marked(project));
+}
+
+// A mark that cannot be written (a folder with something in it where its file goes) stops the import
+// before it writes anything.
+TEST_F(ProjectMarkTest, AnImportWhoseMarkCannotBeWrittenWritesNothing) {
+  const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / std::string(kImportMarkerFile) / "内容.txt", "x");
+  const e2e::Listing before = e2e::ListingOf(project);
+  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
+  EXPECT_NE(output().find(std::string(kImportMarkerFile)), std::string::npos) << output();
+  EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project)), std::vector<std::string>{});
+}
+
+// A unit folder that cannot be made (a file in its place) ends the import as a failure, naming the
+// folder, and the project is left marked, not reported imported without that unit.
+TEST_F(ProjectMarkTest, AUnitFolderThatCannotBeMadeFailsTheImport) {
+  const fs::path made = Projects() / "先导入";
+  ASSERT_EQ(Run({"import-headless", ControlPrice(), made.string()}), 0) << output();
+  const std::vector<fs::path> units = Units(made);
+  ASSERT_FALSE(units.empty());
+  const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / units.back().filename(), "a file where the unit folder goes");
+  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
+  EXPECT_NE(output().find("无法创建单位工程文件夹"), std::string::npos) << output();
+  EXPECT_TRUE(Marked(project));
+}
+
+// A unit of the priced archive that cannot be priced (its 清单表 is missing) fails the pricing import,
+// and the project, priced in part, stays marked.
+TEST_F(ProjectMarkTest, APricingImportWithAFailedUnitLeavesTheProjectMarked) {
+  if (!platform::FindProgram("7z")) GTEST_SKIP() << "7z is not installed";
+  const std::string tender = InRoot("招标.gxzb");
+  ASSERT_EQ(Run({"make-sample", tender, "--units", "2", "--items", "3"}), 0) << output();
+  const fs::path priced = Projects() / "组价来源";
+  ASSERT_EQ(Run({"import-headless", ControlPrice(), priced.string()}), 0) << output();
+  const std::vector<fs::path> units = Units(priced);
+  ASSERT_EQ(units.size(), 2u);
+  {
+    platform::db::Connection work;
+    work.open((units.back() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
+    work.exec("DROP TABLE 清单表");
+  }
+  ASSERT_EQ(Run({"pack-project", "组价来源", InRoot("组价.V17")}), 0) << output();
+
+  EXPECT_EQ(Run({"import-pricing", InRoot("组价.V17"), "--tender", tender, "--project-no", "P"}), 1)
+      << output();
+  EXPECT_NE(output().find("组价失败"), std::string::npos) << output();
+  EXPECT_TRUE(Marked(Projects() / "P"));
+}
+
+// Every key of one project-archive command is written at once: a refused one leaves the file as it was.
+TEST_F(ProjectMarkTest, ProjectArchiveSetsAllItsKeysOrNone) {
+  ASSERT_EQ(Run({"import-headless", ControlPrice(), (Projects() / "P").string()}), 0) << output();
+  const fs::path archive = Projects() / "P" / "000.GC";
+  const std::string before = fixtures::ReadFile(archive);
+  EXPECT_EQ(Run({"project-archive", "P", "--set", "投标人=甲公司", "--set", "[坏键=1"}), 2) << output();
+  EXPECT_EQ(fixtures::ReadFile(archive), before);
+
+  EXPECT_EQ(Run({"project-archive", "P", "--set", "投标人=甲公司", "--set", "项目经理=李四"}), 0) << output();
+  EXPECT_EQ(IniReadString(archive.string(), "工程档案", "投标人", ""), "甲公司");
+  EXPECT_EQ(IniReadString(archive.string(), "工程档案", "项目经理", ""), "李四");
+}
+
+// A number taken by a stopped import is named as such, with what clears it; a stopped import that left
+// only its mark and 000.GC is that, not "no project", for host-recalc and pack-project too.
+TEST_F(ProjectMarkTest, AMarkedFolderIsNamedAsTheStoppedWorkItIs) {
+  const std::string tender = InRoot("招标.gxzb");
+  ASSERT_EQ(Run({"make-sample", tender, "--units", "1", "--items", "2"}), 0) << output();
+  const fs::path stopped = Projects() / "停止";
+  fs::create_directories(stopped);
+  ASSERT_TRUE(MarkImportStarted(stopped.string()));
+  fixtures::WriteFile(stopped / "000.GC", "[工程文件]\r\n");
+
+  EXPECT_EQ(Run({"import", tender, "--project-no", "停止"}), 1) << output();
+  EXPECT_NE(output().find("工程号已存在"), std::string::npos) << output();
+  EXPECT_NE(output().find(kImportUnfinished), std::string::npos) << output();
+  EXPECT_NE(output().find("请删除后重新导入"), std::string::npos) << output();
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"host-recalc", "停止"}, {"pack-project", "停止", InRoot("停止.V17")}}) {
+    SCOPED_TRACE(command.front());
+    EXPECT_EQ(Run(command), 1) << output();
+    EXPECT_NE(output().find(kImportUnfinished), std::string::npos) << output();
+    EXPECT_EQ(output().find("no project"), std::string::npos) << output();
+  }
+}
+
+}  // namespace
