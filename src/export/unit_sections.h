@@ -36,13 +36,19 @@ struct UnitExportOutcome {
   bool written = false;   // the document holds the unit's sections
   std::string error;      // the data fault (ExportDataError) that ended it, as it was shown
   int open_failures = 0;  // databases or tables that could not be opened (each shown), the writing going on
+  std::vector<std::string> items_left_out;  // UnitContext::items_left_out, shown by ShowItemsLeftOut
 
   bool Succeeded() const { return written && error.empty() && open_failures == 0; }
 };
 
+// Shows the notice of the bill items and quotas an export left out because their quantity is no number,
+// one line each; nothing when there are none.
+void ShowItemsLeftOut(const std::vector<std::string>& items);
+
 // A new document whose element 单位工程 holds the sections of the unit folder (PrepareExportUnit, then
 // WriteUnitSections). Not written, the document empty, when the unit's databases cannot be opened (the
-// message has been shown) or a writer raises ExportDataError (shown here).
+// message has been shown) or a writer raises ExportDataError (shown here). The items left out are shown
+// (ShowItemsLeftOut) once the unit is written.
 UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
                                      platform::xml::Document& document);
 
