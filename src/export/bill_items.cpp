@@ -75,8 +75,8 @@ bool BillItemWriter::LeftOutAsNoNumber(const UnitRows& row, std::string_view kin
   const std::string quantity = row.Text("工程量");
   if (!IsNoNumber(quantity)) return false;
   unit_.NoteItemLeftOut(row.table(), row.RowNumber(),
-                        std::string(kind) + " 编码 " + platform::Trim(row.Text("编号")) + " 名称 " + row.Text("名称") +
-                            " 工程量=“" + quantity + "”");
+                        std::string(kind) + " 编码 " + platform::Trim(row.Text("编号")) + " 名称 " +
+                            row.Text("名称") + " 工程量=“" + quantity + "”");
   return true;
 }
 

@@ -43,7 +43,7 @@ struct ExportOutcome {
   std::string converter;                  // the converter's path when a start was tried
   bool converter_started = false;
   std::string error;                      // the message that stopped the job or the failure that ended it
-  std::vector<std::string> items_left_out;  // the bill items and quotas left out as their quantity is no number
+  std::vector<std::string> items_left_out;  // bill items and quotas left out: their quantity is no number
   // The faults shown along the way that did not stop the job: a unit whose tender materials were not
   // updated, a converter that would not start, a five-point pre-check that could not run.
   std::vector<std::string> faults;

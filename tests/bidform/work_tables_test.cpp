@@ -380,7 +380,8 @@ TEST(CopyRowsToSummaries, AQuantityThatIsNoNumberStaysAsWritten) {
     SCOPED_TRACE(file);
     platform::db::Connection summary;
     summary.open(file, platform::db::OpenMode::kReadOnly);
-    auto select = summary.prepare(R"(SELECT quote("工程量"), quote("综合单价") FROM "预算_分部和措施表" ORDER BY rowid)");
+    auto select = summary.prepare(
+        R"(SELECT quote("工程量"), quote("综合单价") FROM "预算_分部和措施表" ORDER BY rowid)");
     Rows cells;
     while (select.step()) cells.push_back({select.column(0).as_text(), select.column(1).as_text()});
     EXPECT_EQ(cells, expected);

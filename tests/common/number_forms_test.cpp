@@ -115,10 +115,19 @@ TEST(TakenAsNumber, ADecimalNumberAsAWholeAndNothingElse) {
     bool no_number;
   };
   const Case cases[] = {
-      {"12", 12, false},       {" 1.5 ", 1.5, false},       {"-3e2", -300, false},   {"0", 0, false},
-      {"", std::nullopt, false}, {" \t", std::nullopt, false}, {"abc", std::nullopt, true},
-      {"12 m3", std::nullopt, true}, {"１２", std::nullopt, true}, {"1e400", std::nullopt, true},
-      {"NaN", std::nullopt, true},   {"inf", std::nullopt, true}, {"0x10", std::nullopt, true},
+      {"12", 12, false},
+      {" 1.5 ", 1.5, false},
+      {"-3e2", -300, false},
+      {"0", 0, false},
+      {"", std::nullopt, false},
+      {" \t", std::nullopt, false},
+      {"abc", std::nullopt, true},
+      {"12 m3", std::nullopt, true},
+      {"１２", std::nullopt, true},
+      {"1e400", std::nullopt, true},
+      {"NaN", std::nullopt, true},
+      {"inf", std::nullopt, true},
+      {"0x10", std::nullopt, true},
       {"2+3", std::nullopt, true},
   };
   for (const Case& c : cases) {

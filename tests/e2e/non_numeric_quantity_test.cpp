@@ -2,6 +2,7 @@
 // names it by its element, and every export that leaves it out lists it and never writes its quantity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,9 +25,12 @@ struct BadRow {
   std::string quantity;
 
   // How the import names it: by its element's code and name, the attribute and the text.
-  std::string Source() const { return "编码 " + code + " 名称 " + name + " 的属性 工程量=“" + quantity + "”"; }
-  // How the export's notice lists it.
-  std::string Listed() const { return element + " 编码 " + code + " 名称 " + name + " 工程量=“" + quantity + "”"; }
+  std::string Source() const {
+    return "编码 " + code + " 名称 " + name + " 的属性 工程量=“" + quantity + "”";
+  }
+  // How the export's notice lists it, up to the quantity as the unit's summary holds it (the host's
+  // recalculation may have made "INF" of "1e400").
+  std::string Listed() const { return element + " 编码 " + code + " 名称 " + name + " 工程量=“"; }
 };
 
 // The attribute `name` of the element that starts at `at` in the text.
@@ -45,7 +49,7 @@ std::vector<BadRow> SetQuantities(const fs::path& file, const std::string& eleme
     std::size_t at = text.find("<" + element + " ");
     for (int i = 0; i < position; ++i) at = text.find("<" + element + " ", at + 1);
     BadRow row{element, AttributeAt(text, at, "编码"), AttributeAt(text, at, "名称"), quantity};
-    row.name = row.name.substr(0, row.name.find("&#13;"));
+    row.name = row.name.substr(0, std::min(row.name.find("&#13;"), row.name.find("&#10;")));
     const std::size_t value = text.find(" 工程量=\"", at) + std::string(" 工程量=\"").size();
     text.replace(value, text.find('"', value) - value, quantity);
     rows.push_back(row);
@@ -68,7 +72,8 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 // An export that left the rows out: its notice lists each once (though the export walks the bill more
 // than once), and the file carries none of their quantities.
-void ExpectListedAndLeftOut(const std::string& printed, const fs::path& file, const std::vector<BadRow>& rows) {
+void ExpectListedAndLeftOut(const std::string& printed, const fs::path& file,
+                            const std::vector<BadRow>& rows) {
   EXPECT_NE(printed.find("以下清单项目或定额项目的工程量不是数值，未导出："), std::string::npos) << printed;
   const std::string written = fixtures::ReadFile(file);
   for (const BadRow& row : rows) {
@@ -107,7 +112,8 @@ TEST_F(NonNumericQuantities, TheTenderRoadNamesEachItemAndTheTenderExportListsTh
       SetQuantities(file, "清单项目", {{0, "１２"}, {1, "1e400"}, {2, "12 m3"}, {3, "abc"}});
 
   const std::string window = RunHost(Host({"import", file.string(), "--project-no", "W"}), 0);
-  const std::string headless = RunHost(Host({"import-headless", file.string(), (root_ / "用户文件" / "H").string()}), 0);
+  const std::string headless =
+      RunHost(Host({"import-headless", file.string(), (root_ / "用户文件" / "H").string()}), 0);
   for (const BadRow& item : items) {
     EXPECT_NE(window.find(item.Source()), std::string::npos) << window;
     EXPECT_NE(headless.find(item.Source()), std::string::npos) << headless;
@@ -115,8 +121,9 @@ TEST_F(NonNumericQuantities, TheTenderRoadNamesEachItemAndTheTenderExportListsTh
 
   RunHost(Host({"host-recalc", "W"}), 0);
   const fs::path exported = scratch_ / "招标导出.gxzb";
-  ExpectListedAndLeftOut(RunHost(Host({"export", "W", exported.string(), "--kind", "tender", "--continue"}), 0),
-                         exported, items);
+  ExpectListedAndLeftOut(
+      RunHost(Host({"export", "W", exported.string(), "--kind", "tender", "--continue"}), 0), exported,
+      items);
 }
 
 // The control-price roads import the quotas too: items and quotas are named on both, and the project
@@ -128,8 +135,10 @@ TEST_F(NonNumericQuantities, TheControlPriceRoadsNameItemsAndQuotasAndEveryExpor
   for (BadRow& quota : SetQuantities(file, "定额项目", {{3, "abc"}, {4, "12 m3"}, {5, "１２"}}))
     rows.push_back(std::move(quota));
 
-  const std::string window = RunHost(Host({"import", file.string(), "--control-price", "--project-no", "W"}), 0);
-  const std::string headless = RunHost(Host({"import-headless", file.string(), (root_ / "用户文件" / "H").string()}), 0);
+  const std::string window =
+      RunHost(Host({"import", file.string(), "--control-price", "--project-no", "W"}), 0);
+  const std::string headless =
+      RunHost(Host({"import-headless", file.string(), (root_ / "用户文件" / "H").string()}), 0);
   for (const BadRow& row : rows) {
     EXPECT_NE(window.find(row.Source()), std::string::npos) << row.Source() << "\n" << window;
     EXPECT_NE(headless.find(row.Source()), std::string::npos) << row.Source() << "\n" << headless;
@@ -137,8 +146,8 @@ TEST_F(NonNumericQuantities, TheControlPriceRoadsNameItemsAndQuotasAndEveryExpor
 
   RunHost(Host({"host-recalc", "W"}), 0);
   // What a bid needs of the project besides its bills.
-  RunHost(Host({"project-archive", "W", "--set", "施工单位=广西某建筑工程有限公司", "--set", "工期要求=365天", "--set",
-                "项目经理=赵立新"}),
+  RunHost(Host({"project-archive", "W", "--set", "施工单位=广西某建筑工程有限公司", "--set", "工期要求=365天",
+                "--set", "项目经理=赵立新"}),
           0);
   for (const char* kind : {"control-price", "bid"}) {
     SCOPED_TRACE(kind);

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(MakeSample, SampleSizes, testing::ValuesIn(kSampleSizes
 
 TEST_P(SampleSizes, BidAndControlPricePrecheckCleanAgainstTheirTender) {
   const fs::path tender = MakeSample("tender.gxzb", {});
-  for (const auto& [name, kind] : {std::pair{"bid.gxtb", "--bid"}, std::pair{"control-price.gxtb", "--control-price"}}) {
+  for (const auto& [name, kind] :
+       {std::pair{"bid.gxtb", "--bid"}, std::pair{"control-price.gxtb", "--control-price"}}) {
     SCOPED_TRACE(name);
     const fs::path file = MakeSample(name, {kind});
     EXPECT_EQ(Run({"precheck", file.string(), "--tender", tender.string()}), 0) << output_;
@@ -127,9 +128,11 @@ TEST_P(SampleSizes, BidAndControlPricePrecheckCleanAgainstTheirTender) {
     // A tax line's 备注 ends in "*<rate>%"; its 费率 is that rate.
     const std::string text = fixtures::ReadFile(file);
     int tax_lines = 0;
-    for (std::size_t at = text.find("<费用汇总明细 "); at != std::string::npos; at = text.find("<费用汇总明细 ", at + 1)) {
+    for (std::size_t at = text.find("<费用汇总明细 "); at != std::string::npos;
+         at = text.find("<费用汇总明细 ", at + 1)) {
       const std::string line = text.substr(at, text.find('>', at) - at);
-      if (line.find("费用名称=\"税金\"") == std::string::npos && line.find("费用名称=\"增值税\"") == std::string::npos)
+      if (line.find("费用名称=\"税金\"") == std::string::npos &&
+          line.find("费用名称=\"增值税\"") == std::string::npos)
         continue;
       ++tax_lines;
       const std::size_t rate = line.find(" 费率=\"") + std::string(" 费率=\"").size();
