@@ -16,6 +16,7 @@
 #include "common/exchange_format.h"
 #include "common/expr.h"
 #include "common/material_memo.h"
+#include "common/number_forms.h"
 #include "common/text_helpers.h"
 #include "platform/db/value.h"
 #include "platform/xml.h"
@@ -248,10 +249,16 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
   std::string unit = read.Required("单位");
   std::string normalised_unit = NormalisedUnit(unit);
   std::string quantity = read.Required("工程量");
+  // A quantity that is no number ("12 m3", "abc") is kept as written and named; no formula makes a
+  // standard quantity of it (the formula would read "12 m3" as 12 and "abc" as 0).
   std::string standard_quantity;
-  std::string refusal;
-  if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal))
-    import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量", quantity);
+  if (IsNoNumber(quantity)) {
+    import_.ImportReport.NoteIfNotNumber(target_.table(), "工程量", quantity);
+  } else {
+    std::string refusal;
+    if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal))
+      import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量", quantity);
+  }
   Prices prices = ReadPrices(read);
 
   // A quota row takes no item number: OO numbers the items of a section 1, 2, 3 ..., the 序号 that the

@@ -11,6 +11,7 @@
 #include "bidform/import_context.h"
 #include "bidform/import_support.h"
 #include "common/db_helpers.h"
+#include "common/number_forms.h"
 #include "common/table_copy.h"
 #include "common/table_defs.h"
 #include "platform/db/transaction.h"
@@ -69,6 +70,11 @@ constexpr SummaryColumn kSummaryColumns[] = {
     {"利润", "汇总_利润"},
     {"暂估价", "汇总_暂估价"},
 };
+// The summary column that keeps a text that is no number as written ("12 m3", "abc"), as the host's
+// own summary keeps it: the export then names the item or quota it leaves out, where no value would be
+// an item without a quantity, left out without a word. The import has named it in 清单表 or 措施表.
+constexpr std::string_view kQuantityColumn = "工程量";
+
 bool NamesPreTaxPart(std::string_view name) { return name.find("税前") != std::string_view::npos; }
 
 // A row of a bill table that begins a run of one fee standard.
@@ -191,8 +197,13 @@ class SummaryWriter {
   void Write(const platform::db::Statement& row, std::string& buffer) {
     target_.rows->append();
     sort_->set_text(std::to_string(++*target_.row_counter));
-    for (size_t i = 0; i < fields_.size(); ++i)
-      fields_[i].set_text(row.column_text(static_cast<int>(i), buffer));
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const std::string_view text = row.column_text(static_cast<int>(i), buffer);
+      if (kSummaryColumns[i].target == kQuantityColumn && IsNoNumber(text))
+        fields_[i].set_value(platform::db::Value(std::string(text)));
+      else
+        fields_[i].set_text(text);
+    }
     target_.rows->post();
   }
 
@@ -271,6 +282,8 @@ void SummaryCell(sqlite3_context* context, int, sqlite3_value** arguments) {
     return sqlite3_result_value(context, source);
   std::string buffer;
   const std::string_view text = platform::db::SqlValueText(source, buffer);
+  if (type == SQLITE_TEXT && cells.names.at(index) == kQuantityColumn && IsNoNumber(text))
+    return sqlite3_result_value(context, source);
   bool converted = true;
   platform::db::Value value = platform::db::ConvertText(storage, text, &converted);
   if (!converted) cells.issues.push_back({cells.names[index], std::string(text)});

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/number_forms.h"
 #include "platform/text.h"
 
 void ImportIssues::NoteMissing(std::string_view element, std::string_view attribute) {
@@ -70,9 +71,7 @@ void ImportIssues::TakeUnconverted(platform::db::DataSet& rows) {
 }
 
 void ImportIssues::NoteIfNotNumber(std::string_view table, std::string_view column, std::string_view text) {
-  if (platform::Trim(text).empty()) return;
-  double value = 0;
-  if (platform::ParseDouble(text, value) && std::isfinite(value)) return;
+  if (!IsNoNumber(text)) return;
   findings_.Note(table, kNotNumber, column);
   if (!reading_) return;
   if (const std::optional<std::string> source = ValueSource(reading_, text)) {

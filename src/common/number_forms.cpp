@@ -39,6 +39,14 @@ std::string LeadingNumberText(std::string_view text) {
   return end == 0 ? "0" : std::string(text.substr(0, end));
 }
 
+std::optional<double> TakenAsNumber(std::string_view text) {
+  double value = 0;
+  if (platform::ParseDouble(text, value) && std::isfinite(value)) return value;
+  return std::nullopt;
+}
+
+bool IsNoNumber(std::string_view text) { return !platform::TrimView(text).empty() && !TakenAsNumber(text); }
+
 bool DiffersBeyond(double a, double b, double tolerance) {
   const double rounding = 2 * DBL_EPSILON * std::fmax(std::fabs(a), std::fabs(b));
   return std::fabs(a - b) > tolerance + rounding;

@@ -3,6 +3,7 @@
 // one way everywhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ std::string PrecheckRateText(double value);
 // "1-2" gives "1-2", "3.5.1" gives "3.5.1"; a text that does not start that way ("m2", ".5", "约12", the
 // empty text) gives "0". The result need not be a valid number.
 std::string LeadingNumberText(std::string_view text);
+
+// The number a text stands for where the host takes a text as a number (a quantity): a finite decimal
+// number as a whole, blanks around it allowed ("12", " 1.5 ", "-3e2"); nullopt for every other text,
+// the blank one included ("abc", "12 m3", "１２", "1e400", "NaN", "0x10"). The one test of whether a
+// text is a number that the import, the export and its lists share.
+std::optional<double> TakenAsNumber(std::string_view text);
+
+// True when a text is not blank and yet no number by TakenAsNumber: a value the user wrote that no
+// number stands for ("12 m3", "abc"). A blank text is a value left out, not a wrong one.
+bool IsNoNumber(std::string_view text);
 
 // True when the two numbers differ by more than the tolerance. Decimal texts become binary doubles,
 // so two values whose decimal difference equals the tolerance may differ by a few units in the last

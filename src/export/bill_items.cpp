@@ -1,7 +1,6 @@
 #include "export/bill_items.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -72,18 +71,21 @@ bool BillItemWriter::Open() {
   return true;
 }
 
-bool BillItemWriter::LeavesOut(const UnitRows& row) const {
-  if (job_.IsBid()) return false;
+bool BillItemWriter::LeftOutAsNoNumber(const UnitRows& row, std::string_view kind) const {
   const std::string quantity = row.Text("工程量");
-  if (LeadingNumber(quantity) != 0.0) return false;
-  // An empty quantity or 0 is an item the host left without one; a text that is no number is the
-  // user's item that the file loses, and the export's notice names it.
-  double number = 0;
-  if (!platform::Trim(quantity).empty() && !(platform::ParseDouble(quantity, number) && std::isfinite(number)))
-    unit_.NoteItemLeftOut(row.table(), row.RowNumber(),
-                          "编码 " + platform::Trim(row.Text("编号")) + " 名称 " + row.Text("名称") + " 工程量=“" +
-                              quantity + "”");
+  if (!IsNoNumber(quantity)) return false;
+  unit_.NoteItemLeftOut(row.table(), row.RowNumber(),
+                        std::string(kind) + " 编码 " + platform::Trim(row.Text("编号")) + " 名称 " +
+                            row.Text("名称") + " 工程量=“" + quantity + "”");
   return true;
+}
+
+bool BillItemWriter::LeavesOut(const UnitRows& row) const {
+  // A quantity that is there but is no number ("abc", "12 m3") is the user's item that the file
+  // cannot carry: every kind of export leaves it out and names it.
+  if (LeftOutAsNoNumber(row, "清单项目")) return true;
+  // An empty quantity or 0 is an item the host left without one, which only a bid keeps.
+  return !job_.IsBid() && LeadingNumber(row.Text("工程量")) == 0.0;
 }
 
 bool BillItemWriter::IsMainItem(const UnitRows& row) const {
@@ -164,7 +166,7 @@ void BillItemWriter::WriteAnalysis(std::string_view memo) {
 }
 
 void BillItemWriter::WriteQuota(const UnitRows& row) {
-  if (!item_written_ || !WritesAnalysis()) return;
+  if (!item_written_ || !WritesAnalysis() || LeftOutAsNoNumber(row, "定额项目")) return;
   platform::xml::Node quota = quotas_.AddChild(bill::kQuota);
   const std::string code = row.Text("编号");
   quota.SetAttribute(bill_item::kCode, code);

@@ -27,9 +27,9 @@ class BillItemWriter {
   // analysis filter. False when 工料机 cannot be opened ("打开库出错" shown).
   bool Open();
 
-  // True when the bill row is an item that the export leaves out with its quotas: a Tender or
-  // ControlPrice export and a quantity of 0. An item whose quantity is a text but no number is also
-  // noted in the unit's items_left_out.
+  // True when the bill row is an item that the export leaves out with its quotas: a quantity that is
+  // there but is no number (IsNoNumber: "abc", "12 m3"), in every kind of export, noted in the unit's
+  // items_left_out; and in a Tender or ControlPrice export a quantity of 0 or none.
   bool LeavesOut(const UnitRows& row) const;
 
   // The item at the row of `row` as a 清单项目 under `parent`, carrying `fee_standard_id`. The item's
@@ -38,10 +38,14 @@ class BillItemWriter {
   // No item is current: the quotas below a left-out item are left out too.
   void ForgetItem() { item_written_ = false; }
   // The quota at the row of `row` under the current item's 定额, in a Bid or ControlPrice export and
-  // unless the analysis tables are left out; nothing when no item is current.
+  // unless the analysis tables are left out; nothing when no item is current. A quota whose quantity
+  // is no number is left out and noted in the unit's items_left_out.
   void WriteQuota(const UnitRows& row);
 
  private:
+  // True, after noting the row in the unit's items_left_out as a `kind` ("清单项目", "定额项目") with its
+  // code, name and quantity, when its quantity is there but is no number.
+  bool LeftOutAsNoNumber(const UnitRows& row, std::string_view kind) const;
   bool IsMainItem(const UnitRows& row) const;
   std::string ItemName(const UnitRows& row) const;
   bool WritesAnalysis() const;

@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "export/archive_keys.h"
 #include "export/export_options_dialog.h"
+#include "export/unit_sections.h"
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
@@ -235,14 +236,6 @@ void ChooseZeroMeasures(const ExportRequest& request, ExportContext& job) {
   } else {
     AskSkipZeroMeasures(job.skip_zero_measures);
   }
-}
-
-// The notice of the bill items left out because their quantity is no number.
-void ShowItemsLeftOut(const std::vector<std::string>& items) {
-  if (items.empty()) return;
-  std::string notice = "以下清单项目的工程量不是数值，未导出：";
-  for (const std::string& item : items) notice += "\r\n" + item;
-  platform::ui::MessageBox(notice, "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
 }
 
 constexpr std::string_view kRecheckNotes =

@@ -43,7 +43,7 @@ struct ExportOutcome {
   std::string converter;                  // the converter's path when a start was tried
   bool converter_started = false;
   std::string error;                      // the message that stopped the job or the failure that ended it
-  std::vector<std::string> items_left_out;  // the bill items left out as their quantity is no number
+  std::vector<std::string> items_left_out;  // bill items and quotas left out: their quantity is no number
   // The faults shown along the way that did not stop the job: a database or table that could not be
   // opened (its message naming whose file, the file and the table; the file is written without what it
   // holds), a unit whose tender materials were not updated, a converter that would not start, a

@@ -41,8 +41,8 @@ struct ProjectExport {
   platform::db::Connection project_db;  // SqConXm: the project's 汇总库.DB, opened by the export job
   std::string today = TodayText();      // the date an empty descriptor date stands for (year-MM-DD)
   ExportSeams seams = DefaultExportSeams();
-  // The bill items the units left out because their quantity is no number, "单位工程 <工程号>：" and
-  // the unit's line (UnitContext::items_left_out), in the order written.
+  // The bill items and quotas the units left out because their quantity is no number, "单位工程 <工程号>："
+  // and the unit's line (UnitContext::items_left_out), in the order written.
   std::vector<std::string> items_left_out;
   // The faults shown on the way that did not stop the export (ExportOutcome::faults).
   std::vector<std::string> faults;

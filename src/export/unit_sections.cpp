@@ -105,6 +105,13 @@ bool WriteUnitSections(const ExportContext& job, UnitContext& unit, platform::xm
   return true;
 }
 
+void ShowItemsLeftOut(const std::vector<std::string>& items) {
+  if (items.empty()) return;
+  std::string notice = "以下清单项目或定额项目的工程量不是数值，未导出：";
+  for (const std::string& item : items) notice += "\r\n" + item;
+  platform::ui::MessageBox(notice, "提示", platform::ui::Icon::kInformation, platform::ui::Buttons::kOk);
+}
+
 UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
                                      platform::xml::Document& document) {
   UnitExportOutcome outcome;
@@ -115,6 +122,10 @@ UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view 
     const DbOpenOwner owner("单位工程 " + unit->unit_no);
     platform::xml::Node unit_element = document.SetRoot(exchange_format::kUnitElement);
     outcome.written = WriteUnitSections(job, *unit, unit_element);
+    if (outcome.written) {
+      outcome.items_left_out = unit->items_left_out;
+      ShowItemsLeftOut(outcome.items_left_out);
+    }
   } catch (const ExportDataError& error) {
     outcome.error = error.what();
     platform::ui::ShowMessage(outcome.error);

@@ -38,14 +38,20 @@ struct UnitExportOutcome {
   // The databases or tables that could not be opened, as each was shown (naming the unit, the file and
   // the table); the writing went on without them.
   std::vector<std::string> open_failures;
+  std::vector<std::string> items_left_out;  // UnitContext::items_left_out, shown by ShowItemsLeftOut
 
   bool Succeeded() const { return written && error.empty() && open_failures.empty(); }
 };
 
+// Shows the notice of the bill items and quotas an export left out because their quantity is no number,
+// one line each; nothing when there are none.
+void ShowItemsLeftOut(const std::vector<std::string>& items);
+
 // A new document whose element 单位工程 holds the sections of the unit folder (PrepareExportUnit, then
 // WriteUnitSections). Not written, the document empty, when the unit's databases cannot be opened or a
 // writer raises ExportDataError (shown here). A database or table that cannot be opened is shown naming
-// the unit, the file and the table, and kept in `open_failures`.
+// the unit, the file and the table, and kept in `open_failures`. The items left out are shown
+// (ShowItemsLeftOut) once the unit is written.
 UnitExportOutcome ExportUnitDocument(const ExportContext& job, std::string_view unit_dir,
                                      platform::xml::Document& document);
 

@@ -83,8 +83,9 @@ struct UnitContext {
   std::string default_specialty_fee_table;  // DefaultSpecialtyFeeTable, as read
   std::int32_t default_fee_standard_id = 0; // DefaultFeeStandardId; 0 when none is the default
 
-  // The bill items the writers left out because their quantity is there but is no number, one line
-  // each ("编码 … 名称 … 工程量=“…”"), in the order met, each item once however often it is walked.
+  // The bill items and quotas the writers left out because their quantity is there but is no number,
+  // one line each ("清单项目 编码 … 名称 … 工程量=“…”", "定额项目 …"), in the order met, each row once
+  // however often it is walked.
   std::vector<std::string> items_left_out;
   void NoteItemLeftOut(const std::string& table, int row, std::string line);
 

@@ -350,13 +350,31 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
             "文件缺少以下属性，已按空值导入：\r\n  定额项目 的属性 名称（1 行）\r\n"
             "以下数值无法识别，已按空值导入：\r\n  清单表 的列 基价（1 行）\r\n    编码 A4-3 的属性 "
             "综合单价=“十元”\r\n"
-            "  清单表 的列 标准工程量（1 行）\r\n    编码 A4-3 的属性 工程量=“2+”\r\n"
-            "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n");
+            "  清单表 的列 汇总_综合单价（1 行）\r\n    编码 A4-3 的属性 综合单价=“十元”\r\n"
+            "以下数值不是数字，已按原文导入：\r\n  清单表 的列 工程量（1 行）\r\n    编码 A4-3 的属性 "
+            "工程量=“2+”\r\n");
 }
 
-// A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for
-// minutes: the text is kept and the standard quantity reported as not converted, named by the quota
-// with the start of the text.
+// A quantity that is no number is kept as written and named by its quota; no standard quantity is made
+// of it (a formula would read "12 m3" as 12 and "abc" as 0).
+TEST(QuotaRows, AQuantityThatIsNoNumberIsNamedAndGivesNoStandardQuantity) {
+  for (const char* quantity : {"abc", "12 m3", "１２", "1e400"}) {
+    SCOPED_TRACE(quantity);
+    Bill bill;
+    bill.Import(
+        "<定额>" + Quota({{"工程量", quantity}}) + Quota({{"编码", "A4-4"}, {"工程量", "0.5"}}) + "</定额>",
+        1, 1);
+    EXPECT_EQ(bill.Read({"编号", "工程量", "标准工程量"}),
+              (Rows{{"A4-3", quantity, ""}, {"A4-4", "0.5", "5.00000000"}}));
+    EXPECT_EQ(bill.unit.import().ImportReport.Report(),
+              std::string("以下数值不是数字，已按原文导入：\r\n  清单表 的列 工程量（1 行）\r\n    编码 A4-3 "
+                          "名称 垫层 的属性 工程量=“") +
+                  quantity + "”\r\n");
+  }
+}
+
+// A hostile quantity (a megabyte of "+1") is no number and never evaluated: the text is kept and named
+// by the quota with the start of the text.
 TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   Bill bill(BidFormMode::ImportTender);
   std::string quantity = "1";
@@ -367,7 +385,8 @@ TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   EXPECT_EQ(rows[0][0].size(), quantity.size());
   EXPECT_EQ(rows[0][1], "");
   EXPECT_EQ(bill.unit.import().ImportReport.Report(),
-            "以下数值无法识别，已按空值导入：\r\n  清单表 的列 标准工程量（1 行）\r\n    编码 A4-3 名称 垫层 的属性 工程量=“" +
+            "以下数值不是数字，已按原文导入：\r\n  清单表 的列 工程量（1 行）\r\n    编码 A4-3 名称 垫层 "
+            "的属性 工程量=“" +
                 quantity.substr(0, 100) + "…”\r\n");
 }
 

@@ -349,4 +349,43 @@ TEST(CopyRowsToSummariesIn, StoresWhatTheCopyRowByRowStores) {
   EXPECT_EQ(QuotedCells(in_sql_file, "预算_分部和措施表").size(), 2u);
 }
 
+// A quantity that is no number stays in the summary as written, on both copies, so that the export
+// names the item it leaves out; a price that is no number is still not taken.
+TEST(CopyRowsToSummaries, AQuantityThatIsNoNumberStaysAsWritten) {
+  fixtures::UnitImport unit;
+  auto& work = unit.import().SqConDw;
+  work.exec(R"(DELETE FROM "清单表")");
+  work.exec(R"(INSERT INTO "清单表" ("Sort","Mark","编号","工程量","汇总_综合单价") VALUES )"
+            R"((1,'项','a','12 m3','abc'),(2,'定额','b','１２',1),(3,'项','c',' 2.5 ',1),(4,'项','d','',1))");
+  const Rows expected = {{"'12 m3'", "NULL"}, {"'１２'", "1.0"}, {"2.5", "1.0"}, {"NULL", "1.0"}};
+  const std::vector<std::string> issues = {"综合单价=abc"};
+
+  SummaryTarget by_row(unit, "预算_分部和措施表");
+  int counter = 0;
+  bidform::CopyRowsToSummaries(work, "清单表", {&by_row.rows, &counter}, {});
+  EXPECT_EQ(Issues(by_row.rows), issues);
+
+  const std::string in_sql_file = unit.unit_dir() + "\\一次.DB";
+  CreateTableBySpec(in_sql_file, "预算_分部和措施表", "分部汇总");
+  platform::db::Connection in_sql;
+  in_sql.open(in_sql_file);
+  in_sql.attach(unit.work_db(), "源", platform::db::OpenMode::kReadOnly);
+  platform::db::DataSet in_sql_rows;
+  in_sql_rows.open_table(in_sql, "预算_分部和措施表", "Sort");
+  int in_sql_counter = 0;
+  EXPECT_TRUE(bidform::CopyRowsToSummariesIn(in_sql, "源", "清单表", {&in_sql_rows, &in_sql_counter}, {}));
+  EXPECT_EQ(Issues(in_sql_rows), issues);
+
+  for (const std::string& file : {by_row.file, in_sql_file}) {
+    SCOPED_TRACE(file);
+    platform::db::Connection summary;
+    summary.open(file, platform::db::OpenMode::kReadOnly);
+    auto select = summary.prepare(
+        R"(SELECT quote("工程量"), quote("综合单价") FROM "预算_分部和措施表" ORDER BY rowid)");
+    Rows cells;
+    while (select.step()) cells.push_back({select.column(0).as_text(), select.column(1).as_text()});
+    EXPECT_EQ(cells, expected);
+  }
+}
+
 }  // namespace

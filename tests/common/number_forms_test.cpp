@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iomanip>
+#include <optional>
 #include <string>
 
 namespace {
@@ -103,6 +104,36 @@ TEST(LeadingNumberText, KeepsTheLeadingNumber) {
       {".5", "0"},        {"", "0"},    {"约12", "0"},  {"12约", "12"},     {" 12", "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumberText(c.text), c.expected) << c.text;
+}
+
+// The one test of whether a text is a number: a quantity the user wrote with a unit, full-width digits,
+// a formula or a number beyond a double is no number; a blank text is none either, but no wrong one.
+TEST(TakenAsNumber, ADecimalNumberAsAWholeAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<double> number;
+    bool no_number;
+  };
+  const Case cases[] = {
+      {"12", 12, false},
+      {" 1.5 ", 1.5, false},
+      {"-3e2", -300, false},
+      {"0", 0, false},
+      {"", std::nullopt, false},
+      {" \t", std::nullopt, false},
+      {"abc", std::nullopt, true},
+      {"12 m3", std::nullopt, true},
+      {"１２", std::nullopt, true},
+      {"1e400", std::nullopt, true},
+      {"NaN", std::nullopt, true},
+      {"inf", std::nullopt, true},
+      {"0x10", std::nullopt, true},
+      {"2+3", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TakenAsNumber(c.text), c.number) << "[" << c.text << "]";
+    EXPECT_EQ(IsNoNumber(c.text), c.no_number) << "[" << c.text << "]";
+  }
 }
 
 }  // namespace

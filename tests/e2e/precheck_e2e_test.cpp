@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/host_installation.h"
@@ -75,6 +76,73 @@ TEST_F(PrecheckRoad, EachSamplePrecheckedAgainstTheTenderSampleFindsNothing) {
     for (const std::string& caption : report.captions)
       EXPECT_TRUE(caption.ends_with("检查错误汇总：0")) << caption;
     for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+  }
+}
+
+// Every size and option of `kdxml make-sample`: its bid and its control price pre-check clean against
+// the tender made with the same options, as the amounts the generator states are the ones the checks
+// recompute (a half cent rounds up on both sides); and every tax line carries the rate its 备注 applies.
+struct SampleSize {
+  const char* label;
+  std::vector<std::string> options;  // of `kdxml make-sample`
+};
+
+class SampleSizes : public e2e::HostProgramTest, public testing::WithParamInterface<SampleSize> {
+ protected:
+  fs::path MakeSample(const char* name, std::vector<std::string> kind) {
+    const fs::path file = Root() / name;
+    std::vector<std::string> arguments = {"make-sample", file.string()};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    arguments.insert(arguments.end(), kind.begin(), kind.end());
+    EXPECT_EQ(Run(arguments), 0) << output_;
+    return file;
+  }
+};
+
+const SampleSize kSampleSizes[] = {
+    {"default", {}},
+    {"three_units_forty_items", {"--units", "3", "--items", "40"}},
+    {"one_unit_one_item", {"--units", "1", "--items", "1"}},
+    {"no_quotas", {"--quotas", "0"}},
+    {"simple_tax", {"--simple-tax"}},
+    {"three_rules", {"--units", "3", "--rules", "建筑2013,安装2015,市政2007"}},
+    {"seven_units_in_groups_of_three", {"--units", "7", "--items", "25", "--units-per-group", "3"}},
+};
+
+void PrintTo(const SampleSize& size, std::ostream* out) { *out << size.label; }
+
+INSTANTIATE_TEST_SUITE_P(MakeSample, SampleSizes, testing::ValuesIn(kSampleSizes),
+                         [](const testing::TestParamInfo<SampleSize>& info) { return info.param.label; });
+
+TEST_P(SampleSizes, BidAndControlPricePrecheckCleanAgainstTheirTender) {
+  const fs::path tender = MakeSample("tender.gxzb", {});
+  for (const auto& [name, kind] :
+       {std::pair{"bid.gxtb", "--bid"}, std::pair{"control-price.gxtb", "--control-price"}}) {
+    SCOPED_TRACE(name);
+    const fs::path file = MakeSample(name, {kind});
+    EXPECT_EQ(Run({"precheck", file.string(), "--tender", tender.string()}), 0) << output_;
+    const PrecheckReport report = ReadReport(output_);
+    EXPECT_EQ(report.captions.size(), 7u) << output_;
+    for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+
+    // A tax line's 备注 ends in "*<rate>%"; its 费率 is that rate.
+    const std::string text = fixtures::ReadFile(file);
+    int tax_lines = 0;
+    for (std::size_t at = text.find("<费用汇总明细 "); at != std::string::npos;
+         at = text.find("<费用汇总明细 ", at + 1)) {
+      const std::string line = text.substr(at, text.find('>', at) - at);
+      if (line.find("费用名称=\"税金\"") == std::string::npos &&
+          line.find("费用名称=\"增值税\"") == std::string::npos)
+        continue;
+      ++tax_lines;
+      const std::size_t rate = line.find(" 费率=\"") + std::string(" 费率=\"").size();
+      const std::string stated = line.substr(rate, line.find('"', rate) - rate);
+      const std::size_t remark = line.find(" 备注=\"") + std::string(" 备注=\"").size();
+      const std::string formula = line.substr(remark, line.find('"', remark) - remark);
+      const std::string percent = formula.substr(formula.rfind('*') + 1);
+      EXPECT_EQ(stated, percent.substr(0, percent.size() - 1) + ".00") << line;
+    }
+    EXPECT_GT(tax_lines, 0);
   }
 }
 

@@ -260,7 +260,7 @@ void WriteLumpSum(SampleBuilder& b, const LumpSum& measure) {
   b.Attr(measures::kBase, measure.base, 2);
   if (!measure.base_text.empty()) b.Attr(measures::kBasis, measure.base_text);
   b.Attr(measures::kRate, measure.rate, 2);
-  b.Attr(measures::kAmount, Round2(measure.base * measure.rate / 100.0), 2);
+  b.Attr(measures::kAmount, LumpSumAmount(measure.base, measure.rate), 2);
   b.Attr(measures::kCategory, std::to_string(measure.category));
   b.Attr(measures::kRemark, "");
   b.Close();
@@ -321,9 +321,11 @@ void WriteMeasuresSection(SampleBuilder& b, const UnitContext& unit) {
   b.Close();
 }
 
+double LumpSumAmount(double base, double rate) { return Round2(Round2(base) * rate * 0.01); }
+
 double LumpSumsOfStandard(double base) {
   double total = 0;
-  for (const LumpSum& measure : StandardLumpSums(base)) total += Round2(measure.base * measure.rate / 100.0);
+  for (const LumpSum& measure : StandardLumpSums(base)) total += LumpSumAmount(measure.base, measure.rate);
   return total;
 }
 

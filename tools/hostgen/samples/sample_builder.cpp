@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/text_helpers.h"
 #include "hostgen/common/hostgen_error.h"
 #include "hostgen/install/mapping_file.h"
 
@@ -34,7 +35,9 @@ void SampleBuilder::Attr(std::string_view name, std::string_view value) {
   writer_.Attribute(name, value);
 }
 
-double Round2(double value) { return std::round(value * 100.0) / 100.0; }
+double Round2(double value) { return RoundHalfUp(value, 2); }
+
+double StatutoryFee(double base, double rate) { return Round2(base * rate / 100.0); }
 
 namespace {
 
@@ -92,16 +95,17 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
   }
   for (int i = 0; i < static_cast<int>(MeasureItems().size()); ++i)
     unit.measure_items_total += MakeMeasureItem(unit_index, i).total;
-  unit.safety_fee = Round2(unit.boq_total * kSafetyRate / 100.0);
+  unit.safety_fee = LumpSumAmount(unit.boq_total, kSafetyRate);
   // The lump-sum measures of the first fee standard on 分部分项; the others' base is 0.
   unit.lump_sum_total = LumpSumsOfStandard(unit.boq_total);
   unit.day_work_total = DayWorkTotal();
   unit.other_items_total = kProvisionalSum + kSpecialtyProvisional + unit.day_work_total +
                            Round2(kSpecialtyProvisional * kAttendanceRate / 100.0);
   double subtotal = unit.boq_total + unit.measure_items_total + unit.lump_sum_total + unit.other_items_total;
-  unit.labour_insurance = Round2(subtotal * 0.0355);
-  unit.statutory_fees = unit.labour_insurance + Round2(subtotal * 0.0010) + Round2(subtotal * 0.0010) +
-                        Round2(subtotal * 0.0185) + Round2(subtotal * 0.0006);
+  // Each statutory fee as its fee-summary line states it (StatutoryFee).
+  unit.labour_insurance = StatutoryFee(subtotal, 3.55);
+  unit.statutory_fees = unit.labour_insurance + StatutoryFee(subtotal, 0.10) + StatutoryFee(subtotal, 0.10) +
+                        StatutoryFee(subtotal, 1.85) + StatutoryFee(subtotal, 0.06);
   unit.vat = Round2((subtotal + unit.statutory_fees) * 0.09);
   unit.total = Round2(subtotal + unit.statutory_fees + unit.vat);
   return unit;

@@ -15,8 +15,12 @@ namespace hostgen {
 // value with a fixed number of decimals, C locale.
 std::string Number(double value, int decimals);
 
-// value rounded to cents, as every amount of a sample is.
+// value rounded to cents by the system's rule (RoundHalfUp), as every amount of a sample is: the checks
+// that recompute an amount round the same way, so a half cent goes up on both sides.
 double Round2(double value);
+
+// A statutory fee of a unit: its rate (a percentage) of the base, rounded.
+double StatutoryFee(double base, double rate);
 
 class SampleBuilder {
  public:
@@ -90,6 +94,9 @@ void WriteContractorMaterialsSection(SampleBuilder& b, const UnitContext& unit);
 
 // The lump-sum measures of the fee standard that carries them, on the given base.
 double LumpSumsOfStandard(double base);
+// A lump-sum measure's amount as the pre-check recomputes it from the file: the base as written (to
+// cents) times the rate, times 0.01, rounded.
+double LumpSumAmount(double base, double rate);
 // The amount of the day work the sample lists.
 double DayWorkTotal();
 

@@ -1,10 +1,8 @@
 // 取费标准 and 费用汇总 of a sample unit.
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/exchange_format.h"
-#include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
@@ -24,6 +22,9 @@ void WriteFeeStandardsSection(SampleBuilder& b, const UnitContext& unit) {
 }
 
 namespace {
+
+// The rate every sample unit's tax is computed at (UnitContext::vat), whatever its tax method.
+constexpr double kSampleTaxRate = 9.0;
 
 // A fee line; children nest by the dots of 序号.
 struct FeeLine {
@@ -64,7 +65,7 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
   const double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
   const double part = subtotal;
   auto fee = [&](const char* number, int category, const char* code, const char* name, double rate) {
-    return FeeLine{number, category, code, name, "", part, rate, std::round(part * rate) / 100.0, name, {}};
+    return FeeLine{number, category, code, name, "", part, rate, StatutoryFee(part, rate), name, {}};
   };
   const double boq = u.boq_total - u.pre_tax_total;
   // The group 规费、税金 holds the statutory fees, three levels deep (社会保险费 holds three of them), as
@@ -89,7 +90,8 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
       {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, u.pre_tax_total, "F4", {}},
       taxes,
       {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, u.statutory_fees, "F5", {}},
-      {"9", 15, "F", tax_name, "A+B+C+D+E", subtotal + u.statutory_fees, 9.0, u.vat, "(F1+F2+F3+F4+F5)*9%", {}},
+      {"9", 15, "F", tax_name, "A+B+C+D+E", subtotal + u.statutory_fees, kSampleTaxRate, u.vat, "(F1+F2+F3+F4+F5)*9%",
+       {}},
       // The grand total carries no 计算基础, as older writers leave it out.
       {"10", 21, "G", "工程总造价", "", 0, 0, u.total, "F1+F2+F3+F4+F5+F6", {}},
   };
@@ -99,7 +101,7 @@ std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
 // as the host names its fee-table lines (a bid answers each by name); the lines of either category set
 // add up to the total of category 21. Its 总价措施项目费 is the total of its own lump-sum measures (the
 // first standard carries them all); the other lines take a share of the unit's. The tax line carries
-// the rate the host computes the unit's tax at (a bid's line answers it with that rate).
+// the rate of its amount and 备注 (9% under either tax method), as the unit's own tax line does.
 std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, double lump_sums, const char* tax_name) {
   const double boq = Round2((u.boq_total - u.pre_tax_total) * share), measures = Round2(u.measure_items_total * share);
   const double other = Round2(u.other_items_total * share);
@@ -115,7 +117,7 @@ std::vector<FeeLine> SpecialtyFeeLines(const UnitContext& u, double share, doubl
       {"6", 6, "D", "税前项目费", "SQXMHJ", 0, 0, pre_tax, "F4", {}},
       {"7", 7, "EF", "规费、税金", "E+F", 0, 0, Round2(statutory + vat), "F5+F6", {}},
       {"8", 8, "E", "规费", "E1+E2+E3+E4+E5", 0, 0, statutory, "F5", {}},
-      {"9", 15, "F", tax_name, "A+B+C+D+E", 0, TaxRate(u.simple_tax, u.demolition), vat, "(F1+F2+F3+F4+F5)*9%", {}},
+      {"9", 15, "F", tax_name, "A+B+C+D+E", 0, kSampleTaxRate, vat, "(F1+F2+F3+F4+F5)*9%", {}},
       {"10", 21, "G", "工程总造价", "", 0, 0, total, "F1+F2+F3+F4+F5+F6", {}},
   };
 }
