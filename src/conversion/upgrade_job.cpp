@@ -102,7 +102,6 @@ class Upgrade {
       platform::ui::ShowMessage(*damaged);
       return RowResult::kSkipped;
     }
-    platform::FileLock lock(platform::ResolvePath(folder));
     StagedProject staged(folder);
     if (const UnpackOutcome copied = staged.CopyTarget(); !copied)
       throw ConversionError("无法升级工程 " + platform::ShownPath(folder) + "：" + copied.reason);
