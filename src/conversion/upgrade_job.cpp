@@ -79,7 +79,9 @@ class Upgrade {
     platform::FileLock lock(platform::ResolvePath(project_folder));
     StagedProject staged(project_folder);
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
-    if (!unpacked) return Skip(UnpackFailureText(archive, project_folder, unpacked));
+    if (!unpacked)
+      return Skip(unpacked.system_failure ? UnpackFailureText(archive, project_folder, unpacked)
+                                          : BadArchiveText(name + "：" + unpacked.reason));
     const std::string project = staged.ProjectText();
     UpgradeStaged(staged, [&] {
       ProjectFolder(project, IniReadString(project + "\\000.gc", "工程档案", "定额规则", ""));
