@@ -144,13 +144,24 @@ std::optional<std::string> FailureOf(Step&& step) {
   }
 }
 
+// Stops the import whose project folder cannot be made.
+void RefuseUnwritableTarget(ImportContext& import) {
+  platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
+  import.aborted = true;
+}
+
 // Imports into a project folder that does not exist yet. A failure deletes the folder whole, so its
 // databases are written without waiting for the disk at each commit, and saved once at the end.
 void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_folder,
                              const std::string& project_no) {
   // Marked as half-built until saved (the mark on the disk before the first database is written): a
   // crash before the end leaves a folder every command refuses. No mark, no import.
-  if (!MakeMarkedFolder(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder));
+  if (!MakeMarkedFolder(project_folder)) {
+    // A folder that cannot be made at all is told as the system tells it; one made without its mark is
+    // a mark that cannot be written.
+    if (!platform::DirectoryExists(project_folder)) return RefuseUnwritableTarget(import);
+    throw ImportError(MarkNotWrittenMessage(project_folder));
+  }
   platform::db::DeferredSync deferred(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
   if (!import.aborted) {
@@ -296,11 +307,7 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
 void OpenTargetFolder(ImportContext& import, const std::string& project_folder,
                       const std::string& project_no) {
   if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
-  if (!platform::DirectoryExists(project_folder)) {
-    platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
-    import.aborted = true;
-    return;
-  }
+  if (!platform::DirectoryExists(project_folder)) return RefuseUnwritableTarget(import);
   // Both roads refuse a file without 建设项目 before they come here.
   const platform::xml::Node root = import.XmlDoc.Root();
   if (root.Name() != exchange_format::kProjectElement) return;

@@ -72,7 +72,8 @@ bool MarkRecalculationStarted(std::string_view project_folder) {
 
 bool MakeMarkedFolder(std::string_view project_folder) {
   namespace fs = std::filesystem;
-  const fs::path folder = platform::ResolvePath(project_folder);
+  fs::path folder = platform::ResolvePath(project_folder);
+  if (!folder.has_filename()) folder = folder.parent_path();  // a trailing separator names the same folder
   std::error_code error;
   if (fs::is_directory(folder, error)) return MarkImportStarted(project_folder);
   const fs::path parent = folder.parent_path();
