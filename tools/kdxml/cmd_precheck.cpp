@@ -140,15 +140,8 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--json", precheck_options->json, "write the messages, counts and findings as JSON");
   command->callback([&options, precheck_options] {
     const std::string root = RequireRoot(options);
-    std::ostringstream hidden;
-    platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
-    HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
-    LoadHostSettings(root);
-    precheck::PrecheckSession session;
-    // What the run is given is checked before it loads anything: a mistyped table is bad usage, a file
-    // that cannot be read a refusal whose JSON says that nothing ran.
-    if (!precheck_options->locate.empty() && !session.Knows(precheck_options->locate))
-      throw CLI::ValidationError("--locate", "no finding " + precheck_options->locate + kFindingTables);
+    // What the run is given is checked before anything is loaded: a file that cannot be read is refused,
+    // and the JSON object says that nothing ran; a mistyped --locate table is bad usage.
     for (const std::string& file : {precheck_options->bid, precheck_options->tender}) {
       if (file.empty()) continue;
       if (const platform::FileCheck readable = platform::CheckReadableFile(file); !readable) {
@@ -159,6 +152,13 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
         return;
       }
     }
+    std::ostringstream hidden;
+    platform::ui::BatchBackend batch({}, precheck_options->json ? hidden : std::cout);
+    HostUi ui(batch, precheck_options->json ? MessageOutput::kJson : MessageOutput::kText);
+    LoadHostSettings(root);
+    precheck::PrecheckSession session;
+    if (!precheck_options->locate.empty() && !session.Knows(precheck_options->locate))
+      throw CLI::ValidationError("--locate", "no finding " + precheck_options->locate + kFindingTables);
     NoteUnexpectedKind(precheck_options->bid, {FileKind::kBid, FileKind::kControlPrice}, "precheck BID");
     if (!precheck_options->tender.empty())
       NoteUnexpectedKind(precheck_options->tender, {FileKind::kTender}, "precheck --tender");
