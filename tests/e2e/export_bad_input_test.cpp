@@ -84,6 +84,10 @@ void ExpectExportEnds(const BadExport& c) {
   if (c.written) {
     EXPECT_NE(output.find("\"converter_started\":true"), std::string::npos) << output;
   }
+  // A file written past a table that could not be opened is said to be written with that error.
+  if (c.written && c.status == 1) {
+    EXPECT_NE(output.find("kdxml: the file was written with the errors shown above"), std::string::npos) << output;
+  }
   e2e::Listing after = ProgramFolderAfter(before, project);
   if (c.written) {
     for (const char* updated : kUpdatedByAWrittenFile) {
