@@ -275,7 +275,8 @@ bool Price(const fs::path& root, const fs::path& archive, const fs::path& projec
   request.archive = archive.string();
   request.imported_units = ImportedUnits(project);
   request.archives = conversion::ArchiveSettingsFromEnvironment(root.string());
-  return conversion::ImportProjectPricing(request) == static_cast<int>(request.imported_units.size());
+  const conversion::PricingOutcome outcome = conversion::ImportProjectPricing(request);
+  return outcome.succeeded() && outcome.priced == static_cast<int>(request.imported_units.size());
 }
 
 // The archive unpacked with 7z; then per imported unit, in one transaction with the archive unit

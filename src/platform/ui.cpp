@@ -39,19 +39,6 @@ void ShowOnBackend(const Prompt& prompt) {
   CurrentBackend().Show(prompt);
 }
 
-// A typed name without an extension gets the dialog's default one, as the platform's dialogs do. An
-// open dialog takes the name as typed unless the name with the extension is a file: a file to be
-// opened is the one that is there, and a missing one is named as the user typed it.
-std::string WithDefaultExtension(std::string path, std::string_view default_ext, PromptKind kind) {
-  if (default_ext.empty() || path.empty()) return path;
-  const auto slash = path.find_last_of("/\\");
-  const auto name_start = slash == std::string::npos ? 0 : slash + 1;
-  if (path.find('.', name_start) != std::string::npos) return path;
-  const std::string extended = path + "." + std::string(default_ext);
-  if (kind == PromptKind::kOpenFile && !FileExists(extended)) return path;
-  return extended;
-}
-
 std::optional<FileChoice> AskFile(PromptKind kind, const FileDialog& dialog) {
   Prompt prompt;
   prompt.kind = kind;
@@ -61,10 +48,19 @@ std::optional<FileChoice> AskFile(PromptKind kind, const FileDialog& dialog) {
   prompt.file = dialog;
   const Reply reply = AskBackend(prompt);
   if (!reply.accepted || reply.value.empty()) return std::nullopt;
-  return FileChoice{WithDefaultExtension(reply.value, dialog.default_ext, kind), reply.filter_index};
+  return FileChoice{CompleteFileName(reply.value, dialog.default_ext), reply.filter_index};
 }
 
 }  // namespace
+
+std::string CompleteFileName(std::string_view typed, std::string_view default_ext) {
+  std::string path(typed);
+  if (default_ext.empty() || path.empty()) return path;
+  const auto slash = path.find_last_of("/\\");
+  const auto name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', name_start) != std::string::npos) return path;
+  return path + "." + std::string(default_ext);
+}
 
 std::string_view KindName(PromptKind kind) {
   switch (kind) {

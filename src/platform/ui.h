@@ -38,7 +38,8 @@ std::optional<std::string> InputBox(std::string_view caption, std::string_view p
 
 // Open and save dialogs. `filter` is "description|pattern|description|pattern..." ("备案文件_国际(*.XML)|
 // *.XML"); `filter_index` is 1-based as in the filter. A chosen name without an extension gets
-// `default_ext` (without a dot) appended.
+// `default_ext` (without a dot) appended, in both dialogs and whether or not the file it then names
+// exists (CompleteFileName).
 struct FileDialog {
   std::string title;
   std::string filter;
@@ -54,6 +55,9 @@ struct FileChoice {
 // nullopt when cancelled. The open dialog does not check that the file exists: callers do.
 std::optional<FileChoice> OpenFile(const FileDialog& dialog);
 std::optional<FileChoice> SaveFile(const FileDialog& dialog);
+// The name a file dialog gives for the name typed: `typed` and "." and `default_ext` when its last
+// component has no extension (and both are not empty), else `typed` as it stands.
+std::string CompleteFileName(std::string_view typed, std::string_view default_ext);
 
 // The folder picker. OK is enabled only while `acceptable` (when given) holds for the folder in view,
 // so a returned folder always satisfies it. nullopt when cancelled.

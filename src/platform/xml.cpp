@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sstream>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -104,17 +105,35 @@ std::optional<unsigned long> CharacterReference(std::string_view text, std::size
   return std::stoul(number, nullptr, hex ? 16 : 10);
 }
 
+// Where the markup that starts at `at` ("<!--", "<![CDATA[" or "<?") ends: the position after its
+// closing text, the end of the text when it is not closed; nullopt when no such markup starts there.
+// Inside these "&#...;" is text, no reference.
+std::optional<std::size_t> LiteralMarkupEnd(std::string_view text, std::size_t at) {
+  static constexpr std::pair<std::string_view, std::string_view> kLiterals[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (const auto& [open, close] : kLiterals) {
+    if (text.substr(at, open.size()) != open) continue;
+    const std::size_t end = text.find(close, at + open.size());
+    return end == std::string_view::npos ? text.size() : end + close.size();
+  }
+  return std::nullopt;
+}
+
 // A text of XML 1.0 carries no control character but tab, line feed and carriage return, neither as
-// itself nor as a reference ("&#x1f;"); the parser would take one into a name or a value, and a file
+// itself (anywhere) nor as a reference ("&#x1f;" where it is one: not inside a comment, a CDATA
+// section or a processing instruction); the parser would take one into a name or a value, and a file
 // written from it would drop it. Why the text is refused, naming the line, or nullopt when it carries
 // none. Bytes below 0x20 are these characters in UTF-8 and in code page 936 alike.
 std::optional<std::string> ControlCharacterFailure(std::string_view text) {
+  std::size_t literal_end = 0;  // the end of the comment, CDATA section or instruction the scan is in
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     std::optional<unsigned long> point;
     if (byte < 0x20) {
       point = byte;
-    } else if (byte == '&') {
+    } else if (at >= literal_end && byte == '<') {
+      literal_end = LiteralMarkupEnd(text, at).value_or(literal_end);
+    } else if (at >= literal_end && byte == '&') {
       point = CharacterReference(text, at);
     }
     if (!point || !IsXmlControl(*point)) continue;

@@ -200,9 +200,8 @@ TEST_P(RecalculatedExportRoad, TenderBidAndControlPriceOfOneProjectPrecheckClean
   const fs::path control_price = Root() / "控制价导出.gxtb";
   ASSERT_EQ(Run({"export", "工程", tender.string(), "--kind", "tender", "--continue"}), 0) << output_;
   ASSERT_EQ(Run({"export", "工程", control_price.string(), "--kind", "control-price", "--continue"}), 0) << output_;
-  // --verbose: the five-point check's completion notice shows only when asked for.
-  ASSERT_EQ(Run({"--verbose", "export", "工程", bid.string(), "--kind", "bid", "--continue", "--tender", tender.string()}),
-            0)
+  // The five-point check's notice that it found nothing is shown without --verbose: it is its only sign.
+  ASSERT_EQ(Run({"export", "工程", bid.string(), "--kind", "bid", "--continue", "--tender", tender.string()}), 0)
       << output_;
   EXPECT_NE(output_.find("检测完成，未发现五统一问题!"), std::string::npos) << output_;
 

@@ -211,14 +211,12 @@ TEST_F(HostProgramPoints, EveryCommandFindsAProjectWhereTheWindowPutsIt) {
 
 TEST_F(HostProgramPoints, MessagesNameWhatTheUserTyped) {
   ASSERT_EQ(OnRoot({"import", tender.string(), "--project-no", "P"}).status, 0);
-  const std::string notes = InScratch("notes");
   const struct {
     const char* name;
     std::vector<std::string> arguments;
     std::string said;
     std::string not_said;
   } cases[] = {
-      {"a file without extension", {"import", notes}, "“" + notes + "”", notes + "."},
       {"a tender where the archive goes", {"import-pricing", tender.string(), "--tender", tender.string()},
        "is a tender file (文件类型 0), no project archive", "KDXML_ARCHIVE_PASSWORD"},
       {"a project number that is taken", {"import", tender.string(), "--project-no", "P"},
@@ -232,6 +230,34 @@ TEST_F(HostProgramPoints, MessagesNameWhatTheUserTyped) {
     EXPECT_EQ(run.err.find(c.not_said), std::string::npos) << c.name << "\n" << run.err;
   }
   EXPECT_FALSE(fs::exists(root / "用户文件" / "新工程")) << "the tender named as the archive was not imported";
+}
+
+// The import's open dialog completes a name given without an extension with its default one, also when
+// only the name as given is a file: the completed name is refused and a note names the path as given.
+TEST_F(HostProgramPoints, AnOpenDialogCompletesANameGivenWithoutExtension) {
+  const std::string tz = InScratch("tz");
+  fs::copy_file(tender, tz);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string completed;
+  } cases[] = {
+      {"a tender", {"import", tz, "--project-no", "T"}, tz + ".zbf"},
+      {"a control price", {"import", tz, "--control-price", "--project-no", "T"}, tz + ".gxtb"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("无法读取文件“" + c.completed + "”：文件不存在"), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find("kdxml: the open dialog completes “" + tz + "” as typed"), std::string::npos)
+        << c.name << "\n" << run.err;
+    EXPECT_FALSE(fs::exists(root / "用户文件" / "T")) << c.name;
+  }
+  fs::copy_file(tender, tz + ".zbf");
+  const HostRun completed = OnRoot({"import", tz, "--project-no", "T"});
+  EXPECT_EQ(completed.status, 0) << completed.out << completed.err;
+  EXPECT_EQ(completed.err.find("completes"), std::string::npos) << completed.err;
+  EXPECT_TRUE(fs::exists(root / "用户文件" / "T" / "000.GC"));
 }
 
 TEST_F(HostProgramPoints, AnExistingTargetIsReplacedOnlyWithOverwrite) {
@@ -308,6 +334,22 @@ TEST_F(HostProgramPoints, StdoutCarriesResultsOnly) {
   EXPECT_EQ(verbose.out, precheck.out) << "progress and notices go to stderr";
   EXPECT_NE(verbose.err.find("请稍候"), std::string::npos) << verbose.err;
   EXPECT_NE(verbose.err.find("导入完成！"), std::string::npos) << verbose.err;
+}
+
+// A notice that tells the user more than "done" is printed on stderr without --verbose; the bare
+// completion notices are not.
+TEST_F(HostProgramPoints, NoticesThatTellMoreThanDoneAreAlwaysPrinted) {
+  const HostRun import = OnRoot({"import", tender.string(), "--project-no", "P"});
+  EXPECT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.err.find("转换完毕!"), std::string::npos) << import.err;
+  const std::string archive = InScratch("旧版.V17");
+  ASSERT_EQ(OnRoot({"make-project", archive, "--version", "V17", "--single-unit"}).status, 0);
+  const HostRun unpacked =
+      OnRoot({"convert", "import", archive, "--target", InScratch("转换"), "--host-version", "16", "--rule", "国标"});
+  EXPECT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
+  EXPECT_NE(unpacked.err.find("导入成功：\n请在V17软件中\n单位工程中重建取费设置正确的费率，\n"), std::string::npos)
+      << unpacked.err;
+  EXPECT_EQ(unpacked.out.find("导入成功"), std::string::npos) << "a notice is no result";
 }
 
 TEST_F(HostProgramPoints, OptionsAsPeopleTypeThem) {

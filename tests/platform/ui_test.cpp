@@ -78,7 +78,9 @@ TEST(UiTest, DefaultBackendRefusesEveryQuestion) {
   EXPECT_EQ(ui::SelectFolder("目录", "/tmp"), std::nullopt);
 }
 
-TEST(UiTest, SaveDialogAddsTheDefaultExtensionOnlyToANameWithout) {
+// Both dialogs complete a name typed without an extension with the default one; the open dialog does so
+// whether or not a file has the completed name (none of these exists).
+TEST(UiTest, FileDialogsAddTheDefaultExtensionOnlyToANameWithout) {
   struct Case {
     std::string typed;
     std::string expected;
@@ -88,18 +90,25 @@ TEST(UiTest, SaveDialogAddsTheDefaultExtensionOnlyToANameWithout) {
       {"/tmp/工程.xml", "/tmp/工程.xml"},
       {"/tmp/a.b/工程", "/tmp/a.b/工程.GXZB"},
       {"C:\\x.y\\工程", "C:\\x.y\\工程.GXZB"},
+      {"tz", "tz.GXZB"},
   };
-  for (const Case& c : cases) {
-    fixtures::ScriptedUi script;
-    script.ExpectSaveFile("保存", c.typed, 4);
-    ui::FileDialog dialog;
-    dialog.title = "保存";
-    dialog.filter = "a|*.A|b|*.B";
-    dialog.default_ext = "GXZB";
-    const auto choice = ui::SaveFile(dialog);
-    ASSERT_TRUE(choice.has_value()) << c.typed;
-    EXPECT_EQ(choice->path, c.expected) << c.typed;
-    EXPECT_EQ(choice->filter_index, 4) << c.typed;
+  for (const bool open : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE((open ? "open " : "save ") + c.typed);
+      fixtures::ScriptedUi script;
+      if (open)
+        script.ExpectOpenFile("文件", c.typed, 4);
+      else
+        script.ExpectSaveFile("文件", c.typed, 4);
+      ui::FileDialog dialog;
+      dialog.title = "文件";
+      dialog.filter = "a|*.A|b|*.B";
+      dialog.default_ext = "GXZB";
+      const auto choice = open ? ui::OpenFile(dialog) : ui::SaveFile(dialog);
+      ASSERT_TRUE(choice.has_value());
+      EXPECT_EQ(choice->path, c.expected);
+      EXPECT_EQ(choice->filter_index, 4);
+    }
   }
 }
 

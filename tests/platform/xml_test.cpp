@@ -92,6 +92,38 @@ TEST(XmlTest, OtherControlCharactersOfAnAttributeAreDroppedSoTheFileStaysWellFor
   EXPECT_EQ(reloaded.Root().AttributeValue("v"), "xyz\tw\r\n");
 }
 
+// A control character other than tab, line feed and carriage return is refused as itself anywhere and
+// as a character reference where the text is one; inside a comment, a CDATA section or a processing
+// instruction "&#x1f;" is plain text.
+TEST(XmlTest, ControlCharactersAreRefusedWhereTheyAreCharacters) {
+  struct Case {
+    std::string body;
+    bool well_formed;
+  };
+  const Case cases[] = {
+      {"<a v=\"&#x1f;\"/>", false},
+      {"<a>&#31;</a>", false},
+      {"<a>&#x9;&#10;&#13;</a>", true},
+      {"<a><!-- note &#x1f; --></a>", true},
+      {"<!-- &#1; --><a/>", true},
+      {"<a><![CDATA[&#x1f; <b> &#2;]]></a>", true},
+      {"<a><?note &#x1f;?></a>", true},
+      {"<a><!-- &#1; -->&#x1f;</a>", false},  // after the comment a reference is one again
+      {"<a><![CDATA[x]]>&#x1;</a>", false},
+      {"<a><!-- \x1f --></a>", false},  // a raw control byte is refused inside a comment too
+      {"<a><![CDATA[\x01]]></a>", false},
+      {"<a v=\"&lt;!-- &#x1f;\"/>", false},  // escaped markup opens no comment
+  };
+  for (const Case& c : cases) {
+    xml::Document document;
+    std::string error;
+    EXPECT_EQ(document.LoadBytes(c.body, &error), c.well_formed) << c.body << "\n" << error;
+    if (!c.well_formed) {
+      EXPECT_NE(error.find("控制字符"), std::string::npos) << c.body << "\n" << error;
+    }
+  }
+}
+
 TEST(XmlTest, DoctypeIsSkippedAndEntitiesAreNotResolved) {
   const std::string text =
       "<?xml version=\"1.0\"?>\n"

@@ -45,9 +45,9 @@ void AddFivePointCommand(CLI::App& app, HostOptions& options) {
       WriteJson(std::cout,
                 {{"ran", ran}, {"findings", findings}, {"report", report}, {"messages", MessagesJson(ShownMessages())}});
     } else if (ran) {
-      ShowFivePointResult(report);
       // Nothing found is the result itself, which the system's notice says.
-      if (!findings && !ui.messages().empty()) std::cout << ui.messages().back() << '\n';
+      ui.PrintNoticesAsResults();
+      ShowFivePointResult(report);
     }
     options.exit_code = ran && !findings ? 0 : 1;
   });

@@ -17,11 +17,11 @@ namespace kdxml_host {
 
 namespace {
 
-// The messages with which the system reports that a command ran to its end: shown on stderr only with
-// --verbose, as they are no result. They decide nothing: the exit status comes from the job's outcome.
-constexpr std::array<std::string_view, 6> kCompletionMessages{
-    "转换完毕!", "导入完成！", "升级完成！", "组价完成!", "检测完成，未发现五统一问题!",
-    "导入成功：\r\n请在V17软件中\r\n单位工程中重建取费设置正确的费率，\r\n重新接收除税信息价，\r\n并重新输入其他项目内容。"};
+// The bare notices with which the system reports that a command ran to its end: shown on stderr only
+// with --verbose, as they are no result. They decide nothing: the exit status comes from the job's
+// outcome. A notice that tells more than "done" (what the user must redo after an archive import, a
+// five-point check that found nothing) is information and always shown.
+constexpr std::array<std::string_view, 4> kCompletionMessages{"转换完毕!", "导入完成！", "升级完成！", "组价完成!"};
 
 bool IsCompletionMessage(std::string_view text) {
   for (std::string_view completion : kCompletionMessages) {
@@ -30,15 +30,20 @@ bool IsCompletionMessage(std::string_view text) {
   return false;
 }
 
-// A completion notice is hidden without --verbose; one shown with an error or warning icon never is.
-bool IsQuietNotice(const platform::ui::Prompt& prompt) {
-  using platform::ui::Icon;
-  return prompt.icon != Icon::kError && prompt.icon != Icon::kWarning && IsCompletionMessage(prompt.text);
-}
-
 std::vector<std::string>& ShownLog() {
   static std::vector<std::string> shown;
   return shown;
+}
+
+// An open dialog completes a name typed without an extension with its default one, whether or not a
+// file has that name: when none has, the note names the path as typed beside the one the system opens.
+void NoteCompletedName(const platform::ui::Prompt& prompt, const platform::ui::Reply& reply) {
+  if (prompt.kind != platform::ui::PromptKind::kOpenFile || !reply.accepted) return;
+  const std::string& typed = reply.value;
+  const std::string completed = platform::ui::CompleteFileName(typed, prompt.file.default_ext);
+  if (completed == typed || platform::FileExists(completed)) return;
+  Note(TerminalText("the open dialog completes “" + typed + "” as typed without an extension to “" + completed +
+                    "”, which is not there"));
 }
 
 }  // namespace
@@ -56,15 +61,21 @@ HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
 
 HostUi::~HostUi() = default;
 
-void HostUi::Print(std::string_view text, bool quiet_notice) {
-  messages_.emplace_back(text);
-  RecordShown(std::string(text));
-  // The system's "done" is no result: it shows, on stderr, only when asked for. Every other message
-  // (an error, or information such as the items an export left out) goes to stderr always.
-  if (quiet_notice && !platform::ui::VerboseStatus()) return;
+void HostUi::Print(const platform::ui::Prompt& prompt) {
+  messages_.push_back(prompt.text);
+  RecordShown(prompt.text);
+  const bool plain = prompt.icon != platform::ui::Icon::kError && prompt.icon != platform::ui::Icon::kWarning;
+  if (plain && notices_are_results_) return PrintLine(prompt.text, std::cout);
+  // The system's bare "done" is no result: it shows, on stderr, only when asked for. Every other
+  // message (an error, or information such as the items an export left out) goes to stderr always.
+  if (plain && IsCompletionMessage(prompt.text) && !platform::ui::VerboseStatus()) return;
+  PrintLine(prompt.text, std::cerr);
+}
+
+void HostUi::PrintLine(std::string_view text, std::ostream& stream) {
   status_.Clear();
   std::cout.flush();  // what was printed before stays before it where both go to one file
-  std::cerr << TerminalText(text) << std::endl;
+  stream << TerminalText(text) << std::endl;
 }
 
 void HostUi::Refuse(std::string_view text) {
@@ -76,7 +87,9 @@ void HostUi::Refuse(std::string_view text) {
     Show(prompt);
     return;
   }
-  Print(refusal, false);
+  messages_.push_back(refusal);
+  RecordShown(refusal);
+  PrintLine(refusal, std::cerr);
 }
 
 const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) const {
@@ -87,7 +100,7 @@ const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) cons
 
 void HostUi::Show(const platform::ui::Prompt& prompt) {
   if (output_ != MessageOutput::kBackend) {
-    Print(prompt.text, IsQuietNotice(prompt));
+    Print(prompt);
     return;
   }
   messages_.push_back(prompt.text);
@@ -108,6 +121,7 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
                                            " answers it");
   }
   NoteRefusal(prompt, reply);
+  NoteCompletedName(prompt, reply);
   return reply;
 }
 

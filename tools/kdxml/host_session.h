@@ -1,9 +1,11 @@
 // What every window command of the host does around the system: the program folder declared and the
-// settings loaded as a host loads them, the UI backend installed, and the outcome read from what the
-// system showed.
+// settings loaded as a host loads them, and the UI backend installed that prints (and keeps, for
+// --json) what the system shows. The command's exit status comes from its job's outcome, never from
+// the messages shown.
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +50,9 @@ class HostUi : public platform::ui::Backend {
   // A refusal of the host itself (a project that does not exist, a sheet the file has not): shown as
   // an error message is, after "kdxml: "; the command gives its exit status 1.
   void Refuse(std::string_view text);
+  // From now on a plain message of the system (no error or warning icon) is the command's result and is
+  // printed on stdout instead of stderr: five-point's "nothing found" stands where its report would.
+  void PrintNoticesAsResults() { notices_are_results_ = true; }
   // The last view of a status window that was shown (a progress window's position), if any.
   const platform::ui::StatusView* LastStatus(std::string_view window) const;
 
@@ -58,12 +63,14 @@ class HostUi : public platform::ui::Backend {
   std::vector<std::string> TakeClicks(std::string_view window) override;
 
  private:
-  void Print(std::string_view text, bool quiet_notice);
+  void Print(const platform::ui::Prompt& prompt);
+  void PrintLine(std::string_view text, std::ostream& stream);
 
   platform::ui::Backend* user_;
   MessageOutput output_;
   platform::ui::BackendScope scope_;
   bool question_unanswered_ = false;
+  bool notices_are_results_ = false;
   std::vector<std::string> messages_;
   // Wait and progress windows of a command run in batch are drawn on stderr: stdout holds results only.
   platform::ui::StatusLine status_;
