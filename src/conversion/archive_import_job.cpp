@@ -80,7 +80,8 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   const std::string kept = "未导入，工程 " + base + " 保持原样。";
   const bool replace = platform::PathExists(target);
-  if (replace && !(request.replace_existing && request.replace_existing(base, target))) throw ConversionError(kept);
+  if (replace && !(request.replace_existing && request.replace_existing(base, target)))
+    throw ConversionError(kept);
   // Unpacked and converted beside the target, then put in its place whole (an existing project goes
   // only then).
   StagedProject staged(target);
