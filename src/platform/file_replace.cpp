@@ -35,6 +35,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;  // the disk took nothing: full
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -57,12 +58,16 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
   std::error_code absolute_error;
   const fs::path absolute = fs::absolute(target, absolute_error);
   const bool deferred = !absolute_error && db::detail::DefersSyncOf(PathText(absolute));
-  bool written = WriteAll(descriptor, bytes) && (!existed || ::fchmod(descriptor, mode) == 0) &&
-                 (deferred || ::fsync(descriptor) == 0);
-  written = ::close(descriptor) == 0 && written;
+  int error = 0;  // the first step's failure
+  if (!WriteAll(descriptor, bytes) || (existed && ::fchmod(descriptor, mode) != 0) ||
+      (!deferred && ::fsync(descriptor) != 0))
+    error = errno != 0 ? errno : EIO;
+  if (::close(descriptor) != 0 && error == 0) error = errno;
   CrashPoint();
-  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   if (!deferred) SyncDescriptorOf(target.parent_path(), true);
