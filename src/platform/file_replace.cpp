@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/stop_cleanup.h"
 
 namespace platform {
 
@@ -50,8 +52,15 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
   const bool existed = fs::exists(old_status);
   const mode_t mode = existed ? static_cast<mode_t>(old_status.permissions()) & 07777 : 0666;
   const std::string temp = ProcessSibling(target, ".tmp").string();
-  const int descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (descriptor < 0) return false;
+  // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
+  std::optional<StopCleanup> remove_on_stop;
+  int descriptor = -1;
+  {
+    const StopsHeld held;
+    descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) return false;
+    remove_on_stop.emplace([temp] { ::unlink(temp.c_str()); });
+  }
   // An existing file's mode is kept as it was, not narrowed by the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
   // databases when the job saves them (the rename stays atomic for a stopped process).
@@ -64,7 +73,11 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
     error = errno != 0 ? errno : EIO;
   if (::close(descriptor) != 0 && error == 0) error = errno;
   CrashPoint();
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) {
+    const StopsHeld held;
+    if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    remove_on_stop.reset();
+  }
   if (error != 0) {
     ::unlink(temp.c_str());
     errno = error;
