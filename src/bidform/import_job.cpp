@@ -1,6 +1,7 @@
 #include "bidform/import_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -126,8 +127,11 @@ void ShowImportReport(ImportIssues& report) {
 std::string FailureText(const std::exception& error) {
   if (platform::db::IsDiskFull(error))
     return "磁盘空间不足，工程未能写完（" + std::string(error.what()) + "）";
-  if (const auto* ini = dynamic_cast<const platform::IniWriteError*>(&error))
-    return "无法写入文件 " + platform::ShownPath(ini->file_name()) + "（磁盘空间不足或没有写入权限）";
+  if (const auto* ini = dynamic_cast<const platform::IniWriteError*>(&error)) {
+    // The operating system's reason where the disk gave one.
+    const std::string reason = ini->error() != 0 ? std::strerror(ini->error()) : "磁盘空间不足或没有写入权限";
+    return "无法写入文件 " + platform::ShownPath(ini->file_name()) + "（" + reason + "）";
+  }
   return error.what();
 }
 

@@ -13,6 +13,8 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   if (ec) return;
   platform::RemoveStoppedProcessEntries(folder, prefix);
   std::string pattern = (folder / (platform::ProcessTag(prefix) + "-XXXXXX")).string();
+  // No stop between the folder's making and the registration of its removal.
+  const platform::StopsHeld held;
   if (!mkdtemp(pattern.data())) return;
   path_ = pattern;
   remove_on_stop_.emplace([path = path_.string()] { DeleteFolder(path, true); });

@@ -1,5 +1,6 @@
 #include "export/project_export.h"
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 #include "platform/text.h"
 
 namespace xml_export {
@@ -92,35 +94,47 @@ const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& ro
 namespace {
 
 // The file being written in the target's folder (TemporarySaveFile): it replaces the target only once it
-// is complete, and is removed when the export ends before.
+// is complete, and is removed when the export ends before, by an error or by a stop (SIGINT, SIGTERM).
 class TemporaryTarget {
  public:
   explicit TemporaryTarget(std::string_view target)
-      : target_(platform::ResolvePath(target)), path_(TemporarySaveFile(target)) {
+      : target_(platform::ResolvePath(target)),
+        path_(TemporarySaveFile(target)),
+        remove_on_stop_([this] { Remove(); }) {
     // Files of earlier exports to this target that were stopped before their end.
     platform::RemoveStoppedProcessSiblings(target_, ".part");
   }
-  ~TemporaryTarget() {
-    std::error_code error;
-    if (!replaced_) std::filesystem::remove(platform::ResolvePath(path_), error);
-  }
+  ~TemporaryTarget() { Remove(); }
   TemporaryTarget(const TemporaryTarget&) = delete;
   TemporaryTarget& operator=(const TemporaryTarget&) = delete;
 
   const std::string& path() const { return path_; }
   // The file put in the target's place; without `replace`, only where no target is (one step).
   platform::Placed PlaceAtTarget(bool replace) {
+    // No stop between the rename and its record: a stop's cleanup never removes a file put in place.
+    const platform::StopsHeld held;
+    errno = 0;
     const platform::Placed placed =
         platform::PlaceFile(platform::ResolvePath(path_), target_,
                             replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
     replaced_ = placed == platform::Placed::kPlaced;
+    error_ = placed == platform::Placed::kFailed ? errno : 0;
     return placed;
   }
+  // The operating system's error of a failed PlaceAtTarget.
+  int error() const { return error_; }
 
  private:
+  void Remove() const {
+    std::error_code error;
+    if (!replaced_) std::filesystem::remove(platform::ResolvePath(path_), error);
+  }
+
   std::filesystem::path target_;
   std::string path_;
   bool replaced_ = false;
+  int error_ = 0;
+  platform::StopCleanup remove_on_stop_;  // last: unregistered before the members it reads go
 };
 
 }  // namespace
@@ -154,8 +168,8 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   TemporaryTarget file(target);
   platform::xml::DocumentFileWriter writer(document, file.path());
   WriteProjectTree(project, root, writer);
-  if (!writer.Finish()) throw ExportSaveError(target);
-  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced) throw ExportSaveError(target);
+  if (!writer.Finish()) throw ExportSaveError(target, writer.error());
+  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced) throw ExportSaveError(target, file.error());
 }
 
 void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform::xml::DocumentFileWriter& writer) {
@@ -187,8 +201,9 @@ void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform
 
 void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
 
-ExportSaveError::ExportSaveError(std::string_view target)
-    : std::runtime_error("文件保存失败：" + platform::ShownPath(target)) {}
+ExportSaveError::ExportSaveError(std::string_view target, int error)
+    : std::runtime_error("文件保存失败：" + platform::ShownPath(target) +
+                         (error != 0 ? std::string(": ") + std::strerror(error) : std::string())) {}
 
 std::string TemporarySaveFile(std::string_view target) {
   const std::filesystem::path target_path = platform::ResolvePath(target);

@@ -90,7 +90,9 @@ void WriteProjectOtherFees(const ProjectExport& project, platform::xml::Node ele
 // A document that could not be saved; the message names the file.
 class ExportSaveError : public std::runtime_error {
  public:
-  explicit ExportSaveError(std::string_view target);
+  // "文件保存失败：TARGET", followed by ": " and the operating system's reason when `error` (an errno) is
+  // given.
+  explicit ExportSaveError(std::string_view target, int error = 0);
 };
 
 // The temporary file the export writes in the target's folder before it is renamed over the target.

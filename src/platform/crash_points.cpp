@@ -16,6 +16,7 @@ namespace {
 struct CrashSettings {
   long kill_at = 0;  // 0: never
   std::string count_file;
+  bool interrupt = false;  // SIGINT (Ctrl-C) in place of SIGKILL
 };
 
 const CrashSettings& Settings() {
@@ -23,6 +24,8 @@ const CrashSettings& Settings() {
     CrashSettings read;
     if (const char* text = std::getenv("KDXML_CRASH_AFTER")) read.kill_at = std::strtol(text, nullptr, 10);
     if (const char* file = std::getenv("KDXML_CRASH_COUNT_FILE")) read.count_file = file;
+    const char* signal_name = std::getenv("KDXML_KILL_SIGNAL");
+    read.interrupt = signal_name && std::string(signal_name) == "INT";
     return read;
   }();
   return settings;
@@ -44,7 +47,11 @@ void CrashPoint() {
   if (settings.kill_at <= 0 && settings.count_file.empty()) return;
   const long point = ++passed_points;
   if (point == 1 && !settings.count_file.empty()) std::atexit(WriteCount);
-  if (settings.kill_at > 0 && point == settings.kill_at) ::kill(::getpid(), SIGKILL);
+  if (settings.kill_at <= 0 || point != settings.kill_at) return;
+  if (!settings.interrupt) ::kill(::getpid(), SIGKILL);
+  // Ctrl-C at this step: the stop's cleanup ends the process while this thread goes no further.
+  ::kill(::getpid(), SIGINT);
+  for (;;) ::pause();
 }
 
 void StartCrashTimer() {
@@ -53,9 +60,10 @@ void StartCrashTimer() {
   const long microseconds = std::strtol(text, nullptr, 10);
   const char* group = std::getenv("KDXML_KILL_GROUP");
   const bool whole_group = group && std::string(group) == "1" && ::getpgrp() == ::getpid();
-  std::thread([microseconds, whole_group] {
+  const int signal_number = Settings().interrupt ? SIGINT : SIGKILL;
+  std::thread([microseconds, whole_group, signal_number] {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds < 0 ? 0 : microseconds));
-    ::kill(whole_group ? 0 : ::getpid(), SIGKILL);
+    ::kill(whole_group ? 0 : ::getpid(), signal_number);
   }).detach();
 }
 

@@ -7,6 +7,9 @@
 // With KDXML_KILL_AFTER_US=N, StartCrashTimer has the process kill itself with SIGKILL N microseconds
 // after it was called, wherever it then stands (a child it started included, when KDXML_KILL_GROUP=1
 // and the process leads its own process group: the whole group is killed, as a machine stop does).
+// With KDXML_KILL_SIGNAL=INT the signal of both is SIGINT instead, as Ctrl-C on a terminal sends it: the
+// process ends through the stop's cleanup (stop_cleanup.h), the thread at the crash point going no
+// further.
 #pragma once
 
 namespace platform {

@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/stop_cleanup.h"
 
 namespace platform {
 
@@ -35,6 +37,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;  // the disk took nothing: full
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -49,20 +52,35 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
   const bool existed = fs::exists(old_status);
   const mode_t mode = existed ? static_cast<mode_t>(old_status.permissions()) & 07777 : 0666;
   const std::string temp = ProcessSibling(target, ".tmp").string();
-  const int descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (descriptor < 0) return false;
+  // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
+  std::optional<StopCleanup> remove_on_stop;
+  int descriptor = -1;
+  {
+    const StopsHeld held;
+    descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) return false;
+    remove_on_stop.emplace([temp] { ::unlink(temp.c_str()); });
+  }
   // An existing file's mode is kept as it was, not narrowed by the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
   // databases when the job saves them (the rename stays atomic for a stopped process).
   std::error_code absolute_error;
   const fs::path absolute = fs::absolute(target, absolute_error);
   const bool deferred = !absolute_error && db::detail::DefersSyncOf(PathText(absolute));
-  bool written = WriteAll(descriptor, bytes) && (!existed || ::fchmod(descriptor, mode) == 0) &&
-                 (deferred || ::fsync(descriptor) == 0);
-  written = ::close(descriptor) == 0 && written;
+  int error = 0;  // the first step's failure
+  if (!WriteAll(descriptor, bytes) || (existed && ::fchmod(descriptor, mode) != 0) ||
+      (!deferred && ::fsync(descriptor) != 0))
+    error = errno != 0 ? errno : EIO;
+  if (::close(descriptor) != 0 && error == 0) error = errno;
   CrashPoint();
-  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (error == 0) {
+    const StopsHeld held;
+    if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    remove_on_stop.reset();
+  }
+  if (error != 0) {
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   if (!deferred) SyncDescriptorOf(target.parent_path(), true);

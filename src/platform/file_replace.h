@@ -31,7 +31,8 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
 // file, which keeps its mode; then the folder is synced. A reader, or a process stopped at any point,
 // sees the old file or the new one, never a cut one. Leftovers of stopped writes are removed first.
 // Inside the folder of a live DeferredSync the file is not synced here but by its persist().
-// False when a step fails (the old file, if any, then stays as it was). Just before the rename is a
+// False when a step fails (the old file, if any, then stays as it was), errno then the failed step's
+// error. Just before the rename is a
 // crash point (crash_points.h).
 bool WriteFileDurably(const fs::path& target, std::string_view bytes);
 // Whether a file put in place may take the place of one that is there already.

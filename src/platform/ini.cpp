@@ -1,5 +1,8 @@
 #include "platform/ini.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,13 +109,19 @@ fs::path WritableTarget(std::string_view file) {
 // Replaces the file whole (WriteFileDurably): a reader, or a process stopped at any point, sees the
 // old file or the new one, never a cut one.
 void StoreDocument(std::string_view file, const fs::path& path, const IniDocument& document) {
-  if (!WriteFileDurably(path, document.ToBytes())) throw IniWriteError(std::string(file));
+  if (!WriteFileDurably(path, document.ToBytes())) {
+    const int error = errno;
+    throw IniWriteError(std::string(file), error);
+  }
 }
 
 }  // namespace
 
-IniWriteError::IniWriteError(std::string file_name)
-    : std::runtime_error("Unable to write to " + ShownPath(file_name)), file_name_(std::move(file_name)) {}
+IniWriteError::IniWriteError(std::string file_name, int error)
+    : std::runtime_error("Unable to write to " + ShownPath(file_name) +
+                         (error != 0 ? std::string(": ") + std::strerror(error) : std::string())),
+      file_name_(std::move(file_name)),
+      error_(error) {}
 
 std::string CutIniValue(std::string_view value) {
   // A UTF-8 text never has fewer bytes than UTF-16 units: short texts need no counting.

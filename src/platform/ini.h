@@ -47,15 +47,20 @@ namespace platform {
 inline constexpr std::size_t kIniValueLimit = 2047;
 
 // The platform's INI write error: a write or an erase that the file system refused. The message is
-// "Unable to write to <path>", with the real path of the file (ShownPath); file_name() is the name as the
-// caller gave it.
+// "Unable to write to <path>", with the real path of the file (ShownPath), followed by ": " and the
+// operating system's reason when the disk refused the write (`error`, an errno: "No space left on
+// device", "Read-only file system", ...); file_name() is the name as the caller gave it.
 class IniWriteError : public std::runtime_error {
  public:
-  explicit IniWriteError(std::string file_name);
+  explicit IniWriteError(std::string file_name, int error = 0);
   const std::string& file_name() const { return file_name_; }
+  // The errno of the refused write; 0 when the file was refused before any write (read-only, missing
+  // folder, a folder in its place).
+  int error() const { return error_; }
 
  private:
   std::string file_name_;
+  int error_ = 0;
 };
 
 // A section or key name that the write guard refuses; the message names the name and the problem.

@@ -190,17 +190,25 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   Fd null_input;
   if (!options.input) null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   const int input = options.input ? in_read.get() : null_input.get();
-  const pid_t pid = SpawnTiedChild(program, argv, envp, input, out_write.get(), result.error);
-  if (pid <= 0) return result;
   // Stopped by a signal, this process kills the program before its cleanups remove what it writes to,
   // and waits until it has ended (without reaping it: this thread's wait below does): a write the
-  // program had under way when killed could otherwise land after a cleanup emptied its folder.
-  std::optional<StopCleanup> kill_on_stop(std::in_place, [pid] {
-    ::kill(pid, SIGKILL);
-    siginfo_t ended{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  // program had under way when killed could otherwise land after a cleanup emptied its folder. The
+  // stop is held off from the start to the registration, so none finds the program running unknown.
+  std::optional<StopCleanup> kill_on_stop;
+  pid_t pid = -1;
+  {
+    const StopsHeld held;
+    pid = SpawnTiedChild(program, argv, envp, input, out_write.get(), result.error);
+    if (pid > 0) {
+      kill_on_stop.emplace([pid] {
+        ::kill(pid, SIGKILL);
+        siginfo_t ended{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+      });
     }
-  });
+  }
+  if (pid <= 0) return result;
   result.started = true;
   out_write.reset();
   in_read.reset();

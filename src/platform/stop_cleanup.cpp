@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
+  std::recursive_mutex mutex;  // recursive: a StopsHeld scope registers cleanups inside it
   std::uint64_t next = 0;
   std::map<std::uint64_t, std::function<void()>> cleanups;
 };
@@ -70,6 +70,10 @@ StopCleanup::StopCleanup(std::function<void()> cleanup) {
   id_ = ++registry.next;
   registry.cleanups.emplace(id_, std::move(cleanup));
 }
+
+StopsHeld::StopsHeld() { Cleanups().mutex.lock(); }
+
+StopsHeld::~StopsHeld() { Cleanups().mutex.unlock(); }
 
 StopCleanup::~StopCleanup() {
   Registry& registry = Cleanups();

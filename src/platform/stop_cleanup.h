@@ -29,4 +29,16 @@ class StopCleanup {
   std::uint64_t id_;
 };
 
+// Holds off a stop while it lasts: a SIGINT or SIGTERM that comes meanwhile runs its cleanups once the
+// scope ends. For a step that makes something and registers its cleanup (a folder made, a child
+// started), so that no stop falls between the two and finds nothing to undo. Scopes may nest; a
+// StopCleanup may be made or ended inside one.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+};
+
 }  // namespace platform

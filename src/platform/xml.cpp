@@ -1,5 +1,7 @@
 #include "platform/xml.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -430,13 +432,26 @@ void Document::Clear() {
 
 class DocumentFileWriter::Output {
  public:
-  explicit Output(std::string_view path) : file(ResolvePath(path), std::ios::binary | std::ios::trunc) {}
+  explicit Output(std::string_view path) {
+    errno = 0;
+    file.open(ResolvePath(path), std::ios::binary | std::ios::trunc);
+    Check();
+  }
   // A node and everything in it, as the whole document's save writes it at that depth.
-  void Whole(pugi::xml_node node, unsigned depth) { node.print(file, kIndent, kSaveFlags, pugi::encoding_utf8, depth); }
+  void Whole(pugi::xml_node node, unsigned depth) {
+    node.print(file, kIndent, kSaveFlags, pugi::encoding_utf8, depth);
+    Check();
+  }
   void Indent(unsigned depth) {
     for (unsigned i = 0; i < depth; ++i) file << kIndent;
+    Check();
+  }
+  // Keeps the error of the first failure (the stream's state says only that one came).
+  void Check() {
+    if (!file && error == 0) error = errno != 0 ? errno : EIO;
   }
   std::ofstream file;
+  int error = 0;
 };
 
 DocumentFileWriter::DocumentFileWriter(Document& document, std::string_view path)
@@ -475,6 +490,7 @@ void DocumentFileWriter::Open(pugi::xml_node element, unsigned depth) {
     throw std::logic_error("unexpected form of a start tag");
   tag.resize(tag.size() - tail.size());
   out_->file << tag;
+  out_->Check();
   open_.push_back(element);
 }
 
@@ -485,6 +501,7 @@ void DocumentFileWriter::CloseInnermost() {
   WriteChildrenBefore(element, {}, depth + 1);
   out_->Indent(depth);
   out_->file << "</" << element.name() << ">\n";
+  out_->Check();
   element.parent().remove_child(element);
 }
 
@@ -511,8 +528,12 @@ bool DocumentFileWriter::Finish() {
   while (!open_.empty()) CloseInnermost();
   WriteChildrenBefore(doc_->root(), {}, 0);
   if (!out_->file.is_open()) return false;
+  errno = 0;
   out_->file.close();
+  out_->Check();
   return !out_->file.fail();
 }
+
+int DocumentFileWriter::error() const { return out_->error; }
 
 }  // namespace platform::xml

@@ -146,6 +146,8 @@ class DocumentFileWriter {
   // Writes the rest of the document (which is left empty) and closes the file; false when the file
   // could not be opened or written.
   bool Finish();
+  // The operating system's error (an errno) of the first open or write that failed; 0 when none did.
+  int error() const;
 
  private:
   class Output;

@@ -1,6 +1,7 @@
 // Commands killed part-way, as a machine or a user stops them. Each command runs in a child process
 // that kills itself (SIGKILL) at its N-th durable step, a database commit or an INI file replaced
-// (KDXML_CRASH_AFTER), at points spread over all of its steps. Afterwards the program folder must be
+// (KDXML_CRASH_AFTER), at points spread over all of its steps; the export is also stopped by SIGINT
+// there, as Ctrl-C stops it, and must end through its cleanup leaving no file of its own behind. Afterwards the program folder must be
 // as before or complete and consistent: every database outside a half-built import opens and passes
 // its integrity check, every archive file (000.GC) outside one keeps its [工程档案], every INI file
 // ends with a whole line, and the next export either writes the bytes a clean run writes (before or
@@ -57,6 +58,9 @@ struct Scenario {
   bool never_marked = false;
   // Rounds of the random-kill test in CI (KDXML_CRASH_ROUNDS sets more for every command).
   int rounds = 2;
+  // The stop's signal: "KILL" as a machine stop, "INT" as Ctrl-C (the command ends through its cleanup,
+  // exit 1).
+  const char* stop_signal = "KILL";
 };
 
 // A name a process gives what it writes before it is whole or what it removes at its end: private
@@ -282,6 +286,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
   const Scenario& scenario = GetParam();
+  const bool interrupt = std::string(scenario.stop_signal) == "INT";
   CrashRun run(scenario);
   // The exports a clean run gives before and after the command.
   const fs::path copy = run.temp().parent_path() / "state-copy";
@@ -304,7 +309,16 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     SCOPED_TRACE(std::string(scenario.name) + " killed at point " + std::to_string(point) + " of " +
                  std::to_string(points));
     run.Restore();
-    EXPECT_EQ(run.Run(scenario.killed, {{"KDXML_CRASH_AFTER", std::to_string(point)}}), -1) << run.output();
+    EXPECT_EQ(run.Run(scenario.killed,
+                      {{"KDXML_CRASH_AFTER", std::to_string(point)}, {"KDXML_KILL_SIGNAL", scenario.stop_signal}}),
+              interrupt ? 1 : -1)
+        << run.output();
+    if (interrupt) {
+      // Ctrl-C's cleanup leaves nothing of the process behind, before any next run removes it.
+      for (const fs::path& folder : {run.root(), run.temp()})
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+          EXPECT_FALSE(IsProcessTaggedName(entry.path().filename().string())) << entry.path();
+    }
     EXPECT_EQ(Inconsistencies(run.root()), std::vector<std::string>{});
     const State now = StateOf(run.root(), copy);
     const bool held = !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
@@ -341,6 +355,7 @@ std::vector<Scenario> Scenarios() {
                {"C"}},
       Scenario{"host_recalc", {kTender, kImport}, {"host-recalc", "P"}, {kExport}, {}},
       Scenario{"export", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false},
+      Scenario{"export_ctrl_c", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false, false, 2, "INT"},
       Scenario{"project_archive",
                {kTender, kImport, {"host-recalc", "P"}},
                {"project-archive", "P", "--set", "施工单位=某建筑公司"},
@@ -460,9 +475,13 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     run.Restore();
     const int status = run.Run(scenario.killed,
                                {{"KDXML_KILL_AFTER_US", std::to_string(kill_after)},
-                                {"KDXML_KILL_GROUP", whole_group ? "1" : "0"}},
+                                {"KDXML_KILL_GROUP", whole_group ? "1" : "0"},
+                                {"KDXML_KILL_SIGNAL", scenario.stop_signal}},
                                true);
-    if (status != 0 && status != -1) problems.push_back("the killed command exited " + std::to_string(status));
+    // Ctrl-C ends the command through its cleanup with status 1.
+    const bool interrupted = std::string(scenario.stop_signal) == "INT" && status == 1;
+    if (status != 0 && status != -1 && !interrupted)
+      problems.push_back("the killed command exited " + std::to_string(status));
 
     for (const std::string& found : Inconsistencies(run.root())) problems.push_back("inconsistent " + found);
     const State now = StateOf(run.root(), copy);

@@ -404,7 +404,7 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
     xml_export::WriteProjectXml(*project, Target());
     ADD_FAILURE() << "saved";
   } catch (const xml_export::ExportSaveError& error) {
-    EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target());
+    EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target() + ": Is a directory");
   }
   std::string bytes;
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));

@@ -42,7 +42,9 @@ void AddInitHostCommand(CLI::App& app, HostOptions& options) {
     const fs::path root = ProgramFolder(options);
     if (const std::string refusal = Refusal(root, *overwrite); !refusal.empty()) return RefuseCommand(options, refusal);
     try {
-      hostgen::WriteHostInstallation(root);
+      // A new installation is put in place whole; one written again is replaced file by file.
+      if (hostgen::IsHostInstallation(root)) hostgen::WriteHostInstallation(root);
+      else hostgen::InstallHost(root);
       std::cout << "host installation written to " << platform::PathText(root) << "\n";
     } catch (const std::exception& e) {
       RefuseCommand(options, e.what());

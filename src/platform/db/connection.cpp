@@ -10,6 +10,7 @@
 #include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/db/failure_vfs.h"
 #include "platform/db/read_counts.h"
 #include "platform/paths.h"
 
@@ -21,6 +22,16 @@ std::string Excerpt(std::string_view sql) {
   constexpr size_t kMax = 160;
   std::string text(sql.substr(0, std::min(sql.size(), kMax)));
   if (sql.size() > kMax) text += "...";
+  return text;
+}
+
+// The text of a failed call: the disk's failure as the file and the operating system's reason, or
+// SQLite's own text with the start of the statement.
+std::string FailureText(sqlite3* db, int rc, const std::string& sqlite_text, std::string_view sql) {
+  std::string text = detail::DiskFailureText(db, rc);
+  if (!text.empty()) return text;
+  text = sqlite_text;
+  if (!sql.empty()) text += " [" + Excerpt(sql) + "]";
   return text;
 }
 
@@ -62,6 +73,8 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 void Statement::fail(int rc, std::string_view what) const {
   sqlite3* db = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
+  const std::string disk = detail::DiskFailureText(db, rc);
+  if (!disk.empty()) throw DbError(disk, rc);
   std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   if (stmt_) message += " [" + Excerpt(sqlite3_sql(stmt_)) + "]";
   throw DbError(message, rc);
@@ -125,7 +138,7 @@ bool Statement::step() {
   if (rc == SQLITE_DONE) return false;
   // Reset so that the statement releases its locks and can run again; the message is taken first.
   sqlite3* db = sqlite3_db_handle(stmt_);
-  std::string message = std::string(sqlite3_errmsg(db)) + " [" + Excerpt(sqlite3_sql(stmt_)) + "]";
+  std::string message = FailureText(db, rc, sqlite3_errmsg(db), sqlite3_sql(stmt_));
   sqlite3_reset(stmt_);
   throw DbError(message, rc);
 }
@@ -294,10 +307,12 @@ void Connection::connect() {
   if (db_) return;
   if (file_.empty()) throw DbError("the connection has no database file");
   std::string path = AbsolutePathText(file_);
+  detail::InstallFailureRecorder();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, OpenFlags(mode_), nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    std::string message = detail::DiskFailureText(db, rc);
+    if (message.empty()) message = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     throw DbError(message, rc);
   }
@@ -323,6 +338,8 @@ void Connection::connect() {
     if (mode_ != OpenMode::kReadOnly) defer_sync_when_covered(path, "main");
   } catch (const DbError& e) {
     close_handle();
+    // A failure of the disk names the file and its reason already.
+    if (std::string_view(e.what()).starts_with("Unable to write to ")) throw;
     throw DbError("cannot open " + path + ": " + e.what(), e.code());
   }
 }
@@ -351,9 +368,9 @@ void Connection::exec(std::string_view sql) {
   char* error = nullptr;
   int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    std::string message = error ? error : sqlite3_errstr(rc);
+    std::string message = FailureText(db_, rc, error ? error : sqlite3_errstr(rc), sql);
     sqlite3_free(error);
-    throw DbError(message + " [" + Excerpt(sql) + "]", rc);
+    throw DbError(message, rc);
   }
 }
 
@@ -374,7 +391,7 @@ Statement Connection::prepare(std::string_view sql) {
   const int bytes = static_cast<int>(sql.size());
   int rc = detail::CountingTableReads() ? detail::PrepareCounted(db_, sql.data(), bytes, &stmt, &tail)
                                         : sqlite3_prepare_v2(db_, sql.data(), bytes, &stmt, &tail);
-  if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)) + " [" + Excerpt(sql) + "]", rc);
+  if (rc != SQLITE_OK) throw DbError(FailureText(db_, rc, sqlite3_errmsg(db_), sql), rc);
   if (!stmt) throw DbError("no statement in [" + Excerpt(sql) + "]");
   return Statement(stmt);
 }

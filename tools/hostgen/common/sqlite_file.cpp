@@ -7,6 +7,7 @@
 
 #include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
+#include "platform/db/failure_vfs.h"
 #include "platform/paths.h"
 
 namespace hostgen {
@@ -19,16 +20,25 @@ struct StatementDeleter {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 using platform::db::QuoteIdentifier;
 
+// The text of the last failure: the disk's, naming the file and the operating system's reason, or
+// SQLite's own.
+std::string FailureText(sqlite3* db, int rc, const std::string& file) {
+  if (std::string disk = platform::db::detail::DiskFailureText(db, rc); !disk.empty()) return disk;
+  return file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
 }  // namespace
 
 SqliteFile::SqliteFile(const std::filesystem::path& file) : file_(platform::PathText(file)) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
-  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+  platform::db::detail::InstallFailureRecorder();
+  if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      rc != SQLITE_OK) {
+    std::string message = platform::db::detail::DiskFailureText(db_, rc);
+    if (message.empty()) message = "cannot create " + file_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_close(db_);
-    throw HostgenError("cannot create " + file_ + ": " + message);
+    throw HostgenError(message);
   }
 }
 
@@ -36,10 +46,11 @@ SqliteFile::~SqliteFile() { sqlite3_close(db_); }
 
 void SqliteFile::Execute(std::string_view sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown error";
+  if (const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
+    std::string message = platform::db::detail::DiskFailureText(db_, rc);
+    if (message.empty()) message = file_ + ": " + (error ? error : "unknown error");
     sqlite3_free(error);
-    throw HostgenError(file_ + ": " + message);
+    throw HostgenError(message);
   }
 }
 
@@ -54,8 +65,8 @@ void SqliteFile::Insert(std::string_view table, const SqlRow& row) {
   }
   sql += ") VALUES (" + placeholders + ")";
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-    throw HostgenError(file_ + ": " + sqlite3_errmsg(db_));
+  if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
+    throw HostgenError(FailureText(db_, rc, file_));
   Statement statement(raw);
   for (size_t i = 0; i < row.size(); ++i) {
     int index = static_cast<int>(i) + 1;
@@ -73,7 +84,7 @@ void SqliteFile::Insert(std::string_view table, const SqlRow& row) {
       sqlite3_bind_null(raw, index);
     }
   }
-  if (sqlite3_step(raw) != SQLITE_DONE) throw HostgenError(file_ + ": " + sqlite3_errmsg(db_));
+  if (const int rc = sqlite3_step(raw); rc != SQLITE_DONE) throw HostgenError(FailureText(db_, rc, file_));
 }
 
 }  // namespace hostgen

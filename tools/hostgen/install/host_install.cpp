@@ -1,5 +1,11 @@
 #include "hostgen/install/host_install.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "common/ini.h"
@@ -11,7 +17,9 @@
 #include "hostgen/install/solutions_ini.h"
 #include "hostgen/install/staging_template.h"
 #include "hostgen/install/template_work_db.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 
 namespace hostgen {
 
@@ -27,10 +35,11 @@ std::vector<IniSection> InitIniSections(const std::filesystem::path& root) {
 
 namespace {
 
-// The generator's keys written into the settings file, which keeps the lines the user added.
-void WriteInitIni(const std::filesystem::path& root) {
-  const std::filesystem::path file = platform::ResolvePath(platform::PathText(root / kInitIniFile));
-  if (!std::filesystem::is_regular_file(file)) return WriteIniFile(root / kInitIniFile, InitIniSections(root));
+// The generator's keys written into the settings file of folder, which keeps the lines the user added;
+// its paths name root.
+void WriteInitIni(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  const std::filesystem::path file = platform::ResolvePath(platform::PathText(folder / kInitIniFile));
+  if (!std::filesystem::is_regular_file(file)) return WriteIniFile(folder / kInitIniFile, InitIniSections(root));
   try {
     for (const IniSection& section : InitIniSections(root))
       for (const IniEntry& entry : section.entries)
@@ -38,6 +47,27 @@ void WriteInitIni(const std::filesystem::path& root) {
   } catch (const std::exception& error) {
     throw HostgenError("cannot write " + platform::PathText(file) + ": " + error.what());
   }
+}
+
+// Writes the installation's files into folder; the settings name root.
+void WriteInstallationFiles(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  MakeFolder(folder);
+  MakeFolder(folder / "用户文件");
+  MakeFolder(folder / "备份文件");
+  WriteInitIni(folder, root);
+  WriteMappingFile(folder / kMappingFile);
+  MakeFolder((folder / kTemplateWorkDbFile).parent_path());
+  WriteTemplateWorkDb(folder / kTemplateWorkDbFile);
+  WriteQuotaLibrary(folder);
+  WriteSolutionsIni(folder);
+  WriteStagingTemplate(folder / kStagingTemplateFile);
+  WriteConverterStandIn(folder);
+  WriteValidatorStandIn(folder);
+}
+
+void RemoveFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
@@ -49,18 +79,46 @@ bool IsHostInstallation(const std::filesystem::path& root) {
 void WriteHostInstallation(const std::filesystem::path& given_root) {
   // The paths recorded in INIT.INI are read from any current folder: they are written absolute.
   const std::filesystem::path root = std::filesystem::absolute(given_root).lexically_normal();
-  MakeFolder(root);
-  MakeFolder(root / "用户文件");
-  MakeFolder(root / "备份文件");
-  WriteInitIni(root);
-  WriteMappingFile(root / kMappingFile);
-  MakeFolder((root / kTemplateWorkDbFile).parent_path());
-  WriteTemplateWorkDb(root / kTemplateWorkDbFile);
-  WriteQuotaLibrary(root);
-  WriteSolutionsIni(root);
-  WriteStagingTemplate(root / kStagingTemplateFile);
-  WriteConverterStandIn(root);
-  WriteValidatorStandIn(root);
+  WriteInstallationFiles(root, root);
+}
+
+void InstallHost(const std::filesystem::path& given_root) {
+  const std::filesystem::path root = std::filesystem::absolute(given_root).lexically_normal();
+  const std::filesystem::path parent = root.parent_path();
+  MakeFolder(parent);
+  const std::string prefix = "." + root.filename().string() + ".kdxml-init";
+  platform::RemoveStoppedProcessEntries(parent, prefix);
+  std::string pattern = platform::PathText(parent / (platform::ProcessTag(prefix) + "-XXXXXX"));
+  std::filesystem::path staging;
+  std::optional<platform::StopCleanup> remove_on_stop;
+  {
+    // No stop between the folder's making and the registration of its removal.
+    const platform::StopsHeld held;
+    if (!mkdtemp(pattern.data())) {
+      const int error = errno;
+      throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + std::strerror(error));
+    }
+    staging = pattern;
+    remove_on_stop.emplace([staging] { RemoveFolder(staging); });
+  }
+  try {
+    WriteInstallationFiles(staging, root);
+    // The folder takes the mode a folder made here would have (mkdtemp makes it the owner's only).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::filesystem::permissions(staging, static_cast<std::filesystem::perms>(0777 & ~mask));
+    const platform::StopsHeld held;
+    if (::rename(staging.c_str(), root.c_str()) != 0) {
+      const int error = errno;
+      throw HostgenError("cannot put the installation in place at " + platform::PathText(root) + ": " +
+                         std::strerror(error));
+    }
+    remove_on_stop.reset();
+  } catch (...) {
+    remove_on_stop.reset();
+    RemoveFolder(staging);
+    throw;
+  }
 }
 
 }  // namespace hostgen

@@ -30,6 +30,13 @@ std::vector<IniSection> InitIniSections(const std::filesystem::path& root);
 // Throws std::runtime_error naming the file that could not be written.
 void WriteHostInstallation(const std::filesystem::path& root);
 
+// Writes a new installation into root, a missing or empty folder, as one step: the installation is
+// built in a private folder beside root (".<name>.kdxml-init<pid>-XXXXXX", its settings naming root)
+// and renamed into place. On a failure, and on a stop by SIGINT or SIGTERM, the private folder is
+// removed and root is as it was; a private folder that a killed process left is removed by the next
+// run. Throws HostgenError naming what could not be written and why.
+void InstallHost(const std::filesystem::path& root);
+
 // Whether root holds a host installation: its settings file INIT.INI.
 bool IsHostInstallation(const std::filesystem::path& root);
 

@@ -1,0 +1,23 @@
+// Which file a failed SQLite call could not write, and why. SQLite's own texts ("disk I/O error",
+// "attempt to write a readonly database") name neither; a file layer of our own between SQLite and the
+// operating system's (a VFS wrapping the default one, made the default) records the file and the
+// operating system's error of each write, sync, truncation or open that fails.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace platform::db::detail {
+
+// Makes the recording file layer SQLite's default; a second call does nothing. Called before the
+// first connection opens.
+void InstallFailureRecorder();
+
+// For a failure of the disk (SQLite's result code `rc`: full, I/O error, read-only, cannot open) on
+// the connection: "Unable to write to FILE: REASON", FILE the database (a journal's failure is its
+// database's) and REASON the operating system's text (strerror: "No space left on device",
+// "Read-only file system", "Input/output error", ...). Empty for any other failure.
+std::string DiskFailureText(sqlite3* db, int rc);
+
+}  // namespace platform::db::detail
