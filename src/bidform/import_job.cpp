@@ -1,6 +1,7 @@
 #include "bidform/import_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
@@ -64,7 +66,8 @@ bool LoadExchangeFile(platform::xml::Document& document, const std::string& file
 bool HostFilesPresent(const std::string& root_folder, ImportOutcome& outcome) {
   const std::string template_db = TemplateWorkDb(root_folder);
   if (!DbTableExists(template_db, "工程项目"))
-    return Refuse(outcome, "模板工作库 " + platform::ShownPath(template_db) + " 不存在或没有表 工程项目，无法导入!");
+    return Refuse(outcome,
+                  "模板工作库 " + platform::ShownPath(template_db) + " 不存在或没有表 工程项目，无法导入!");
   const std::string mapping_file = MappingFile(root_folder);
   if (!platform::FileExists(mapping_file))
     return Refuse(outcome, "映射文件 " + platform::ShownPath(mapping_file) + " 不存在，无法导入!");
@@ -104,7 +107,8 @@ bool IsProjectFolderPath(const std::string& folder, ImportOutcome& outcome) {
     const std::size_t end = std::min(folder.find_first_of("\\/", start), folder.size());
     const std::string_view component = std::string_view(folder).substr(start, end - start);
     if (component == "." || component == "..")
-      return Refuse(outcome, "工程文件夹 " + platform::ShownPath(folder) + " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
+      return Refuse(outcome, "工程文件夹 " + platform::ShownPath(folder) +
+                                 " 含有 . 或 ..，不是一个确定的文件夹，无法导入!");
     start = end + 1;
   }
   const std::string number = LastComponent(folder);
@@ -148,9 +152,12 @@ std::optional<std::string> FailureOf(Step&& step) {
   }
 }
 
-// Stops the import whose project folder cannot be made.
-void RefuseUnwritableTarget(ImportContext& import) {
-  platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!", "错误", platform::ui::Icon::kWarning);
+// Stops the import whose project folder cannot be made: the system's text, then the folder and the
+// operating system's reason.
+void RefuseUnwritableTarget(ImportContext& import, const std::string& project_folder, int error_number) {
+  platform::ui::MessageBox("错误: 目标工作库不可写,请重新选择!（" + platform::ShownPath(project_folder) +
+                               "：" + platform::SystemReasonText(error_number) + "）",
+                           "错误", platform::ui::Icon::kWarning);
   import.aborted = true;
 }
 
@@ -163,8 +170,10 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
   if (!MakeMarkedFolder(project_folder)) {
     // A folder that cannot be made at all is told as the system tells it; one made without its mark is
     // a mark that cannot be written.
-    if (!platform::DirectoryExists(project_folder)) return RefuseUnwritableTarget(import);
-    throw ImportError(MarkNotWrittenMessage(project_folder));
+    const int error_number = errno;
+    if (!platform::DirectoryExists(project_folder))
+      return RefuseUnwritableTarget(import, project_folder, error_number);
+    throw ImportError(MarkNotWrittenMessage(project_folder, error_number));
   }
   platform::db::DeferredSync deferred(project_folder);
   OpenTargetFolder(import, project_folder, project_no);
@@ -179,7 +188,7 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
 // the folder of a stopped import) leaves it unmarked.
 void ImportIntoExistingFolder(ImportContext& import, const std::string& project_folder,
                               const std::string& project_no) {
-  if (!MarkImportStarted(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder));
+  if (!MarkImportStarted(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder, errno));
   OpenTargetFolder(import, project_folder, project_no);
   if (!import.aborted) MarkImportFinished(project_folder);
 }
@@ -203,7 +212,8 @@ void FinishOutcome(ImportOutcome& outcome, ImportContext& import, const std::opt
 // The window road from the chosen file on.
 void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, const std::string& file,
                           ImportOutcome& outcome) {
-  if (!LoadExchangeFile(import.XmlDoc, file, outcome) || !HostFilesPresent(request.root_folder, outcome)) return;
+  if (!LoadExchangeFile(import.XmlDoc, file, outcome) || !HostFilesPresent(request.root_folder, outcome))
+    return;
 
   std::string number;
   if (!InputText("请输入工程号", number)) {
@@ -278,7 +288,8 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
     import.headless = true;
     const std::string& project_folder = request.project_folder;
     std::optional<std::string> failure;
-    if (IsProjectFolderPath(project_folder, outcome) && LoadExchangeFile(import.XmlDoc, request.exchange_file, outcome) &&
+    if (IsProjectFolderPath(project_folder, outcome) &&
+        LoadExchangeFile(import.XmlDoc, request.exchange_file, outcome) &&
         HostFilesPresent(request.root_folder, outcome)) {
       outcome.project_folder = project_folder;
       // The folder is the host's: only a folder that this import made is taken away again.
@@ -310,8 +321,10 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
 
 void OpenTargetFolder(ImportContext& import, const std::string& project_folder,
                       const std::string& project_no) {
-  if (!platform::DirectoryExists(project_folder)) platform::MakeDirectories(project_folder);
-  if (!platform::DirectoryExists(project_folder)) return RefuseUnwritableTarget(import);
+  const int error_number =
+      platform::DirectoryExists(project_folder) || platform::MakeDirectories(project_folder) ? 0 : errno;
+  if (!platform::DirectoryExists(project_folder))
+    return RefuseUnwritableTarget(import, project_folder, error_number);
   // Both roads refuse a file without 建设项目 before they come here.
   const platform::xml::Node root = import.XmlDoc.Root();
   if (root.Name() != exchange_format::kProjectElement) return;

@@ -1,6 +1,7 @@
 // The import of one unit project (单位工程): its folder and descriptor, the tax-method guard, its rows in
 // the project tree and the project summary, a fresh work database, its sections in a fixed order, and
 // the finishing of its bill tables.
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
@@ -170,7 +172,8 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
 
   auto copy_rows = [&](const std::string& table, bidform::SummaryTarget before_pre_tax,
                        bidform::SummaryTarget from_pre_tax) {
-    if (work_attached && CopyRowsToSummariesIn(summary, work_schema, table, before_pre_tax, from_pre_tax)) return;
+    if (work_attached && CopyRowsToSummariesIn(summary, work_schema, table, before_pre_tax, from_pre_tax))
+      return;
     if (import.SqConDw.is_open())
       CopyRowsToSummaries(import.SqConDw, table, before_pre_tax, from_pre_tax);
     else
@@ -192,9 +195,11 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
 // The unit's folder in the project folder, made when missing. One that cannot be made ends the import
 // as a failure (ImportError): a project without one of its units is no imported project.
 void MakeUnitFolder(const std::string& unit_dir) {
-  if (!platform::DirectoryExists(unit_dir)) platform::MakeDirectories(unit_dir);
+  if (platform::DirectoryExists(unit_dir)) return;
+  const int error_number = platform::MakeDirectories(unit_dir) ? 0 : errno;
   if (!platform::DirectoryExists(unit_dir))
-    throw bidform::ImportError("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir));
+    throw bidform::ImportError("无法创建单位工程文件夹：" + platform::ShownPath(unit_dir) +
+                               (error_number ? "：" + platform::SystemReasonText(error_number) : ""));
 }
 
 // The unit's descriptor (000.GC) as far as the unit's identity, its quota rule (kept in the context
@@ -263,10 +268,13 @@ void ImportUnitSections(bidform::ImportContext& import, const std::string& unit_
   ImportMeasureSection(import, unit_dir, unit.Child(section::kMeasures));
   ImportOtherSection(import, unit_dir, unit.Child(section::kOtherItems));
   ImportDayWorkSection(import, unit_dir, unit.Child(section::kDayWork));
-  if (auto list = unit.Child(section::kEvaluationMaterials)) ImportEvaluationMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kEvaluationMaterials))
+    ImportEvaluationMaterials(import, unit_dir, list);
   if (auto list = unit.Child(section::kEmployerMaterials)) ImportEmployerMaterials(import, unit_dir, list);
-  if (auto list = unit.Child(section::kProvisionalMaterials)) ImportProvisionalMaterials(import, unit_dir, list);
-  if (auto list = unit.Child(section::kContractorMaterials)) ImportContractorMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kProvisionalMaterials))
+    ImportProvisionalMaterials(import, unit_dir, list);
+  if (auto list = unit.Child(section::kContractorMaterials))
+    ImportContractorMaterials(import, unit_dir, list);
 }
 
 // The bill tables once every section is in: rows keyed, the control-price summary built, the section

@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace {
 
-constexpr std::string_view kImportText = "此工程的导入没有完成（程序或计算机中途停止），工程已损坏，请删除后重新导入。\r\n";
+constexpr std::string_view kImportText =
+    "此工程的导入没有完成（程序或计算机中途停止），工程已损坏，请删除后重新导入。\r\n";
 constexpr std::string_view kRecalculationText =
     "此工程的重新计算没有完成（程序或计算机中途停止），请重新计算工程。\r\n";
 
@@ -61,9 +64,10 @@ bool MarkImportStarted(std::string_view project_folder) {
   return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), kImportText);
 }
 
-std::string MarkNotWrittenMessage(std::string_view project_folder) {
-  return "无法写入文件 " + platform::ShownPath(MarkerOf(project_folder)) +
-         "（磁盘空间不足或没有写入权限），未做改动。";
+std::string MarkNotWrittenMessage(std::string_view project_folder, int error_number) {
+  const std::string reason =
+      error_number ? platform::SystemReasonText(error_number) : "磁盘空间不足或没有写入权限";
+  return "无法写入文件 " + platform::ShownPath(MarkerOf(project_folder)) + "（" + reason + "），未做改动。";
 }
 
 bool MarkRecalculationStarted(std::string_view project_folder) {
@@ -86,15 +90,15 @@ bool MakeMarkedFolder(std::string_view project_folder) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::chmod(pattern.c_str(), 0777 & ~mask);
-  if (!MarkImportStarted(pattern)) {
+  // errno keeps the reason of the failed step, not of the cleanup after it.
+  const auto fail = [&](int error_number) {
     fs::remove_all(pattern, error);
+    errno = error_number;
     return false;
-  }
+  };
+  if (!MarkImportStarted(pattern)) return fail(errno);
   fs::rename(pattern, folder, error);
-  if (error) {
-    fs::remove_all(pattern, error);
-    return false;
-  }
+  if (error) return fail(error.value());
   return true;
 }
 
@@ -138,7 +142,8 @@ std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_fold
     return "工程 " + project +
            " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +
            NumberOf(project_folder) + "。";
-  return "工程 " + project + " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
+  return "工程 " + project +
+         " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
 }
 
 bool RecalculationMayFinish(std::string_view project_folder) {

@@ -24,8 +24,9 @@ class ImportMarkError : public std::runtime_error {
 // Writes the mark into the existing project folder; false when it could not be written. A caller stops
 // before its first write then, with MarkNotWrittenMessage.
 bool MarkImportStarted(std::string_view project_folder);
-// The text of a mark that could not be written into the folder, naming the mark's file.
-std::string MarkNotWrittenMessage(std::string_view project_folder);
+// The text of a mark that could not be written into the folder, naming the mark's file and the
+// operating system's reason (`error_number`, errno as the failed call left it; 0 when unknown).
+std::string MarkNotWrittenMessage(std::string_view project_folder, int error_number);
 // Writes the mark of a recalculation that replaces the project's databases one by one: a stop part-way
 // leaves some units recalculated and others not. Only a recalculation run to its end takes it away
 // (RecalculationMayFinish); false when it could not be written.

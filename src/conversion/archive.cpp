@@ -41,7 +41,8 @@ void ReadLimit(const char* name, std::uint64_t& value, std::string& problem) {
   std::string_view view(text);
   auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), read);
   if (ec != std::errc() || end != view.data() + view.size() || read == 0) {
-    if (problem.empty()) problem = "设置 " + std::string(name) + " 的值“" + std::string(view) + "”不是大于 0 的整数";
+    if (problem.empty())
+      problem = "设置 " + std::string(name) + " 的值“" + std::string(view) + "”不是大于 0 的整数";
     return;
   }
   value = read;
@@ -51,10 +52,10 @@ void ReadLimit(const char* name, std::uint64_t& value, std::string& problem) {
 struct ListedEntry {
   std::string path;
   std::uint64_t size = 0;
-  std::string mode;          // the Unix mode text ("-rw-r--r--", "lrwxrwxrwx"), when the format has one
+  std::string mode;  // the Unix mode text ("-rw-r--r--", "lrwxrwxrwx"), when the format has one
   std::string symbolic_link;
   std::string hard_link;
-  bool sized = false;   // the listing gave its size
+  bool sized = false;  // the listing gave its size
   bool folder = false;
 };
 
@@ -68,9 +69,12 @@ std::vector<ListedEntry> ParseListing(std::string_view output) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t equals = line.find(" = ");
     std::string_view key = line.substr(0, equals), value;
-    if (equals != std::string_view::npos) value = line.substr(equals + 3);
-    else if (line.ends_with(" =")) key = line.substr(0, line.size() - 2);
-    else continue;
+    if (equals != std::string_view::npos)
+      value = line.substr(equals + 3);
+    else if (line.ends_with(" ="))
+      key = line.substr(0, line.size() - 2);
+    else
+      continue;
     if (key == "Path") {
       entries.emplace_back().path = std::string(value);
       continue;
@@ -160,8 +164,7 @@ std::string ArchiveRunFailure(const platform::RunResult& run, const ArchiveSetti
   if (output.find("Wrong password") != std::string_view::npos ||
       (with_password && output.find("Enter password") != std::string_view::npos))
     return "压缩包密码不正确或文件已损坏";
-  if (output.find("Enter password") != std::string_view::npos)
-    return "压缩包已加密，需要密码";
+  if (output.find("Enter password") != std::string_view::npos) return "压缩包已加密，需要密码";
   std::string complaint = ArchiverComplaint(output);
   if (complaint.empty()) complaint = "退出码 " + std::to_string(run.exit_code);
   return "不是压缩包或文件已损坏（" + complaint + "）";
@@ -224,8 +227,7 @@ std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& nam
   std::error_code ec;
   if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found) return folder / name;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (platform::EqualsIgnoreAsciiCase(platform::PathText(it->path().filename()), name))
-      return it->path();
+    if (platform::EqualsIgnoreAsciiCase(platform::PathText(it->path().filename()), name)) return it->path();
   return std::nullopt;
 }
 
@@ -241,7 +243,8 @@ std::string MoveConflict(const fs::path& source, const fs::path& target) {
     std::string name = platform::PathText(it->path().filename());
     std::optional<fs::path> existing = FindEntry(target, name);
     if (!existing || !IsRealFolder(*existing)) continue;
-    if (!IsRealFolder(it->path())) return "文件与已有的文件夹同名：" + platform::ShownPath(platform::PathText(*existing));
+    if (!IsRealFolder(it->path()))
+      return "文件与已有的文件夹同名：" + platform::ShownPath(platform::PathText(*existing));
     if (std::string inner = MoveConflict(it->path(), *existing); !inner.empty()) return inner;
   }
   return {};
@@ -349,24 +352,6 @@ std::string CopyTree(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string SystemReasonText(int error_number) {
-  switch (error_number) {
-    case ENOSPC:
-      return "磁盘空间不足";
-    case EDQUOT:
-      return "超出磁盘配额";
-    case EROFS:
-      return "磁盘为只读";
-    case EIO:
-      return "磁盘读写错误";
-    case EACCES:
-    case EPERM:
-      return "没有访问权限";
-    default:
-      return std::strerror(error_number);
-  }
-}
-
 ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) {
   ArchiveSettings settings;
   settings.program_folder = std::string(program_folder);
@@ -378,7 +363,8 @@ ArchiveSettings ArchiveSettingsFromEnvironment(std::string_view program_folder) 
   ReadLimit("KDXML_ARCHIVE_MAX_ENTRIES", entries, settings.setting_problem);
   ReadLimit("KDXML_ARCHIVE_SECONDS", seconds, settings.setting_problem);
   settings.max_entries = static_cast<std::size_t>(entries);
-  settings.time_limit = std::chrono::seconds(static_cast<std::int64_t>(std::min<std::uint64_t>(seconds, 1u << 30)));
+  settings.time_limit =
+      std::chrono::seconds(static_cast<std::int64_t>(std::min<std::uint64_t>(seconds, 1u << 30)));
   return settings;
 }
 
@@ -444,7 +430,8 @@ CheckedArchive CheckBeforeUnpack(std::string_view archive, const UnpackRequest& 
     checked.outcome = RunFailure(listing, settings, request.with_password);
     return checked;
   }
-  if (std::string problem = ListingProblem(listing.output, settings); !problem.empty()) return refuse(problem);
+  if (std::string problem = ListingProblem(listing.output, settings); !problem.empty())
+    return refuse(problem);
   checked.outcome = {true, {}};
   return checked;
 }
@@ -461,7 +448,8 @@ UnpackRequest ProjectArchiveRequest(std::string_view archive) {
 
 }  // namespace
 
-UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings) {
+UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request,
+                           const ArchiveSettings& settings) {
   return CheckBeforeUnpack(archive, request, settings).outcome;
 }
 
@@ -473,7 +461,8 @@ StagedProject::StagedProject(std::string_view target) {
   std::error_code ec;
   fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
   if (ec || target_path.empty()) return;
-  while (target_path.has_relative_path() && !target_path.has_filename()) target_path = target_path.parent_path();
+  while (target_path.has_relative_path() && !target_path.has_filename())
+    target_path = target_path.parent_path();
   // A project folder that is a link to another disk stays there: the project is built beside the
   // folder the link names and put in its place.
   if (fs::is_symlink(fs::symlink_status(target_path, ec)) && fs::is_directory(fs::status(target_path, ec))) {
@@ -519,7 +508,8 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   fs::path project = unpacked;
   if (request.single_top_folder) {
     std::vector<fs::path> top;
-    for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec)) top.push_back(it->path());
+    for (fs::directory_iterator it(project, ec), end; !ec && it != end; it.increment(ec))
+      top.push_back(it->path());
     if (top.size() != 1 || !IsRealFolder(top.front())) return refuse("压缩包应只含一个工程文件夹");
     project = top.front();
   }
@@ -597,8 +587,8 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
   return {true, {}};
 }
 
-UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
-                            const UnpackRequest& request, const ArchiveSettings& settings) {
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target, const UnpackRequest& request,
+                            const ArchiveSettings& settings) {
   StagedProject staged(target);
   if (const UnpackOutcome unpacked = staged.Unpack(archive, request, settings); !unpacked) return unpacked;
   const fs::path& target_path = staged.target();

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system_reason.h"
+
 namespace conversion {
 
 // Where the archiver is and what it may do. Settings (environment):
@@ -55,10 +57,7 @@ struct UnpackOutcome {
   explicit operator bool() const { return ok; }
 };
 
-// The operating system's reason for an error number, for the user: "磁盘空间不足" (ENOSPC), "超出磁盘配额"
-// (EDQUOT), "磁盘为只读" (EROFS), "磁盘读写错误" (EIO), "没有访问权限" (EACCES, EPERM), else the
-// system's own text.
-std::string SystemReasonText(int error_number);
+using platform::SystemReasonText;
 
 // The error number the archiver names in its output ("errno=28 : No space left on device"), the first
 // one; 0 when it names none.
@@ -88,7 +87,8 @@ std::vector<std::string> UnpackArguments(std::string_view archive, std::string_v
 // The checks an unpack makes before it writes anything (the settings, the archive and the archiver
 // found, the listing within the limits and every entry name safe), without unpacking: ok, or why the
 // archive would be refused.
-UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request, const ArchiveSettings& settings);
+UnpackOutcome CheckArchive(std::string_view archive, const UnpackRequest& request,
+                           const ArchiveSettings& settings);
 // CheckArchive with what ExtractProjectArchive expects of the archive.
 UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSettings& settings);
 
@@ -137,8 +137,8 @@ class StagedProject {
 };
 
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
-UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target,
-                            const UnpackRequest& request, const ArchiveSettings& settings);
+UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target, const UnpackRequest& request,
+                            const ArchiveSettings& settings);
 
 // True when the file name's extension, upper-cased, is ".V15", ".V16" or ".V17": such archives hold the
 // project at their top and have no password.

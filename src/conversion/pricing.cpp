@@ -1,14 +1,15 @@
 #include "conversion/pricing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
 
 #include "common/import_marker.h"
-#include "common/keyed_rows.h"
 #include "common/ini.h"
+#include "common/keyed_rows.h"
 #include "common/progress_window.h"
 #include "common/text_helpers.h"
 #include "conversion/conversion_error.h"
@@ -34,10 +35,10 @@ using platform::db::Value;
 constexpr std::string_view kPricingCaption = "正在组价,请稍候...";
 
 // The columns a quota row brings along, in order.
-const std::vector<std::string> kQuotaColumns = {"编号", "名称", "单位", "标准单位", "工程量", "标准工程量",
-                                                "附注信息", "经济指标量", "经济指标分部", "取费信息",
-                                                "工作内容", "材料", "公式", "调整", "备注", "算式工程量",
-                                                "换算信息", "Mark"};
+const std::vector<std::string> kQuotaColumns = {
+    "编号",     "名称",       "单位",         "标准单位",   "工程量",   "标准工程量",
+    "附注信息", "经济指标量", "经济指标分部", "取费信息",   "工作内容", "材料",
+    "公式",     "调整",       "备注",         "算式工程量", "换算信息", "Mark"};
 
 // The target's table replaced by a copy of the archive unit's (same columns and declared types,
 // rows by position).
@@ -79,13 +80,15 @@ bool IsWhole(double value) { return std::floor(value) == value && std::fabs(valu
 
 // The insertions applied one after the other, in walk order, to the target rows (their `current`)
 // and to the rows inserted before; gives the inserted rows in walk order.
-std::vector<InsertedRow> ApplyInsertions(std::vector<TargetRow>& rows, const std::vector<Insertion>& insertions) {
+std::vector<InsertedRow> ApplyInsertions(std::vector<TargetRow>& rows,
+                                         const std::vector<Insertion>& insertions) {
   std::vector<InsertedRow> inserted;
   // The usual case, whole Sort values whose insertion points only fall along the walk: a row is moved
   // by exactly the insertions whose point lies below its own Sort (a tail of the walk), and a new row
   // by every insertion after its own. Sums of whole numbers are exact, so this equals the step by step
   // shifts below without walking every row for every item.
-  bool falling = std::all_of(rows.begin(), rows.end(), [](const TargetRow& row) { return IsWhole(row.sort); });
+  bool falling =
+      std::all_of(rows.begin(), rows.end(), [](const TargetRow& row) { return IsWhole(row.sort); });
   for (std::size_t j = 1; falling && j < insertions.size(); ++j)
     falling = insertions[j].point <= insertions[j - 1].point;
   if (falling) {
@@ -93,13 +96,15 @@ std::vector<InsertedRow> ApplyInsertions(std::vector<TargetRow>& rows, const std
     for (std::size_t j = insertions.size(); j-- > 0;)
       from[j] = from[j + 1] + static_cast<double>(insertions[j].quotas.size());
     for (TargetRow& row : rows) {
-      const auto first_below = std::partition_point(insertions.begin(), insertions.end(),
-                                                    [&](const Insertion& insertion) { return insertion.point >= row.sort; });
+      const auto first_below =
+          std::partition_point(insertions.begin(), insertions.end(),
+                               [&](const Insertion& insertion) { return insertion.point >= row.sort; });
       row.current = row.sort + from[static_cast<std::size_t>(first_below - insertions.begin())];
     }
     for (std::size_t j = 0; j < insertions.size(); ++j)
       for (std::size_t m = 0; m < insertions[j].quotas.size(); ++m)
-        inserted.push_back({insertions[j].point + static_cast<double>(m) + 1 + from[j + 1], insertions[j].quotas[m]});
+        inserted.push_back(
+            {insertions[j].point + static_cast<double>(m) + 1 + from[j + 1], insertions[j].quotas[m]});
     return inserted;
   }
   for (const Insertion& insertion : insertions) {
@@ -124,8 +129,10 @@ std::vector<std::size_t> QuotasUnder(const std::vector<SourceRow>& source, std::
   while (true) {
     if (j < last) ++j;
     if (source[j].mark == "描述") {
-      if (j == last) end = true;
-      else continue;
+      if (j == last)
+        end = true;
+      else
+        continue;
     }
     if (source[j].mark != "定额" || end) break;
     quotas.push_back(j);
@@ -139,11 +146,13 @@ std::vector<SourceRow> ReadSourceRows(Connection& target, const std::string& nam
   std::vector<SourceRow> source;
   std::string columns;
   for (const std::string& column : kQuotaColumns) columns += ", " + QuoteIdentifier(column);
-  platform::db::Statement rows = target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
+  platform::db::Statement rows =
+      target.prepare("SELECT Mark" + columns + " FROM src." + name + " ORDER BY Sort");
   while (rows.step()) {
     SourceRow row{rows.column(0).as_text(), {}};
     row.values.reserve(kQuotaColumns.size());
-    for (std::size_t i = 0; i < kQuotaColumns.size(); ++i) row.values.push_back(rows.column(static_cast<int>(i) + 1));
+    for (std::size_t i = 0; i < kQuotaColumns.size(); ++i)
+      row.values.push_back(rows.column(static_cast<int>(i) + 1));
     by_code.Add(row.values[0].as_text(), source.size());
     source.push_back(std::move(row));
   }
@@ -153,10 +162,12 @@ std::vector<SourceRow> ReadSourceRows(Connection& target, const std::string& nam
 // The target's rows of the table, in Sort order, with the first row of each code.
 std::vector<TargetRow> ReadTargetRows(Connection& target, const std::string& name, KeyedRows& by_code) {
   std::vector<TargetRow> rows;
-  platform::db::Statement select = target.prepare("SELECT rowid, Sort, Mark, 编号 FROM main." + name + " ORDER BY Sort");
+  platform::db::Statement select =
+      target.prepare("SELECT rowid, Sort, Mark, 编号 FROM main." + name + " ORDER BY Sort");
   while (select.step()) {
     const double sort = select.column(1).as_double();
-    rows.push_back({select.column(0).as_int64(), sort, sort, select.column(2).as_text(), select.column(3).as_text()});
+    rows.push_back(
+        {select.column(0).as_int64(), sort, sort, select.column(2).as_text(), select.column(3).as_text()});
     by_code.Add(rows.back().code, rows.size() - 1);
   }
   return rows;
@@ -202,8 +213,8 @@ void InsertQuotaRows(Connection& target, const std::string& table, const std::ve
     columns += ", " + QuoteIdentifier(column);
     marks += ", ?";
   }
-  platform::db::Statement insert =
-      target.prepare("INSERT INTO main." + QuoteIdentifier(table) + " (" + columns + ") VALUES (" + marks + ")");
+  platform::db::Statement insert = target.prepare("INSERT INTO main." + QuoteIdentifier(table) + " (" +
+                                                  columns + ") VALUES (" + marks + ")");
   for (const InsertedRow& row : inserted) {
     insert.bind(1, Value(row.sort));
     const std::vector<Value>& values = source[row.source].values;
@@ -242,7 +253,8 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
     }
   }
   if (!unit_folder) return false;
-  if (platform::Trim(IniReadString(*unit_folder + "\\000.GC", "工程档案", "定额规则", "")) != platform::Trim(rule))
+  if (platform::Trim(IniReadString(*unit_folder + "\\000.GC", "工程档案", "定额规则", "")) !=
+      platform::Trim(rule))
     return false;
 
   Connection target;
@@ -288,7 +300,8 @@ std::string UnpackPricingProject(const PricingRequest& request, const PrivateFol
   const std::string& archive = request.archive;
   const std::size_t cut = archive.find_last_of("\\/");
   std::string base = cut == std::string::npos ? archive : archive.substr(cut + 1);
-  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) ReplaceAll(base, base.substr(dot), "");
+  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos)
+    ReplaceAll(base, base.substr(dot), "");
   if (!platform::IsPlainName(base)) base = "project";
   const std::string project = staging.text() + "/" + base;
   if (const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives); !unpacked) {
@@ -331,14 +344,14 @@ std::set<std::string> ImportedProjects(const PricingRequest& request) {
 
 // Prices the imported units from the archive's units one by one; a unit that cannot be priced is
 // told and left as it was.
-void PriceUnits(const PricingRequest& request, const std::string& project, const std::vector<ArchiveUnit>& units,
-                PricingOutcome& outcome) {
+void PriceUnits(const PricingRequest& request, const std::string& project,
+                const std::vector<ArchiveUnit>& units, PricingOutcome& outcome) {
   // A process stopped between two units would leave the project half priced, so it carries the mark
   // of an unfinished import until the last unit is done; a mark that cannot be written prices nothing,
   // and a unit whose pricing failed leaves the mark in place.
   const std::set<std::string> projects = ImportedProjects(request);
   for (const std::string& folder : projects)
-    if (!MarkImportStarted(folder)) throw ConversionError(MarkNotWrittenMessage(folder) + "未组价。");
+    if (!MarkImportStarted(folder)) throw ConversionError(MarkNotWrittenMessage(folder, errno) + "未组价。");
   bool unit_failed = false;
   const int total = static_cast<int>(units.size());
   ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);

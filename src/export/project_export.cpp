@@ -1,10 +1,11 @@
 #include "export/project_export.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -14,8 +15,8 @@
 #include "export/party_headers.h"
 #include "export/project_other_info.h"
 #include "export/unit_project.h"
-#include "indicators/indicator_driver.h"
 #include "export/xml_elements.h"
+#include "indicators/indicator_driver.h"
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
@@ -49,9 +50,8 @@ bool IsGroupRow(const ProjectSummaryRow& row) {
 ExportSeams DefaultExportSeams() {
   return ExportSeams{
       .write_indicators =
-          [](const ExportContext& job, UnitContext& unit, platform::xml::Node container, std::string_view today) {
-            indicators::WriteIndicators(job, unit, container, today);
-          },
+          [](const ExportContext& job, UnitContext& unit, platform::xml::Node container,
+             std::string_view today) { indicators::WriteIndicators(job, unit, container, today); },
       .write_project_other_info = WriteProjectOtherInfo,
   };
 }
@@ -150,14 +150,16 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   root.SetAttribute("数据标准", "广西造价软件数据交换标准");
   SetInteger(root, "文件类型", static_cast<int>(job.mode));
   if (job.new_standard) {
-    root.SetAttribute("计税方式", archive.Read("工程档案", "计税方式", job.host_is_v17 ? "一般计税" : "简易计税"));
+    root.SetAttribute("计税方式",
+                      archive.Read("工程档案", "计税方式", job.host_is_v17 ? "一般计税" : "简易计税"));
     root.SetAttribute("版本号", "V20160720");
   }
 
-  WriteTenderInfo(project, AddElementWithAttributes(document, root, "招标信息", false, kTenderInfoAttributes));
+  WriteTenderInfo(project,
+                  AddElementWithAttributes(document, root, "招标信息", false, kTenderInfoAttributes));
   if (job.IsControlPrice()) {
-    WriteControlPriceInfo(
-        project, AddElementWithAttributes(document, root, "招标控制价信息", false, kControlPriceInfoAttributes));
+    WriteControlPriceInfo(project, AddElementWithAttributes(document, root, "招标控制价信息", false,
+                                                            kControlPriceInfoAttributes));
   }
   if (job.IsBid()) {
     WriteBidInfo(project, AddElementWithAttributes(document, root, "投标信息", false, kBidInfoAttributes));
@@ -169,13 +171,16 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   platform::xml::DocumentFileWriter writer(document, file.path());
   WriteProjectTree(project, root, writer);
   if (!writer.Finish()) throw ExportSaveError(target, writer.error());
-  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced) throw ExportSaveError(target, file.error());
+  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced)
+    throw ExportSaveError(target, file.error());
 }
 
-void WriteProjectTree(ProjectExport& project, platform::xml::Node root, platform::xml::DocumentFileWriter& writer) {
+void WriteProjectTree(ProjectExport& project, platform::xml::Node root,
+                      platform::xml::DocumentFileWriter& writer) {
   const std::optional<std::vector<ProjectSummaryRow>> summary = ReadProjectSummary(project.project_db);
   if (!summary) return;
-  const ScopedWindow progress = ScopedWindow::Progress("正在转换,请稍候...", static_cast<int>(summary->size()));
+  const ScopedWindow progress =
+      ScopedWindow::Progress("正在转换,请稍候...", static_cast<int>(summary->size()));
   platform::xml::Node parent = root;
   bool new_group = true;
   int row_number = 0;
@@ -209,6 +214,5 @@ std::string TemporarySaveFile(std::string_view target) {
   const std::filesystem::path target_path = platform::ResolvePath(target);
   return platform::PathText(platform::ProcessSibling(target_path, ".part"));
 }
-
 
 }  // namespace xml_export

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 
@@ -43,8 +45,9 @@ TEST_F(ImportMarkerTest, AMarkThatCannotBeRemovedIsAnErrorNamingItsFile) {
   }
   // Nor can it be written there: the caller is told before it writes anything.
   EXPECT_FALSE(MarkImportStarted(folder.string()));
-  EXPECT_NE(MarkNotWrittenMessage(folder.string()).find((folder / kImportMarkerFile).string()),
-            std::string::npos);
+  const std::string message = MarkNotWrittenMessage(folder.string(), ENOSPC);
+  EXPECT_NE(message.find((folder / kImportMarkerFile).string()), std::string::npos) << message;
+  EXPECT_NE(message.find("磁盘空间不足"), std::string::npos) << message;
 }
 
 TEST_F(ImportMarkerTest, AHoldRemovesTheMarksOnlyWhenFinished) {

@@ -1,10 +1,10 @@
 // Commands killed part-way, as a machine or a user stops them. Each command runs in a child process
 // that kills itself (SIGKILL) at its N-th durable step, a database commit or an INI file replaced
 // (KDXML_CRASH_AFTER), at points spread over all of its steps; the export is also stopped by SIGINT
-// there, as Ctrl-C stops it, and must end through its cleanup leaving no file of its own behind. Afterwards the program folder must be
-// as before or complete and consistent: every database outside a half-built import opens and passes
-// its integrity check, every archive file (000.GC) outside one keeps its [工程档案], every INI file
-// ends with a whole line, and the next export either writes the bytes a clean run writes (before or
+// there, as Ctrl-C stops it, and must end through its cleanup leaving no file of its own behind. Afterwards
+// the program folder must be as before or complete and consistent: every database outside a half-built import
+// opens and passes its integrity check, every archive file (000.GC) outside one keeps its [工程档案], every
+// INI file ends with a whole line, and the next export either writes the bytes a clean run writes (before or
 // after the command) or refuses with a message. The projects themselves are as before the command or as a
 // clean run leaves them, all of them together, or carry the mark of unfinished work (never the upgrades:
 // they work on a copy and put it in place whole).
@@ -34,8 +34,8 @@
 #include "fixtures/project_digest.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
-#include "platform/process.h"
 #include "platform/ini.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -181,7 +181,8 @@ std::vector<std::string> Inconsistencies(const fs::path& root) {
         platform::db::Connection connection;
         connection.open(file.string(), platform::db::OpenMode::kExisting);
         platform::db::Statement check = connection.prepare("PRAGMA integrity_check");
-        if (!check.step() || check.column(0).as_text() != "ok") found.push_back(name + ": integrity check fails");
+        if (!check.step() || check.column(0).as_text() != "ok")
+          found.push_back(name + ": integrity check fails");
       } catch (const std::exception& error) {
         found.push_back(name + ": " + error.what());
       }
@@ -211,8 +212,10 @@ std::string ProjectState(const fs::path& project, const fs::path& copy_folder) {
       continue;
     }
     const fs::path to = copy_folder / it->path().lexically_relative(project);
-    if (it->is_directory()) fs::create_directories(to);
-    else fs::copy_file(it->path(), to);
+    if (it->is_directory())
+      fs::create_directories(to);
+    else
+      fs::copy_file(it->path(), to);
   }
   return fixtures::ProjectDump(copy_folder);
 }
@@ -224,13 +227,15 @@ std::string FileState(const fs::path& file) {
   if (extension != ".v16" && extension != ".v17") return fixtures::ReadFile(file);
   const std::optional<std::string> archiver = platform::FindProgram("7z");
   if (!archiver) return fixtures::ReadFile(file);
-  const platform::RunResult listing = platform::RunProgram(*archiver, {"l", "-slt", "-ba", "--", file.string()});
+  const platform::RunResult listing =
+      platform::RunProgram(*archiver, {"l", "-slt", "-ba", "--", file.string()});
   std::string entries;
   for (std::size_t at = 0; at < listing.output.size();) {
     std::size_t end = listing.output.find('\n', at);
     if (end == std::string::npos) end = listing.output.size();
     const std::string line = listing.output.substr(at, end - at);
-    if (line.starts_with("Path = ") || line.starts_with("Size = ") || line.starts_with("CRC = ")) entries += line + "\n";
+    if (line.starts_with("Path = ") || line.starts_with("Size = ") || line.starts_with("CRC = "))
+      entries += line + "\n";
     at = end + 1;
   }
   return "exit " + std::to_string(listing.exit_code) + "\n" + entries;
@@ -275,7 +280,8 @@ std::string Differences(const State& now, const State& before, const State& afte
   std::string text;
   for (const auto& [name, value] : now) {
     const auto b = before.find(name), a = after.find(name);
-    if ((b == before.end() || b->second != value) && (a == after.end() || a->second != value)) text += name + " ";
+    if ((b == before.end() || b->second != value) && (a == after.end() || a->second != value))
+      text += name + " ";
   }
   for (const auto& [name, value] : before)
     if (!now.contains(name) && !after.contains(name)) text += name + "(gone) ";
@@ -309,8 +315,8 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     SCOPED_TRACE(std::string(scenario.name) + " killed at point " + std::to_string(point) + " of " +
                  std::to_string(points));
     run.Restore();
-    EXPECT_EQ(run.Run(scenario.killed,
-                      {{"KDXML_CRASH_AFTER", std::to_string(point)}, {"KDXML_KILL_SIGNAL", scenario.stop_signal}}),
+    EXPECT_EQ(run.Run(scenario.killed, {{"KDXML_CRASH_AFTER", std::to_string(point)},
+                                        {"KDXML_KILL_SIGNAL", scenario.stop_signal}}),
               interrupt ? 1 : -1)
         << run.output();
     if (interrupt) {
@@ -321,7 +327,8 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
     }
     EXPECT_EQ(Inconsistencies(run.root()), std::vector<std::string>{});
     const State now = StateOf(run.root(), copy);
-    const bool held = !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
+    const bool held =
+        !scenario.projects_checked || AsIn(now, before_state) || AsIn(now, after_state, &before_state);
     EXPECT_TRUE(held) << "neither as before nor complete: " << Differences(now, before_state, after_state);
     if (scenario.never_marked) {
       for (const auto& [name, value] : now) EXPECT_NE(value, "<marked>") << name;
@@ -337,11 +344,14 @@ TEST_P(CrashTest, AKilledCommandLeavesTheFolderAsBeforeOrComplete) {
 
 const Command kExport = {"export", "P", "<root>/out.xml", "--kind", "tender", "--continue", "--overwrite"};
 const Command kTender = {"make-sample", "<root>/招标.gxzb", "--units", "2", "--items", "3"};
-const Command kControlPrice = {"make-sample", "<root>/控制价.gxtb", "--control-price", "--units", "2", "--items", "3"};
+const Command kControlPrice = {
+    "make-sample", "<root>/控制价.gxtb", "--control-price", "--units", "2", "--items", "3"};
 const Command kImport = {"import", "<root>/招标.gxzb", "--project-no", "P"};
 const Command kUpgradeAll = {"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"};
-const Command kConvertImport = {"convert", "import", "<root>/别处.V17", "--host-version", "16", "--rule", "国标"};
-const Command kV17Archive = {"make-project", "<root>/别处.V17", "--version", "V17", "--units", "2", "--items", "3"};
+const Command kConvertImport = {"convert", "import", "<root>/别处.V17", "--host-version", "16",
+                                "--rule",  "国标"};
+const Command kV17Archive = {
+    "make-project", "<root>/别处.V17", "--version", "V17", "--units", "2", "--items", "3"};
 
 std::vector<Scenario> Scenarios() {
   Command overwrite = kConvertImport;
@@ -355,7 +365,15 @@ std::vector<Scenario> Scenarios() {
                {"C"}},
       Scenario{"host_recalc", {kTender, kImport}, {"host-recalc", "P"}, {kExport}, {}},
       Scenario{"export", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false},
-      Scenario{"export_ctrl_c", {kTender, kImport, {"host-recalc", "P"}}, kExport, {kExport}, {}, false, false, 2, "INT"},
+      Scenario{"export_ctrl_c",
+               {kTender, kImport, {"host-recalc", "P"}},
+               kExport,
+               {kExport},
+               {},
+               false,
+               false,
+               2,
+               "INT"},
       Scenario{"project_archive",
                {kTender, kImport, {"host-recalc", "P"}},
                {"project-archive", "P", "--set", "施工单位=某建筑公司"},
@@ -414,7 +432,8 @@ std::vector<Scenario> Scenarios() {
                {},
                {}},
       Scenario{"pricing",
-               {kTender, kControlPrice,
+               {kTender,
+                kControlPrice,
                 {"import-headless", "<root>/控制价.gxtb", "<root>/用户文件/控制价"},
                 {"pack-project", "控制价", "<root>/控制价.V17"}},
                {"import-pricing", "<root>/控制价.V17", "--tender", "<root>/招标.gxzb", "--project-no", "P"},
@@ -456,7 +475,8 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
   const State before = StateOf(run.root(), copy);
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(run.Run(scenario.killed), 0) << run.output();
-  const auto clean_run = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const auto clean_run =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   const State after = StateOf(run.root(), copy);
 
   const unsigned seed = Seed();
@@ -468,8 +488,9 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
   for (int round = 0; round < rounds; ++round) {
     const long long kill_after = instant(random);
     const bool whole_group = round % 2 == 1;
-    SCOPED_TRACE(std::string(scenario.name) + " seed " + std::to_string(seed) + " round " + std::to_string(round) +
-                 ": killed after " + std::to_string(kill_after) + " us" + (whole_group ? " with its group" : ""));
+    SCOPED_TRACE(std::string(scenario.name) + " seed " + std::to_string(seed) + " round " +
+                 std::to_string(round) + ": killed after " + std::to_string(kill_after) + " us" +
+                 (whole_group ? " with its group" : ""));
     // What this round found wrong, named so that a failure says which promise broke.
     std::vector<std::string> problems;
     run.Restore();
@@ -497,8 +518,8 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
       for (const Command& command : OpeningCommands(project)) {
         const int refused = run.Run(command);
         if (refused != 1 || run.output().find("没有完成（程序或计算机中途停止）") == std::string::npos)
-          problems.push_back(command.front() + " of the marked " + project + " exited " + std::to_string(refused) +
-                             " without the mark's message");
+          problems.push_back(command.front() + " of the marked " + project + " exited " +
+                             std::to_string(refused) + " without the mark's message");
       }
       for (const char* written : {"refused.xml", "refused.V17"}) fs::remove(run.root() / written);
     }
@@ -534,8 +555,8 @@ TEST_P(RandomKillTest, ARoundLeavesEachProjectAsBeforeCompleteOrRefusedAndTheNex
     complete += is_after && !is_before && marked_projects.empty() ? 1 : 0;
     marked += marked_projects.empty() ? 0 : 1;
   }
-  std::printf("[ crash    ] %s: seed %u, %d rounds, %d held (as before %d, complete %d, marked %d)\n", scenario.name,
-              seed, rounds, held, as_before, complete, marked);
+  std::printf("[ crash    ] %s: seed %u, %d rounds, %d held (as before %d, complete %d, marked %d)\n",
+              scenario.name, seed, rounds, held, as_before, complete, marked);
   RecordProperty("rounds", rounds);
   RecordProperty("held", held);
 }

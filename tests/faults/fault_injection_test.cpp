@@ -27,6 +27,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/project_digest.h"
 #include "fixtures/scratch_folder.h"
+#include "platform/system_reason.h"
 
 namespace {
 
@@ -214,7 +215,11 @@ class FaultInjectionTest : public ::testing::Test {
       problems.push_back(name + " is neither as before, nor complete, nor marked");
     }
     if (status == 0 && !all_clean) problems.push_back("exit 0 without the clean result");
-    if (status != 0 && failed_output.find(std::strerror(fault.error)) == std::string::npos)
+    // The reason in the system's words or in the operating system's.
+    const bool reason_named =
+        failed_output.find(std::strerror(fault.error)) != std::string::npos ||
+        failed_output.find(platform::SystemReasonText(fault.error)) != std::string::npos;
+    if (status != 0 && !reason_named)
       problems.push_back("exit " + std::to_string(status) + " without the reason \"" +
                          std::strerror(fault.error) + "\" in: " + failed_output);
     // Nothing but what the clean run or the state before had, outside marked projects.
@@ -266,21 +271,21 @@ class FaultInjectionOnHostTest : public FaultInjectionTest {
 
 // Disabled until fixed: the mark is removed after a failed later step, a failed removal of the mark is
 // ignored, and a unit folder that cannot be made is skipped.
-TEST_F(FaultInjectionOnHostTest, DISABLED_Import) {
+TEST_F(FaultInjectionOnHostTest, Import) {
   MakeTenderAndControlPrice();
   CheckFaults({"import", InRoot("控制价.gxtb"), "--control-price", "--project-no", "P"}, {"用户文件/P"});
 }
 
 // Disabled until fixed: the mark is removed after a failed later step, and a unit folder that cannot be made
 // is skipped.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ImportHeadless) {
+TEST_F(FaultInjectionOnHostTest, ImportHeadless) {
   MakeTenderAndControlPrice();
   CheckFaults({"import-headless", InRoot("控制价.gxtb"), (Projects() / "H").string(), "--overwrite"},
               {"用户文件/H"});
 }
 
 // Disabled until fixed: the pricing removes the mark after a unit that failed.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ImportPricing) {
+TEST_F(FaultInjectionOnHostTest, ImportPricing) {
   MakeTenderAndControlPrice();
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
   MustRun({"pack-project", "控制价", InRoot("控制价.V17"), "--overwrite"});
@@ -289,7 +294,7 @@ TEST_F(FaultInjectionOnHostTest, DISABLED_ImportPricing) {
 }
 
 // Disabled until fixed: a stopped or failed upgrade in place leaves the project half upgraded.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertUpgradeOfAFolder) {
+TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAFolder) {
   MustRun({"make-project", (Projects() / "旧版工程").string(), "--version", "V2010", "--units", "2",
            "--items", "3"});
   CheckFaults({"convert", "upgrade", "旧版工程", "--host-version", "16", "--rule", "国标"},
@@ -297,7 +302,7 @@ TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertUpgradeOfAFolder) {
 }
 
 // Disabled until fixed: a full disk while 7z unpacks is reported as a damaged archive.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertUpgradeOfAnArchive) {
+TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAnArchive) {
   MustRun({"make-project", (Projects() / "旧版归档.V16").string(), "--version", "V16", "--units", "2",
            "--items", "3"});
   CheckFaults({"convert", "upgrade", "旧版归档.V16", "--host-version", "16", "--rule", "国标"},
@@ -305,7 +310,7 @@ TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertUpgradeOfAnArchive) {
 }
 
 // Disabled until fixed: a full disk while 7z unpacks is reported as a damaged archive.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertImport) {
+TEST_F(FaultInjectionOnHostTest, ConvertImport) {
   MustRun({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"});
   CheckFaults(
       {"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标", "--overwrite"},
@@ -313,7 +318,7 @@ TEST_F(FaultInjectionOnHostTest, DISABLED_ConvertImport) {
 }
 
 // Disabled until fixed: 000.GC is written once per key.
-TEST_F(FaultInjectionOnHostTest, DISABLED_ProjectArchiveWithSeveralKeys) {
+TEST_F(FaultInjectionOnHostTest, ProjectArchiveWithSeveralKeys) {
   MakeTenderAndControlPrice();
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
   CheckFaults({"project-archive", "控制价", "--set", "施工单位=某公司", "--set", "工期要求=365天", "--set",
