@@ -133,7 +133,8 @@ std::string FailureText(const std::exception& error) {
     return "磁盘空间不足，工程未能写完（" + std::string(error.what()) + "）";
   if (const auto* ini = dynamic_cast<const platform::IniWriteError*>(&error)) {
     // The operating system's reason where the disk gave one.
-    const std::string reason = ini->error() != 0 ? std::strerror(ini->error()) : "磁盘空间不足或没有写入权限";
+    const std::string reason =
+        ini->error() != 0 ? platform::SystemReasonText(ini->error()) : "磁盘空间不足或没有写入权限";
     return "无法写入文件 " + platform::ShownPath(ini->file_name()) + "（" + reason + "）";
   }
   return error.what();

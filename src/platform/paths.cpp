@@ -101,17 +101,24 @@ bool PathExists(std::string_view path) {
 }
 
 bool MakeDirectories(std::string_view path) {
-  std::error_code ec;
+  std::error_code made;
   fs::path resolved = ResolvePath(path);
-  fs::create_directories(resolved, ec);
-  return fs::is_directory(resolved, ec);
+  fs::create_directories(resolved, made);
+  std::error_code ec;
+  if (fs::is_directory(resolved, ec)) return true;
+  // errno tells why, for the caller's message: the making's error, not the check's after it.
+  errno = made ? made.value() : ENOTDIR;
+  return false;
 }
 
 bool MakeDirectory(std::string_view path) {
-  std::error_code ec;
+  std::error_code made;
   fs::path resolved = ResolvePath(path);
-  fs::create_directory(resolved, ec);
-  return fs::is_directory(resolved, ec);
+  fs::create_directory(resolved, made);
+  std::error_code ec;
+  if (fs::is_directory(resolved, ec)) return true;
+  errno = made ? made.value() : ENOTDIR;
+  return false;
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes) {

@@ -26,9 +26,11 @@ fs::path DriveFolder(char letter);
 bool FileExists(std::string_view path);       // a regular file (or a link to one)
 bool DirectoryExists(std::string_view path);  // a folder (or a link to one)
 bool PathExists(std::string_view path);       // anything
-// Creates the folder with all missing parents; true when it exists afterwards.
+// Creates the folder with all missing parents; true when it exists afterwards, else false with errno
+// saying why.
 bool MakeDirectories(std::string_view path);
-// Creates one folder level (the parent must exist); true when it exists afterwards.
+// Creates one folder level (the parent must exist); true when it exists afterwards, else false with
+// errno saying why.
 bool MakeDirectory(std::string_view path);
 
 // Whole-file read and write of bytes; false/empty on failure.

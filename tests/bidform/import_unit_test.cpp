@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/db/data_set.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace {
 
@@ -290,7 +292,8 @@ TEST(ImportUnitProject, AFolderThatCannotBeMadeEndsTheImport) {
         std::string(error.what()),
         "无法创建单位工程文件夹：" +
             (std::filesystem::absolute(platform::ResolvePath(run.unit.project_dir())) / "blocker" / "42")
-                .string());
+                .string() +
+            "：" + platform::SystemReasonText(ENOTDIR));
   }
   EXPECT_TRUE(run.unit.import().ImportedUnits.empty());
 }

@@ -311,7 +311,8 @@ TEST(NotAFile, AFolderOrADeviceIsRefusedWithItsName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
     const std::vector<std::string> messages = folder.Import(c.road, c.path, "新", End::kRefusedOnLoad);
-    EXPECT_TRUE(AnyContains(messages, "无法读取文件“" + c.path.string() + "”：" + c.reason)) << Joined(messages);
+    EXPECT_TRUE(AnyContains(messages, "无法读取文件“" + c.path.string() + "”：" + c.reason))
+        << Joined(messages);
     EXPECT_TRUE(ListingOf(folder.Root()) == before) << "the program folder changed";
   }
 }
@@ -372,10 +373,12 @@ TEST(BadProjectFolder, AReadOnlyProjectsFolderIsReportedOnBothRoads) {
   const Listing before = ListingOf(folder.Root());
 
   const auto window = folder.Import(Road::kWindow, file, "P1", End::kRefused);
-  // No "转换完毕!" after the error: nothing was converted.
-  EXPECT_EQ(window, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
+  // The system's text, then the folder and the reason; no "转换完毕!" after it: nothing was converted.
+  const std::string refusal =
+      "错误: 目标工作库不可写,请重新选择!（" + (folder.Projects() / "P1").string() + "：磁盘为只读）";
+  EXPECT_EQ(window, std::vector<std::string>{refusal});
   const auto headless = folder.Import(Road::kHeadless, file, "P1", End::kRefused);
-  EXPECT_EQ(headless, std::vector<std::string>{"错误: 目标工作库不可写,请重新选择!"});
+  EXPECT_EQ(headless, std::vector<std::string>{refusal});
   EXPECT_TRUE(ListingOf(folder.Root()) == before);
 }
 
