@@ -269,22 +269,17 @@ class FaultInjectionOnHostTest : public FaultInjectionTest {
   void SetUp() override { ASSERT_EQ(Run({"init-host"}), 0) << output_; }
 };
 
-// Disabled until fixed: the mark is removed after a failed later step, a failed removal of the mark is
-// ignored, and a unit folder that cannot be made is skipped.
 TEST_F(FaultInjectionOnHostTest, Import) {
   MakeTenderAndControlPrice();
   CheckFaults({"import", InRoot("控制价.gxtb"), "--control-price", "--project-no", "P"}, {"用户文件/P"});
 }
 
-// Disabled until fixed: the mark is removed after a failed later step, and a unit folder that cannot be made
-// is skipped.
 TEST_F(FaultInjectionOnHostTest, ImportHeadless) {
   MakeTenderAndControlPrice();
   CheckFaults({"import-headless", InRoot("控制价.gxtb"), (Projects() / "H").string(), "--overwrite"},
               {"用户文件/H"});
 }
 
-// Disabled until fixed: the pricing removes the mark after a unit that failed.
 TEST_F(FaultInjectionOnHostTest, ImportPricing) {
   MakeTenderAndControlPrice();
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
@@ -293,7 +288,6 @@ TEST_F(FaultInjectionOnHostTest, ImportPricing) {
               {"用户文件/P", "用户文件/控制价"});
 }
 
-// Disabled until fixed: a stopped or failed upgrade in place leaves the project half upgraded.
 TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAFolder) {
   MustRun({"make-project", (Projects() / "旧版工程").string(), "--version", "V2010", "--units", "2",
            "--items", "3"});
@@ -301,7 +295,6 @@ TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAFolder) {
               {"用户文件/旧版工程"});
 }
 
-// Disabled until fixed: a full disk while 7z unpacks is reported as a damaged archive.
 TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAnArchive) {
   MustRun({"make-project", (Projects() / "旧版归档.V16").string(), "--version", "V16", "--units", "2",
            "--items", "3"});
@@ -309,7 +302,6 @@ TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAnArchive) {
               {"用户文件/旧版归档.V16", "用户文件/旧版归档"});
 }
 
-// Disabled until fixed: a full disk while 7z unpacks is reported as a damaged archive.
 TEST_F(FaultInjectionOnHostTest, ConvertImport) {
   MustRun({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "2", "--items", "3"});
   CheckFaults(
@@ -317,7 +309,6 @@ TEST_F(FaultInjectionOnHostTest, ConvertImport) {
       {"用户文件/别处"});
 }
 
-// Disabled until fixed: 000.GC is written once per key.
 TEST_F(FaultInjectionOnHostTest, ProjectArchiveWithSeveralKeys) {
   MakeTenderAndControlPrice();
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
