@@ -39,10 +39,8 @@ std::string LeadingName(std::string_view text) {
   return std::string(text.substr(0, text.find(' ')));
 }
 
-// The innermost DbOpenFailuresKept scope alive on this thread, and the owner the innermost DbOpenOwner
-// names.
+// The innermost DbOpenFailuresKept scope alive on this thread.
 thread_local DbOpenFailuresKept* failures_kept = nullptr;
-thread_local std::string open_owner;
 
 // Runs `open` on the rows (a data set or a cursor) of the table of the connection's file; on any
 // failure but a full disk leaves the rows closed, shows "打开库出错" (DbOpenFailed) and gives false.
@@ -54,7 +52,7 @@ bool OpenRows(Rows& rows, const Connection& connection, std::string_view table, 
   } catch (const std::exception& error) {
     if (platform::db::IsDiskFull(error)) throw;
     rows.close();
-    DbOpenFailed(kOpenFailed, connection.file(), table);
+    DbOpenFailed(kOpenFailed, connection.shown_file(), table, DbOpenFailureReason(error));
     return false;
   }
 }
@@ -74,7 +72,7 @@ bool OpenFileRows(Connection& connection, Rows& rows, std::string_view file, std
     if (platform::db::IsDiskFull(error)) throw;
     rows.close();
     connection.close();
-    DbOpenFailed(kOpenFailed, file, table);
+    DbOpenFailed(kOpenFailed, file, table, DbOpenFailureReason(error));
     return false;
   }
 }
@@ -82,24 +80,29 @@ bool OpenFileRows(Connection& connection, Rows& rows, std::string_view file, std
 }  // namespace
 
 std::string DbOpenFailureText(std::string_view system_text, std::string_view file, std::string_view table,
-                              std::string_view owner) {
-  return std::string(system_text) + "（" + (owner.empty() ? "" : std::string(owner) + "：") +
-         (file.empty() ? std::string("数据库") : platform::ShownPath(file)) +
-         (table.empty() ? "" : "，表“" + std::string(table) + "”") + "）";
+                              std::string_view owner, std::string_view reason) {
+  // A missing table is named once.
+  const bool said = reason.empty() || (!table.empty() && reason == "缺少表 " + std::string(table));
+  return std::string(system_text) + platform::db::DbPlaceText(owner, file, table) +
+         (said ? std::string() : "：" + std::string(reason));
+}
+
+std::string DbOpenFailureReason(const std::exception& error) {
+  if (const auto* db_error = dynamic_cast<const platform::db::DbError*>(&error)) return db_error->reason();
+  return error.what();
 }
 
 DbOpenFailuresKept::DbOpenFailuresKept() : outer_(failures_kept) { failures_kept = this; }
 DbOpenFailuresKept::~DbOpenFailuresKept() { failures_kept = outer_; }
 
-DbOpenOwner::DbOpenOwner(std::string owner) : outer_(std::exchange(open_owner, std::move(owner))) {}
-DbOpenOwner::~DbOpenOwner() { open_owner = std::move(outer_); }
-
-void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table) {
+void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table,
+                  std::string_view reason) {
   if (failures_kept == nullptr) {
     platform::ui::ShowMessage(system_text);
     return;
   }
-  const std::string shown = DbOpenFailureText(system_text, file, table, open_owner);
+  const std::string shown =
+      DbOpenFailureText(system_text, file, table, platform::db::DbOwner::Current(), reason);
   platform::ui::ShowMessage(shown);
   for (DbOpenFailuresKept* scope = failures_kept; scope != nullptr; scope = scope->outer_)
     scope->messages_.push_back(shown);
@@ -112,7 +115,7 @@ bool DbOpen(Connection& connection, std::string_view file) {
   } catch (const std::exception& error) {
     if (platform::db::IsDiskFull(error)) throw;
     connection.close();
-    DbOpenFailed(kOpenFailed, file, {});
+    DbOpenFailed(kOpenFailed, file, {}, DbOpenFailureReason(error));
     return false;
   }
 }

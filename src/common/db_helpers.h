@@ -6,6 +6,7 @@
 // platform::db::DataSet: the rows of a table held in memory.
 #pragma once
 
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,13 +14,18 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
+#include "platform/db/error.h"
 #include "platform/db/table_cursor.h"
 
 // The text shown for a database, or a table of it, that could not be opened while a DbOpenFailuresKept
-// scope is alive: the system's text followed by whose file it is, the file and the table, as in
-// "打开库出错（单位工程 51：/…/51/汇总库.DB，表“预算_税前表”）".
+// scope is alive: the system's text followed by whose file it is, the file and the table, and the
+// reason when one is known and not said yet, as in
+// "打开库出错（单位工程 51：/…/51/工程库.DB）：不是数据库文件".
 std::string DbOpenFailureText(std::string_view system_text, std::string_view file, std::string_view table,
-                              std::string_view owner = {});
+                              std::string_view owner = {}, std::string_view reason = {});
+
+// Why an open failed, in words: a DbError's reason ("不是数据库文件"), else the failure's text.
+std::string DbOpenFailureReason(const std::exception& error);
 
 // While one is alive on the thread, a database or a table that the helpers below (and DbOpenFailed)
 // cannot open is shown with its detail (DbOpenFailureText, the owner that the innermost DbOpenOwner
@@ -38,27 +44,21 @@ class DbOpenFailuresKept {
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
-  friend void DbOpenFailed(std::string_view, std::string_view, std::string_view);
+  friend void DbOpenFailed(std::string_view, std::string_view, std::string_view, std::string_view);
   std::vector<std::string> messages_;
   DbOpenFailuresKept* outer_;
 };
 
 // While one is alive on the thread, the files opened are the owner's ("单位工程 51"): the messages of a
-// DbOpenFailuresKept scope name it. The scopes nest; the innermost names the owner.
-class DbOpenOwner {
- public:
-  explicit DbOpenOwner(std::string owner);
-  ~DbOpenOwner();
-  DbOpenOwner(const DbOpenOwner&) = delete;
-  DbOpenOwner& operator=(const DbOpenOwner&) = delete;
+// DbOpenFailuresKept scope, and those of the database errors raised meanwhile, name it. The scopes
+// nest; the innermost names the owner.
+using DbOpenOwner = platform::db::DbOwner;
 
- private:
-  std::string outer_;
-};
-
-// A database (`file`) or a table of it that could not be opened: shows the system's text, or inside a
-// DbOpenFailuresKept scope its text with the detail, kept by the scopes.
-void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table = {});
+// A database (`file`) or a table of it that could not be opened, for the reason given (empty when
+// none is known): shows the system's text, or inside a DbOpenFailuresKept scope its text with the
+// detail, kept by the scopes.
+void DbOpenFailed(std::string_view system_text, std::string_view file, std::string_view table = {},
+                  std::string_view reason = {});
 
 // Closes the connection (and the data sets open on it) and opens the file; a missing file in an
 // existing folder is created empty. On any failure shows "打开库出错", leaves the connection closed and

@@ -47,8 +47,8 @@ std::unique_ptr<Connection> OpenExisting(const std::string& file) {
   auto db = std::make_unique<Connection>();
   try {
     db->open(file, platform::db::OpenMode::kReadOnly);
-  } catch (const platform::db::DbError&) {
-    DbOpenFailed("打开库出错", file);
+  } catch (const platform::db::DbError& error) {
+    DbOpenFailed("打开库出错", file, {}, error.reason());
     return nullptr;
   }
   return db;

@@ -43,9 +43,9 @@ SheetTableRead ReadSheetTable(std::string_view work_db, std::vector<SheetRow>& r
       rows.push_back({platform::Trim(query.column(0).as_text()),
                       file.is_null() ? std::string() : file.as_text(), !file.is_null()});
     }
-  } catch (const platform::db::DbError&) {
+  } catch (const platform::db::DbError& error) {
     rows.clear();
-    DbOpenFailed("打开库出错", work_db, kSheetTable);
+    DbOpenFailed("打开库出错", work_db, kSheetTable, error.reason());
     return SheetTableRead::kFailed;
   }
   return SheetTableRead::kRead;

@@ -12,6 +12,7 @@
 #include "common/text_helpers.h"
 #include "export/project_tree_units.h"
 #include "platform/db/connection.h"
+#include "platform/db/error.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -49,9 +50,22 @@ std::vector<MaterialRow> ReadRows(Connection& db, std::string_view table) {
 
 bool SameStored(const Value& a, const Value& b) { return !a.is_null() && !b.is_null() && a.as_text() == b.as_text(); }
 
+// The rows of the table, or nullopt after "打开库出错" naming the unit's database and the table when it
+// cannot be read (the step that needs them is passed over).
+std::optional<std::vector<MaterialRow>> OpenRows(Connection& db, std::string_view table) {
+  try {
+    return ReadRows(db, table);
+  } catch (const platform::db::DbError& error) {
+    if (error.disk_full()) throw;
+    DbOpenFailed("打开库出错", db.shown_file(), table, error.reason());
+    return std::nullopt;
+  }
+}
+
 class UnitMaterials {
  public:
-  explicit UnitMaterials(Connection& db) : db_(db), resources_(ReadRows(db, "工料机")) {
+  UnitMaterials(Connection& db, std::vector<MaterialRow> resources)
+      : db_(db), resources_(std::move(resources)) {
     for (std::size_t i = 0; i < resources_.size(); ++i) {
       first_of_code_.Add(resources_[i].code.as_text(), i);
       first_of_name_.Add(resources_[i].name.as_text(), i);
@@ -60,7 +74,9 @@ class UnitMaterials {
 
   void UpdateEvaluationMaterials() {
     if (!HasTable(db_, "招标_甲评材料")) return;
-    for (const MaterialRow& material : ReadRows(db_, "招标_甲评材料")) {
+    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, "招标_甲评材料");
+    if (!materials) return;
+    for (const MaterialRow& material : *materials) {
       const std::optional<std::size_t> found = first_of_code_.Find(platform::Trim(material.code.as_text()));
       if (!found) continue;
       db_.execute("UPDATE \"招标_甲评材料\" SET \"预算单价\"=? WHERE rowid=?", {resources_[*found].price, material.rowid});
@@ -69,8 +85,10 @@ class UnitMaterials {
 
   void UpdateContractorMaterials() {
     if (!HasTable(db_, "招标_承包人材料")) return;
+    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, "招标_承包人材料");
+    if (!materials) return;
     std::set<std::pair<std::string, std::string>> taken;
-    for (const MaterialRow& material : ReadRows(db_, "招标_承包人材料")) {
+    for (const MaterialRow& material : *materials) {
       double price = 0;
       double quantity = 0;
       if (const std::optional<std::size_t> found = first_of_name_.Find(material.name.as_text())) {
@@ -109,13 +127,22 @@ class UnitMaterials {
   KeyedRows first_of_name_;  // the first resource of each name, as stored
 };
 
+// A unit whose database or 工料机 cannot be opened is passed over after "打开库出错" naming it.
 void UpdateUnit(const std::string& work_db) {
   if (!platform::FileExists(work_db)) return;
   Connection db;
-  db.open(work_db, platform::db::OpenMode::kExisting);
-  if (!HasTable(db, "工料机")) return;
+  try {
+    db.open(work_db, platform::db::OpenMode::kExisting);
+    if (!HasTable(db, "工料机")) return;
+  } catch (const platform::db::DbError& error) {
+    if (error.disk_full()) throw;
+    DbOpenFailed("打开库出错", work_db, {}, error.reason());
+    return;
+  }
+  std::optional<std::vector<MaterialRow>> resources = OpenRows(db, "工料机");
+  if (!resources) return;
   platform::db::Transaction transaction(db);
-  UnitMaterials unit(db);
+  UnitMaterials unit(db, std::move(*resources));
   unit.UpdateEvaluationMaterials();
   unit.UpdateContractorMaterials();
   transaction.commit();
@@ -134,6 +161,7 @@ CheckResult CheckTenderMaterials(ProjectExport& project) {
       project.faults.push_back(fault);
       continue;
     }
+    const DbOpenOwner owner("单位工程 " + unit.number);
     UpdateUnit(project.project_dir + "\\" + unit.number + "\\工程库.DB");
   }
   return {};

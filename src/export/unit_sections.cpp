@@ -51,11 +51,11 @@ const std::vector<UnitSection>& UnitSections() {
 // Opens a unit database for reading; a missing file or one that cannot be opened shows the message.
 bool OpenUnitDatabase(platform::db::Connection& connection, const std::string& file, std::string_view message) {
   try {
-    if (!platform::FileExists(file)) throw platform::db::DbError("missing " + file);
+    if (!platform::FileExists(file)) throw platform::db::DbError::OfFile(file, "文件不存在");
     connection.open(file, platform::db::OpenMode::kReadOnly);
     return true;
-  } catch (const platform::db::DbError&) {
-    DbOpenFailed(message, file);
+  } catch (const platform::db::DbError& error) {
+    DbOpenFailed(message, file, {}, error.reason());
     return false;
   }
 }

@@ -110,20 +110,34 @@ TEST_F(ProjectChecks, QuantityDecimalFindingOfOneItem) {
   }
 }
 
-TEST_F(ProjectChecks, ItemCodesWithoutPreTaxTableOrFindings) {
-  ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "010101001001", "m3", 1.5)});
-  EXPECT_EQ(ItemCodeReport(), "");
+TEST_F(ProjectChecks, ItemCodesOfAnotherTableName) {
+  ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "01"), Item(3, "2", "01")});
   Connection db;
   db.open(summary_file);
   std::string report = "stale";
   EXPECT_TRUE(CheckItemCodes(db, folder / "P1", "预算_税前表", report));
   EXPECT_EQ(report, "");
+  EXPECT_TRUE(ui.Messages().empty());
 }
 
-TEST_F(ProjectChecks, ItemCodesWithoutTheItemTableDoNotRun) {
-  EXPECT_EQ(ItemCodeReport(false), "");
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_NE(ui.Messages()[0].find("预算_分部和措施表"), std::string::npos);
+// Either bill missing: "打开库出错" names it, and the check ends with an empty report that lets the
+// export go on, even where the other bill holds findings.
+TEST_F(ProjectChecks, ItemCodesWithoutEitherBillEndEmpty) {
+  const std::vector<Value> duplicate[] = {UnitHeader(1, "一号楼"), Item(2, "1", "01"), Item(3, "2", "01")};
+  for (const char* missing : {"预算_税前表", "预算_分部和措施表"}) {
+    SCOPED_TRACE(missing);
+    {
+      Connection db;
+      db.open(summary_file);
+      db.exec("DROP TABLE IF EXISTS 预算_分部和措施表; DROP TABLE IF EXISTS 预算_税前表");
+    }
+    for (const char* table : {"预算_分部和措施表", "预算_税前表"})
+      if (std::string_view(table) != missing) ItemTable(table, {std::begin(duplicate), std::end(duplicate)});
+    const DbOpenFailuresKept failures;
+    EXPECT_EQ(ItemCodeReport(), "");
+    ASSERT_EQ(failures.messages().size(), 1u);
+    EXPECT_EQ(failures.messages()[0], DbOpenFailureText("打开库出错", summary_file, missing));
+  }
 }
 
 TEST_F(ProjectChecks, QuantityDecimalsLimit) {
@@ -240,6 +254,7 @@ TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseIsPassedOverAndNamed) {
 TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {
   using platform::ui::Answer;
   ItemTable("预算_分部和措施表", {UnitHeader(1, "一号楼"), Item(2, "1", "010101001001")});
+  ItemTable("预算_税前表", {});
   Tree({{"1", "一号楼"}});
   UnitDb("1", {{"材料", "乙供暂估", 1, "Z1", "钢筋"}, {"材料", "甲供暂估", 1, "Z1", "钢筋2"}});
   Connection db;
@@ -268,7 +283,9 @@ TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {
 }
 
 TEST_F(MaterialChecks, ACheckThatCannotRunStopsTheExport) {
-  Tree({{"1", "一号楼"}});
+  ItemTable("预算_分部和措施表", {});
+  ItemTable("预算_税前表", {});
+  Tree({{"../P1", "外面"}});
   Connection db;
   db.open(summary_file);
   EXPECT_EQ(RunProjectChecks(db, folder / "P1"), ProjectChecksOutcome::kNotRun);

@@ -50,6 +50,14 @@ void Sql(const fs::path& database, const std::string& sql) {
   connection.exec(sql);
 }
 
+// The start of a statement of the data layer, which never reaches the user.
+bool HoldsStatement(const std::string& output) {
+  for (const char* sql :
+       {"SELECT ", "PRAGMA ", "INSERT ", "UPDATE ", "DELETE ", "CREATE ", "DROP ", "ATTACH "})
+    if (output.find(sql) != std::string::npos) return true;
+  return false;
+}
+
 struct BadExport {
   const char* name;
   std::function<void(const fixtures::RecalculatedProject&)> damage;
@@ -59,7 +67,8 @@ struct BadExport {
   std::string number = "CP1";
   bool filing = false;
   const char* kind = "control-price";
-  const char* also = "";  // a second part of what the user is told (the file and the table)
+  const char* also = "";     // a second part of what the user is told (the file and the table)
+  const char* stopped = "";  // a third: the report the export stopped on
 };
 
 // Runs the export of a damaged copy of the recalculated control-price project; the file goes to a
@@ -79,6 +88,8 @@ void ExpectExportEnds(const BadExport& c) {
       << output;
   EXPECT_NE(output.find(c.message), std::string::npos) << output;
   EXPECT_NE(output.find(c.also), std::string::npos) << output;
+  EXPECT_NE(output.find(c.stopped), std::string::npos) << output;
+  EXPECT_FALSE(HoldsStatement(output)) << output;
   EXPECT_EQ(fs::exists(out), c.written) << output;
   // A written file goes to the converter, also when a table was passed over.
   if (c.written) {
@@ -192,6 +203,26 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
       fixtures::WriteFile(p.unit_dir("51") / database, std::string(4096, 'x'));
     };
   };
+  const auto empty = [](const char* database) {
+    return [database](const fixtures::RecalculatedProject& p) {
+      fixtures::WriteFile(p.unit_dir("51") / database, "");
+    };
+  };
+  // A bid names its bidder, period and project manager in the project's archive.
+  const auto bid = [](std::function<void(const fixtures::RecalculatedProject&)> damage) {
+    return [damage](const fixtures::RecalculatedProject& p) {
+      const std::string archive = (p.project_dir() / "000.GC").string();
+      IniWriteString(archive, "工程档案", "施工单位", "某建设公司");
+      IniWriteString(archive, "工程档案", "工期要求", "100天");
+      IniWriteString(archive, "工程档案", "项目经理", "张三");
+      damage(p);
+    };
+  };
+  const auto drop_project = [](const char* table) {
+    return [table](const fixtures::RecalculatedProject& p) {
+      Sql(p.project_dir() / "汇总库.DB", std::string("DROP TABLE ") + table);
+    };
+  };
   const BadExport cases[] = {
       {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price",
@@ -215,7 +246,24 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        "/CP1/51/汇总库.DB）"},
       // The fee-format check of a tender finds no fee table of the unit and stops the export.
       {"a damaged unit database", garbage("工程库.DB"), "打开库出错（单位工程 51：", false, 1, "CP1", false,
-       "tender", "没有取费 ，请检查！"},
+       "tender", "/CP1/51/工程库.DB，表“编制表”）：不是数据库文件", "没有取费 ，请检查！"},
+      // A bid or control price passes the unit over in its tender materials and fee values: the bid
+      // asks on the fee tables the unit lacks and writes the unit with its attributes only; the control
+      // price stops on them, as a tender does.
+      {"a bid of a damaged unit database", bid(garbage("工程库.DB")), "打开库出错（单位工程 51：", true, 1,
+       "CP1", false, "bid", "/CP1/51/工程库.DB）：不是数据库文件",
+       "单位工程库打开失败，请尝试重新计算！（单位工程 51："},
+      {"a control price of a damaged unit database", garbage("工程库.DB"), "打开库出错（单位工程 51：", false,
+       1, "CP1", false, "control-price", "/CP1/51/工程库.DB）：不是数据库文件",
+       "按以上提示请返回工程修改，导出中断!"},
+      {"a bid of an empty unit database", bid(empty("工程库.DB")), "打开库出错（单位工程 51：", true, 1,
+       "CP1", false, "bid", "/CP1/51/工程库.DB，表“"},
+      // The item-code check of a tender cannot open either bill of the project: it ends with an empty
+      // report and the export goes on.
+      {"a tender of a project summary without its pre-tax bill", drop_project("预算_税前表"), "打开库出错（",
+       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_税前表”）"},
+      {"a tender of a project summary without its division bill", drop_project("预算_分部和措施表"),
+       "打开库出错（", true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
@@ -236,53 +284,95 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }
 
-// `check` reads the project's summary: a unit summary without a bill table is no concern of it, and a
-// project without 预算_税前表 is checked on its other bill alone.
+// `check` reads the project's summary: a unit summary without a bill table is no concern of it; a
+// project summary without either bill leaves the item-code check empty after "打开库出错" naming it,
+// the other checks run, and the command fails with its hint to recalculate.
 TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   struct Case {
     const char* name;
     fs::path (*database)(const fixtures::RecalculatedProject&);
     const char* table;
+    int status;
+    const char* message;  // "" for none
+  };
+  const auto unit_summary = [](const fixtures::RecalculatedProject& p) {
+    return p.unit_dir("51") / "汇总库.DB";
+  };
+  const auto project_summary = [](const fixtures::RecalculatedProject& p) {
+    return p.project_dir() / "汇总库.DB";
   };
   const Case cases[] = {
-      {"a unit summary without its bill table",
-       [](const fixtures::RecalculatedProject& p) { return p.unit_dir("51") / "汇总库.DB"; },
-       "预算_分部和措施表"},
-      {"a project summary without its pre-tax table",
-       [](const fixtures::RecalculatedProject& p) { return p.project_dir() / "汇总库.DB"; }, "预算_税前表"},
+      {"a unit summary without its bill table", unit_summary, "预算_分部和措施表", 0, ""},
+      {"a project summary without its pre-tax table", project_summary, "预算_税前表", 1,
+       "/CP1/汇总库.DB，表“预算_税前表”）"},
+      {"a project summary without its division table", project_summary, "预算_分部和措施表", 1,
+       "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fixtures::RecalculatedProject project;
     Sql(c.database(project), std::string("DROP TABLE ") + c.table);
     std::string output;
-    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), 0) << output;
-    EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
+    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), c.status)
+        << output;
+    if (*c.message == '\0') {
+      EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
+    } else {
+      EXPECT_NE(output.find("打开库出错（"), std::string::npos) << output;
+      EXPECT_NE(output.find(c.message), std::string::npos) << output;
+      EXPECT_NE(output.find("host-recalc CP1"), std::string::npos) << output;
+    }
   }
 }
 
-// The other commands that read a unit name it and its file where it cannot be opened, and exit 1.
+// The other commands that read a unit name it, its file and the reason in words where they cannot read
+// it, never a statement of the data layer, and exit 1.
 TEST(ExportBadInput, EveryCommandNamesTheUnitAndTheFileItCannotOpen) {
   struct Case {
-    const char* database;
-    const char* message;
+    std::vector<std::string> command;
+    const char* database;  // of unit 51
+    std::string content;
+    const char* message;  // what the user is told before the unit, its file and the reason
+    const char* reason;
   };
-  const Case damaged[] = {{"工程库.DB", "单位工程库打开失败，请尝试重新计算！（单位工程 51："},
-                          {"汇总库.DB", "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51："}};
-  for (const Case& c : damaged) {
+  const std::string garbage(4096, 'x');
+  const Case cases[] = {
+      {{"indicators", "CP1"},
+       "工程库.DB",
+       garbage,
+       "单位工程库打开失败，请尝试重新计算！（单位工程 51：",
+       "不是数据库文件"},
+      {{"export-unit", "CP1", "51"},
+       "工程库.DB",
+       garbage,
+       "单位工程库打开失败，请尝试重新计算！（单位工程 51：",
+       "不是数据库文件"},
+      {{"indicators", "CP1"},
+       "汇总库.DB",
+       garbage,
+       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：",
+       "不是数据库文件"},
+      {{"export-unit", "CP1", "51"},
+       "汇总库.DB",
+       garbage,
+       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：",
+       "不是数据库文件"},
+      {{"host-recalc", "CP1"}, "工程库.DB", garbage, "数据库出错（单位工程 51：", "不是数据库文件"},
+      {{"host-recalc", "CP1"}, "汇总库.DB", garbage, "数据库出错（单位工程 51：", "不是数据库文件"},
+      {{"host-recalc", "CP1"}, "工程库.DB", "", "数据库出错（单位工程 51：", "缺少表 工料机"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + c.database + (c.content.empty() ? " empty" : " garbage"));
     const fixtures::RecalculatedProject project;
-    fixtures::WriteFile(project.unit_dir("51") / c.database, std::string(4096, 'x'));
-    const std::string file = "/CP1/51/" + std::string(c.database) + "）";
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"indicators", "CP1"},
-                                                    std::vector<std::string>{"export-unit", "CP1", "51"}}) {
-      SCOPED_TRACE(command.front() + " " + c.database);
-      std::vector<std::string> arguments = {"--root", project.root().string()};
-      arguments.insert(arguments.end(), command.begin(), command.end());
-      std::string output;
-      EXPECT_EQ(fixtures::RunKdxml(arguments, output), 1) << output;
-      EXPECT_NE(output.find(c.message), std::string::npos) << output;
-      EXPECT_NE(output.find(file), std::string::npos) << output;
-    }
+    fixtures::WriteFile(project.unit_dir("51") / c.database, c.content);
+    std::vector<std::string> arguments = {"--root", project.root().string()};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    std::string output;
+    EXPECT_EQ(fixtures::RunKdxml(arguments, output), 1) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find("/CP1/51/" + std::string(c.database) + "）：" + c.reason), std::string::npos)
+        << output;
+    EXPECT_FALSE(HoldsStatement(output)) << output;
   }
 }
 

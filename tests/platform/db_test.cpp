@@ -1,16 +1,18 @@
 #include "platform/db/db.h"
-#include "platform/db/deferred_sync.h"
-#include "platform/db/read_counts.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 #include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
+#include "platform/db/deferred_sync.h"
+#include "platform/db/read_counts.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -63,6 +65,64 @@ TEST_F(DbTest, OpenCreatesAMissingFileAndRefusesWhatCannotBeADatabase) {
   fixtures::WriteFile(dir_.path() / "notes.txt", std::string(2048, 'x'));
   EXPECT_THROW(connection.open(dir_ / "notes.txt"), DbError);
   EXPECT_FALSE(connection.is_open());
+}
+
+// A failure names whose database it is, the file and the reason in words; the statement that failed
+// is kept apart from the message, for a log or a test.
+TEST_F(DbTest, AFailureNamesTheOwnerTheFileAndTheReasonNeverTheStatement) {
+  fixtures::WriteFile(dir_.path() / "garbage.DB", std::string(2048, 'x'));
+  fixtures::WriteFile(dir_.path() / "empty.DB", "");
+  const std::string shown = platform::ShownPath(file_);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::string message;
+    std::string statement;  // a part of it
+  };
+  const Case cases[] = {
+      {"not a database",
+       [&] {
+         Connection other;
+         other.open(dir_ / "garbage.DB");
+       },
+       "数据库出错（单位工程 51：" + platform::ShownPath(dir_ / "garbage.DB") + "）：不是数据库文件",
+       "PRAGMA"},
+      {"a working copy named by its original",
+       [&] {
+         Connection other;
+         other.open(dir_ / "empty.DB", platform::db::OpenMode::kCreate, file_);
+         other.prepare("SELECT \"编号\" FROM \"工料机\"");
+       },
+       "数据库出错（单位工程 51：" + shown + "）：缺少表 工料机", "SELECT \"编号\" FROM \"工料机\""},
+      {"a missing column", [&] { connection_.exec("SELECT 没有的列 FROM 清单表"); },
+       "数据库出错（单位工程 51：" + shown + "）：缺少列 没有的列", "SELECT 没有的列"},
+      {"a column a write names", [&] { connection_.execute("INSERT INTO 清单表 (没有的列) VALUES (1)"); },
+       "数据库出错（单位工程 51：" + shown + "）：表 清单表 缺少列 没有的列", "INSERT INTO"},
+      {"an order column of a data set",
+       [&] {
+         DataSet rows;
+         rows.open_table(connection_, "清单表", "没有的列");
+       },
+       "数据库出错（单位工程 51：" + shown + "）：表 清单表 缺少列 没有的列", "SELECT"},
+      {"a field of a data set",
+       [&] {
+         DataSet rows;
+         rows.open_table(connection_, "清单表");
+         rows.field("没有的列");
+       },
+       "数据库出错（单位工程 51：" + shown + "）：表 清单表 缺少列 没有的列", "SELECT"},
+  };
+  const platform::db::DbOwner owner("单位工程 51");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no failure";
+    } catch (const DbError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+      EXPECT_NE(error.statement().find(c.statement), std::string::npos) << error.statement();
+    }
+  }
 }
 
 TEST_F(DbTest, DoubleQuotesNameIdentifiersOnly) {

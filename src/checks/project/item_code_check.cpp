@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "checks/project/project_checks.h"
+#include "common/db_helpers.h"
 #include "common/number_forms.h"
 #include "common/settings.h"
 #include "common/text_helpers.h"
@@ -63,14 +64,13 @@ struct ItemRow {
 
 // Copies the item table into the working table and appends the pre-tax rows behind it, their Sort
 // going on from the last one.
-void BuildWorkingTable(Connection& connection, bool has_pre_tax) {
+void BuildWorkingTable(Connection& connection) {
   connection.exec("DROP TABLE IF EXISTS " + std::string(kScratch));
   connection.exec("CREATE TEMP TABLE \"清单项目重复\" AS SELECT * FROM main." +
                   platform::db::QuoteIdentifier(kItemTable) + " ORDER BY \"Sort\"");
   auto note_column = connection.prepare("SELECT count(*) FROM pragma_table_info('清单项目重复', 'temp') WHERE name = '附注信息'");
   if (note_column.step() && note_column.column(0).as_int64() == 0)
     connection.exec("ALTER TABLE " + std::string(kScratch) + " ADD COLUMN \"附注信息\" TEXT");
-  if (!has_pre_tax) return;
   auto last = connection.prepare("SELECT \"Sort\" FROM " + std::string(kScratch) + " ORDER BY \"Sort\" DESC LIMIT 1");
   double next = last.step() ? last.column(0).as_double() : 0;
   platform::db::Transaction transaction(connection);
@@ -104,11 +104,11 @@ std::vector<ItemRow> ReadWorkingRows(Connection& connection) {
 
 // The findings of the check: duplicates first, then the decimal and code-length lines, then the
 // closing warning when there were duplicates.
-std::string ItemCodeReport(Connection& connection, bool has_pre_tax) {
+std::string ItemCodeReport(Connection& connection) {
   const QuantityDecimalRules rules = QuantityDecimalRules::Load();
   std::vector<std::string> findings;
   std::vector<std::string> duplicates;
-  BuildWorkingTable(connection, has_pre_tax);
+  BuildWorkingTable(connection);
 
   // Each unit's rows, from its header row through its last tested item, carry its label.
   auto& label_rows = connection.cached("UPDATE " + std::string(kScratch) +
@@ -179,17 +179,20 @@ int QuantityDecimalsLimit(std::string_view unit, std::string_view quantity) {
   return QuantityDecimalRules::Load().Limit(unit, quantity);
 }
 
-bool CheckItemCodes(Connection& connection, std::string_view project_folder, std::string_view table_name,
+bool CheckItemCodes(Connection& connection, std::string_view /*project_folder*/, std::string_view table_name,
                     std::string& report) {
   report.clear();
   if (table_name != kItemTable) return true;
-  if (!HasMainTable(connection, kItemTable)) {
-    platform::ui::ShowMessage("打开库出错：" + platform::ShownPath(project_folder) +
-                              " 的汇总库.DB 中没有表 " + std::string(kItemTable));
-    return false;
+  // Either bill that cannot be opened ends the check with an empty report, so the export goes on; the
+  // pre-tax bill is opened first.
+  for (const std::string_view table : {kPreTaxTable, kItemTable}) {
+    if (!HasMainTable(connection, table)) {
+      DbOpenFailed("打开库出错", connection.shown_file(), table);
+      return true;
+    }
   }
   try {
-    report = ItemCodeReport(connection, HasMainTable(connection, kPreTaxTable));
+    report = ItemCodeReport(connection);
   } catch (const platform::db::DbError& error) {
     connection.exec("DROP TABLE IF EXISTS " + std::string(kScratch));
     platform::ui::ShowMessage("清单编码检查出错：" + std::string(error.what()));

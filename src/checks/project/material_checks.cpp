@@ -75,10 +75,10 @@ bool ForEachUnit(Connection& connection, std::string_view project_folder,
     Connection unit_db;
     try {
       if (platform::FileExists(file)) unit_db.open(file, platform::db::OpenMode::kReadOnly);
-    } catch (const platform::db::DbError&) {
+    } catch (const platform::db::DbError& error) {
       // A unit whose database cannot be opened is passed over, as one without it.
       const DbOpenOwner owner(UnitOwner(unit.number));
-      DbOpenFailed("打开库出错", file);
+      DbOpenFailed("打开库出错", file, {}, error.reason());
       continue;
     }
     try {

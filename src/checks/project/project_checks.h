@@ -36,8 +36,9 @@ int QuantityDecimalsLimit(std::string_view unit, std::string_view quantity);
 // Item codes of every unit: duplicates within one unit across 预算_分部和措施表 and 预算_税前表, codes
 // that are not supplementary (no "B") and do not end in 12 digits, quantities with more decimals than
 // their unit allows. `connection` is open on the project's 汇总库.DB; `table_name` must be
-// "预算_分部和措施表" (any other name: nothing is checked, true). A project without 预算_税前表 is
-// checked on 预算_分部和措施表 alone; without 预算_分部和措施表 the check does not run.
+// "预算_分部和措施表" (any other name: nothing is checked, true). A project without either table is not
+// checked: "打开库出错" names the table, the report stays empty and the check counts as run, so the
+// export goes on.
 bool CheckItemCodes(platform::db::Connection& connection, std::string_view project_folder,
                     std::string_view table_name, std::string& report);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/crash_points.h"
@@ -17,22 +18,31 @@
 namespace platform::db {
 namespace {
 
-// The start of a statement (at most 160 bytes), for messages.
-std::string Excerpt(std::string_view sql) {
-  constexpr size_t kMax = 160;
-  std::string text(sql.substr(0, std::min(sql.size(), kMax)));
-  if (sql.size() > kMax) text += "...";
-  return text;
+// The files that connections on a working copy name in their messages, by connection (see
+// Connection::open): few, and only read when a call fails.
+std::mutex shown_files_mutex;
+std::unordered_map<const sqlite3*, std::string>& ShownFiles() {
+  static std::unordered_map<const sqlite3*, std::string> files;
+  return files;
 }
 
-// The text of a failed call: the disk's failure as the file and the operating system's reason, or
-// SQLite's own text with the start of the statement.
-std::string FailureText(sqlite3* db, int rc, const std::string& sqlite_text, std::string_view sql) {
-  std::string text = detail::DiskFailureText(db, rc);
-  if (!text.empty()) return text;
-  text = sqlite_text;
-  if (!sql.empty()) text += " [" + Excerpt(sql) + "]";
-  return text;
+// The file the messages about the connection name: the one it stands for, else its main database.
+std::string ShownFileOf(sqlite3* db) {
+  if (!db) return {};
+  {
+    const std::lock_guard lock(shown_files_mutex);
+    if (auto found = ShownFiles().find(db); found != ShownFiles().end()) return found->second;
+  }
+  const char* main = sqlite3_db_filename(db, "main");
+  return main ? main : "";
+}
+
+// The failure of a call: the disk's failure as the file and the operating system's reason, or the
+// database and the reason in words; the statement is kept apart from the message.
+DbError Failure(sqlite3* db, int rc, std::string_view sqlite_text, std::string_view sql) {
+  const std::string disk = detail::DiskFailureText(db, rc);
+  if (!disk.empty()) return DbError(disk, rc, std::string(sql));
+  return DbError::OfFile(ShownFileOf(db), DbFailureReason(rc, sqlite_text), rc, std::string(sql));
 }
 
 }  // namespace
@@ -74,10 +84,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 void Statement::fail(int rc, std::string_view what) const {
   sqlite3* db = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
   const std::string disk = detail::DiskFailureText(db, rc);
-  if (!disk.empty()) throw DbError(disk, rc);
-  std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  if (stmt_) message += " [" + Excerpt(sqlite3_sql(stmt_)) + "]";
-  throw DbError(message, rc);
+  if (!disk.empty()) throw DbError(disk, rc, sql());
+  const std::string reason = DbFailureReason(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  throw DbError::OfFile(ShownFileOf(db), std::string(what) + "：" + reason, rc, sql());
 }
 
 namespace {
@@ -120,8 +129,7 @@ Statement& Statement::bind_view(int index, const Value& value) {
 Statement& Statement::bind(std::string_view name, const Value& value) {
   if (!stmt_) throw DbError("bind on a statement that is not prepared");
   int index = sqlite3_bind_parameter_index(stmt_, std::string(name).c_str());
-  if (index == 0)
-    throw DbError("no parameter " + std::string(name) + " [" + Excerpt(sqlite3_sql(stmt_)) + "]");
+  if (index == 0) throw DbError("no parameter " + std::string(name), 0, sql());
   return bind(index, value);
 }
 
@@ -138,9 +146,9 @@ bool Statement::step() {
   if (rc == SQLITE_DONE) return false;
   // Reset so that the statement releases its locks and can run again; the message is taken first.
   sqlite3* db = sqlite3_db_handle(stmt_);
-  std::string message = FailureText(db, rc, sqlite3_errmsg(db), sqlite3_sql(stmt_));
+  DbError failure = Failure(db, rc, sqlite3_errmsg(db), sqlite3_sql(stmt_));
   sqlite3_reset(stmt_);
-  throw DbError(message, rc);
+  throw failure;
 }
 
 int Statement::execute() {
@@ -282,16 +290,20 @@ Connection::~Connection() {
   close_handle();
 }
 
-void Connection::open(std::string_view file, OpenMode mode) {
+void Connection::open(std::string_view file, OpenMode mode, std::string_view shown_as) {
   close();
   file_ = std::string(file);
+  shown_as_ = std::string(shown_as);
   mode_ = mode;
   connect();
 }
 
+const std::string& Connection::shown_file() const { return shown_as_.empty() ? file_ : shown_as_; }
+
 void Connection::open_memory() {
   close();
   file_.clear();
+  shown_as_.clear();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(":memory:", &db, OpenFlags(OpenMode::kCreate), nullptr);
   if (rc != SQLITE_OK) {
@@ -311,12 +323,17 @@ void Connection::connect() {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, OpenFlags(mode_), nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = detail::DiskFailureText(db, rc);
-    if (message.empty()) message = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const std::string message = detail::DiskFailureText(db, rc);
+    const std::string reason = DbFailureReason(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
-    throw DbError(message, rc);
+    if (!message.empty()) throw DbError(message, rc);
+    throw DbError::OfFile(shown_as_.empty() ? path : shown_as_, reason, rc);
   }
   db_ = db;
+  if (!shown_as_.empty()) {
+    const std::lock_guard lock(shown_files_mutex);
+    ShownFiles()[db_] = shown_as_;
+  }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Every commit of a database file is a point where the crash tests may stop the process.
@@ -336,11 +353,10 @@ void Connection::connect() {
         "PRAGMA temp_store = MEMORY; PRAGMA locking_mode = NORMAL;"
         "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master;");
     if (mode_ != OpenMode::kReadOnly) defer_sync_when_covered(path, "main");
-  } catch (const DbError& e) {
+  } catch (const DbError&) {
+    // The failure names the file and its reason already ("不是数据库文件").
     close_handle();
-    // A failure of the disk names the file and its reason already.
-    if (std::string_view(e.what()).starts_with("Unable to write to ")) throw;
-    throw DbError("cannot open " + path + ": " + e.what(), e.code());
+    throw;
   }
 }
 
@@ -353,6 +369,10 @@ void Connection::close_handle() {
   cache_.clear();
   if (db_) {
     const std::string path = sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "";
+    if (!shown_as_.empty()) {
+      const std::lock_guard lock(shown_files_mutex);
+      ShownFiles().erase(db_);
+    }
     sqlite3_close_v2(db_);
     detail::StartWritebackOf(path.c_str());
   }
@@ -368,9 +388,9 @@ void Connection::exec(std::string_view sql) {
   char* error = nullptr;
   int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    std::string message = FailureText(db_, rc, error ? error : sqlite3_errstr(rc), sql);
+    DbError failure = Failure(db_, rc, error ? error : sqlite3_errstr(rc), sql);
     sqlite3_free(error);
-    throw DbError(message, rc);
+    throw failure;
   }
 }
 
@@ -391,8 +411,8 @@ Statement Connection::prepare(std::string_view sql) {
   const int bytes = static_cast<int>(sql.size());
   int rc = detail::CountingTableReads() ? detail::PrepareCounted(db_, sql.data(), bytes, &stmt, &tail)
                                         : sqlite3_prepare_v2(db_, sql.data(), bytes, &stmt, &tail);
-  if (rc != SQLITE_OK) throw DbError(FailureText(db_, rc, sqlite3_errmsg(db_), sql), rc);
-  if (!stmt) throw DbError("no statement in [" + Excerpt(sql) + "]");
+  if (rc != SQLITE_OK) throw Failure(db_, rc, sqlite3_errmsg(db_), sql);
+  if (!stmt) throw DbError("no statement", 0, std::string(sql));
   return Statement(stmt);
 }
 

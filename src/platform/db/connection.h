@@ -98,8 +98,9 @@ class Connection {
 
   // Closes whatever is open (with the data sets open on it), then opens the file (created when
   // missing) and checks that it is a database. DbError when the folder is missing, the file is not a
-  // database or cannot be opened; the connection is closed then.
-  void open(std::string_view file, OpenMode mode = OpenMode::kCreate);
+  // database or cannot be opened; the connection is closed then. A connection on a working copy gives
+  // the file it stands for as `shown_as`: its messages name that file.
+  void open(std::string_view file, OpenMode mode = OpenMode::kCreate, std::string_view shown_as = {});
   // Opens a connection on no file of its own (an in-memory database), for work across attached files.
   void open_memory();
   // Opens the file of the last open() again when closed; DbError when there is none.
@@ -109,6 +110,8 @@ class Connection {
   bool is_open() const { return db_ != nullptr; }
   // The file text given to the last open() ("" for none or for open_memory()).
   const std::string& file() const { return file_; }
+  // The file its messages name: `shown_as` of the last open(), else file().
+  const std::string& shown_file() const;
 
   // Runs SQL text without parameters (one or more statements); DbError on failure.
   void exec(std::string_view sql);
@@ -151,6 +154,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::string file_;
+  std::string shown_as_;
   OpenMode mode_ = OpenMode::kCreate;
   std::unordered_map<std::string, Statement, platform::TextHash, std::equal_to<>> cache_;
   std::vector<DataSet*> data_sets_;

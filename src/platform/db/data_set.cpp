@@ -78,7 +78,7 @@ bool SortsInMemory(Connection& connection, const std::string& table, const std::
   const char* collation = nullptr;
   if (sqlite3_table_column_metadata(connection.handle(), nullptr, table.c_str(), column.c_str(), nullptr, &collation,
                                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-    throw DbError("no such column: " + column + " [" + sql + "]");
+    throw DbError::OfFile(connection.shown_file(), "表 " + table + " 缺少列 " + column, 0, sql);
   }
   // The rowid under its own names is no column of "*".
   for (const char* rowid : {"rowid", "oid", "_rowid_"})
@@ -288,6 +288,12 @@ void DataSet::close() {
 
 // ---- fields ----
 
+DbError DataSet::missing_field(std::string_view name) const {
+  const std::string column = table_.empty() ? "缺少列 " : "表 " + table_ + " 缺少列 ";
+  return DbError::OfFile(connection_ ? connection_->shown_file() : std::string(), column + std::string(name),
+                         0, sql_);
+}
+
 int DataSet::field_index(std::string_view name) const {
   auto it = index_by_upper_name_.find(AsciiUpper(name));
   return it == index_by_upper_name_.end() ? -1 : it->second;
@@ -295,12 +301,12 @@ int DataSet::field_index(std::string_view name) const {
 
 Field DataSet::field(std::string_view name) {
   int index = field_index(name);
-  if (index < 0) throw DbError("field '" + std::string(name) + "' not found in [" + sql_ + "]");
+  if (index < 0) throw missing_field(name);
   return Field(*this, index);
 }
 
 Field DataSet::field(int index) {
-  if (index < 0 || index >= field_count()) throw DbError("field index out of range in [" + sql_ + "]");
+  if (index < 0 || index >= field_count()) throw DbError("field index out of range", 0, sql_);
   return Field(*this, index);
 }
 
@@ -311,7 +317,7 @@ const Value& DataSet::current_value(int index) {
 
 void DataSet::set_field(int index, Value value) {
   if (state_ != State::kEdit && state_ != State::kInsert)
-    throw DbError("data set not in edit or insert mode [" + sql_ + "]");
+    throw DbError("data set not in edit or insert mode", 0, sql_);
   rows_[static_cast<size_t>(current_)].values.at(static_cast<size_t>(index)) = std::move(value);
   modified_[static_cast<size_t>(index)] = 1;
 }
@@ -398,7 +404,7 @@ void DataSet::move_to(int position) {
 bool DataSet::locate(std::string_view field_name, const Value& value) {
   check_browse();
   int index = field_index(field_name);
-  if (index < 0) throw DbError("field '" + std::string(field_name) + "' not found in [" + sql_ + "]");
+  if (index < 0) throw missing_field(field_name);
   bool text_field = IsTextKind(fields_[static_cast<size_t>(index)].type.kind);
   std::vector<Value> scratch;
   for (size_t i = 0; i < rows_.size(); ++i) {
@@ -415,7 +421,7 @@ bool DataSet::locate(std::string_view field_name, const Value& value) {
 
 void DataSet::require_writable() const {
   if (state_ == State::kInactive) throw DbError("data set is not open");
-  if (!writable_) throw DbError("data set is read-only [" + sql_ + "]");
+  if (!writable_) throw DbError("data set is read-only", 0, sql_);
 }
 
 void DataSet::append() {
@@ -548,7 +554,7 @@ void DataSet::delete_row() {
   require_writable();
   if (state_ == State::kInsert) return cancel();
   if (state_ == State::kEdit) cancel();
-  if (rows_.empty()) throw DbError("cannot delete from an empty data set [" + sql_ + "]");
+  if (rows_.empty()) throw DbError("cannot delete from an empty data set", 0, sql_);
   connection_->execute("DELETE FROM " + QuoteIdentifier(table_) + " WHERE _rowid_ = ?",
                        {Value(rows_[static_cast<size_t>(current_)].rowid)});
   rows_.erase(rows_.begin() + current_);

@@ -178,6 +178,8 @@ class DataSet {
   void read_table_info();
   void check_browse();
   void require_writable() const;
+  // The failure of a field the data set does not have, naming its file and table.
+  DbError missing_field(std::string_view name) const;
   void set_field(int index, Value value);
   const Value& current_value(int index);
   bool keeps_current_row_only() const { return memory_ != RowMemory::kAllRows && writable_; }

@@ -80,7 +80,8 @@ class ScratchDatabase {
 
   Connection& db() {
     if (!db_.is_open()) {
-      db_.open(platform::PathText(scratch_));
+      // Its messages name the database it stands for.
+      db_.open(platform::PathText(scratch_), platform::db::OpenMode::kCreate, platform::PathText(original_));
       db_.exec("PRAGMA synchronous=OFF");  // a scratch copy: it replaces nothing until it is complete
     }
     return db_;
@@ -181,6 +182,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
     const fs::path unit_dir = project_dir / folder;
     if (!fs::exists(unit_dir / "工程库.DB")) continue;
+    const platform::db::DbOwner owner("单位工程 " + folder);
     RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
     if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
     ScratchDatabase& work = scratch(unit_dir / "工程库.DB");
