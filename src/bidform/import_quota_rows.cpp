@@ -249,16 +249,16 @@ void QuotaRowsImport::ImportQuota(Node quota, int& fee_name_flag, int owner_row)
   std::string unit = read.Required("单位");
   std::string normalised_unit = NormalisedUnit(unit);
   std::string quantity = read.Required("工程量");
-  // A quantity that is no number ("12 m3", "abc") is kept as written and named; no formula makes a
-  // standard quantity of it (the formula would read "12 m3" as 12 and "abc" as 0).
+  // A quantity that is no number ("12 m3", "abc") is kept as written and named; the standard quantity
+  // is what the formula gives all the same ("12 m3" reads as 12, "abc" as 0, an overlong text is
+  // refused and gives none).
+  const bool no_number = IsNoNumber(quantity);
+  if (no_number) import_.ImportReport.NoteIfNotNumber(target_.table(), "工程量", quantity);
   std::string standard_quantity;
-  if (IsNoNumber(quantity)) {
-    import_.ImportReport.NoteIfNotNumber(target_.table(), "工程量", quantity);
-  } else {
-    std::string refusal;
-    if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal))
-      import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量", quantity);
-  }
+  std::string refusal;
+  if (!ExprEvaluate(quantity + "*" + NumberText(UnitFactor(unit)), standard_quantity, true, refusal) &&
+      !no_number)
+    import_.ImportReport.NoteUnconverted(target_.table(), "标准工程量", quantity);
   Prices prices = ReadPrices(read);
 
   // A quota row takes no item number: OO numbers the items of a section 1, 2, 3 ..., the 序号 that the

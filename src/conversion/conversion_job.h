@@ -52,8 +52,8 @@ struct ConversionRequest {
 struct ConversionOutcome {
   bool ran = false;        // the job went to its end ("升级完成！", the import's "导入成功")
   bool cancelled = false;  // the user cancelled the quantity rule: nothing was changed
-  // The upgrade: the rows chosen, those upgraded, those it changed nothing in (upgraded before, or an
-  // archive gone since the listing), those left alone (a broken archive, a half-built project; each was
+  // The upgrade: the rows chosen, those upgraded, those it changed nothing in (upgraded before), those
+  // left alone (a broken archive, an archive gone since the listing, a half-built project; each was
   // told), and the row at which an error stopped the walk.
   std::vector<std::string> chosen;
   std::vector<std::string> upgraded;
@@ -79,9 +79,10 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 // copy of its project folder (files the archive does not hold stay), upgraded there and put in that
 // folder's place, then deleted. Each project is upgraded as a copy beside it and exchanged with it
 // whole, so a stop leaves it as it was or upgraded; a project the upgrade would not change is left
-// untouched and told apart. A broken archive or a half-built project is told and skipped; an error
-// (a unit that cannot be read, a full disk, an archive that cannot be deleted) stops the walk and is
-// shown. At the end the folder is listed again and "升级完成！" shown.
+// untouched and told apart. A broken archive, an archive gone since the listing or a half-built
+// project is told and skipped; an error (a unit that cannot be read, a full disk, an archive that
+// cannot be deleted) stops the walk and is shown. At the end the folder is listed again and "升级完成！"
+// shown.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 
 // Imports request.archive into request.target_folder: the archive's project is unpacked, every unit

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "common/db_helpers.h"
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/keyed_rows.h"
@@ -224,12 +225,34 @@ void InsertQuotaRows(Connection& target, const std::string& table, const std::ve
   }
 }
 
+// The file of a database of the connection ("main" or an attached alias).
+std::string DatabaseFile(Connection& db, std::string_view schema) {
+  platform::db::Statement file = db.prepare("SELECT file FROM pragma_database_list WHERE name = ?");
+  file.bind(1, Value(schema));
+  return file.step() ? file.column(0).as_text() : std::string();
+}
+
+// After a failure inside a unit's transaction: its writes rolled back (SQLite has rolled them back
+// already when the failure ended the transaction); PricingNotRolledBack when the rollback fails.
+void RollBack(Connection& target, const std::exception& failure) {
+  if (!target.in_transaction()) return;
+  try {
+    target.rollback();
+  } catch (const std::exception& error) {
+    throw PricingNotRolledBack(std::string(failure.what()) + "；撤销时出错：" + error.what());
+  }
+}
+
 }  // namespace
 
-void CopyQuotaRows(Connection& target, const std::string& table) {
+bool CopyQuotaRows(Connection& target, const std::string& table) {
   const std::string name = QuoteIdentifier(table);
-  if (TableLayout(target, "main", table).empty() || TableLayout(target, "src", table).empty())
-    throw ConversionError("打开库出错：没有表 " + table);
+  for (const std::string_view schema : {"main", "src"}) {
+    if (TableLayout(target, schema, table).empty()) {
+      DbOpenFailed("打开库出错", DatabaseFile(target, schema), table);
+      return false;
+    }
+  }
   KeyedRows source_by_code;
   const std::vector<SourceRow> source = ReadSourceRows(target, name, source_by_code);
   KeyedRows target_by_code;
@@ -241,6 +264,7 @@ void CopyQuotaRows(Connection& target, const std::string& table) {
   for (const TargetRow& row : rows)
     if (row.current != row.sort) move.bind(1, Value(row.current)).bind(2, Value(row.rowid)).execute();
   if (!inserted.empty()) InsertQuotaRows(target, table, source, inserted);
+  return true;
 }
 
 bool PriceUnitFromImport(const PricingRequest& request, const std::string& source_unit, std::string_view name,
@@ -274,14 +298,21 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
     while (names.step()) source_tables.push_back(names.column(0).as_text());
   }
   {
+    // A bill table either side lacks is named as the unit's; the unit is priced without its quotas.
+    const DbOpenOwner owner("单位工程“" + std::string(name) + "”");
     platform::db::Transaction transaction(target);
-    CopyQuotaRows(target, "清单表");
-    CopyQuotaRows(target, "措施表");
-    ReplaceTable(target, "工料机");
-    for (const std::string& table : source_tables)
-      if (table.find("专业_") != std::string::npos || table.find("单价_") != std::string::npos)
-        ReplaceTable(target, table);
-    transaction.commit();
+    try {
+      CopyQuotaRows(target, "清单表");
+      CopyQuotaRows(target, "措施表");
+      ReplaceTable(target, "工料机");
+      for (const std::string& table : source_tables)
+        if (table.find("专业_") != std::string::npos || table.find("单价_") != std::string::npos)
+          ReplaceTable(target, table);
+      transaction.commit();
+    } catch (const std::exception& failure) {
+      RollBack(target, failure);
+      throw;
+    }
   }
   target.detach("src");
   return true;
@@ -343,16 +374,18 @@ std::set<std::string> ImportedProjects(const PricingRequest& request) {
 }
 
 // Prices the imported units from the archive's units one by one; a unit that cannot be priced is
-// told and left as it was.
-void PriceUnits(const PricingRequest& request, const std::string& project,
+// told and rolled back, and the walk goes on. Gives the number of units whose pricing failed.
+int PriceUnits(const PricingRequest& request, const std::string& project,
                 const std::vector<ArchiveUnit>& units, PricingOutcome& outcome) {
   // A process stopped between two units would leave the project half priced, so it carries the mark
-  // of an unfinished import until the last unit is done; a mark that cannot be written prices nothing,
-  // and a unit whose pricing failed leaves the mark in place.
+  // of an unfinished import until the last unit is done; a mark that cannot be written prices nothing.
+  // A unit whose pricing failed was rolled back, so the project loses its mark at the end all the
+  // same, unless a unit's writes could not be rolled back.
   const std::set<std::string> projects = ImportedProjects(request);
   for (const std::string& folder : projects)
     if (!MarkImportStarted(folder)) throw ConversionError(MarkNotWrittenMessage(folder, errno) + "未组价。");
-  bool unit_failed = false;
+  const DbOpenFailuresKept tables_passed;
+  int failed = 0;
   const int total = static_cast<int>(units.size());
   ShowProgress(kPricingCaption, "", 1, total, 1, kProgressOpen);
   int position = 0;
@@ -369,15 +402,23 @@ void PriceUnits(const PricingRequest& request, const std::string& project,
     }
     try {
       if (PriceUnitFromImport(request, source, unit.name, unit.rule)) ++outcome.priced;
+    } catch (const PricingNotRolledBack& e) {
+      platform::ui::ShowMessage("单位工程“" + unit.name + "”组价失败，改动未能撤销：" +
+                                std::string(e.what()));
+      outcome.units_left.push_back(unit.name);
+      outcome.left_marked = true;
+      ++failed;
     } catch (const std::exception& e) {
       platform::ui::ShowMessage("单位工程“" + unit.name + "”组价失败，未做改动：" + std::string(e.what()));
       outcome.units_left.push_back(unit.name);
-      unit_failed = true;
+      ++failed;
     }
   }
   ShowProgress("", "", 0, 0, 0, kProgressClose);
-  if (!unit_failed)
+  outcome.tables_passed = tables_passed.messages();
+  if (!outcome.left_marked)
     for (const std::string& folder : projects) MarkImportFinished(folder);
+  return failed;
 }
 
 }  // namespace
@@ -391,8 +432,8 @@ PricingOutcome ImportProjectPricing(const PricingRequest& request) {
     PrivateFolder staging("kdxml-pricing-");
     if (staging.path().empty()) throw ConversionError("无法建立临时文件夹，未组价。");
     const std::string project = UnpackPricingProject(request, staging);
-    PriceUnits(request, project, ReadArchiveUnits(project), outcome);
-    if (outcome.priced == 0)
+    // Units that matched but failed were each told: no unit matched is not the reason then.
+    if (PriceUnits(request, project, ReadArchiveUnits(project), outcome) == 0 && outcome.priced == 0)
       throw ConversionError("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
   } catch (const std::exception& error) {
     outcome.error = error.what();

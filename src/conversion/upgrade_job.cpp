@@ -68,7 +68,8 @@ class Upgrade {
  private:
   RowResult Archive(const std::string& name) {
     const std::string archive = request_.projects_folder + "\\" + name;
-    if (!platform::FileExists(archive)) return RowResult::kUnchanged;  // gone since the listing
+    if (!platform::FileExists(archive))
+      return Skip("压缩包 " + platform::ShownPath(archive) + " 在列出工程之后已不存在，未升级。");
     const std::string extension = name.substr(name.rfind('.'));
     std::string base = name;
     ReplaceAll(base, extension, "");

@@ -212,6 +212,7 @@ bool RunCheckSteps(ProjectExport& project, const ExportRequest& request, ExportC
     }
     // A stop: the finding as it was shown.
     outcome.error = step.show == ShowAs::kMessage ? std::string(step.text) : *shown;
+    outcome.stopped_on_findings = true;
     return false;
   }
   return true;

@@ -51,6 +51,8 @@ struct ExportOutcome {
   std::vector<std::string> faults;
   // The question whether to go on that the request answered No, which stopped the job.
   std::optional<std::string> declined_question;
+  // The findings of a check before writing stopped the job (its report or message shown, in `error`).
+  bool stopped_on_findings = false;
 
   // The job did its work: the file is written and nothing failed on the way. Notices (a unit whose total
   // is 0, the items left out) do not count.

@@ -355,26 +355,31 @@ TEST(QuotaRows, MissingAttributesAndUnusableTextsAreReportedAndTheRowIsWritten) 
             "工程量=“2+”\r\n");
 }
 
-// A quantity that is no number is kept as written and named by its quota; no standard quantity is made
-// of it (a formula would read "12 m3" as 12 and "abc" as 0).
-TEST(QuotaRows, AQuantityThatIsNoNumberIsNamedAndGivesNoStandardQuantity) {
-  for (const char* quantity : {"abc", "12 m3", "１２", "1e400"}) {
-    SCOPED_TRACE(quantity);
+// A quantity that is no number is kept as written and named by its quota; its standard quantity is
+// what the formula gives (the quota's unit 10m3: a factor of 10).
+TEST(QuotaRows, AQuantityThatIsNoNumberIsNamedAndGivesTheFormulasValue) {
+  struct Case {
+    const char* quantity;
+    const char* standard;
+  };
+  for (const Case& test :
+       {Case{"abc", "0.00000000"}, Case{"12 m3", "120.00000000"}, Case{"１２", "0.00000000"}}) {
+    SCOPED_TRACE(test.quantity);
     Bill bill;
-    bill.Import(
-        "<定额>" + Quota({{"工程量", quantity}}) + Quota({{"编码", "A4-4"}, {"工程量", "0.5"}}) + "</定额>",
-        1, 1);
+    bill.Import("<定额>" + Quota({{"工程量", test.quantity}}) + Quota({{"编码", "A4-4"}, {"工程量", "0.5"}}) +
+                    "</定额>",
+                1, 1);
     EXPECT_EQ(bill.Read({"编号", "工程量", "标准工程量"}),
-              (Rows{{"A4-3", quantity, ""}, {"A4-4", "0.5", "5.00000000"}}));
+              (Rows{{"A4-3", test.quantity, test.standard}, {"A4-4", "0.5", "5.00000000"}}));
     EXPECT_EQ(bill.unit.import().ImportReport.Report(),
               std::string("以下数值不是数字，已按原文导入：\r\n  清单表 的列 工程量（1 行）\r\n    编码 A4-3 "
                           "名称 垫层 的属性 工程量=“") +
-                  quantity + "”\r\n");
+                  test.quantity + "”\r\n");
   }
 }
 
-// A hostile quantity (a megabyte of "+1") is no number and never evaluated: the text is kept and named
-// by the quota with the start of the text.
+// A hostile quantity (a megabyte of "+1") is refused by the formula's length, not evaluated for
+// minutes: it gives no standard quantity, and the text is kept and named by the quota with its start.
 TEST(QuotaRows, AnOverlongQuantityIsReportedNotEvaluated) {
   Bill bill(BidFormMode::ImportTender);
   std::string quantity = "1";

@@ -85,7 +85,9 @@ TEST_F(ConversionJobTest, UpgradeTellsWhatItUpgradedAndWhatItLeftAlone) {
   WriteProject("B");
   WriteProject("C");
   fixtures::WriteFile(projects_ / "bad.V16", "not an archive");
-  Choose({"B", "bad.V16"});
+  const fs::path gone = WriteArchive("gone");
+  Choose({"B", "bad.V16", "gone.V16"});
+  fs::remove(gone);  // gone between the listing and the upgrade
   std::vector<std::string> relisted;
   request_.show_relisted = [&](const std::vector<conversion::ListedProject>& rows) {
     for (const conversion::ListedProject& row : rows) relisted.push_back(row.number);
@@ -95,11 +97,18 @@ TEST_F(ConversionJobTest, UpgradeTellsWhatItUpgradedAndWhatItLeftAlone) {
   EXPECT_TRUE(outcome.ran);
   EXPECT_EQ(presets_, std::vector<std::string>{std::string(conversion::kThreeDecimalsRule)});
   EXPECT_EQ(outcome.upgraded, std::vector<std::string>{"B"});
-  EXPECT_EQ(outcome.skipped, std::vector<std::string>{"bad.V16"});
+  std::vector<std::string> skipped = outcome.skipped;
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ(skipped, (std::vector<std::string>{"bad.V16", "gone.V16"}));
+  EXPECT_TRUE(outcome.unchanged.empty()) << "an archive gone is no project upgraded before";
+  const std::vector<std::string> messages = ui.Messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+    return message.find("gone.V16") != std::string::npos && message.find("已不存在") != std::string::npos;
+  })) << ::testing::PrintToString(messages);
   EXPECT_FALSE(outcome.succeeded()) << "a project left alone was told as an error";
   EXPECT_EQ(Version(projects_ / "B"), "V16");
   EXPECT_EQ(Version(projects_ / "C"), "V2010") << "not chosen";
-  EXPECT_EQ(relisted.size(), request_.rows.size());
+  EXPECT_EQ(relisted.size(), request_.rows.size() - 1);
   EXPECT_EQ(ui.Messages().back(), "升级完成！");
 
   // Chosen alone, a good project gives a clean outcome.

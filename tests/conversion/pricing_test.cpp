@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "conversion/archive.h"
 #include "conversion_fixtures.h"
@@ -398,15 +399,6 @@ TEST_F(PricingTest, FailuresAreToldAndLeaveTheUnitsAsTheyWere) {
          });
        },
        {}, "没有与工程组价文件中单位工程同名"},
-      {"no 措施表",
-       [&] {
-         return Repack("nomeasures.V17", [&](const fs::path& folder) {
-           Connection unit;
-           unit.open((folder / first / "工程库.DB").string());
-           unit.exec("DROP TABLE 措施表");
-         });
-       },
-       {}, "组价完成!"},
       {"an error in the middle of the walk",
        [&] { return archive_; },
        [&] {
@@ -442,6 +434,75 @@ TEST_F(PricingTest, FailuresAreToldAndLeaveTheUnitsAsTheyWere) {
       EXPECT_EQ(outcome.units_left, std::vector<std::string>{request_.imported_units[0].second}) << test.name;
     }
     EXPECT_EQ(conversion_fixtures::Snapshot(fs::path(request_.imported_units[0].first)), first_unit) << test.name;
+    // A failed unit was rolled back: the project is whole and keeps no mark of an unfinished import.
+    EXPECT_EQ(HalfBuiltProjectMessage(project_.string()), std::nullopt) << test.name;
+    request_ = saved;
+  }
+}
+
+// A bill table that one side lacks is named ("打开库出错", the unit, the file and the table) and its
+// quotas are not copied; the unit's other bill table, its resources and fee tables are priced, and so
+// are the other units. The outcome records the table passed over.
+TEST_F(PricingTest, ABillTableOneSideLacksIsNamedAndTheUnitPricedWithoutIt) {
+  struct Case {
+    std::string name;
+    std::string table;
+    bool archive_side;
+  };
+  for (const Case& test : {Case{"the archive unit lacks 措施表", "措施表", true},
+                           Case{"the imported unit lacks 清单表", "清单表", false}}) {
+    SCOPED_TRACE(test.name);
+    const conversion::PricingRequest saved = request_;
+    const fs::path unit = request_.imported_units[0].first;
+    const std::string other = test.table == "清单表" ? "措施表" : "清单表";
+    fs::path source_folder = root_.path() / "repack" / "lacks.V17";
+    fs::copy_file(unit / "工程库.DB", root_.path() / "saved.db", fs::copy_options::overwrite_existing);
+    if (test.archive_side) {
+      request_.archive = Repack("lacks.V17", [&](const fs::path& folder) {
+                           Connection source;
+                           source.open((folder / ArchiveNumber(0) / "工程库.DB").string());
+                           source.exec("DROP TABLE " + test.table);
+                         }).string();
+    } else {
+      source_folder = root_.path() / "unpacked";
+      ASSERT_TRUE(conversion::ExtractArchive(archive_.string(), source_folder.string(), {}));
+      Connection target;
+      target.open((unit / "工程库.DB").string());
+      target.exec("DROP TABLE " + test.table);
+    }
+    auto resources = [](const fs::path& database) {
+      Connection unit_db;
+      unit_db.open(database.string(), platform::db::OpenMode::kReadOnly);
+      return Column(unit_db, "SELECT group_concat(编号 || '/' || 名称) FROM 工料机");
+    };
+    const std::vector<std::string> source_resources =
+        resources(source_folder / ArchiveNumber(0) / "工程库.DB");
+    ASSERT_NE(resources(unit / "工程库.DB"), source_resources);
+
+    fixtures::ScriptedUi ui;
+    const conversion::PricingOutcome outcome = conversion::ImportProjectPricing(request_);
+    EXPECT_EQ(outcome.priced, static_cast<int>(request_.imported_units.size()));
+    EXPECT_TRUE(outcome.units_left.empty());
+    ASSERT_EQ(outcome.tables_passed.size(), 1u);
+    const std::string& shown = outcome.tables_passed[0];
+    EXPECT_TRUE(shown.starts_with("打开库出错（单位工程“" + request_.imported_units[0].second + "”："))
+        << shown;
+    EXPECT_NE(shown.find("工程库.DB，表“" + test.table + "”"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("kdxml-pricing-") != std::string::npos, test.archive_side)
+        << "the side that lacks it is named: " << shown;
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{shown, "组价完成!"}));
+
+    {
+      Connection target;
+      target.open((unit / "工程库.DB").string(), platform::db::OpenMode::kReadOnly);
+      EXPECT_FALSE(Column(target, "SELECT 1 FROM " + other + " WHERE Mark = '定额'").empty()) << other;
+      if (test.archive_side) {
+        EXPECT_TRUE(Column(target, "SELECT 1 FROM " + test.table + " WHERE Mark = '定额'").empty());
+      }
+    }
+    EXPECT_EQ(resources(unit / "工程库.DB"), source_resources);
+    fs::copy_file(root_.path() / "saved.db", unit / "工程库.DB", fs::copy_options::overwrite_existing);
     request_ = saved;
   }
 }

@@ -1,8 +1,9 @@
 // An import's mark leaves the project only after the command's last write: a step that fails after
-// the import (the host's quantity tables, a unit's pricing) leaves the project marked and refused; a
-// mark that cannot be written stops the import before its first write; a unit folder that cannot be
-// made ends the import as a failure. A marked folder is named as the stopped work it is by every
-// command that meets it, and several archive keys are set in one write.
+// the import (the host's quantity tables) leaves the project marked and refused, while a unit whose
+// pricing fails is rolled back and leaves the project usable; a mark that cannot be written stops the
+// import before its first write; a unit folder that cannot be made ends the import as a failure. A
+// marked folder is named as the stopped work it is by every command that meets it, and several
+// archive keys are set in one write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,27 +89,45 @@ TEST_F(ProjectMarkTest, AUnitFolderThatCannotBeMadeFailsTheImport) {
   EXPECT_TRUE(Marked(project));
 }
 
-// A unit of the priced archive that cannot be priced (its 清单表 is missing) fails the pricing import,
-// and the project, priced in part, stays marked.
-TEST_F(ProjectMarkTest, APricingImportWithAFailedUnitLeavesTheProjectMarked) {
+// A unit of the priced archive that lacks 清单表 is named with the table and priced without its quotas;
+// a unit whose pricing fails otherwise is rolled back and named with the reason. Either way the command
+// ends with exit 1, and the project, consistent, keeps no mark: the next command opens it.
+TEST_F(ProjectMarkTest, APricingImportWithAFailedUnitLeavesAUsableProject) {
   if (!platform::FindProgram("7z")) GTEST_SKIP() << "7z is not installed";
+  struct Case {
+    std::string name;
+    std::string change;  // SQL run on the archive's second unit
+    std::vector<std::string> told;
+  };
+  const std::vector<Case> cases = {
+      {"a unit without 清单表", "DROP TABLE 清单表", {"打开库出错（单位工程“", "表“清单表”）"}},
+      {"a unit whose pricing fails",
+       "ALTER TABLE 清单表 RENAME COLUMN 换算信息 TO 旧换算信息",
+       {"组价失败，未做改动："}},
+  };
   const std::string tender = InRoot("招标.gxzb");
   ASSERT_EQ(Run({"make-sample", tender, "--units", "2", "--items", "3"}), 0) << output();
-  const fs::path priced = Projects() / "组价来源";
-  ASSERT_EQ(Run({"import-headless", ControlPrice(), priced.string()}), 0) << output();
-  const std::vector<fs::path> units = Units(priced);
-  ASSERT_EQ(units.size(), 2u);
-  {
-    platform::db::Connection work;
-    work.open((units.back() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
-    work.exec("DROP TABLE 清单表");
-  }
-  ASSERT_EQ(Run({"pack-project", "组价来源", InRoot("组价.V17")}), 0) << output();
+  const std::string control_price = ControlPrice();
+  int number = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string source = "组价来源" + std::to_string(++number), project = "P" + std::to_string(number);
+    ASSERT_EQ(Run({"import-headless", control_price, (Projects() / source).string()}), 0) << output();
+    const std::vector<fs::path> units = Units(Projects() / source);
+    ASSERT_EQ(units.size(), 2u);
+    {
+      platform::db::Connection work;
+      work.open((units.back() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
+      work.exec(test.change);
+    }
+    const std::string archive = InRoot(source + ".V17");
+    ASSERT_EQ(Run({"pack-project", source, archive}), 0) << output();
 
-  EXPECT_EQ(Run({"import-pricing", InRoot("组价.V17"), "--tender", tender, "--project-no", "P"}), 1)
-      << output();
-  EXPECT_NE(output().find("组价失败"), std::string::npos) << output();
-  EXPECT_TRUE(Marked(Projects() / "P"));
+    EXPECT_EQ(Run({"import-pricing", archive, "--tender", tender, "--project-no", project}), 1) << output();
+    for (const std::string& text : test.told) EXPECT_NE(output().find(text), std::string::npos) << output();
+    EXPECT_FALSE(Marked(Projects() / project));
+    EXPECT_EQ(Run({"project-summary", project}), 0) << output();
+  }
 }
 
 // Every key of one project-archive command is written at once: a refused one leaves the file as it was.

@@ -62,6 +62,14 @@ std::string Describe(const Fault& fault) {
 // project folder, the mark of unfinished work.
 using States = std::map<std::string, std::string>;
 
+// A project a command may leave done in part and whole: each unit folder as an earlier step left it
+// (`units`: the folder's name and its digest) or as the clean run leaves it, and no mark. The pricing
+// import rolls a unit whose pricing failed back to the tender import's state.
+struct PartlyDone {
+  std::string project;  // the watched place
+  std::map<std::string, std::string> units;
+};
+
 class FaultInjectionTest : public ::testing::Test {
  protected:
   fs::path Root() const { return scratch_.path() / "root"; }
@@ -149,7 +157,36 @@ class FaultInjectionTest : public ::testing::Test {
 
   // Runs the command clean, then with each chosen fault, from the state the test prepared in the root.
   // `watched` are the places under the root the command writes.
-  void CheckFaults(const std::vector<std::string>& command, const std::vector<std::string>& watched) {
+  // The digest of every unit folder (a sub-folder holding 000.GC) of the project, by folder name.
+  static std::map<std::string, std::string> UnitDigests(const fs::path& project) {
+    std::map<std::string, std::string> units;
+    for (const auto& entry : fs::directory_iterator(project))
+      if (entry.is_directory() && fs::exists(entry.path() / "000.GC"))
+        units[entry.path().filename().string()] = fixtures::ProjectDump(entry.path());
+    return units;
+  }
+
+  // True when the place is the project of `partly`, unmarked, each unit as the earlier step or the
+  // clean run left it.
+  bool IsPartlyDone(const std::string& name, const std::optional<PartlyDone>& partly,
+                    const std::map<std::string, std::string>& clean_units) const {
+    if (!partly || partly->project != name || !fs::is_directory(Root() / name) ||
+        HalfBuiltProjectMessage((Root() / name).string()))
+      return false;
+    const std::map<std::string, std::string> units = UnitDigests(Root() / name);
+    if (units.size() != clean_units.size()) return false;
+    for (const auto& [unit, digest] : units) {
+      const auto earlier = partly->units.find(unit);
+      const auto done = clean_units.find(unit);
+      if (done == clean_units.end()) return false;
+      if (digest != done->second && (earlier == partly->units.end() || digest != earlier->second))
+        return false;
+    }
+    return true;
+  }
+
+  void CheckFaults(const std::vector<std::string>& command, const std::vector<std::string>& watched,
+                   const std::optional<PartlyDone>& partly = std::nullopt) {
     SaveTemplate();
     const States before = StatesOf(watched);
     const std::set<std::string> entries_before = Entries();
@@ -157,6 +194,8 @@ class FaultInjectionTest : public ::testing::Test {
     ASSERT_EQ(RunWithLibrary(command, std::nullopt, &counts), 0) << output_;
     const States clean = StatesOf(watched);
     const std::set<std::string> entries_clean = Entries();
+    const std::map<std::string, std::string> clean_units =
+        partly ? UnitDigests(Root() / partly->project) : std::map<std::string, std::string>{};
 
     const char* sweep = std::getenv("KDXML_FAULT_SWEEP");
     const bool full = sweep && std::string(sweep) == "full";
@@ -177,8 +216,8 @@ class FaultInjectionTest : public ::testing::Test {
     int passed = 0, failed = 0;
     for (const Fault& fault : faults) {
       RestoreTemplate();
-      const std::vector<std::string> problems =
-          CheckOneFault(command, watched, fault, before, clean, entries_before, entries_clean);
+      const std::vector<std::string> problems = CheckOneFault(
+          command, watched, fault, before, clean, entries_before, entries_clean, partly, clean_units);
       if (problems.empty()) {
         ++passed;
         continue;
@@ -198,16 +237,23 @@ class FaultInjectionTest : public ::testing::Test {
                                          const std::vector<std::string>& watched, const Fault& fault,
                                          const States& before, const States& clean,
                                          const std::set<std::string>& entries_before,
-                                         const std::set<std::string>& entries_clean) {
+                                         const std::set<std::string>& entries_clean,
+                                         const std::optional<PartlyDone>& partly,
+                                         const std::map<std::string, std::string>& clean_units) {
     std::vector<std::string> problems;
     const int status = RunWithLibrary(command, fault);
     const std::string failed_output = output_;
     const States after = StatesOf(watched);
     bool all_clean = true;
     std::vector<std::string> marked;
+    bool partly_done = false;
     for (const std::string& name : watched) {
       all_clean = all_clean && after.at(name) == clean.at(name);
       if (after.at(name) == before.at(name) || after.at(name) == clean.at(name)) continue;
+      if (IsPartlyDone(name, partly, clean_units)) {
+        partly_done = true;
+        continue;
+      }
       if (fs::is_directory(Root() / name) && HalfBuiltProjectMessage((Root() / name).string())) {
         marked.push_back(name);
         continue;
@@ -237,9 +283,11 @@ class FaultInjectionTest : public ::testing::Test {
           Run({"project-summary", fs::path(project).filename().string()}) != 1)
         problems.push_back("the marked project " + project + " is not refused: " + output_);
     }
+    if (partly_done && status == 0) problems.push_back("exit 0 with " + partly->project + " done in part");
     // Run again without the fault, when the first run did not complete: the clean result. A project
-    // marked as a stopped import is deleted first, as its message asks.
+    // marked as a stopped import is deleted first, as its message asks, and so is one done in part.
     if (!all_clean) {
+      if (partly_done) fs::remove_all(Root() / partly->project);
       for (const std::string& project : marked) {
         const std::optional<std::string> message = HalfBuiltProjectMessage((Root() / project).string());
         if (message && message->find("请删除后重新导入") != std::string::npos)
@@ -284,8 +332,12 @@ TEST_F(FaultInjectionOnHostTest, ImportPricing) {
   MakeTenderAndControlPrice();
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
   MustRun({"pack-project", "控制价", InRoot("控制价.V17"), "--overwrite"});
+  // A unit whose pricing fails is rolled back: it stays as the tender import made it.
+  MustRun({"import", InRoot("招标.gxzb"), "--project-no", "P"});
+  const PartlyDone partly{"用户文件/P", UnitDigests(Projects() / "P")};
+  fs::remove_all(Projects() / "P");
   CheckFaults({"import-pricing", InRoot("控制价.V17"), "--tender", InRoot("招标.gxzb"), "--project-no", "P"},
-              {"用户文件/P", "用户文件/控制价"});
+              {"用户文件/P", "用户文件/控制价"}, partly);
 }
 
 TEST_F(FaultInjectionOnHostTest, ConvertUpgradeOfAFolder) {

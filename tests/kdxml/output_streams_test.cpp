@@ -11,6 +11,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/samples/sample_xml.h"
+#include "platform/db/connection.h"
 
 namespace {
 
@@ -156,6 +157,37 @@ TEST_F(OutputStreams, AFailureSaysWhyOnStderrOnly) {
     ASSERT_TRUE(document.is_object()) << c.name << ": one JSON object on stdout\n" << run.out;
     EXPECT_FALSE(document.value("messages", nlohmann::json::array()).empty()) << c.name << "\n" << run.out;
   }
+}
+
+// An export stopped by its checks' findings: the report stays on stdout with the results, and stderr
+// says in one line why no file came (with --json stdout holds the one object, stderr nothing).
+TEST_F(OutputStreams, AnExportStoppedByItsChecksSaysSoOnStderr) {
+  const fs::path projects = shared_->path() / "root" / "用户文件";
+  fs::copy(projects / "P1", projects / "P2", fs::copy_options::recursive);
+  // Units without their fee tables: the tax-rate check finds "没有取费".
+  for (const auto& entry : fs::directory_iterator(projects / "P2")) {
+    if (!fs::exists(entry.path() / "000.GC") || !fs::exists(entry.path() / "工程库.DB")) continue;
+    platform::db::Connection unit;
+    unit.open((entry.path() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
+    for (const std::string& table : unit.table_names())
+      if (table.starts_with("专业_")) unit.exec("DROP TABLE " + platform::db::QuoteIdentifier(table));
+  }
+  const Streams text =
+      Run({"stopped", {"export", "P2", "@/stopped.gxzb", "--kind", "tender", "--continue"}, 1});
+  EXPECT_EQ(text.status, 1) << text.out << text.err;
+  EXPECT_NE(text.out.find("导出中断!"), std::string::npos) << text.out;
+  EXPECT_EQ(Lines(text.err),
+            std::vector<std::string>{
+                "kdxml: the export stopped on the findings of its checks; no file was written"});
+  EXPECT_FALSE(fs::exists(shared_->path() / "stopped.gxzb"));
+
+  const Streams json = Run(
+      {"stopped --json", {"export", "P2", "@/stopped.gxzb", "--kind", "tender", "--continue", "--json"}, 1});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, "");
+  const auto document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << json.out;
+  EXPECT_FALSE(document.value("written", true));
 }
 
 }  // namespace

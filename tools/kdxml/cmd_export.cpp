@@ -153,6 +153,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     }
     if (export_options->json) PrintJson(outcome, ShownMessages(), batch.reports());
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
+    // A check report stands on stdout with the results: stderr says why no file came.
+    if (outcome.stopped_on_findings && !export_options->json)
+      Note("the export stopped on the findings of its checks; no file was written");
     if (outcome.written && !outcome.faults.empty())
       Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) +
            ")");

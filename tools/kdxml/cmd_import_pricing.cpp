@@ -94,8 +94,9 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       return;
     }
     // The project stays marked from the import's first write to the last unit priced. A pricing that
-    // wrote nothing (no unit of the archive matched) leaves a whole project; one whose unit failed
-    // leaves it marked (the pricing keeps its own mark then).
+    // wrote nothing (no unit of the archive matched), or whose failed units were rolled back, leaves a
+    // whole project; one whose unit could not be rolled back leaves it marked (the pricing keeps its
+    // own mark then).
     HoldImportMarks marked_until_priced;
     const bidform::ImportOutcome outcome = ImportThroughHost(root);
     if (!outcome.imported) {
