@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/material_memo.h"
+#include "common/text_helpers.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
@@ -685,6 +686,100 @@ TEST_F(ExportRoad, ABidPrecheckedAgainstTheTenderOfTheSameProjectFindsNothing) {
   ASSERT_EQ(Export("CP", Path("bid.gxtb"), "bid", {"--tender", tender.string()}), 0) << output();
   // The last message the export shows is the five-point check's, and it shows no report.
   EXPECT_NE(output().find("\"检测完成，未发现五统一问题!\"],\"reports\":[]"), std::string::npos) << output();
+}
+
+// ---- A bid answers its tender's fee lines ----------------------------------------------------------
+
+// The lines of the whole-unit division (取费标准ID 0) of each unit's 费用汇总, in document order, nested
+// lines after their parent: 序号, 费用代码, 费用名称, 计算基础, 费率, 金额.
+using FeeLines = std::vector<std::map<std::string, std::string>>;
+
+void CollectFeeLines(platform::xml::Node parent, FeeLines& lines) {
+  for (const platform::xml::Node line : parent.Children("费用汇总明细")) {
+    auto& fields = lines.emplace_back();
+    for (const char* name : {"序号", "费用代码", "费用名称", "计算基础", "费率", "金额"})
+      fields[name] = std::string(line.AttributeValue(name));
+    CollectFeeLines(line, lines);
+  }
+}
+
+std::vector<FeeLines> WholeUnitFeeLines(const fs::path& file) {
+  platform::xml::Document document;
+  EXPECT_TRUE(document.LoadFile(file.string())) << file;
+  std::vector<FeeLines> units;
+  for (const platform::xml::Node single : document.Root().Children("单项工程"))
+    for (const platform::xml::Node unit : single.Children("单位工程"))
+      for (const platform::xml::Node division : unit.Child("费用汇总").Children("费用汇总分部"))
+        if (division.AttributeValue("取费标准ID") == "0") CollectFeeLines(division, units.emplace_back());
+  return units;
+}
+
+double Amount(const std::string& text) {
+  double value = 0;
+  EXPECT_TRUE(platform::ParseDouble(text, value)) << text;
+  return value;
+}
+
+// A bid exported from a recalculated sample project answers every fee line of its tender (the sample
+// the project was imported from) with the amount the host computed for the line of that name; a line
+// whose 计算基础 adds up codes of the division is their sum (社会保险费 of its three parts, 规费 of the
+// five statutory fees, 规费、税金 of 规费 and the tax); each statutory fee is the sample's rate of the
+// unit's subtotal.
+TEST_F(ExportRoad, ABidCarriesEveryFeeLineOfItsTenderWithTheHostsAmounts) {
+  const fs::path sample = Sample("cp.xml", SampleOf(hostgen::SampleKind::kControlPrice));
+  ImportAndRecalculate(sample, "CP", false);
+  ASSERT_EQ(Run({"project-archive", "CP", "--set", "施工单位=广西某建筑工程有限公司", "--set",
+                 "工期要求=365天", "--set", "项目经理=赵立新"}),
+            0)
+      << output();
+  const fs::path bid = Path("bid.gxtb");
+  ASSERT_EQ(Export("CP", bid, "bid"), 0) << output();
+
+  const std::vector<FeeLines> tender_units = WholeUnitFeeLines(sample), bid_units = WholeUnitFeeLines(bid);
+  ASSERT_EQ(bid_units.size(), tender_units.size());
+  ASSERT_FALSE(bid_units.empty());
+  const std::vector<std::string> unit_folders = {"51", "52", "61", "62"};
+  ASSERT_EQ(bid_units.size(), unit_folders.size());
+  for (size_t unit = 0; unit < bid_units.size(); ++unit) {
+    SCOPED_TRACE("unit " + unit_folders[unit]);
+    const FeeLines& tender = tender_units[unit];
+    const FeeLines& lines = bid_units[unit];
+    ASSERT_EQ(lines.size(), tender.size());
+    platform::db::Connection summary;
+    summary.open((ProjectDir("CP") / unit_folders[unit] / "汇总库.DB").string());
+    std::map<std::string, double> by_code;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      SCOPED_TRACE(line.at("费用名称"));
+      for (const char* name : {"序号", "费用代码", "费用名称"}) EXPECT_EQ(line.at(name), tender[i].at(name));
+      auto host =
+          summary.prepare("SELECT 费用 FROM 费用_专业汇总表 WHERE 项目输出 = ? ORDER BY Sort LIMIT 1");
+      host.bind(1, line.at("费用名称"));
+      ASSERT_TRUE(host.step()) << "the host has no line of the name";
+      EXPECT_EQ(line.at("金额"), platform::FormatFixed(host.column(0).as_double(), 2));
+      by_code[line.at("费用代码")] = Amount(line.at("金额"));
+    }
+    std::set<std::string> sums;
+    for (size_t i = 0; i < tender.size(); ++i) {
+      const auto parts = SplitText(tender[i].at("计算基础"), "+");
+      if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(),
+                                           [&](const auto& code) { return by_code.count(code) != 0; }))
+        continue;
+      double sum = 0;
+      for (const std::string& code : parts) sum += by_code.at(code);
+      EXPECT_NEAR(by_code.at(tender[i].at("费用代码")), sum, 0.001) << tender[i].at("费用名称");
+      sums.insert(tender[i].at("费用代码"));
+    }
+    EXPECT_EQ(sums, (std::set<std::string>{"E0", "E", "EF"}));
+    const double subtotal =
+        by_code.at("A") + by_code.at("B1") + by_code.at("B2") + by_code.at("C") + by_code.at("D");
+    for (const auto& line : tender) {
+      const std::string& code = line.at("费用代码");
+      if (!IsOneOf(code, {"E1", "E2", "E3", "E4", "E5"})) continue;
+      EXPECT_NEAR(by_code.at(code), RoundHalfUp(subtotal * Amount(line.at("费率")) / 100, 2), 0.001)
+          << line.at("费用名称");
+    }
+  }
 }
 
 }  // namespace

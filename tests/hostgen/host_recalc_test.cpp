@@ -264,6 +264,8 @@ void ExpectFeeLinesAddUp(const std::string& file, const std::string& table) {
   }
   auto amount = [&](const char* name) { return Number(lines.at(name)[2]); };
   EXPECT_NEAR(amount("措施项目费"), amount("单价措施项目费") + amount("总价措施项目费"), 0.001);
+  EXPECT_NEAR(amount("社会保险费"), amount("建安劳保费") + amount("生育保险费") + amount("工伤保险费"),
+              0.001);
   EXPECT_NEAR(amount("规费"), amount("社会保险费") + amount("住房公积金") + amount("工程排污费"), 0.001);
   const double tax = lines.count("增值税") ? amount("增值税") : amount("税金");
   EXPECT_NEAR(amount("规费、税金"), amount("规费") + tax, 0.001);

@@ -4,6 +4,7 @@
 // resource code of a sample hits a library row (except the few that deliberately do not).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,29 @@ struct CatalogFeeStandard {
   bool is_default;                        // 是否默认取费
 };
 const std::vector<CatalogFeeStandard>& FeeStandards();
+
+// A statutory fee (规费) of the fee standards: its line of the exchange file's fee summary and its rate
+// of the unit's subtotal (分部分项, 措施, 其他 and 税前项目), each fee rounded to cents on its own. The
+// sample files state these lines and the host's recalculation charges them, so a bid answers every
+// statutory line of its tender with an amount of the host's.
+struct CatalogStatutoryFee {
+  std::string_view code;  // 费用代码
+  std::string_view name;  // 费用名称, the name of the host's fee-table line too
+  int category;           // 费用类别
+  double rate;            // percent of the subtotal
+};
+// 社会保险费: the sum of its parts, at the sum of their rates.
+inline constexpr CatalogStatutoryFee kSocialInsurance{"E0", "社会保险费", 14, 3.75};
+inline constexpr std::array<CatalogStatutoryFee, 3> kSocialInsuranceParts = {{
+    {"E1", "建安劳保费", 9, 3.55},
+    {"E2", "生育保险费", 10, 0.10},
+    {"E3", "工伤保险费", 11, 0.10},
+}};
+constexpr double kSocialInsuranceRateGap = kSocialInsuranceParts[0].rate + kSocialInsuranceParts[1].rate +
+                                           kSocialInsuranceParts[2].rate - kSocialInsurance.rate;
+static_assert(kSocialInsuranceRateGap < 1e-9 && kSocialInsuranceRateGap > -1e-9);
+inline constexpr CatalogStatutoryFee kHousingFund{"E4", "住房公积金", 12, 1.85};
+inline constexpr CatalogStatutoryFee kSewageFee{"E5", "工程排污费", 13, 0.06};
 
 // How a resource lists its components, in the exchange file and in the library.
 enum class ComponentKind { kNone, kMix, kMachine };

@@ -1,5 +1,6 @@
 #include "hostgen/recalc/host_recalc_rows.h"
 
+#include "hostgen/common/catalog.h"
 #include "hostgen/samples/sample_builder.h"
 
 namespace hostgen {
@@ -38,6 +39,8 @@ double FigureValue(const FeeFigures& f, Figure figure) {
       return f.pre_tax;
     case Figure::kSubtotal:
       return f.subtotal;
+    case Figure::kSocialInsurance:
+      return f.social_insurance;
     case Figure::kStatutory:
       return f.statutory;
     case Figure::kTaxBase:
@@ -68,8 +71,11 @@ const std::vector<LumpSumLine>& LumpSumLines() {
 void ComputeFeeFigures(FeeFigures& f) {
   f.other_items = Round2(f.provisional_sums + f.specialty_works + f.day_work + f.attendance);
   f.subtotal = Round2(f.boq + f.unit_price_measures + f.lump_sums + f.other_items + f.pre_tax);
-  f.statutory = Round2(RateAmount(f.subtotal, kSocialInsuranceRate) + RateAmount(f.subtotal, kHousingFundRate) +
-                       RateAmount(f.subtotal, kSewageRate));
+  double social_insurance = 0;
+  for (const auto& part : kSocialInsuranceParts) social_insurance += RateAmount(f.subtotal, part.rate);
+  f.social_insurance = Round2(social_insurance);
+  f.statutory = Round2(f.social_insurance + RateAmount(f.subtotal, kHousingFund.rate) +
+                       RateAmount(f.subtotal, kSewageFee.rate));
   f.tax_base = Round2(f.subtotal + f.statutory);
   f.tax = RateAmount(f.tax_base, TaxRate(f.simple_tax, f.demolition));
   f.total = Round2(f.tax_base + f.tax);
@@ -113,12 +119,22 @@ const std::vector<FeeLine>& FeeSummaryLines() {
       // 规费、税金: left out of a general-tax export, exported under the simple tax method.
       {"5", "规费、税金", "打印", "规费+税金", Figure::kStatutoryAndTax, 0, true, kBoth},
       {"5.1", "规费", "打印", "规费", Figure::kStatutory, 0, true, kBoth},
-      // 社会保险费 and two lines with the same 计算基础, all without "%" in their formula: in a fee
-      // table the base is derived from amount and rate, and the two later lines carry the
-      // social-insurance line's base. Group 规费 with "费率:" in 清单计算式: the rate check tests them.
-      {"5.1.1", "社会保险费", "规费", kSubtotalBasis, Figure::kSubtotal, kSocialInsuranceRate, false, kBoth},
-      {"5.1.2", "住房公积金", "规费", kSubtotalBasis, Figure::kSubtotal, kHousingFundRate, false, kBoth},
-      {"5.1.3", "工程排污费", "规费", kSubtotalBasis, Figure::kSubtotal, kSewageRate, false, kBoth},
+      // The catalog's statutory fees, named as the sample files name them (a bid answers each by
+      // name). 社会保险费 is the sum of its three parts, at the sum of their rates; it and the later
+      // lines of the same 计算基础 are all without "%" in their formula: in a fee table the base is
+      // derived from amount and rate, and the later lines carry the social-insurance line's base.
+      // Group 规费 with "费率:" in 清单计算式: the rate check tests them.
+      {"5.1.1", kSocialInsurance.name, "规费", kSubtotalBasis, Figure::kSubtotal, kSocialInsurance.rate,
+       false, kBoth, Figure::kSocialInsurance},
+      {"5.1.1.1", kSocialInsuranceParts[0].name, "规费", kSubtotalBasis, Figure::kSubtotal,
+       kSocialInsuranceParts[0].rate, false, kBoth},
+      {"5.1.1.2", kSocialInsuranceParts[1].name, "规费", kSubtotalBasis, Figure::kSubtotal,
+       kSocialInsuranceParts[1].rate, false, kBoth},
+      {"5.1.1.3", kSocialInsuranceParts[2].name, "规费", kSubtotalBasis, Figure::kSubtotal,
+       kSocialInsuranceParts[2].rate, false, kBoth},
+      {"5.1.2", kHousingFund.name, "规费", kSubtotalBasis, Figure::kSubtotal, kHousingFund.rate, false,
+       kBoth},
+      {"5.1.3", kSewageFee.name, "规费", kSubtotalBasis, Figure::kSubtotal, kSewageFee.rate, false, kBoth},
       {"5.2", "增值税", "打印", "分部分项工程费+措施项目费+其他项目费+税前项目费+规费", Figure::kTaxBase,
        kGeneralTaxRate, true, TaxScope::kGeneralOnly},
       // A row named 税金: the export reads the unit's tax method as 简易计税法 from it.
@@ -182,9 +198,12 @@ const std::vector<FeeCategory>& FeeCategories() {
       {"规费", 8},        // counted under 2016一般
       {"单价措施项目费", 4},
       {"安全文明施工费", 22},
-      {"社会保险费", 9},
-      {"住房公积金", 12},
-      {"工程排污费", 13},
+      {kSocialInsurance.name, kSocialInsurance.category},
+      {kSocialInsuranceParts[0].name, kSocialInsuranceParts[0].category},
+      {kSocialInsuranceParts[1].name, kSocialInsuranceParts[1].category},
+      {kSocialInsuranceParts[2].name, kSocialInsuranceParts[2].category},
+      {kHousingFund.name, kHousingFund.category},
+      {kSewageFee.name, kSewageFee.category},
       {"其中:暂估价", 23},
       {"增值税", 15},  // counted under 2016一般
       {"税金", 15},

@@ -32,7 +32,8 @@ struct FeeFigures {
   // Derived by ComputeFeeFigures.
   double other_items = 0;    // 暂列金额 + 专业工程暂估价 + 计日工 + 总承包服务费
   double subtotal = 0;       // base of the statutory fees
-  double statutory = 0;      // 规费
+  double social_insurance = 0;  // 社会保险费: the sum of its parts
+  double statutory = 0;         // 规费: 社会保险费, 住房公积金 and 工程排污费
   double tax_base = 0;
   double tax = 0;
   double total = 0;
@@ -55,6 +56,7 @@ enum class Figure {
   kProvisionalMaterials,
   kPreTax,
   kSubtotal,
+  kSocialInsurance,
   kStatutory,
   kTaxBase,
   kTax,
@@ -130,10 +132,8 @@ struct FeeCategory {
 };
 const std::vector<FeeCategory>& FeeCategories();
 
-// Rates shared by the lines and the figures.
-inline constexpr double kSocialInsuranceRate = 2.95;
-inline constexpr double kHousingFundRate = 1.85;
-inline constexpr double kSewageRate = 0.06;
+// Rates shared by the lines and the figures; the statutory fees' are the catalog's (kSocialInsurance,
+// kSocialInsuranceParts, kHousingFund, kSewageFee).
 inline constexpr double kGeneralTaxRate = 9.0;
 inline constexpr double kSimpleTaxRate = 3.0;
 // A demolition unit's 税金: 营业税 3 + 城市维护建设税 0.21 + 教育附加费 0.12 + 地方教育附加费 0.08.

@@ -103,9 +103,9 @@ UnitContext MakeUnitContext(const SampleOptions& options, int unit_index) {
                            Round2(kSpecialtyProvisional * kAttendanceRate / 100.0);
   double subtotal = unit.boq_total + unit.measure_items_total + unit.lump_sum_total + unit.other_items_total;
   // Each statutory fee as its fee-summary line states it (StatutoryFee).
-  unit.labour_insurance = StatutoryFee(subtotal, 3.55);
-  unit.statutory_fees = unit.labour_insurance + StatutoryFee(subtotal, 0.10) + StatutoryFee(subtotal, 0.10) +
-                        StatutoryFee(subtotal, 1.85) + StatutoryFee(subtotal, 0.06);
+  unit.labour_insurance = StatutoryFee(subtotal, kSocialInsuranceParts[0].rate);
+  for (const auto& fee : kSocialInsuranceParts) unit.statutory_fees += StatutoryFee(subtotal, fee.rate);
+  for (const auto& fee : {kHousingFund, kSewageFee}) unit.statutory_fees += StatutoryFee(subtotal, fee.rate);
   unit.vat = Round2((subtotal + unit.statutory_fees) * 0.09);
   unit.total = Round2(subtotal + unit.statutory_fees + unit.vat);
   return unit;

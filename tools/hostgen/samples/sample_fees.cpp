@@ -64,19 +64,23 @@ void WriteFeeLine(SampleBuilder& b, const FeeLine& line) {
 std::vector<FeeLine> UnitFeeLines(const UnitContext& u, const char* tax_name) {
   const double subtotal = u.boq_total + u.measure_items_total + u.lump_sum_total + u.other_items_total;
   const double part = subtotal;
-  auto fee = [&](const char* number, int category, const char* code, const char* name, double rate) {
-    return FeeLine{number, category, code, name, "", part, rate, StatutoryFee(part, rate), name, {}};
+  // A statutory fee of the catalog: its rate of the subtotal, named in 备注 as well.
+  auto fee = [&](std::string number, const CatalogStatutoryFee& statutory) {
+    const std::string name(statutory.name);
+    return FeeLine{std::move(number), statutory.category, std::string(statutory.code), name, "", part,
+                   statutory.rate, StatutoryFee(part, statutory.rate), name, {}};
   };
   const double boq = u.boq_total - u.pre_tax_total;
   // The group 规费、税金 holds the statutory fees, three levels deep (社会保险费 holds three of them), as
   // the import keeps their rates; 规费 and 增值税 stand beside it as the lines the 2016一般 set counts.
-  FeeLine insurance{"7.1", 14, "E0", "社会保险费", "E1+E2+E3", 0, 0, 0, "F5.1", {}};
-  insurance.children = {fee("7.1.1", 9, "E1", "建安劳保费", 3.55), fee("7.1.2", 10, "E2", "生育保险费", 0.10),
-                        fee("7.1.3", 11, "E3", "工伤保险费", 0.10)};
+  FeeLine insurance{"7.1", kSocialInsurance.category, std::string(kSocialInsurance.code),
+                    std::string(kSocialInsurance.name), "E1+E2+E3", 0, 0, 0, "F5.1", {}};
+  for (const auto& statutory : kSocialInsuranceParts)
+    insurance.children.push_back(fee("7.1." + std::to_string(insurance.children.size() + 1), statutory));
   for (const auto& child : insurance.children) insurance.amount += child.amount;
   insurance.amount = Round2(insurance.amount);
   FeeLine taxes{"7", 7, "EF", "规费、税金", "E+F", 0, 0, Round2(u.statutory_fees + u.vat), "F5+F6", {}};
-  taxes.children = {insurance, fee("7.2", 12, "E4", "住房公积金", 1.85), fee("7.3", 13, "E5", "工程排污费", 0.06)};
+  taxes.children = {insurance, fee("7.2", kHousingFund), fee("7.3", kSewageFee)};
   FeeLine lump_sums{"3", 3, "B2", "总价措施项目费", "ZJCSHJ", 0, 0, u.lump_sum_total, "F2.2", {}};
   lump_sums.children = {
       {"3.1", 22, "B21", "安全文明施工费", "FBFXHJ", u.boq_total, kSafetyRate, u.safety_fee, "F1*7.36%", {}}};
