@@ -160,7 +160,8 @@ TEST_F(ConcurrentCommandsTest, AnImportWithoutANumberHoldsItsProjectWhileItRuns)
   ASSERT_GT(first, 0);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
-  ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
+  // Not held (killed there), what it left is the stopped import every command then rightly names.
+  EXPECT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
   ASSERT_TRUE(fs::exists(project / "导入未完成.txt"));
   const std::string holder = project.string() + " is in use by process " + std::to_string(first) + " (";
   const std::vector<std::string> seconds[] = {
@@ -171,6 +172,7 @@ TEST_F(ConcurrentCommandsTest, AnImportWithoutANumberHoldsItsProjectWhileItRuns)
     EXPECT_NE(output_.find(holder), std::string::npos) << output_;
     EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
   }
+  if (!WIFSTOPPED(status)) return;
   ASSERT_EQ(::kill(first, SIGCONT), 0);
   EXPECT_EQ(fixtures::WaitKdxml(first), 0) << fixtures::ReadFile(output);
   EXPECT_FALSE(fs::exists(project / "导入未完成.txt"));
