@@ -16,7 +16,7 @@ namespace {
 struct CrashSettings {
   long kill_at = 0;  // 0: never
   std::string count_file;
-  bool interrupt = false;  // SIGINT (Ctrl-C) in place of SIGKILL
+  int signal_number = SIGKILL;  // SIGINT (Ctrl-C) or SIGSTOP in place of SIGKILL
 };
 
 const CrashSettings& Settings() {
@@ -24,8 +24,9 @@ const CrashSettings& Settings() {
     CrashSettings read;
     if (const char* text = std::getenv("KDXML_CRASH_AFTER")) read.kill_at = std::strtol(text, nullptr, 10);
     if (const char* file = std::getenv("KDXML_CRASH_COUNT_FILE")) read.count_file = file;
-    const char* signal_name = std::getenv("KDXML_KILL_SIGNAL");
-    read.interrupt = signal_name && std::string(signal_name) == "INT";
+    const std::string signal_name = std::getenv("KDXML_KILL_SIGNAL") ? std::getenv("KDXML_KILL_SIGNAL") : "";
+    if (signal_name == "INT") read.signal_number = SIGINT;
+    if (signal_name == "STOP") read.signal_number = SIGSTOP;
     return read;
   }();
   return settings;
@@ -48,7 +49,12 @@ void CrashPoint() {
   const long point = ++passed_points;
   if (point == 1 && !settings.count_file.empty()) std::atexit(WriteCount);
   if (settings.kill_at <= 0 || point != settings.kill_at) return;
-  if (!settings.interrupt) ::kill(::getpid(), SIGKILL);
+  if (settings.signal_number == SIGKILL) ::kill(::getpid(), SIGKILL);
+  // Held at this step until continued (SIGCONT), as a debugger holds it; then it goes on.
+  if (settings.signal_number == SIGSTOP) {
+    ::raise(SIGSTOP);
+    return;
+  }
   // Ctrl-C at this step: the stop's cleanup ends the process while this thread goes no further.
   ::kill(::getpid(), SIGINT);
   for (;;) ::pause();
@@ -60,7 +66,7 @@ void StartCrashTimer() {
   const long microseconds = std::strtol(text, nullptr, 10);
   const char* group = std::getenv("KDXML_KILL_GROUP");
   const bool whole_group = group && std::string(group) == "1" && ::getpgrp() == ::getpid();
-  const int signal_number = Settings().interrupt ? SIGINT : SIGKILL;
+  const int signal_number = Settings().signal_number;
   std::thread([microseconds, whole_group, signal_number] {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds < 0 ? 0 : microseconds));
     ::kill(whole_group ? 0 : ::getpid(), signal_number);

@@ -9,7 +9,8 @@
 // and the process leads its own process group: the whole group is killed, as a machine stop does).
 // With KDXML_KILL_SIGNAL=INT the signal of both is SIGINT instead, as Ctrl-C on a terminal sends it: the
 // process ends through the stop's cleanup (stop_cleanup.h), the thread at the crash point going no
-// further.
+// further. With KDXML_KILL_SIGNAL=STOP it is SIGSTOP: the process is held there, mid-way through its
+// work, until it is continued (SIGCONT), so that a test can run a second command against it.
 #pragma once
 
 namespace platform {

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system_reason.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -61,16 +63,23 @@ fs::path NormalisedPath(const fs::path& path) {
   return normal;
 }
 
-// The lock folder, made when missing; empty when it cannot be made or is not a private folder of
-// this user (a link, or another user's).
-fs::path ReadyLockFolder() {
+// The lock folder, made when missing; LockUnavailableError when it cannot be made or is not a private
+// folder of this user (a link, or another user's): a command never runs unlocked without saying so.
+fs::path ReadyLockFolder(const fs::path& path) {
   const fs::path folder = LockFolder();
   std::error_code error;
   fs::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw LockUnavailableError(
+        path, "the lock folder " + folder.string() + " cannot be made (" + SystemReasonText(errno) + ")");
   struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-    return {};
+  if (::lstat(folder.c_str(), &status) != 0)
+    throw LockUnavailableError(
+        path, "the lock folder " + folder.string() + " cannot be read (" + SystemReasonText(errno) + ")");
+  if (!S_ISDIR(status.st_mode))
+    throw LockUnavailableError(path, "the lock folder " + folder.string() + " is no folder");
+  if (status.st_uid != ::geteuid())
+    throw LockUnavailableError(path, "the lock folder " + folder.string() + " belongs to another user");
   return folder;
 }
 
@@ -155,6 +164,10 @@ LockBusyError::LockBusyError(const fs::path& path, const std::string& holder)
     : std::runtime_error(path.string() + " is in use by " + holder + "; try again once it has ended"),
       holder_(holder) {}
 
+LockUnavailableError::LockUnavailableError(const fs::path& path, const std::string& reason)
+    : std::runtime_error("cannot lock " + NormalisedPath(path).string() + ": " + reason +
+                         "; KDXML_LOCK_DIR names another lock folder") {}
+
 fs::path LockFolder() {
   if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder) return fs::path(folder);
   // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
@@ -178,7 +191,7 @@ fs::path LockFileOf(const fs::path& path) {
 
 FileLock::FileLock(const fs::path& path, LockMode mode,
                    const std::function<void(std::string_view)>& waiting) {
-  if (ReadyLockFolder().empty()) return;
+  ReadyLockFolder(path);
   const fs::path lock_file = LockFileOf(path);
   key_ = lock_file.string();
   {
@@ -190,11 +203,15 @@ FileLock::FileLock(const fs::path& path, LockMode mode,
     }
   }
   const int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) return;
+  if (descriptor < 0)
+    throw LockUnavailableError(
+        path, "the lock file " + lock_file.string() + " cannot be made (" + SystemReasonText(errno) + ")");
   if (!TryLock(descriptor, mode)) {
     if (errno != EWOULDBLOCK) {
+      const int error = errno;
       ::close(descriptor);
-      return;
+      throw LockUnavailableError(path, "the lock file " + lock_file.string() + " cannot be locked (" +
+                                           SystemReasonText(error) + ")");
     }
     const std::chrono::milliseconds wait = LockWait();
     if (waiting && wait.count() > 0) waiting(HoldersOf(descriptor, lock_file));

@@ -33,6 +33,15 @@ class LockBusyError : public std::runtime_error {
   std::string holder_;
 };
 
+// The lock cannot be taken at all: the lock folder or the lock file cannot be made (a full or read-only
+// disk, KDXML_LOCK_DIR naming a file) or the operating system refuses the lock. what() names the path,
+// the reason and the setting that chooses another lock folder ("cannot lock PATH: the lock folder F
+// cannot be made (REASON); KDXML_LOCK_DIR names another lock folder"). A command never runs unlocked.
+class LockUnavailableError : public std::runtime_error {
+ public:
+  LockUnavailableError(const std::filesystem::path& path, const std::string& reason);
+};
+
 // The folder of the lock files: KDXML_LOCK_DIR, else "/tmp/kdxml-locks-uid<uid>" (the system's
 // temporary folder whatever TMPDIR says, so that every command of the user meets the same locks), made
 // private to the user when missing.
@@ -47,8 +56,7 @@ std::filesystem::path LockFileOf(const std::filesystem::path& path);
 // mode that excludes ours, `waiting` (if given) is called once with the holders' text and the lock is
 // waited for up to LockWait() (no call when there is no wait); then LockBusyError. A lock this process holds
 // already on the path is shared by the nested scope (it never waits for itself). Held exclusively, the lock
-// file names this process and its command line. locked() is false when the lock folder or file could not be
-// made: the scope then runs unlocked.
+// file names this process and its command line. LockUnavailableError when the lock cannot be taken at all.
 class FileLock {
  public:
   // Holds no lock.

@@ -1,12 +1,14 @@
 // Two commands at once on one project or one target. The test plays the first command: it holds the
 // project's (or the target's) lock as a running command does, and starts the second one, which either
 // waits for the lock (seen through its note, then let go) or, given no time to wait, refuses naming the
-// holder. Nothing here waits on time.
+// holder. Where the first command must be a real one, it is held at one of its durable steps
+// (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP) and continued afterwards. Nothing here waits on time.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -46,12 +48,15 @@ class ConcurrentCommandsTest : public ::testing::Test {
     arguments.insert(arguments.begin(), {"--root", Root().string()});
     return fixtures::RunKdxml(arguments, output_);
   }
-  // Starts the command with time to wait for a lock; its output goes to `output`.
-  int Start(std::vector<std::string> arguments, const fs::path& output) {
+  // Starts the command with time to wait for a lock (and the settings given); its output goes to
+  // `output`.
+  int Start(std::vector<std::string> arguments, const fs::path& output,
+            const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     arguments.insert(arguments.begin(), {"--root", Root().string()});
     fixtures::KdxmlIo io;
     io.output = output;
     io.environment = {{"KDXML_LOCK_WAIT", "600"}};
+    io.environment.insert(io.environment.end(), settings.begin(), settings.end());
     return fixtures::StartKdxml(arguments, io);
   }
 
@@ -140,6 +145,38 @@ TEST_F(ConcurrentCommandsTest, ASecondWriterWaitsForTheFirstAndThenRunsOnWhatItL
   first.reset();
   EXPECT_EQ(fixtures::WaitKdxml(second), 0) << fixtures::ReadFile(output);
   EXPECT_EQ(Run({"check", "P"}), 0) << output_;
+}
+
+// An import without --project-no holds the project from the moment its number is answered: held
+// mid-way (its project made and marked), every other command finds the project in use by it, never
+// stopped, and the import then completes it.
+TEST_F(ConcurrentCommandsTest, AnImportWithoutANumberHoldsItsProjectWhileItRuns) {
+  ASSERT_EQ(Run({"make-sample", InRoot("招标.gxzb"), "--units", "2", "--items", "3"}), 0) << output_;
+  const fs::path project = Projects() / "新工程";
+  const fs::path output = scratch_.path() / "first.txt";
+  // Held at its second durable step: the project's first write, after its folder and mark.
+  const int first = Start({"import", InRoot("招标.gxzb")}, output,
+                          {{"KDXML_CRASH_AFTER", "2"}, {"KDXML_KILL_SIGNAL", "STOP"}});
+  ASSERT_GT(first, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+  // Not held (killed there), what it left is the stopped import every command then rightly names.
+  EXPECT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
+  ASSERT_TRUE(fs::exists(project / "导入未完成.txt"));
+  const std::string holder = project.string() + " is in use by process " + std::to_string(first) + " (";
+  const std::vector<std::string> seconds[] = {
+      {"check", "新工程"}, {"import", InRoot("招标.gxzb")}, {"host-recalc", "新工程"}};
+  for (const std::vector<std::string>& second : seconds) {
+    SCOPED_TRACE(second.front());
+    EXPECT_EQ(Run(second), 1) << output_;
+    EXPECT_NE(output_.find(holder), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
+  }
+  if (!WIFSTOPPED(status)) return;
+  ASSERT_EQ(::kill(first, SIGCONT), 0);
+  EXPECT_EQ(fixtures::WaitKdxml(first), 0) << fixtures::ReadFile(output);
+  EXPECT_FALSE(fs::exists(project / "导入未完成.txt"));
+  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
 }
 
 TEST_F(ConcurrentCommandsTest, TwoExportsToOneFileWriteItOnceAndTheSecondIsRefused) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -46,8 +47,10 @@ class HostProgramPoints : public ::testing::Test {
     hostgen::WriteSampleFile(control_price, sample);
   }
 
-  // Runs kdxml in `directory` (the scratch folder by default), terminal input from `input`.
-  HostRun Kdxml(const std::vector<std::string>& arguments, const fs::path& directory = {}, const std::string& input = "") {
+  // Runs kdxml in `directory` (the scratch folder by default), terminal input from `input`, with the
+  // settings given besides.
+  HostRun Kdxml(const std::vector<std::string>& arguments, const fs::path& directory = {}, const std::string& input = "",
+                const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     fixtures::KdxmlIo io;
     io.input = scratch.path() / "input.txt";
     WriteFile(io.input, input);
@@ -55,6 +58,7 @@ class HostProgramPoints : public ::testing::Test {
     io.error = scratch.path() / "err.txt";
     io.directory = directory.empty() ? scratch.path() : directory;
     io.environment = {{"KDXML_DRIVE_C", (scratch.path() / "c").string()}};
+    io.environment.insert(io.environment.end(), settings.begin(), settings.end());
     HostRun run;
     run.status = fixtures::RunKdxml(arguments, io);
     run.out = ReadFile(io.output);
@@ -75,6 +79,18 @@ class HostProgramPoints : public ::testing::Test {
   fs::path bid = scratch.path() / "投标.gxtb";
   fs::path control_price = scratch.path() / "控制价.gxtb";
 };
+
+// Every entry under a folder but the runs' own output files, by relative path: a file with its bytes,
+// a folder with "<dir>".
+std::map<std::string, std::string> ListingOf(const fs::path& folder) {
+  std::map<std::string, std::string> listing;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (name == "out.txt" || name == "err.txt" || name == "input.txt") continue;
+    listing[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+  }
+  return listing;
+}
 
 std::vector<std::string> EntriesOf(const fs::path& folder) {
   std::vector<std::string> names;
@@ -439,6 +455,185 @@ TEST_F(HostProgramPoints, UiOffersTheButtonsByCaptionAndNumber) {
     EXPECT_EQ(run.out.find("== 电子标 ==", run.out.find("action")), std::string::npos)
         << c.name << ": the window closed after the button chosen\n" << run.out;
   }
+}
+
+// A command never writes over what it reads, never lets --overwrite replace anything but one project's
+// folder, takes a relative project folder as the one under the current folder, and works only in a
+// program folder that holds an installation: each refusal comes before anything is written.
+TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
+  ASSERT_EQ(OnRoot({"import", tender.string(), "--project-no", "P"}).status, 0);
+  const fs::path link = scratch.path() / "链接.gxzb";
+  fs::create_symlink(tender, link);
+  const fs::path projects = root / "用户文件";
+  WriteFile(projects / "X" / "X.V17", "an archive");
+  WriteFile(projects / "新工程" / "价.V17", "an archive");
+  const fs::path other_projects = scratch.path() / "别处";
+  WriteFile(other_projects / "A" / "000.GC", "[工程档案]\n");
+  WriteFile(other_projects / "B" / "000.GC", "[工程档案]\n");
+  const fs::path users_files = scratch.path() / "我的文件";
+  WriteFile(users_files / "a.txt", "mine");
+  const fs::path work = scratch.path() / "工作";
+  const fs::path no_installation = scratch.path() / "空目录";
+  fs::create_directories(work);
+  fs::create_directories(no_installation);
+  const std::string cp = control_price.string();
+  const std::string no_host = no_installation.string() + " holds no host installation (no INIT.INI)";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;    // in stderr on failure, stdout on success
+    fs::path directory = {};  // the working folder (the scratch folder when empty)
+    fs::path made = {};       // on success: the project folder made, nothing else is checked
+  } cases[] = {
+      // The output is an input: the same file, through a link or spelled otherwise.
+      {"a bid over its tender",
+       {"export", "P", tender.string(), "--kind", "bid", "--tender", tender.string(), "--overwrite"},
+       1,
+       "kdxml: OUT " + tender.string() + " is the same file as --tender " + tender.string() +
+           ", which the command reads"},
+      {"a bid over a link to its tender",
+       {"export", "P", link.string(), "--kind", "bid", "--tender", tender.string(), "--overwrite"},
+       1,
+       " is the same file as --tender " + tender.string()},
+      {"a bid over its tender spelled otherwise",
+       {"export", "P", "./招标.GXZB", "--kind", "bid", "--tender", "招标.gxzb", "--overwrite"},
+       1,
+       " is the same file as --tender 招标.gxzb"},
+      {"a pack into its project",
+       {"pack-project", "P", (projects / "P" / "P.V17").string()},
+       1,
+       "lies in project P " + (projects / "P").string() + ", which the command reads"},
+      {"a pack over its project",
+       {"pack-project", "P", (projects / "P").string(), "--overwrite"},
+       1,
+       "is the same file as project P"},
+      {"an archive in the project its import replaces",
+       {"convert", "import", (projects / "X" / "X.V17").string(), "--rule", "国标", "--overwrite"},
+       1,
+       "kdxml: ARCHIVE " + (projects / "X" / "X.V17").string() +
+           ", which the command reads, lies in the project folder"},
+      {"a pricing archive in the project the import makes",
+       {"import-pricing", (projects / "新工程" / "价.V17").string(), "--tender", tender.string()},
+       1,
+       ", which the command reads, lies in the project folder " + (projects / "新工程").string()},
+      // A relative project folder is the one under the current folder.
+      {"a relative project folder",
+       {"import-headless", cp, "hl1"},
+       0,
+       "project imported into " + (work / "hl1").string() + "\n",
+       work,
+       work / "hl1"},
+      {"a project folder under ./",
+       {"import-headless", cp, "./hl5"},
+       0,
+       "project imported into " + (work / "hl5").string() + "\n",
+       work,
+       work / "hl5"},
+      // --overwrite replaces one project's folder only.
+      {"the projects folder",
+       {"import-headless", cp, projects.string(), "--overwrite"},
+       1,
+       "kdxml: " + projects.string() + " is the projects folder of the program folder"},
+      {"the projects folder without --overwrite",
+       {"import-headless", cp, projects.string()},
+       1,
+       " is the projects folder"},
+      {"the program folder",
+       {"import-headless", cp, Root(), "--overwrite"},
+       1,
+       "kdxml: " + Root() + " is the program folder"},
+      {"a folder of the program folder",
+       {"import-headless", cp, (root / "TMP").string(), "--overwrite"},
+       1,
+       " is a folder of the program folder " + Root()},
+      {"a folder of the program folder spelled relative",
+       {"import-headless", cp, "程序/工作库", "--overwrite"},
+       1,
+       " is a folder of the program folder " + Root()},
+      {"a folder of projects",
+       {"import-headless", cp, other_projects.string(), "--overwrite"},
+       1,
+       "kdxml: " + other_projects.string() +
+           " holds the projects A, B, no project of its own (000.GC): --overwrite replaces a project only"},
+      {"a folder of a user's files",
+       {"import-headless", cp, users_files.string(), "--overwrite"},
+       1,
+       "kdxml: " + users_files.string() + " holds no project (000.GC): --overwrite replaces a project only"},
+      // Every command but init-host needs an installation in --root.
+      {"convert list without an installation",
+       {"--root", no_installation.string(), "convert", "list"},
+       2,
+       no_host},
+      {"five-point without an installation",
+       {"--root", no_installation.string(), "five-point", tender.string(), bid.string()},
+       2,
+       no_host},
+      {"project-summary without an installation",
+       {"--root", no_installation.string(), "project-summary", "X"},
+       2,
+       no_host},
+      {"import without an installation",
+       {"--root", no_installation.string(), "import", tender.string()},
+       2,
+       "`kdxml --root DIR init-host` makes one in a missing or empty folder DIR"},
+      {"info on a folder of a user's files",
+       {"--root", users_files.string(), "info"},
+       2,
+       " holds no host installation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    if (arguments.front() != "--root") arguments.insert(arguments.begin(), {"--root", Root()});
+    const auto before = ListingOf(scratch.path());
+    const HostRun run = Kdxml(arguments, c.directory);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << c.name << "\n"
+                                                                                   << run.out << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(fs::exists(c.made / "000.GC")) << c.name;
+      continue;
+    }
+    const auto after = ListingOf(scratch.path());
+    EXPECT_TRUE(before == after) << c.name << ": nothing written";
+  }
+  EXPECT_EQ(EntriesOf(users_files), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(fs::is_empty(no_installation));
+}
+
+// A command whose lock cannot be taken says why and does not run.
+TEST_F(HostProgramPoints, ACommandThatCannotTakeItsLockIsRefusedNamingWhy) {
+  const fs::path not_a_folder = scratch.path() / "锁";
+  WriteFile(not_a_folder, "a file");
+  const std::vector<std::pair<std::string, std::string>> lock_dir = {
+      {"KDXML_LOCK_DIR", not_a_folder.string()}};
+  const HostRun import =
+      Kdxml({"--root", Root(), "import", tender.string(), "--project-no", "P"}, {}, "", lock_dir);
+  EXPECT_EQ(import.status, 1) << import.out << import.err;
+  EXPECT_NE(
+      import.err.find("kdxml: cannot lock " + (root / "用户文件" / "P").string() + ": the lock folder " +
+                      not_a_folder.string() + " is no folder; KDXML_LOCK_DIR names another lock folder"),
+      std::string::npos)
+      << import.err;
+  EXPECT_FALSE(fs::exists(root / "用户文件" / "P"));
+}
+
+// The two ways on from a re-import under the number of a stopped import: its folder to delete first.
+TEST_F(HostProgramPoints, AReimportUnderAStoppedImportsNumberNamesTheFolderToDeleteFirst) {
+  // Stopped at its second durable step, after its folder and mark were made.
+  EXPECT_EQ(Kdxml({"--root", Root(), "import", tender.string(), "--project-no", "S"}, {}, "",
+                  {{"KDXML_CRASH_AFTER", "2"}})
+                .status,
+            -1);
+  ASSERT_TRUE(fs::exists(root / "用户文件" / "S" / "导入未完成.txt"));
+  const HostRun again = OnRoot({"import", tender.string(), "--project-no", "S"});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_NE(again.err.find("kdxml: the import of project S did not end: delete its folder " +
+                           (root / "用户文件" / "S").string() +
+                           " and import again; or --project-no NUMBER gives the import another number"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(again.err.find("the project number is taken"), std::string::npos) << again.err;
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(KdxmlTest, NotesNameTheCommandOrOptionThatMendsAFailure) {
       {{"project-archive", "P", "--set", "没有这个键=1"}, 0, "kdxml: the system never reads the project property 没有这个键"},
       {{"pack-project", "P", (scratch.path() / "P.V17").string()}, 0, "project P packed into "},
       {{"convert", "import", (scratch.path() / "P.V17").string(), "--target", scratch.path().string()}, 1,
-       "no answer given for form TFormGcl [工程量小数位]; --rule 国标|3位小数|cancel answers it"},
+       "kdxml: the question “工程量小数位” needs an answer: --rule 国标|3位小数|cancel gives it"},
       {{"convert", "import", (scratch.path() / "P.V17").string(), "--target", scratch.path().string(), "--rule", "国标"},
        0, "project imported into " + (scratch.path() / "P").string()},
   };
@@ -227,6 +227,11 @@ TEST_F(KdxmlTest, NotesNameTheCommandOrOptionThatMendsAFailure) {
     EXPECT_NE(run.output.find(c.note), std::string::npos) << c.arguments[0] << "\n" << run.output;
     EXPECT_EQ(run.output.find("请尝试重新计算"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("no such table"), std::string::npos) << run.output;
+    // Said once, in the words of the question the user sees, never a window's own name.
+    if (!c.note.empty()) {
+      EXPECT_EQ(run.output.find(c.note, run.output.find(c.note) + 1), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(run.output.find("TFormGcl"), std::string::npos) << run.output;
   }
 }
 

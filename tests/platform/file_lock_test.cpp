@@ -168,6 +168,32 @@ TEST_F(FileLockTest, ASecondLockerWaitsUntilTheFirstLetsGo) {
   for (int fd : {held[0], held[1], waiting[0], waiting[1], release[0], release[1]}) ::close(fd);
 }
 
+// A lock folder that cannot be made or is none never lets a scope run unlocked: it is refused, naming
+// the path, why, and the setting that chooses another lock folder.
+TEST_F(FileLockTest, ALockThatCannotBeTakenIsRefusedNamingWhy) {
+  const fs::path file = scratch_.path() / "a-file";
+  fixtures::WriteFile(file, "not a folder");
+  const struct {
+    fs::path lock_folder;
+    std::string reason;
+  } cases[] = {
+      {file, "the lock folder " + file.string() + " is no folder"},
+      {file / "locks", "the lock folder " + (file / "locks").string() + " cannot be made (Not a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock_folder.string());
+    ::setenv("KDXML_LOCK_DIR", c.lock_folder.c_str(), 1);
+    try {
+      platform::FileLock lock(Project());
+      ADD_FAILURE() << "locked: " << lock.locked();
+    } catch (const platform::LockUnavailableError& refused) {
+      EXPECT_EQ(std::string(refused.what()), "cannot lock " + Project().string() + ": " + c.reason +
+                                                 "; KDXML_LOCK_DIR names another lock folder");
+    }
+  }
+  EXPECT_EQ(fixtures::ReadFile(file), "not a folder");
+}
+
 TEST(PlaceFile, AKeptTargetIsNeverReplacedAndAMissingOneIsMade) {
   fixtures::ScratchFolder scratch;
   const fs::path from = scratch.path() / "new.part1";

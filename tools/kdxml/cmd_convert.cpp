@@ -2,6 +2,7 @@
 // archive of the other host version) called with the request the options give.
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -121,6 +122,20 @@ bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
   return true;
 }
 
+// An archive that lies in the project folder its import writes (the target folder's folder named after
+// the archive up to its first ".") would be replaced with that project: refused before the job, true.
+bool RefuseArchiveInItsProject(HostOptions& options, const ConvertOptions& convert) {
+  const std::string root = RequireRoot(options);
+  const std::filesystem::path target =
+      convert.target.empty() ? ProjectsFolder(root) : platform::ResolvePath(convert.target);
+  const std::string file = platform::PathText(platform::ResolvePath(convert.archive).filename());
+  const std::string base = file.substr(0, file.find('.'));
+  // A name that gives no folder the job refuses itself.
+  if (!platform::IsPlainName(base)) return false;
+  return RefuseOutputThatIsInput(options, {target / base, "the project folder"},
+                                 {{convert.archive, "ARCHIVE"}});
+}
+
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
 // anything runs; afterwards the projects upgraded are named, and when the upgrade stopped at one,
 // those before it.
@@ -223,6 +238,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   AddRule(*import, *convert);
   import->add_flag("--overwrite", convert->overwrite, "unpack over a project of the same name (default: keep it)");
   import->callback([&options, convert] {
+    if (RefuseArchiveInItsProject(options, *convert)) return;
     RunJob(options, *convert, [](conversion::ConversionRequest& request) { return Import(request); });
   });
 }

@@ -114,6 +114,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       RefuseCommand(options, out + " is a folder; OUT names the file to write");
       return refused();
     }
+    // The bid is never written over the tender it is checked against.
+    if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{export_options->tender, "--tender"}}))
+      return refused();
     // The export refreshes the units' 000.GC: it writes the project.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();

@@ -52,8 +52,10 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     if (!project_lock) return;
     platform::ui::BatchBackend batch(ImportAnswers(*import));
     HostUi ui(batch);
+    // Without --project-no, the project is locked from the moment its number is answered.
+    LockProjectsAsNumbered(ui, root);
     LoadHostSettings(root);
-    const bidform::ImportOutcome outcome = ImportThroughHost(root);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root, import->project_no);
     options.exit_code = outcome.imported ? 0 : 1;
     if (outcome.imported) PrintImportAnswer(std::cout, outcome, "imported into");
   });

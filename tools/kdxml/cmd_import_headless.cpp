@@ -36,14 +36,22 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--overwrite", headless->overwrite, "import again into a project folder that is not empty");
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
+    // Resolved once: a relative folder is the one under the current folder, and the import is given
+    // the absolute path.
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
     const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
     if (!project_lock) return;
+    // One project's folder only: never the program folder, its projects folder or its own folders.
+    if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())
+      return RefuseCommand(options, refusal + ": PROJECT_DIR names one project's folder");
     // The folder of an import that was stopped holds no project, only its mark: importing again
-    // completes it without --overwrite. A whole project is replaced only when asked.
+    // completes it without --overwrite. A whole project is replaced only when asked, and only a project:
+    // a folder of other projects or of other files stays as it is.
     const bool stopped_import = HalfBuiltProjectMessage(platform::PathText(project)).has_value() &&
                                 !RecalculationMayFinish(platform::PathText(project));
-    if (!stopped_import && RefuseExistingTarget(options, project, headless->overwrite)) return;
+    if (!stopped_import && (RefuseExistingTarget(options, project, headless->overwrite) ||
+                            RefuseReplacingNoProject(options, project)))
+      return;
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
@@ -52,7 +60,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     HoldImportMarks marked_until_completed;
     const bidform::ImportOutcome outcome =
         exports::ImportControlPriceInto(platform::Cp936ToUtf8(HostRootArgument(root)),
-                                        AsThePlugInReadsIt(headless->file), AsThePlugInReadsIt(headless->project_dir));
+                                        AsThePlugInReadsIt(headless->file), AsThePlugInReadsIt(platform::PathText(project)));
     options.exit_code = outcome.imported ? 0 : 1;
     if (outcome.imported) {
       hostgen::AddQuantityTables(project);

@@ -78,12 +78,20 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       return RefuseCommand(options, pricing->archive + " is " + KindText(kind) +
                                         ", no project archive: ARCHIVE is the priced project archive (.V17, .V16 ...) "
                                         "and --tender FILE the tender file");
+    // The project is made where neither file may lie.
+    const std::string number =
+        pricing->project_no.empty() ? std::string(kDefaultProjectNumber) : pricing->project_no;
+    if (platform::IsPlainName(number) &&
+        RefuseOutputThatIsInput(options, {ProjectFolder(root, number), "the project folder"},
+                                {{pricing->archive, "ARCHIVE"}, {pricing->tender, "--tender"}}))
+      return;
     NoteUnexpectedKind(pricing->tender, {FileKind::kTender}, "import-pricing --tender");
     // The project is locked from the tender import to its last unit priced when its number is known.
     const auto project_lock = LockProjectToMake(options, root, pricing->project_no);
     if (!project_lock) return;
     platform::ui::BatchBackend batch(WindowImportAnswers(pricing->tender, pricing->project_no, false));
     HostUi ui(batch);
+    LockProjectsAsNumbered(ui, root);
     LoadHostSettings(root);
     // The archive is checked before the tender import: a refused archive leaves no unpriced project.
     const conversion::UnpackOutcome checked =
@@ -98,7 +106,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     // whole project; one whose unit could not be rolled back leaves it marked (the pricing keeps its
     // own mark then).
     HoldImportMarks marked_until_priced;
-    const bidform::ImportOutcome outcome = ImportThroughHost(root);
+    const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no);
     if (!outcome.imported) {
       options.exit_code = 1;
       return;

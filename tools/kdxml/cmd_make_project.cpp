@@ -76,8 +76,7 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
     try {
       if (arguments->overwrite && fs::is_directory(out) && !fs::is_empty(out)) {
         // Only a project is replaced: a folder of anything else stays.
-        if (!platform::FileExists(platform::PathText(out / "000.GC")))
-          return RefuseCommand(options, platform::PathText(out) + " holds no project (000.GC): --overwrite replaces a project only");
+        if (RefuseReplacingNoProject(options, out)) return;
         fs::remove_all(out);
       }
       if (out.has_extension()) {

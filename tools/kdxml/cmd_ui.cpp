@@ -3,6 +3,7 @@
 
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/text.h"
 #include "platform/ui_console.h"
@@ -17,6 +18,8 @@ void AddUiCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     platform::ui::ConsoleBackend console;
     HostUi ui(console, MessageOutput::kBackend);
+    // Each project the window's import makes is locked from the moment its number is typed.
+    LockProjectsAsNumbered(ui, root);
     LoadHostSettings(root, *current_project);
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     // The person at the terminal ends the session by closing the window, whatever the windows showed

@@ -3,8 +3,10 @@
 #include <array>
 #include <iostream>
 
+#include "common/import_marker.h"
 #include "export/archive_keys.h"
 #include "hostgen/recalc/host_recalc.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -111,10 +113,18 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
   }
 }
 
-void HintProjectNumber(const std::vector<std::string>& texts, const std::string& folder) {
+void HintProjectNumber(const std::vector<std::string>& texts, const std::string& root,
+                       const std::string& number) {
   for (const std::string& text : texts) {
     if (text.find("工程号已存在") == std::string::npos) continue;
-    Note("the project number is taken in " + folder + ": --project-no NUMBER gives the import another one");
+    const std::string project = platform::PathText(ProjectFolder(root, number));
+    if (HalfBuiltProjectMessage(project) && !RecalculationMayFinish(project)) {
+      Note("the import of project " + number + " did not end: delete its folder " + project +
+           " and import again; or --project-no NUMBER gives the import another number");
+      return;
+    }
+    Note("the project number is taken in " + platform::PathText(ProjectsFolder(root)) +
+         ": --project-no NUMBER gives the import another one");
     return;
   }
 }

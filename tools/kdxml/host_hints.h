@@ -42,8 +42,10 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
                      BidFormMode mode);
 
 // After an import that stopped on a number that is taken ("工程号已存在"): notes that --project-no
-// gives another one.
-void HintProjectNumber(const std::vector<std::string>& texts, const std::string& folder);
+// gives another one; when the project of that number in the program folder `root` is one whose import
+// did not end, the note names its folder to delete first and --project-no as the other way.
+void HintProjectNumber(const std::vector<std::string>& texts, const std::string& root,
+                       const std::string& number);
 
 // Writes a note of the host to standard error ("kdxml: " and the text).
 void Note(std::string_view text);

@@ -40,7 +40,7 @@ std::string AsThePlugInReadsIt(const std::string& text) {
   return platform::Cp936ToUtf8(platform::Utf8ToCp936(text));
 }
 
-bidform::ImportOutcome ImportThroughHost(const std::string& root) {
+bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no) {
   // The project stays marked until the host has given it its quantity tables too.
   HoldImportMarks marked_until_completed;
   bidform::ImportOutcome outcome =
@@ -52,7 +52,8 @@ bidform::ImportOutcome ImportThroughHost(const std::string& root) {
     hostgen::AddQuantityTables(outcome.project_folder);
     marked_until_completed.Finish();
   } else {
-    HintProjectNumber({outcome.error}, platform::PathText(ProjectsFolder(root)));
+    HintProjectNumber({outcome.error}, root,
+                      project_no.empty() ? std::string(kDefaultProjectNumber) : project_no);
   }
   return outcome;
 }

@@ -25,9 +25,9 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 // Runs the window road as the host does (Zj_Xml, with the answers the caller installed in its HostUi)
 // and gives back the outcome of the window's import, its project folder resolved; no import run counts
 // as not imported. The host takes an imported project over with the quantity tables its units lack;
-// an import refused for a number that is taken gets the note naming --project-no. Call after
-// LoadHostSettings.
-bidform::ImportOutcome ImportThroughHost(const std::string& root);
+// an import refused for a number that is taken gets the note naming what to do (`project_no`: the number
+// answered, empty for the window's default). Call after LoadHostSettings.
+bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no);
 
 // A text as the plug-in reads it when the host hands it over in code page 936: a character that code
 // page lacks does not come through.

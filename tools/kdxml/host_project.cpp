@@ -1,5 +1,8 @@
 #include "kdxml/host_project.h"
 
+#include <functional>
+#include <memory>
+
 #include "common/import_marker.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
@@ -11,6 +14,13 @@ namespace kdxml_host {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The note of a command that meets a lock another process holds, and waits.
+std::function<void(std::string_view)> NoteWaiting(const fs::path& path) {
+  return [path](std::string_view holders) {
+    Note(platform::PathText(path) + " is in use by " + std::string(holders) + "; waiting");
+  };
+}
 
 CLI::Validator FolderNameCheck(const std::string& what) {
   return CLI::Validator(
@@ -41,13 +51,48 @@ fs::path ProjectFolder(const std::string& root, const std::string& number) {
 std::optional<platform::FileLock> LockForCommand(HostOptions& options, const fs::path& path,
                                                  platform::LockMode mode) {
   try {
-    return platform::FileLock(path, mode, [&path](std::string_view holders) {
-      Note(platform::PathText(path) + " is in use by " + std::string(holders) + "; waiting");
-    });
+    return platform::FileLock(path, mode, NoteWaiting(path));
   } catch (const platform::LockBusyError& busy) {
     RefuseCommand(options, busy.what());
     return std::nullopt;
+  } catch (const platform::LockUnavailableError& unavailable) {
+    RefuseCommand(options, unavailable.what());
+    return std::nullopt;
   }
+}
+
+void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
+  auto held = std::make_shared<std::optional<platform::FileLock>>();
+  ui.OnAnswer([&ui, root, held](const platform::ui::Prompt& prompt, platform::ui::Reply& reply) {
+    if (prompt.kind != platform::ui::PromptKind::kInput || !reply.accepted ||
+        (prompt.text + prompt.caption).find("工程号") == std::string::npos)
+      return;
+    held->reset();
+    const std::string number = reply.value.empty() ? std::string(kDefaultProjectNumber) : reply.value;
+    // A number that is no folder name the import refuses itself; it makes no folder.
+    if (!platform::IsPlainName(number)) return;
+    const fs::path project = ProjectFolder(root, number);
+    try {
+      held->emplace(project, platform::LockMode::kExclusive, NoteWaiting(project));
+    } catch (const std::exception& refused) {
+      // Busy beyond the wait, or no lock to be had: the import does not start.
+      ui.Refuse(refused.what());
+      reply.accepted = false;
+      reply.answer = platform::ui::Answer::kCancel;
+    }
+  });
+}
+
+std::string NotAProjectFolder(const std::string& root, const fs::path& folder) {
+  const fs::path target = CanonicalPath(folder);
+  const fs::path program = CanonicalPath(root);
+  const fs::path projects = CanonicalPath(ProjectsFolder(root));
+  const std::string shown = platform::PathText(folder);
+  if (target == program) return shown + " is the program folder";
+  if (target == projects) return shown + " is the projects folder of the program folder";
+  if (Within(target, program) && !Within(target, projects))
+    return shown + " is a folder of the program folder " + root;
+  return {};
 }
 
 std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,

@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_session.h"
 #include "platform/file_lock.h"
 
 namespace kdxml_host {
@@ -59,7 +61,8 @@ class HeldProject {
 // The lock of `path` taken for the command (exclusive for a writer, shared for a reader); while
 // another process holds it, the note "kdxml: PATH is in use by process PID (COMMAND); waiting", then a
 // bounded wait (platform::LockWait). nullopt after the refusal (exit status 1) "kdxml: PATH is in use
-// by process PID (COMMAND); try again once it has ended".
+// by process PID (COMMAND); try again once it has ended", or the one that names why no lock can be
+// taken at all (platform::LockUnavailableError): a command never runs unlocked.
 std::optional<platform::FileLock> LockForCommand(HostOptions& options, const std::filesystem::path& path,
                                                  platform::LockMode mode);
 
@@ -68,6 +71,21 @@ std::optional<platform::FileLock> LockForCommand(HostOptions& options, const std
 // no folder name (the import refuses it).
 std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number);
+
+// The number the electronic-bid window gives a project when its number box is left empty.
+inline constexpr std::string_view kDefaultProjectNumber = "新工程";
+
+// From now on, each project number answered in the window's number box (the window road of an import:
+// `import`, `import-pricing`, `ui`) locks the project to be made under it (exclusive, as
+// LockForCommand) before the import makes its folder, until the next number or the end of `ui`'s life: a
+// project whose import is running is in use, never stopped. A project in use beyond the wait is refused
+// through `ui` and the number box counts as cancelled.
+void LockProjectsAsNumbered(HostUi& ui, const std::string& root);
+
+// Why `folder` can be no project folder of the program folder `root`: it is the program folder, its
+// projects folder, or another folder of the program folder outside the projects folder; "" when it can
+// be one.
+std::string NotAProjectFolder(const std::string& root, const std::filesystem::path& folder);
 
 // The folder of project `number`, locked for `use` (LockForCommand); empty after the refusal
 // (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the lock's

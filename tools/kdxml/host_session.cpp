@@ -6,6 +6,7 @@
 
 #include "common/settings.h"
 #include "exports/exports.h"
+#include "hostgen/install/host_install.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "platform/paths.h"
@@ -44,6 +45,13 @@ void NoteCompletedName(const platform::ui::Prompt& prompt, const platform::ui::R
   if (completed == typed || platform::FileExists(completed)) return;
   Note(TerminalText("the open dialog completes “" + typed + "” as typed without an extension to “" + completed +
                     "”, which is not there"));
+}
+
+// How the question of a prompt reads to the user: a window's title, else the text it asks.
+std::string QuestionText(const platform::ui::Prompt& prompt) {
+  if (prompt.kind == platform::ui::PromptKind::kForm || prompt.text.empty())
+    return prompt.caption.empty() ? prompt.text : prompt.caption;
+  return prompt.text;
 }
 
 }  // namespace
@@ -99,6 +107,8 @@ const platform::ui::StatusView* HostUi::LastStatus(std::string_view window) cons
 }
 
 void HostUi::Show(const platform::ui::Prompt& prompt) {
+  // The system ending its command on the question left unanswered: the host has said it already.
+  if (!unanswered_.empty() && prompt.text.find(unanswered_) != std::string::npos) return;
   if (output_ != MessageOutput::kBackend) {
     Print(prompt);
     return;
@@ -117,9 +127,14 @@ platform::ui::Reply HostUi::Ask(const platform::ui::Prompt& prompt) {
     question_unanswered_ = true;
     const std::string_view option = OptionAnswering(prompt);
     if (option.empty()) throw;
-    throw platform::ui::UnansweredQuestion(std::string(unanswered.what()) + "; " + std::string(option) +
-                                           " answers it");
+    // Refused as the host refuses: the question as the user knows it and the option that answers it.
+    const std::string refusal =
+        "the question “" + QuestionText(prompt) + "” needs an answer: " + std::string(option) + " gives it";
+    Refuse(refusal);
+    unanswered_ = refusal;
+    throw platform::ui::UnansweredQuestion(refusal);
   }
+  if (answered_) answered_(prompt, reply);
   NoteRefusal(prompt, reply);
   NoteCompletedName(prompt, reply);
   return reply;
@@ -160,6 +175,72 @@ bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& tar
   return true;
 }
 
+std::filesystem::path CanonicalPath(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+  while (canonical.has_relative_path() && !canonical.has_filename()) canonical = canonical.parent_path();
+  return canonical;
+}
+
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto at = inner.begin();
+  for (const auto& part : outer) {
+    if (at == inner.end() || *at != part) return false;
+    ++at;
+  }
+  return true;
+}
+
+bool RefuseOutputThatIsInput(HostOptions& options, const NamedPath& output,
+                             const std::vector<NamedPath>& inputs) {
+  // The paths as the system opens them: a name matched without regard to ASCII case is the same file.
+  const auto opened = [](const std::filesystem::path& path) {
+    return platform::ResolvePath(platform::PathText(path));
+  };
+  const std::filesystem::path written = CanonicalPath(opened(output.path));
+  const std::string output_text = output.name + " " + platform::PathText(output.path);
+  for (const NamedPath& input : inputs) {
+    if (input.path.empty()) continue;
+    const std::filesystem::path read = CanonicalPath(opened(input.path));
+    const std::string input_text = input.name + " " + platform::PathText(input.path);
+    std::error_code error;
+    const bool same =
+        read == written || std::filesystem::equivalent(opened(output.path), opened(input.path), error);
+    std::string refusal;
+    if (same)
+      refusal = output_text + " is the same file as " + input_text + ", which the command reads";
+    else if (Within(written, read))
+      refusal = output_text + " lies in " + input_text + ", which the command reads";
+    else if (Within(read, written))
+      refusal = input_text + ", which the command reads, lies in " + output_text;
+    if (refusal.empty()) continue;
+    RefuseCommand(options, refusal + "; nothing was written");
+    return true;
+  }
+  return false;
+}
+
+bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(folder, error) || fs::is_empty(folder, error) || error) return false;
+  if (platform::FileExists(platform::PathText(folder / "000.GC"))) return false;
+  std::set<std::string> held;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (platform::FileExists(platform::PathText(it->path() / "000.GC")))
+      held.insert(platform::PathText(it->path().filename()));
+  std::string projects;
+  for (const std::string& project : held) projects += (projects.empty() ? "" : ", ") + project;
+  RefuseCommand(options, platform::PathText(folder) +
+                             (projects.empty()
+                                  ? " holds no project (000.GC)"
+                                  : " holds the projects " + projects + ", no project of its own (000.GC)") +
+                             ": --overwrite replaces a project only");
+  return true;
+}
+
 std::string RequireRoot(const HostOptions& options) {
   if (options.root.empty()) {
     throw CLI::ValidationError("--root", "no program folder: give --root DIR or set KDXML_ROOT");
@@ -170,6 +251,12 @@ std::string RequireRoot(const HostOptions& options) {
   std::error_code error;
   if (!std::filesystem::is_directory(root, error))
     throw CLI::ValidationError("--root", "no program folder at " + root + " (init-host makes one)");
+  // A folder that holds no installation is not written into: the settings would make the host's
+  // folders in it.
+  if (!hostgen::IsHostInstallation(root))
+    throw CLI::ValidationError("--root", root +
+                                             " holds no host installation (no INIT.INI); `kdxml --root DIR "
+                                             "init-host` makes one in a missing or empty folder DIR");
   return root;
 }
 

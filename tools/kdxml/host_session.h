@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -55,6 +56,12 @@ class HostUi : public platform::ui::Backend {
   void PrintNoticesAsResults() { notices_are_results_ = true; }
   // The last view of a status window that was shown (a progress window's position), if any.
   const platform::ui::StatusView* LastStatus(std::string_view window) const;
+  // Called with every question the user's backend answered and its reply, before the system has it: the
+  // host acts on an answer as it is given (it locks the project whose number was typed) and may turn
+  // it into a cancel.
+  void OnAnswer(std::function<void(const platform::ui::Prompt&, platform::ui::Reply&)> answered) {
+    answered_ = std::move(answered);
+  }
 
   void Show(const platform::ui::Prompt& prompt) override;
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override;
@@ -70,6 +77,10 @@ class HostUi : public platform::ui::Backend {
   MessageOutput output_;
   platform::ui::BackendScope scope_;
   bool question_unanswered_ = false;
+  // The host's refusal of the question left unanswered, said once: the system's message that repeats
+  // it as the error ending its command is not printed again.
+  std::string unanswered_;
+  std::function<void(const platform::ui::Prompt&, platform::ui::Reply&)> answered_;
   bool notices_are_results_ = false;
   std::vector<std::string> messages_;
   // Wait and progress windows of a command run in batch are drawn on stderr: stdout holds results only.
@@ -85,8 +96,32 @@ void RefuseCommand(HostOptions& options, std::string_view text);
 // ("kdxml: TARGET exists; --overwrite replaces it") and gives true.
 bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite);
 
-// The program folder as an absolute path text; throws CLI::ValidationError (a usage error) when
-// neither --root nor KDXML_ROOT gives one.
+// The canonical form of a path: absolute, links resolved as far as it exists, no "." or "..", no
+// trailing separator. Two spellings of one file or folder give one form.
+std::filesystem::path CanonicalPath(const std::filesystem::path& path);
+// Whether `inner` is `outer` or lies in it (both canonical).
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+// A path of the command line with the name the command gives it ("OUT", "--tender").
+struct NamedPath {
+  std::filesystem::path path;
+  std::string name;
+};
+
+// When the command would write `output` over what it reads: `output` is one of `inputs` (the same
+// file, also through a link or another spelling of its path), lies in an input folder, or an input lies
+// in the output folder; refuses naming both, before anything is written, and gives true.
+bool RefuseOutputThatIsInput(HostOptions& options, const NamedPath& output,
+                             const std::vector<NamedPath>& inputs);
+
+// When `folder` is a folder that is not empty and holds no project (no 000.GC), and so is no project
+// that --overwrite may replace: refuses ("PATH holds no project (000.GC): --overwrite replaces a project
+// only", naming the projects it holds when it holds some) and gives true.
+bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder);
+
+// The program folder as an absolute path text. Throws CLI::ValidationError (a usage error) when
+// neither --root nor KDXML_ROOT gives one, or when it names no host installation (only init-host makes
+// one): nothing is written into a folder that is none.
 std::string RequireRoot(const HostOptions& options);
 
 // Declares the program folder as the host's executable folder and loads the settings as a host does
