@@ -52,6 +52,7 @@ class ProjectMarkTest : public e2e::HostProgramTest {
 // refused until an import runs to its end.
 TEST_F(ProjectMarkTest, AHeadlessImportWhoseLastStepFailsLeavesTheProjectMarked) {
   const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / "旧单位" / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / "旧单位" / "工程库.DB", "no database at all, only some text to read");
   EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
@@ -68,6 +69,7 @@ TEST_F(ProjectMarkTest, AHeadlessImportWhoseLastStepFailsLeavesTheProjectMarked)
 // before it writes anything.
 TEST_F(ProjectMarkTest, AnImportWhoseMarkCannotBeWrittenWritesNothing) {
   const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / std::string(kImportMarkerFile) / "内容.txt", "x");
   const e2e::Listing before = e2e::ListingOf(project);
   EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
@@ -83,6 +85,7 @@ TEST_F(ProjectMarkTest, AUnitFolderThatCannotBeMadeFailsTheImport) {
   const std::vector<fs::path> units = Units(made);
   ASSERT_FALSE(units.empty());
   const fs::path project = Projects() / "控制价";
+  fixtures::WriteFile(project / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / units.back().filename(), "a file where the unit folder goes");
   EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
   EXPECT_NE(output().find("无法创建单位工程文件夹"), std::string::npos) << output();
