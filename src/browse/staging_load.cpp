@@ -16,14 +16,67 @@ std::string RequiredAttribute(platform::xml::Node element, std::string_view name
   return std::move(attribute.text);
 }
 
-bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name) {
-  const std::string text = RequiredAttribute(element, name);
+bool BooleanAttributeText(std::string_view element, std::string_view attribute, std::string_view text) {
   bool converted = false;
-  const platform::db::Value value = platform::db::ConvertText(platform::db::Storage::kBoolean, text, &converted);
+  const platform::db::Value value =
+      platform::db::ConvertText(platform::db::Storage::kBoolean, text, &converted);
   if (!converted || text.empty()) {
-    throw LoadError("元素“" + std::string(element.Name()) + "”的属性“" + std::string(name) + "”不是逻辑值：" + text);
+    throw LoadError("元素“" + std::string(element) + "”的属性“" + std::string(attribute) + "”不是逻辑值：" +
+                    std::string(text));
   }
   return value.as_bool();
+}
+
+bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name) {
+  return BooleanAttributeText(element.Name(), name, RequiredAttribute(element, name));
+}
+
+ElementColumns::ElementColumns(std::initializer_list<std::span<const AttributeColumn>> lists,
+                               std::span<const std::string_view> more) {
+  for (const std::span<const AttributeColumn> list : lists)
+    for (const AttributeColumn& column : list)
+      targets_.push_back({column.column, selection_.Add(column.attribute), column.required});
+  for (std::string_view attribute : more) selection_.Add(attribute);
+}
+
+void ElementColumns::Read(platform::xml::Node element) {
+  selection_.Read(element);
+  element_ = element.Name();
+}
+
+void ElementColumns::Write(StagingRows& rows, platform::xml::Node element) {
+  Read(element);
+  platform::db::DataSet& data_set = rows.rows();
+  for (Target& target : targets_) {
+    const char* value = selection_.Find(target.attribute);
+    if (value == nullptr) {
+      if (target.required) throw LoadError(MissingAttributeText(element_, selection_.name(target.attribute)));
+      continue;
+    }
+    // A column the table lacks fails here, on its first value, as a write by name does.
+    if (target.field < 0) target.field = data_set.field_index(target.column);
+    if (target.field < 0) data_set.field(target.column);
+    data_set.field(target.field).set_text(value);
+  }
+}
+
+const char* ElementColumns::Find(std::string_view attribute) const {
+  const std::size_t index = selection_.IndexOf(attribute);
+  if (index == platform::xml::AttributeSelection::npos)
+    throw std::logic_error("the attribute " + std::string(attribute) + " is not read from " +
+                           std::string(element_));
+  return selection_.Find(index);
+}
+
+std::string_view ElementColumns::Value(std::string_view attribute) const {
+  const char* value = Find(attribute);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+std::string_view ElementColumns::Required(std::string_view attribute) const {
+  const char* value = Find(attribute);
+  if (value == nullptr) throw LoadError(MissingAttributeText(element_, attribute));
+  return value;
 }
 
 bool StagingRows::Open(platform::db::Connection& connection, std::string_view table) {
@@ -38,11 +91,13 @@ bool StagingRows::Open(platform::db::Connection& connection, std::string_view ta
   }
 }
 
-void StagingRows::SetRequired(std::string_view column, platform::xml::Node element, std::string_view attribute) {
+void StagingRows::SetRequired(std::string_view column, platform::xml::Node element,
+                              std::string_view attribute) {
   Set(column, RequiredAttribute(element, attribute));
 }
 
-void StagingRows::SetOptional(std::string_view column, platform::xml::Node element, std::string_view attribute) {
+void StagingRows::SetOptional(std::string_view column, platform::xml::Node element,
+                              std::string_view attribute) {
   const platform::xml::AttributeText value = element.Attribute(attribute);
   if (!value.missing) Set(column, value.text);
 }

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
@@ -70,6 +73,47 @@ struct AttributeColumn {
   std::string_view attribute;
   bool required;
 };
+
+// The attributes a loader reads from the elements of one kind (the rows of a section, thousands per
+// table), and the columns of its rows they fill: each element's attributes are read in one walk
+// (platform::xml::AttributeSelection) and each column's field is found in the table once, on its first
+// row, instead of by name for every value. One reader writes into one open table.
+class ElementColumns {
+ public:
+  // The columns of the lists, which Write sets in order, and further attributes the loader reads
+  // itself (Has, Value, Required). The names are kept as views: names of static storage.
+  explicit ElementColumns(std::initializer_list<std::span<const AttributeColumn>> lists,
+                          std::span<const std::string_view> more = {});
+
+  // Reads the element's attributes: Has, Value and Required answer for it until the next Read.
+  void Read(platform::xml::Node element);
+  // Reads the element, then sets the columns of the rows' current row as SetAttributeColumns does.
+  void Write(StagingRows& rows, platform::xml::Node element);
+
+  // An attribute of the columns or the further ones, in the element read last: its text, nullptr when
+  // the element lacks it.
+  const char* Find(std::string_view attribute) const;
+  bool Has(std::string_view attribute) const { return Find(attribute) != nullptr; }
+  // Its text; empty when the element lacks it.
+  std::string_view Value(std::string_view attribute) const;
+  // Its text; LoadError naming the element and the attribute when the element lacks it.
+  std::string_view Required(std::string_view attribute) const;
+
+ private:
+  struct Target {
+    std::string_view column;
+    std::size_t attribute;  // its index in the selection
+    bool required;
+    int field = -1;  // the column's position in the table, found on the first row
+  };
+  platform::xml::AttributeSelection selection_;
+  std::vector<Target> targets_;
+  std::string_view element_;  // the name of the element read last, for the messages
+};
+
+// A Boolean attribute's text as RequiredBooleanAttribute takes it; LoadError naming the element and the
+// attribute when it is no Boolean.
+bool BooleanAttributeText(std::string_view element, std::string_view attribute, std::string_view text);
 
 // Sets the columns of the current row from the element's attributes, in the order given.
 template <class Columns>

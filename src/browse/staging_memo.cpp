@@ -20,11 +20,11 @@ void StagingMemo::AddFields(std::initializer_list<std::string_view> fields) {
   text_ += "\r\n";
 }
 
-void StagingMemo::AddRequired(platform::xml::Node element, std::initializer_list<std::string_view> attributes) {
+void StagingMemo::AddRequired(const ElementColumns& element, std::span<const std::string_view> attributes) {
   bool first = true;
   for (std::string_view attribute : attributes) {
     if (!first) text_ += FieldSeparator;
-    text_ += RequiredAttribute(element, attribute);
+    text_ += element.Required(attribute);
     first = false;
   }
   text_ += "\r\n";
@@ -70,6 +70,8 @@ std::span<const KindDigit> RegionalKinds() {
   return kinds;
 }
 
-std::string_view RegionalSupplierWord(std::string_view code) { return LeadingInteger(code) == 1 ? "甲供" : "乙供"; }
+std::string_view RegionalSupplierWord(std::string_view code) {
+  return LeadingInteger(code) == 1 ? "甲供" : "乙供";
+}
 
 }  // namespace browse

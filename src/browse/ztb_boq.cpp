@@ -23,8 +23,10 @@ namespace bill_item = exchange_format::bill_item;
 
 constexpr std::string_view kProgressCaption = "正在导分部分项清单,请稍候...";
 
-constexpr std::array<AttributeColumn, 4> kDivisionColumns = {{
-    {"编号", "编号", false}, {"名称", "名称", true}, {"是否税前项目", "是否税前项目", true}, {"备注", "备注", false}}};
+constexpr std::array<AttributeColumn, 4> kDivisionColumns = {{{"编号", "编号", false},
+                                                              {"名称", "名称", true},
+                                                              {"是否税前项目", "是否税前项目", true},
+                                                              {"备注", "备注", false}}};
 
 // The columns an item and a quota take alike, read first, then those of each kind.
 constexpr std::array<AttributeColumn, 18> kPricedRowColumns = {{
@@ -67,17 +69,26 @@ constexpr std::array<AttributeColumn, 5> kQuotaColumns = {{
 
 // The attributes of a quota that 定额信息 lists, one "name, value" line each when present.
 constexpr std::array<std::string_view, 9> kQuotaInformation = {
-    "标准编码", "定额库编号", "措施取费标记", "施工超高取费基础", "脚手架搭拆取费基础",
+    "标准编码",         "定额库编号",       "措施取费标记",       "施工超高取费基础", "脚手架搭拆取费基础",
     "高层建筑取费基础", "施工超高取费系数", "脚手架搭拆取费系数", "高层建筑取费系数"};
 
-// The lines of the first child of that name, one per child element with the attributes as fields;
-// the empty text when there is no such child.
-std::string DetailLines(platform::xml::Node parent, std::string_view child_name,
-                        std::initializer_list<std::string_view> attributes) {
+// The lines of the first child of that name, one per child element with the attributes as fields
+// (each required), read through `reader`, which selects them; the empty text when there is no such child.
+std::string DetailLines(platform::xml::Node parent, std::string_view child_name, ElementColumns& reader,
+                        std::span<const std::string_view> attributes) {
   StagingMemo lines;
-  for (const platform::xml::Node line : parent.Child(child_name).Children()) lines.AddRequired(line, attributes);
+  for (const platform::xml::Node line : parent.Child(child_name).Children()) {
+    reader.Read(line);
+    lines.AddRequired(reader, attributes);
+  }
   return lines.text();
 }
+
+constexpr std::array<std::string_view, 2> kFeatureFields = {"特征名称", "特征描述"};
+constexpr std::array<std::string_view, 6> kAnalysisFields = {
+    bill::kResourceCode, bill::kResourceName, bill::kUnit, bill::kQuantity, bill::kPrice, bill::kAmount};
+constexpr std::array<std::string_view, 3> kConsumptionFields = {bill::kSupplier, bill::kResourceCode,
+                                                                bill::kConsumption};
 
 // Writes every row of one walk through one open data set: opening the table again for each nested
 // division or item would read the rowids of the whole table each time. The walk keeps a stack of its
@@ -91,19 +102,21 @@ class BillItemWriter {
   // elements after it on its own level.
   void Walk(bool tax_exempt, platform::xml::Node node) {
     if (!node) return;
-    const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(node.ChildCount()));
+    const ScopedWindow progress =
+        ScopedWindow::Progress(kProgressCaption, static_cast<int>(node.ChildCount()));
     int top_step = 0;
-    platform::xml::WalkElements(node, Level{tax_exempt}, [&](platform::xml::Node child, Level& level, int depth) {
-      if (depth == 1) progress.Step(++top_step);
-      return Visit(child, level);
-    });
+    platform::xml::WalkElements(node, Level{tax_exempt},
+                                [&](platform::xml::Node child, Level& level, int depth) {
+                                  if (depth == 1) progress.Step(++top_step);
+                                  return Visit(child, level);
+                                });
   }
 
  private:
   struct Level {
     bool tax_exempt = false;
-    bool of_item = false;       // the level holds an item's children: only its first 定额 is walked
-    bool quotas_done = false;   // that 定额 has been walked
+    bool of_item = false;      // the level holds an item's children: only its first 定额 is walked
+    bool quotas_done = false;  // that 定额 has been walked
   };
 
   std::optional<Level> Visit(platform::xml::Node child, Level& level) {
@@ -129,9 +142,10 @@ class BillItemWriter {
   bool Division(platform::xml::Node division) {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows_, division, kDivisionColumns);
+    division_.Write(rows_, division);
     rows_.Set("Mark", "部");
-    const bool flag = RequiredBooleanAttribute(division, "是否税前项目");
+    const bool flag =
+        BooleanAttributeText(division.Name(), "是否税前项目", division_.Required("是否税前项目"));
     rows_.Post();
     return flag;
   }
@@ -140,22 +154,19 @@ class BillItemWriter {
   void Item(bool tax_exempt, platform::xml::Node item) {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows_, item, kPricedRowColumns);
-    SetAttributeColumns(rows_, item, kItemColumns);
-    const std::vector<std::string> lines = SplitLines(item.AttributeValue("名称"));
+    item_.Write(rows_, item);
+    const std::vector<std::string> lines = SplitLines(item_.Value(bill_item::kName));
     if (!lines.empty()) rows_.Set("名称", lines.front());
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     rows_.Set("Mark", "项");
-    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, {"特征名称", "特征描述"}));
-    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis,
-                                         {bill::kResourceCode, bill::kResourceName, bill::kUnit, bill::kQuantity,
-                                          bill::kPrice, bill::kAmount}));
+    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, feature_line_, kFeatureFields));
+    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis, analysis_line_, kAnalysisFields));
     rows_.Post();
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
       rows_.Append();
       rows_.SetInteger("工程ID", project_id_);
-      rows_.SetRequired("取费标准ID", item, "取费标准ID");
+      rows_.Set("取费标准ID", item_.Required(exchange_format::fee_standard::kId));
       rows_.Set("名称", lines[j]);
       rows_.rows().field("是否税前项目").set_bool(tax_exempt);
       rows_.Set("Mark", "描述");
@@ -166,21 +177,21 @@ class BillItemWriter {
   void Quota(bool tax_exempt, platform::xml::Node quota) {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
-    SetAttributeColumns(rows_, quota, kPricedRowColumns);
-    SetAttributeColumns(rows_, quota, kQuotaColumns);
+    quota_.Write(rows_, quota);
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     StagingMemo information;
     for (std::string_view attribute : kQuotaInformation)
-      if (quota.HasAttribute(attribute)) information.AddFields({attribute, quota.AttributeValue(attribute)});
+      if (const char* value = quota_.Find(attribute)) information.AddFields({attribute, value});
     rows_.Set("定额信息", information.text());
     rows_.Set("Mark", "定额");
     // Once one child is a consumption line, every child element gives a line.
     if (!quota.Child(bill::kConsumptionLine).IsNull()) {
       StagingMemo consumption;
       for (const platform::xml::Node line : quota.Children()) {
-        const std::string_view supplier = RegionalSupplierWord(RequiredAttribute(line, bill::kSupplier));
-        consumption.AddFields(
-            {RequiredAttribute(line, bill::kResourceCode), supplier, RequiredAttribute(line, bill::kConsumption)});
+        consumption_line_.Read(line);
+        const std::string_view supplier = RegionalSupplierWord(consumption_line_.Required(bill::kSupplier));
+        consumption.AddFields({consumption_line_.Required(bill::kResourceCode), supplier,
+                               consumption_line_.Required(bill::kConsumption)});
       }
       rows_.Set("定额消耗量明细", consumption.text());
     }
@@ -189,6 +200,12 @@ class BillItemWriter {
 
   StagingRows& rows_;
   std::int64_t project_id_;
+  ElementColumns division_{{kDivisionColumns}};
+  ElementColumns item_{{kPricedRowColumns, kItemColumns}};
+  ElementColumns quota_{{kPricedRowColumns, kQuotaColumns}, kQuotaInformation};
+  ElementColumns feature_line_{{}, kFeatureFields};
+  ElementColumns analysis_line_{{}, kAnalysisFields};
+  ElementColumns consumption_line_{{}, kConsumptionFields};
 };
 
 }  // namespace
@@ -201,11 +218,13 @@ void ImportZtbBillItems(platform::db::Connection& staging, std::int64_t project_
   WriteZtbBillItems(rows, project_id, tax_exempt, node);
 }
 
-void WriteZtbBillItems(StagingRows& rows, std::int64_t project_id, bool tax_exempt, platform::xml::Node node) {
+void WriteZtbBillItems(StagingRows& rows, std::int64_t project_id, bool tax_exempt,
+                       platform::xml::Node node) {
   BillItemWriter(rows, project_id).Walk(tax_exempt, node);
 }
 
-void ImportZtbBoqSection(platform::db::Connection& staging, std::int64_t project_id, platform::xml::Node section) {
+void ImportZtbBoqSection(platform::db::Connection& staging, std::int64_t project_id,
+                         platform::xml::Node section) {
   ImportZtbBillItems(staging, project_id, "清单表", false, section);
 }
 

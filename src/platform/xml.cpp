@@ -1,17 +1,17 @@
 #include "platform/xml.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 #include <fstream>
-#include <stdexcept>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/paths.h"
@@ -92,7 +92,9 @@ std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view 
 
 // Whether XML 1.0 allows the character: of the controls below U+0020 only tab, line feed and carriage
 // return.
-bool IsXmlControl(unsigned long point) { return point < 0x20 && point != '\t' && point != '\n' && point != '\r'; }
+bool IsXmlControl(unsigned long point) {
+  return point < 0x20 && point != '\t' && point != '\n' && point != '\r';
+}
 
 // The value of the character reference "&#...;" at `at`; nullopt when the text there is none.
 std::optional<unsigned long> CharacterReference(std::string_view text, std::size_t at) {
@@ -103,7 +105,8 @@ std::optional<unsigned long> CharacterReference(std::string_view text, std::size
   const std::size_t end = text.find(';', digits);
   if (end == std::string_view::npos || end == digits || end - digits > 8) return std::nullopt;
   const std::string number(text.substr(digits, end - digits));
-  if (number.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) return std::nullopt;
+  if (number.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return std::nullopt;
   return std::stoul(number, nullptr, hex ? 16 : 10);
 }
 
@@ -163,7 +166,8 @@ TextCheck CheckText(std::string_view bytes) {
     const std::string declared = DeclaredEncoding(bytes);
     if (IsCp936Name(declared)) return {Action::kConvertCp936, pugi::encoding_utf8, {}};
     if (!declared.empty() && !IsReadAsIs(declared))
-      return {Action::kRefuse, {},
+      return {Action::kRefuse,
+              {},
               "文件声明的编码 " + declared + " 无法识别（只能读取 UTF-8、UTF-16 和 GB2312/GBK/GB18030）"};
   }
   // Without a declaration the text must be UTF-8; bytes of another code page would become names and
@@ -292,6 +296,67 @@ void Node::SetText(std::string_view text) { node_.text().set(std::string(text).c
 
 // ---------------------------------------------------------------------------------------------------
 
+AttributeSelection::AttributeSelection(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) Add(name);
+}
+
+std::size_t AttributeSelection::Add(std::string_view name) {
+  const std::size_t known = IndexOf(name);
+  if (known != npos) return known;
+  names_.push_back(name);
+  values_.push_back(nullptr);
+  // The places learnt so far took the name as one not selected.
+  places_.clear();
+  return names_.size() - 1;
+}
+
+// A caller names the attributes by the constants it selected them by: the same text at the same place,
+// compared before the texts of the others.
+std::size_t AttributeSelection::IndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i].data() == name.data() && names_[i].size() == name.size()) return i;
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) return i;
+  return npos;
+}
+
+bool AttributeSelection::HoldsAt(const Place& place, const char* name) const {
+  if (place.name >= 0) {
+    const std::string_view expected = names_[static_cast<std::size_t>(place.name)];
+    return std::strncmp(name, expected.data(), expected.size()) == 0 && name[expected.size()] == '\0';
+  }
+  return place.name == kOther && std::strcmp(name, place.other.c_str()) == 0;
+}
+
+void AttributeSelection::Identify(Place& place, const char* name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (NameIs(name, names_[i])) {
+      place.name = static_cast<int>(i);
+      place.other.clear();
+      return;
+    }
+  }
+  place.name = kOther;
+  place.other.assign(name);
+}
+
+void AttributeSelection::Read(Node element) {
+  std::fill(values_.begin(), values_.end(), nullptr);
+  std::size_t at = 0;
+  for (pugi::xml_attribute attribute = element.raw().first_attribute(); attribute;
+       attribute = attribute.next_attribute(), ++at) {
+    const char* name = attribute.name();
+    if (at == places_.size()) places_.emplace_back();
+    Place& place = places_[at];
+    if (!HoldsAt(place, name)) Identify(place, name);
+    if (place.name < 0) continue;
+    const char*& value = values_[static_cast<std::size_t>(place.name)];
+    if (value == nullptr) value = attribute.value();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
 Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
 Document::Document(Document&&) noexcept = default;
 
@@ -340,7 +405,8 @@ bool Document::LoadLargeFile(std::string_view path, std::string* error) {
   // A large file is read into memory of its own, without the zero-fill of a string's.
   const int descriptor = OpenRegularFile(path);
   struct stat status {};
-  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && static_cast<std::size_t>(status.st_size) >= kArenaFileSize) {
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 &&
+      static_cast<std::size_t>(status.st_size) >= kArenaFileSize) {
     auto arena = std::make_unique<LoadArena>();
     char* text = nullptr;
     const auto size = static_cast<std::size_t>(status.st_size);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -72,6 +73,51 @@ class Node {
 
  private:
   pugi::xml_node node_;
+};
+
+// Reads the attributes a reader asks for, by names it knows in advance, from many elements of one kind
+// (the rows of a section): each element's attribute list is walked once and every attribute matched to
+// the name it bears, instead of walking the list once per name asked, which costs an element of n
+// attributes read by n names n * n comparisons. An attribute is first compared with the name the
+// element read before held at the same place, so elements written alike cost one comparison per
+// attribute. When an element has two attributes of one name, the first one is read, as
+// Node::Attribute reads it.
+class AttributeSelection {
+ public:
+  // The names are kept as views: names of static storage (the constants of the exchange formats).
+  // A name given twice is selected once.
+  AttributeSelection() = default;
+  explicit AttributeSelection(std::initializer_list<std::string_view> names);
+
+  // Adds a name to the selection; its index (the index it already had when given before).
+  std::size_t Add(std::string_view name);
+  // The index of a selected name; npos when it is not selected.
+  std::size_t IndexOf(std::string_view name) const;
+  std::size_t size() const { return names_.size(); }
+  std::string_view name(std::size_t index) const { return names_[index]; }
+
+  // Reads the element's attributes of the selected names, replacing those of the element read before.
+  void Read(Node element);
+  // The value of the selected name in the element read last; nullptr when it has no such attribute.
+  const char* Find(std::size_t index) const { return values_[index]; }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  // What the element read before held at a place of its attribute list: the index of a selected name,
+  // kOther and the name when that attribute was not selected, kUnknown at a place it did not have.
+  static constexpr int kOther = -1;
+  static constexpr int kUnknown = -2;
+  struct Place {
+    int name = kUnknown;
+    std::string other;
+  };
+  bool HoldsAt(const Place& place, const char* name) const;
+  void Identify(Place& place, const char* name) const;
+
+  std::vector<std::string_view> names_;
+  std::vector<const char*> values_;
+  std::vector<Place> places_;
 };
 
 class Document {

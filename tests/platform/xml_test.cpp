@@ -71,6 +71,35 @@ TEST(XmlTest, ChildrenByIndexAndNameAndMissingAttributes) {
   EXPECT_EQ(root.Child("无").ChildCount(), 0u);
 }
 
+// Each element is read as Node::Attribute reads it, whatever order its attributes come in, which of
+// them it lacks, which others it has, and when it has one name twice.
+TEST(XmlTest, SelectedAttributesReadAsByNameOverElementsOfAnyOrder) {
+  xml::Document document;
+  ASSERT_TRUE(
+      document.LoadBytes("<表>"
+                         "<行 编码=\"1\" 名称=\"甲\" 单价=\"2.5\"/>"
+                         "<行 编码=\"2\" 名称=\"乙\" 单价=\"3\"/>"
+                         "<行 单价=\"4\" 其他=\"x\" 编码=\"3\"/>"
+                         "<行 编码=\"4\" 编码=\"5\" 名称=\"\" 其他=\"y\" 附加=\"z\"/>"
+                         "<行/>"
+                         "<行 名=\"短\" 名称甲=\"长\" 编码=\"6\"/>"
+                         "</表>"));
+  xml::AttributeSelection selection({"编码", "名称", "单价"});
+  EXPECT_EQ(selection.Add("名称"), 1u);
+  EXPECT_EQ(selection.size(), 3u);
+  EXPECT_EQ(selection.IndexOf(std::string("单价")), 2u);
+  EXPECT_EQ(selection.IndexOf("其他"), xml::AttributeSelection::npos);
+  for (const xml::Node row : document.Root().Children()) {
+    selection.Read(row);
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+      const xml::AttributeText expected = row.Attribute(selection.name(i));
+      const char* value = selection.Find(i);
+      EXPECT_EQ(value == nullptr, expected.missing) << row.Attributes().size() << " " << selection.name(i);
+      if (value != nullptr) EXPECT_EQ(std::string(value), expected.text);
+    }
+  }
+}
+
 TEST(XmlTest, MultiLineAttributeValuesSurviveSaveAndLoad) {
   xml::Document document;
   ASSERT_TRUE(document.LoadBytes("<a 名称=\"第一行&#13;&#10;第二行\" 其他=\"x&#10;y\"/>"));
@@ -236,7 +265,8 @@ TEST(XmlTest, DocumentWrittenWhileMadeGivesTheWholeSavesBytes) {
 
 // A document of some 2 MiB: large files are read into memory of their own, not into a string.
 std::string LargeDocument(const std::string& encoding) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<建设项目 项目名称=\"南宁某工程\">\n";
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<建设项目 项目名称=\"南宁某工程\">\n";
   for (int i = 0; i < 20000; ++i)
     text += "  <清单项目 序号=\"" + std::to_string(i) + "\" 名称=\"土方开挖&amp;回填\" 工程量=\"1.5\"/>\n";
   return text + "</建设项目>\n";

@@ -44,7 +44,9 @@ bool Matches(const Value& stored, const Value& search, bool text_field) {
 // SQLite's order of two values of a column under the BINARY collation: no value first, then numbers
 // by value (whole and real numbers compared exactly), then texts, then blobs, both byte for byte.
 int CompareAsSqlite(const Value& a, const Value& b) {
-  const auto rank = [](const Value& value) { return value.is_null() ? 0 : value.is_number() ? 1 : value.is_text() ? 2 : 3; };
+  const auto rank = [](const Value& value) {
+    return value.is_null() ? 0 : value.is_number() ? 1 : value.is_text() ? 2 : 3;
+  };
   const int rank_a = rank(a);
   const int rank_b = rank(b);
   if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
@@ -203,8 +205,8 @@ void DataSet::open() {
     kind.reset();
     // Rows held whole are read in the table's order and put in order here: SQLite would copy every
     // column of every row through its sorter first, which costs as much again as reading them.
-    const bool sort_here =
-        writable_ && memory_ == RowMemory::kAllRows && SortsInMemory(*connection_, table_, order_column_, sql_);
+    const bool sort_here = writable_ && memory_ == RowMemory::kAllRows &&
+                           SortsInMemory(*connection_, table_, order_column_, sql_);
     std::string select = writable_ ? TableSelect("_rowid_, *", table_, sort_here ? "" : order_column_) : sql_;
     if (writable_ && memory_ == RowMemory::kAppendOnly) select += " LIMIT 0";  // the columns, no rows
     Statement statement = connection_->prepare(select);
@@ -230,7 +232,7 @@ void DataSet::read_rows(Statement& statement, int first_column, bool keep_values
     def.name = statement.column_name(i);
     def.declared_type = statement.column_decltype(i);
     def.type = ParseDeclaredType(def.declared_type);
-    index_by_upper_name_.try_emplace(AsciiUpper(def.name), static_cast<int>(fields_.size()));
+    index_by_name_.try_emplace(def.name, static_cast<int>(fields_.size()));
     fields_.push_back(std::move(def));
   }
   try {
@@ -244,8 +246,7 @@ void DataSet::read_rows(Statement& statement, int first_column, bool keep_values
       rows_.push_back(std::move(row));
     }
   } catch (...) {
-    fields_.clear();
-    index_by_upper_name_.clear();
+    forget_fields();
     rows_.clear();
     throw;
   }
@@ -273,8 +274,7 @@ void DataSet::read_table_info() {
 
 void DataSet::close() {
   state_ = State::kInactive;
-  fields_.clear();
-  index_by_upper_name_.clear();
+  forget_fields();
   rows_.clear();
   saved_values_.clear();
   modified_.clear();
@@ -294,9 +294,56 @@ DbError DataSet::missing_field(std::string_view name) const {
                          0, sql_);
 }
 
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The place of a name among the names asked before: from its length and two of its bytes, which differ
+// between the names a caller asks for (a hash would cost as much as the lookup it saves).
+std::size_t AskedNameSlot(std::string_view name, std::size_t slots) {
+  if (name.empty()) return 0;
+  const auto last = static_cast<unsigned char>(name.back());
+  const auto middle = static_cast<unsigned char>(name[name.size() / 2]);
+  return (name.size() * 7 + last * 3 + middle) % slots;
+}
+
+}  // namespace
+
+std::size_t DataSet::NameHash::operator()(std::string_view name) const {
+  std::size_t hash = 14695981039346656037ULL;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ULL;
+  return hash;
+}
+
+bool DataSet::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsIgnoreAsciiCase(a, b);
+}
+
+int DataSet::find_field(std::string_view name) const {
+  auto it = index_by_name_.find(name);
+  return it == index_by_name_.end() ? -1 : it->second;
+}
+
+// A name is kept at its place or the next one, so that two names of one place both stay.
 int DataSet::field_index(std::string_view name) const {
-  auto it = index_by_upper_name_.find(AsciiUpper(name));
-  return it == index_by_upper_name_.end() ? -1 : it->second;
+  const std::size_t slot = AskedNameSlot(name, kAskedNames);
+  AskedName& first = asked_names_[slot];
+  if (first.index >= 0 && first.name == name) return first.index;
+  AskedName& second = asked_names_[(slot + 1) % kAskedNames];
+  if (second.index >= 0 && second.name == name) return second.index;
+  const int index = find_field(name);
+  if (index >= 0) {
+    AskedName& kept = first.index < 0 || second.index >= 0 ? first : second;
+    kept.name.assign(name);
+    kept.index = index;
+  }
+  return index;
+}
+
+void DataSet::forget_fields() {
+  fields_.clear();
+  index_by_name_.clear();
+  for (AskedName& asked : asked_names_) asked.index = -1;
 }
 
 Field DataSet::field(std::string_view name) {

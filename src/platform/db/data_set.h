@@ -15,6 +15,7 @@
 // that the caller can report it. Navigating or appending while a row is being edited posts it first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -201,8 +202,27 @@ class DataSet {
   bool writable_ = false;
 
   State state_ = State::kInactive;
+  // Field names compared without regard to ASCII case, looked up without a copy of the name asked.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // A field name asked before and its position: a caller asks for the same few names row after row.
+  struct AskedName {
+    std::string name;
+    int index = -1;
+  };
+  static constexpr std::size_t kAskedNames = 32;
+  int find_field(std::string_view name) const;
+  void forget_fields();
+
   std::vector<FieldDef> fields_;
-  std::unordered_map<std::string, int> index_by_upper_name_;
+  std::unordered_map<std::string, int, NameHash, NameEqual> index_by_name_;
+  mutable std::array<AskedName, kAskedNames> asked_names_;
   std::vector<Row> rows_;
   int current_ = -1;
   bool eof_ = true;
