@@ -174,7 +174,7 @@ TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
 
 // Before the host recalculated a project its summary holds no bill: check says so once, naming the file
 // and the table, and names the command that mends it.
-TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedSaysOnceWhatItCannotOpen) {
+TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedNamesWhatItCannotOpen) {
   const std::string control_price = (scratch.path() / "控制价.gxtb").string();
   ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
   ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status,
@@ -183,10 +183,12 @@ TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedSaysOnceWhatItCannotOpen) {
             0);
   const HostRun run = Kdxml({"--root", Root(), "check", "P"});
   EXPECT_EQ(run.status, 1) << run.output;
+  // The item-code check cannot open the bills and ends empty; the material checks go on and cannot
+  // open the project tree.
   const size_t first = run.output.find("打开库出错");
   ASSERT_NE(first, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("打开库出错", first + 1), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("预算_分部和措施表", first), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("表“预算_税前表”）", first), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("表“项目_工程项目”）", first), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" host-recalc P` first"), std::string::npos) << run.output;
 }
 
