@@ -84,7 +84,7 @@ TEST_F(KdxmlTest, ANumberThatIsNoFolderNameIsAUsageErrorSaidOneWay) {
 }
 
 TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
-  fs::create_directories(root);  // an existing program folder: only init-host makes one
+  WriteFile(root / "INIT.INI", "");  // a bare installation, its folders missing
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "SpeedButton4\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("  1  导入招标文件 GXZB  (BitBtn4)\n"), std::string::npos) << run.output;
@@ -97,7 +97,7 @@ TEST_F(KdxmlTest, UiListsTheVisibleCommandsAndRunsTheOneChosen) {
 // The person at the terminal ends the session; what the windows showed meanwhile, an error too, is no
 // exit status.
 TEST_F(KdxmlTest, UiEndsWithZeroWhenThePersonClosesItAfterAnError) {
-  fs::create_directories(root);
+  WriteFile(root / "INIT.INI", "");
   const std::string missing = (scratch.path() / "没有.gxzb").string();
   const HostRun run = Kdxml({"--root", Root(), "ui"}, "BitBtn4\n" + missing + "\n");
   EXPECT_NE(run.output.find("文件不存在"), std::string::npos) << run.output;
@@ -107,6 +107,7 @@ TEST_F(KdxmlTest, UiEndsWithZeroWhenThePersonClosesItAfterAnError) {
 TEST_F(KdxmlTest, UiMarksTheCurrentProjectWhenTheWindowCloses) {
   const fs::path project_file = root / "用户文件" / "工程一" / "000.GC";
   WriteFile(project_file, "");
+  WriteFile(root / "INIT.INI", "");
   const HostRun run =
       Kdxml({"--root", Root(), "ui", "--project", "工程一"}, "");  // end of input closes the window
   EXPECT_EQ(run.status, 0) << run.output;
@@ -115,6 +116,7 @@ TEST_F(KdxmlTest, UiMarksTheCurrentProjectWhenTheWindowCloses) {
 
 TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
   const fs::path project = root / "用户文件" / "001";
+  WriteFile(root / "INIT.INI", "");
   fs::create_directories(project / "教学楼土建");
   {
     platform::db::Connection work;
