@@ -95,7 +95,9 @@ TEST(XmlTest, SelectedAttributesReadAsByNameOverElementsOfAnyOrder) {
       const xml::AttributeText expected = row.Attribute(selection.name(i));
       const char* value = selection.Find(i);
       EXPECT_EQ(value == nullptr, expected.missing) << row.Attributes().size() << " " << selection.name(i);
-      if (value != nullptr) EXPECT_EQ(std::string(value), expected.text);
+      if (value != nullptr) {
+        EXPECT_EQ(std::string(value), expected.text);
+      }
     }
   }
 }
