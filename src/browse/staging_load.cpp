@@ -79,7 +79,15 @@ std::string_view ElementColumns::Required(std::string_view attribute) const {
   return value;
 }
 
+StagingRows::StagingRows() = default;
+StagingRows::~StagingRows() = default;
+
+void StagingRows::NumberAsRenumbered(bool per_fee_standard) {
+  if (rows_.is_open()) numbers_ = std::make_unique<BillRowNumbers>(rows_, per_fee_standard);
+}
+
 bool StagingRows::Open(platform::db::Connection& connection, std::string_view table) {
+  numbers_.reset();
   try {
     rows_.open_table(connection, table, {}, platform::db::RowMemory::kAppendOnly);
     return true;
@@ -109,7 +117,9 @@ void StagingRows::Post() {
     rows_.cancel();
     throw LoadError("表“" + rows_.table() + "”的列“" + issue.field + "”不能存放“" + issue.text + "”");
   }
+  if (numbers_) numbers_->Number(rows_);
   rows_.post();
+  if (numbers_) numbers_->Posted(LastRowId());
 }
 
 std::int64_t StagingRows::LastRowId() const { return rows_.connection()->last_insert_rowid(); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -41,12 +42,21 @@ std::string MissingAttributeText(std::string_view element, std::string_view attr
 // table are not read and only the current row is held in memory (a unit appends thousands of rows and
 // reads none back; each section opens its tables again, so reading them would cost the whole table
 // per section). Values are given as texts and stored by the column's declared type (staging_schema.h).
+class BillRowNumbers;
+
 class StagingRows {
  public:
+  StagingRows();
+  ~StagingRows();
+
   // Opens the table on the connection. False after "打开库出错" when it cannot be opened (the caller
   // skips the rows meant for it).
   bool Open(platform::db::Connection& connection, std::string_view table);
   bool IsOpen() const { return rows_.is_open(); }
+  // From now on each row is posted with the Sort, KEY, 主要清单 and item number (OO) that the
+  // renumbering at the end of the load gives it (BillRowNumbers), for 清单表, and 措施表 with
+  // per_fee_standard, of a load that reads none of these columns before it renumbers.
+  void NumberAsRenumbered(bool per_fee_standard);
 
   void Append() { rows_.append(); }
   void Set(std::string_view column, std::string_view text) { rows_.field(column).set_text(text); }
@@ -65,6 +75,32 @@ class StagingRows {
 
  private:
   platform::db::DataSet rows_;
+  std::unique_ptr<BillRowNumbers> numbers_;
+};
+
+// The numbers the renumbering at the end of a load (RenumberStagingRows) gives the rows of a bill
+// table, given to each row as it is written: Sort and KEY the rowid the row is about to take,
+// 主要清单 0 when the row has none, and a 项 row's OO one more than the 项 row before it in the table,
+// from 1 for a new 工程ID (in 措施表 also for a new 取费标准ID). Rewriting a bill table at the end of the
+// load cost a fifth of the load: rows that come out as the renumbering leaves them are not rewritten.
+// A number that comes out otherwise (another writer's rows in between) is still put right there.
+class BillRowNumbers {
+ public:
+  // Starts after the table's last row and its last 项 row.
+  BillRowNumbers(platform::db::DataSet& rows, bool per_fee_standard);
+  // Numbers the current row of the data set, which is about to be posted.
+  void Number(platform::db::DataSet& rows);
+  // The row took this rowid.
+  void Posted(std::int64_t rowid) { next_rowid_ = rowid + 1; }
+
+ private:
+  bool per_fee_standard_;
+  std::int64_t next_rowid_ = 1;
+  bool after_item_ = false;  // a 项 row came before: previous_unit_ and the rest hold its values
+  platform::db::Value previous_unit_;
+  std::string previous_fee_standard_;
+  std::int64_t item_number_ = 0;
+  int unit_ = -1, fee_standard_ = -1, sort_ = -1, key_ = -1, item_ = -1, mark_ = -1, main_ = -1;
 };
 
 // One column filled from one attribute of a row element.

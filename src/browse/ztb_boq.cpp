@@ -215,6 +215,7 @@ void ImportZtbBillItems(platform::db::Connection& staging, std::int64_t project_
   if (!node) return;
   StagingRows rows;
   if (!rows.Open(staging, table)) return;
+  if (table == "清单表" || table == "措施表") rows.NumberAsRenumbered(table == "措施表");
   WriteZtbBillItems(rows, project_id, tax_exempt, node);
 }
 

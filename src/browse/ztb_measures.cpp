@@ -18,8 +18,8 @@ namespace {
 
 namespace measures = exchange_format::measures;
 
-constexpr std::array<AttributeColumn, 3> kGroupColumns = {{
-    {"编号", measures::kSeq, true}, {"名称", measures::kName, true}, {"单位", measures::kUnit, true}}};
+constexpr std::array<AttributeColumn, 3> kGroupColumns = {
+    {{"编号", measures::kSeq, true}, {"名称", measures::kName, true}, {"单位", measures::kUnit, true}}};
 
 constexpr std::array<AttributeColumn, 10> kOtherMeasureColumns = {{
     {"序号", measures::kSeq, true},
@@ -63,12 +63,14 @@ void ImportTechnicalMeasures(platform::db::Connection& staging, std::int64_t pro
   if (!node) return;
   StagingRows rows;
   if (!rows.Open(staging, "措施表")) return;
+  rows.NumberAsRenumbered(true);
   WriteTechnicalMeasures(rows, project_id, fee_standard_id, node);
 }
 
 }  // namespace
 
-void ImportZtbMeasures(platform::db::Connection& staging, std::int64_t project_id, platform::xml::Node section) {
+void ImportZtbMeasures(platform::db::Connection& staging, std::int64_t project_id,
+                       platform::xml::Node section) {
   if (!section) return;
   // Without 其他措施 the technical measures are not read either.
   StagingRows other_measures;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -264,25 +265,40 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-// Runs over whole exchange files before they are parsed, so ASCII is skipped eight bytes at a time
-// and a multi-byte sequence is checked by the ranges of its first two bytes (no overlong forms, no
-// surrogates, nothing above U+10FFFF) without decoding it.
+// Runs over whole exchange files before they are parsed, which are mostly Chinese text and ASCII: a
+// run of ASCII is skipped up to eight bytes at a time, and a three-byte sequence whose lead byte allows
+// every continuation byte (the common Chinese characters) is taken in one test of four bytes. Any
+// other sequence is checked by the ranges of its first two bytes (no overlong forms, no surrogates,
+// nothing above U+10FFFF) without decoding it.
 bool IsValidUtf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   size_t i = 0;
   while (i < size) {
-    while (i + 8 <= size) {
+    if (i + 8 <= size) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, sizeof word);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
+      const std::uint64_t high = word & 0x8080808080808080ULL;
+      if (high == 0) {
+        i += 8;
+        continue;
+      }
+      // The bytes are read in memory order from the lowest one up (little-endian).
+      static_assert(std::endian::native == std::endian::little);
+      i += static_cast<size_t>(std::countr_zero(high)) / 8;
     }
-    if (i >= size) break;
     const unsigned char lead = bytes[i];
     if (lead < 0x80) {
       ++i;
       continue;
+    }
+    if (i + 4 <= size && lead != 0xE0 && lead != 0xED) {
+      std::uint32_t four;
+      std::memcpy(&four, bytes + i, sizeof four);
+      if ((four & 0x00C0C0F0U) == 0x008080E0U) {
+        i += 3;
+        continue;
+      }
     }
     int length;
     unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -124,14 +126,46 @@ std::optional<std::size_t> LiteralMarkupEnd(std::string_view text, std::size_t a
   return std::nullopt;
 }
 
+// The position of the first byte from `at` on that is below 0x20, '<' or '&'; the text's size when
+// there is none.
+std::size_t NextMarkupOrControlByte(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  // A high bit for each byte of the word equal to `byte`, or below `bound` (up to 0x80): exact at the
+  // lowest flagged byte, which is all the scan reads.
+  const auto equal = [](std::uint64_t word, std::uint8_t byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  const auto below = [](std::uint64_t word, std::uint8_t bound) {
+    return (word - kOnes * bound) & ~word & kHighs;
+  };
+  static_assert(std::endian::native == std::endian::little);
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const std::uint64_t found = below(word, 0x20) | equal(word, '<') | equal(word, '&');
+    if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+  }
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == '<' || byte == '&') return at;
+  }
+  return text.size();
+}
+
 // A text of XML 1.0 carries no control character but tab, line feed and carriage return, neither as
 // itself (anywhere) nor as a reference ("&#x1f;" where it is one: not inside a comment, a CDATA
 // section or a processing instruction); the parser would take one into a name or a value, and a file
 // written from it would drop it. Why the text is refused, naming the line, or nullopt when it carries
 // none. Bytes below 0x20 are these characters in UTF-8 and in code page 936 alike.
+// The scan goes to the next byte that can matter (below 0x20, '<' or '&') eight bytes at a time:
+// exchange files run to hundreds of megabytes and such bytes are about one in a hundred.
 std::optional<std::string> ControlCharacterFailure(std::string_view text) {
   std::size_t literal_end = 0;  // the end of the comment, CDATA section or instruction the scan is in
   for (std::size_t at = 0; at < text.size(); ++at) {
+    at = NextMarkupOrControlByte(text, at);
+    if (at == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[at]);
     std::optional<unsigned long> point;
     if (byte < 0x20) {
@@ -312,11 +346,19 @@ std::size_t AttributeSelection::Add(std::string_view name) {
 
 // A caller names the attributes by the constants it selected them by: the same text at the same place,
 // compared before the texts of the others.
+// Callers mostly ask for names in the order they selected them, so the name after the one found last
+// is tried first.
 std::size_t AttributeSelection::IndexOf(std::string_view name) const {
+  const auto same_constant = [&](std::size_t i) {
+    return names_[i].data() == name.data() && names_[i].size() == name.size();
+  };
+  if (names_.empty()) return npos;
+  const std::size_t next = last_found_ + 1 < names_.size() ? last_found_ + 1 : 0;
+  if (same_constant(next)) return last_found_ = next;
   for (std::size_t i = 0; i < names_.size(); ++i)
-    if (names_[i].data() == name.data() && names_[i].size() == name.size()) return i;
+    if (same_constant(i)) return last_found_ = i;
   for (std::size_t i = 0; i < names_.size(); ++i)
-    if (names_[i] == name) return i;
+    if (names_[i] == name) return last_found_ = i;
   return npos;
 }
 

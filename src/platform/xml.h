@@ -116,6 +116,7 @@ class AttributeSelection {
   void Identify(Place& place, const char* name) const;
 
   std::vector<std::string_view> names_;
+  mutable std::size_t last_found_ = npos;  // the index IndexOf found last
   std::vector<const char*> values_;
   std::vector<Place> places_;
 };

@@ -71,10 +71,22 @@ TEST(Utf8Validation, AcceptsWellFormedTextAndRefusesEveryMalformedSequence) {
       {"cut at the end after ASCII", "abcdefghij\xE5\xB7", false},
       {"GBK bytes", "\xB9\xA4\xB3\xCC", false},
       {"bad byte after eight ASCII bytes", "12345678\xFF", false},
+      {"Chinese text", "工程量清单计价", true},
+      {"three bytes cut before the end", "\xE5\xB7", false},
+      {"three bytes with an ASCII third byte", "\xE5\xB7\x41\x41", false},
+      {"lowest and highest three-byte leads", "\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF", true},
+      {"E0 and ED at their edges", "\xE0\xA0\x80\xED\x9F\xBF", true},
+      {"a lead byte for a continuation byte", "\xE5\xE5\xB7", false},
   };
+  // Every case again at each place relative to the eight-byte steps, with ASCII and Chinese after it.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::IsValidUtf8(c.text), c.valid);
+    for (std::size_t pad = 0; pad < 9; ++pad) {
+      SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(pad) + " ASCII bytes");
+      EXPECT_EQ(platform::IsValidUtf8(std::string(pad, 'a') + c.text), c.valid);
+      if (!c.text.empty() && c.valid) {
+        EXPECT_TRUE(platform::IsValidUtf8(std::string(pad, 'a') + c.text + "工程 12345678"));
+      }
+    }
   }
 }
 

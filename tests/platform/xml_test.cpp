@@ -145,12 +145,16 @@ TEST(XmlTest, ControlCharactersAreRefusedWhereTheyAreCharacters) {
       {"<a><![CDATA[\x01]]></a>", false},
       {"<a v=\"&lt;!-- &#x1f;\"/>", false},  // escaped markup opens no comment
   };
+  // Each body also after blanks, so that every byte falls at each place of the scan's eight-byte steps.
   for (const Case& c : cases) {
-    xml::Document document;
-    std::string error;
-    EXPECT_EQ(document.LoadBytes(c.body, &error), c.well_formed) << c.body << "\n" << error;
-    if (!c.well_formed) {
-      EXPECT_NE(error.find("控制字符"), std::string::npos) << c.body << "\n" << error;
+    for (std::size_t pad = 0; pad < 9; ++pad) {
+      const std::string text = std::string(pad, ' ') + c.body;
+      xml::Document document;
+      std::string error;
+      EXPECT_EQ(document.LoadBytes(text, &error), c.well_formed) << text << "\n" << error;
+      if (!c.well_formed) {
+        EXPECT_NE(error.find("控制字符"), std::string::npos) << text << "\n" << error;
+      }
     }
   }
 }
