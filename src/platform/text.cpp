@@ -335,31 +335,58 @@ std::string FormatGeneral(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   // Fifteen significant digits in exponent form give the digits and the decimal exponent after
-  // rounding.
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const bool negative = text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  const std::size_t e = text.find('e');
+  // rounding: [-]d.dddddddddddddde±x. The text is put together in a buffer of its own.
+  char scientific[32];
+  const auto written =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14);
+  const char* at = scientific;
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  char digits[16];
+  std::size_t count = 0;
+  for (; *at != 'e'; ++at)
+    if (*at != '.') digits[count++] = *at;
+  const char* exponent_text = at + 1;
+  if (*exponent_text == '+') ++exponent_text;
   int exponent = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-  std::string digits;
-  for (char c : text.substr(0, e))
-    if (c >= '0' && c <= '9') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::from_chars(exponent_text, written.ptr, exponent);
+  while (count > 1 && digits[count - 1] == '0') --count;
 
-  std::string out = negative ? "-" : "";
+  char out[48];
+  std::size_t length = 0;
+  const auto put = [&](const char* from, std::size_t size) {
+    std::memcpy(out + length, from, size);
+    length += size;
+  };
+  const auto put_zeros = [&](std::size_t size) {
+    std::memset(out + length, '0', size);
+    length += size;
+  };
+  if (negative) out[length++] = '-';
   if (exponent >= 15 || exponent < -5) {
-    out += digits.front();
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
-    return out;
+    out[length++] = digits[0];
+    if (count > 1) {
+      out[length++] = '.';
+      put(digits + 1, count - 1);
+    }
+    out[length++] = 'E';
+    length = static_cast<std::size_t>(std::to_chars(out + length, out + sizeof out, exponent).ptr - out);
+  } else if (exponent < 0) {
+    put("0.", 2);
+    put_zeros(static_cast<std::size_t>(-exponent - 1));
+    put(digits, count);
+  } else {
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (count <= whole) {
+      put(digits, count);
+      put_zeros(whole - count);
+    } else {
+      put(digits, whole);
+      out[length++] = '.';
+      put(digits + whole, count - whole);
+    }
   }
-  if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
-  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+  return std::string(out, length);
 }
 
 std::string FormatFixed(double value, int decimals) {
