@@ -112,21 +112,31 @@ std::vector<std::string_view> AttributesOf(std::span<const LineField> fields) {
   return attributes;
 }
 
+// The places of the attributes among those the reader reads, found once.
+std::vector<std::size_t> PlacesOf(const ElementColumns& reader,
+                                  std::span<const std::string_view> attributes) {
+  std::vector<std::size_t> places;
+  for (std::string_view attribute : attributes) places.push_back(reader.PlaceOf(attribute));
+  return places;
+}
+
 // The detail lines of one kind of element, each element's attributes read in one walk: the fields
 // joined by place (PlacedFields), a required one missing ending the load.
 class DetailLineReader {
  public:
   explicit DetailLineReader(std::span<const LineField> fields)
-      : fields_(fields), reader_({}, AttributesOf(fields)) {}
+      : fields_(fields),
+        reader_({}, AttributesOf(fields)),
+        places_(PlacesOf(reader_, AttributesOf(fields))) {}
 
   std::string Line(platform::xml::Node element) {
     reader_.Read(element);
     PlacedFields line;
-    for (const LineField& field : fields_) {
-      if (field.required)
-        line.Add(reader_.Required(field.attribute));
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].required)
+        line.Add(reader_.RequiredAt(places_[i]));
       else
-        line.AddOptional(reader_, field.attribute);
+        line.AddOptional(reader_.At(places_[i]));
     }
     return line.text();
   }
@@ -134,6 +144,7 @@ class DetailLineReader {
  private:
   std::span<const LineField> fields_;
   ElementColumns reader_;
+  std::vector<std::size_t> places_;  // of each field's attribute in the reader
 };
 
 // Number, Name, Unit and Quantity of the NormItem, then the amounts of its PriceItem child, the
@@ -143,14 +154,14 @@ class NormItemLineReader {
   std::string Line(platform::xml::Node norm_item) {
     norm_item_.Read(norm_item);
     PlacedFields line;
-    for (std::string_view attribute : kNormItemFields) line.AddOptional(norm_item_, attribute);
+    for (const std::size_t place : norm_item_places_) line.AddOptional(norm_item_.At(place));
     if (const platform::xml::Node price = norm_item.Child(national::kPriceItem)) {
       price_.Read(price);
-      if (const char* labor = price_.Find(national::kLabor))
+      if (const char* labor = price_.At(price_places_[0]))
         line.AddJoinedBy("==", labor);
       else
-        line.AddOptional(price_, national::kLabor);
-      for (size_t i = 1; i < kPriceAmounts.size(); ++i) line.AddOptional(price_, kPriceAmounts[i]);
+        line.AddOptional(nullptr);
+      for (size_t i = 1; i < price_places_.size(); ++i) line.AddOptional(price_.At(price_places_[i]));
     }
     return line.text();
   }
@@ -158,6 +169,8 @@ class NormItemLineReader {
  private:
   ElementColumns norm_item_{{}, kNormItemFields};
   ElementColumns price_{{}, kPriceAmounts};
+  std::vector<std::size_t> norm_item_places_ = PlacesOf(norm_item_, kNormItemFields);
+  std::vector<std::size_t> price_places_ = PlacesOf(price_, kPriceAmounts);  // Labor first
 };
 
 // The detail columns of the rows being built, each set on a row only when a line or a starting text
@@ -350,8 +363,9 @@ class BillWriter {
     StartRow();
     quota_.Write(rows_, quota);
     StagingMemo information;
-    for (const auto& [attribute, label] : kQuotaInformation)
-      if (const char* value = quota_.Find(attribute)) information.AddFields({label, value});
+    for (size_t i = 0; i < kQuotaInformation.size(); ++i)
+      if (const char* value = quota_.At(quota_information_places_[i]))
+        information.AddFields({kQuotaInformation[i].second, value});
     information_.Set(rows_, information.text());
     mark_.Set(rows_, "定额");
     DetailColumns& details = quota_details_;
@@ -396,6 +410,7 @@ class BillWriter {
   NormItemLineReader norm_item_line_;
   DetailLineReader combined_norm_line_{kCombinedNormLine};
   DetailLineReader price_calculation_line_{kPriceCalculationLine};
+  std::vector<std::size_t> quota_information_places_ = PlacesOf(quota_, kQuotaInformationAttributes);
   DetailColumns item_details_;
   DetailColumns quota_details_;
 };

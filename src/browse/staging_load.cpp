@@ -75,13 +75,15 @@ void ElementColumns::WriteTargets(StagingRows& rows, std::size_t begin, std::siz
   }
 }
 
-const char* ElementColumns::Find(std::string_view attribute) const {
-  const std::size_t index = selection_.IndexOf(attribute);
-  if (index == platform::xml::AttributeSelection::npos)
+std::size_t ElementColumns::PlaceOf(std::string_view attribute) const {
+  const std::size_t place = selection_.IndexOf(attribute);
+  if (place == platform::xml::AttributeSelection::npos)
     throw std::logic_error("the attribute " + std::string(attribute) + " is not read from " +
                            std::string(element_));
-  return selection_.Find(index);
+  return place;
 }
+
+const char* ElementColumns::Find(std::string_view attribute) const { return At(PlaceOf(attribute)); }
 
 std::string_view ElementColumns::Value(std::string_view attribute) const {
   const char* value = Find(attribute);
@@ -89,8 +91,12 @@ std::string_view ElementColumns::Value(std::string_view attribute) const {
 }
 
 std::string_view ElementColumns::Required(std::string_view attribute) const {
-  const char* value = Find(attribute);
-  if (value == nullptr) throw LoadError(MissingAttributeText(element_, attribute));
+  return RequiredAt(PlaceOf(attribute));
+}
+
+std::string_view ElementColumns::RequiredAt(std::size_t place) const {
+  const char* value = At(place);
+  if (value == nullptr) throw LoadError(MissingAttributeText(element_, selection_.name(place)));
   return value;
 }
 

@@ -119,6 +119,12 @@ class ElementColumns {
   // Its text; LoadError naming the element and the attribute when the element lacks it.
   std::string_view Required(std::string_view attribute) const;
 
+  // The place of an attribute of the columns or the further ones (logic_error for any other), for a
+  // loader that asks for it in every element: At and RequiredAt then answer without comparing names.
+  std::size_t PlaceOf(std::string_view attribute) const;
+  const char* At(std::size_t place) const { return selection_.Find(place); }
+  std::string_view RequiredAt(std::size_t place) const;
+
  private:
   struct Target {
     StagingColumn column;

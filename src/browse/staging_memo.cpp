@@ -40,8 +40,8 @@ void PlacedFields::AddJoinedBy(std::string_view joint, std::string_view value) {
   text_ += value;
 }
 
-void PlacedFields::AddOptional(const ElementColumns& element, std::string_view attribute) {
-  if (const char* value = element.Find(attribute))
+void PlacedFields::AddOptional(const char* value) {
+  if (value != nullptr)
     Add(value);
   else
     ++places_;
