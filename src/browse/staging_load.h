@@ -73,7 +73,6 @@ class StagingRows {
 class StagingColumn {
  public:
   explicit StagingColumn(std::string_view name) : name_(name) {}
-  std::string_view name() const { return name_; }
   // The column's field at the rows' current row; DbError when the table lacks it, as a write by name.
   platform::db::Field In(StagingRows& rows);
   void Set(StagingRows& rows, std::string_view text) { In(rows).set_text(text); }
