@@ -65,16 +65,25 @@ std::string SupplierOf(std::string_view provider) {
   }
 }
 
+// The attributes of a resource read besides its columns.
+constexpr std::array<std::string_view, 3> kResourceAttributes = {national::kProvider, national::kKind,
+                                                                 national::kExtKind};
+
+constexpr std::array<std::string_view, 4> kCompositionFields = {national::kNumber, national::kQuantity,
+                                                                national::kNOCost, national::kRemark};
+
 // One line per child of the resource: Number, Quantity, NOCost and Remark as present, a separator
 // before a value only when the line so far is not empty.
-std::string CompositionLines(platform::xml::Node resource) {
+std::string CompositionLines(platform::xml::Node resource, ElementColumns& part_reader) {
   StagingMemo lines;
   for (const platform::xml::Node part : resource.Children()) {
+    part_reader.Read(part);
     std::string line;
-    for (std::string_view attribute : {national::kNumber, national::kQuantity, national::kNOCost, national::kRemark}) {
-      if (!part.HasAttribute(attribute)) continue;
+    for (std::string_view attribute : kCompositionFields) {
+      const char* value = part_reader.Find(attribute);
+      if (value == nullptr) continue;
       if (!line.empty()) line += FieldSeparator;
-      line += part.AttributeValue(attribute);
+      line += value;
     }
     lines.AddLine(line);
   }
@@ -88,17 +97,26 @@ void ImportGbResourceSummary(platform::db::Connection& staging, std::int64_t pro
   if (!parent) return;
   StagingRows rows;
   if (!rows.Open(staging, "工料机")) return;
+  // Each resource's attributes are read in one walk and the columns found in the table once.
+  ElementColumns resource_reader({kPriceColumns, kDeliveryColumns}, kResourceAttributes);
+  ElementColumns part_reader({}, kCompositionFields);
+  StagingColumn project_column("工程ID"), supplier("供应方"), kind_column("工料类型"), mark("Mark"),
+      extension("扩展属性"), composition("材料明细");
   for (const platform::xml::Node resource : parent.Children(kResourceElement)) {
     rows.Append();
-    rows.SetInteger("工程ID", project_id);
-    SetAttributeColumns(rows, resource, kPriceColumns);
-    rows.Set("供应方", resource.HasAttribute(national::kProvider) ? SupplierOf(resource.AttributeValue(national::kProvider)) : std::string());
-    const std::string kind = RequiredAttribute(resource, national::kKind);
-    rows.Set("工料类型", kind);
-    rows.Set("Mark", KindWordOf(kind, kNationalKinds));
-    if (resource.HasAttribute(national::kExtKind)) rows.Set("扩展属性", KindWordOf(resource.AttributeValue(national::kExtKind), kExtensionKinds));
-    SetAttributeColumns(rows, resource, kDeliveryColumns);
-    if (!resource.Child(kCompositionElement).IsNull()) rows.Set("材料明细", CompositionLines(resource));
+    project_column.SetInteger(rows, project_id);
+    resource_reader.Read(resource);
+    resource_reader.WriteList(rows, 0);  // before the kind
+    const char* provider = resource_reader.Find(national::kProvider);
+    supplier.Set(rows, provider != nullptr ? SupplierOf(provider) : std::string());
+    const std::string_view kind = resource_reader.Required(national::kKind);
+    kind_column.Set(rows, kind);
+    mark.Set(rows, KindWordOf(kind, kNationalKinds));
+    if (const char* extension_kind = resource_reader.Find(national::kExtKind))
+      extension.Set(rows, KindWordOf(extension_kind, kExtensionKinds));
+    resource_reader.WriteList(rows, 1);
+    if (!resource.Child(kCompositionElement).IsNull())
+      composition.Set(rows, CompositionLines(resource, part_reader));
     rows.Post();
   }
 }

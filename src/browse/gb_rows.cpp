@@ -28,13 +28,18 @@ constexpr std::array<AttributeColumn, 23> kCostColumns = {{
     {"利润", national::kProfit, false},
 }};
 
+// The project row's 总造价, written before the others.
+constexpr std::array<AttributeColumn, 1> kTotalColumn = {{{"总造价", national::kTotal, false}}};
+
 }  // namespace
 
 void SetSummaryOfCost(StagingRows& rows, platform::xml::Node owner, bool with_total) {
   const platform::xml::Node summary = owner.Child(national::kSummaryOfCost);
   if (!summary) return;
-  if (with_total) rows.SetOptional("总造价", summary, national::kTotal);
-  SetAttributeColumns(rows, summary, kCostColumns);
+  // One row per owner: the element's attributes are read in one walk rather than once per column.
+  ElementColumns columns =
+      with_total ? ElementColumns({kTotalColumn, kCostColumns}) : ElementColumns({kCostColumns});
+  columns.Write(rows, summary);
 }
 
 std::int64_t NextSort(platform::db::Connection& staging, std::string_view table) {

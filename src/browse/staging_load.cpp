@@ -31,11 +31,21 @@ bool RequiredBooleanAttribute(platform::xml::Node element, std::string_view name
   return BooleanAttributeText(element.Name(), name, RequiredAttribute(element, name));
 }
 
+platform::db::Field StagingColumn::In(StagingRows& rows) {
+  platform::db::DataSet& data_set = rows.rows();
+  if (index_ < 0) index_ = data_set.field_index(name_);
+  // A column the table lacks fails here, on its first value, as a write by name does.
+  if (index_ < 0) return data_set.field(name_);
+  return data_set.field(index_);
+}
+
 ElementColumns::ElementColumns(std::initializer_list<std::span<const AttributeColumn>> lists,
                                std::span<const std::string_view> more) {
-  for (const std::span<const AttributeColumn> list : lists)
+  for (const std::span<const AttributeColumn> list : lists) {
     for (const AttributeColumn& column : list)
-      targets_.push_back({column.column, selection_.Add(column.attribute), column.required});
+      targets_.push_back({StagingColumn(column.column), selection_.Add(column.attribute), column.required});
+    list_ends_.push_back(targets_.size());
+  }
   for (std::string_view attribute : more) selection_.Add(attribute);
 }
 
@@ -46,27 +56,34 @@ void ElementColumns::Read(platform::xml::Node element) {
 
 void ElementColumns::Write(StagingRows& rows, platform::xml::Node element) {
   Read(element);
-  platform::db::DataSet& data_set = rows.rows();
-  for (Target& target : targets_) {
+  WriteTargets(rows, 0, targets_.size());
+}
+
+void ElementColumns::WriteList(StagingRows& rows, std::size_t list) {
+  WriteTargets(rows, list == 0 ? 0 : list_ends_.at(list - 1), list_ends_.at(list));
+}
+
+void ElementColumns::WriteTargets(StagingRows& rows, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    Target& target = targets_[i];
     const char* value = selection_.Find(target.attribute);
     if (value == nullptr) {
       if (target.required) throw LoadError(MissingAttributeText(element_, selection_.name(target.attribute)));
       continue;
     }
-    // A column the table lacks fails here, on its first value, as a write by name does.
-    if (target.field < 0) target.field = data_set.field_index(target.column);
-    if (target.field < 0) data_set.field(target.column);
-    data_set.field(target.field).set_text(value);
+    target.column.Set(rows, value);
   }
 }
 
-const char* ElementColumns::Find(std::string_view attribute) const {
-  const std::size_t index = selection_.IndexOf(attribute);
-  if (index == platform::xml::AttributeSelection::npos)
+std::size_t ElementColumns::PlaceOf(std::string_view attribute) const {
+  const std::size_t place = selection_.IndexOf(attribute);
+  if (place == platform::xml::AttributeSelection::npos)
     throw std::logic_error("the attribute " + std::string(attribute) + " is not read from " +
                            std::string(element_));
-  return selection_.Find(index);
+  return place;
 }
+
+const char* ElementColumns::Find(std::string_view attribute) const { return At(PlaceOf(attribute)); }
 
 std::string_view ElementColumns::Value(std::string_view attribute) const {
   const char* value = Find(attribute);
@@ -74,8 +91,12 @@ std::string_view ElementColumns::Value(std::string_view attribute) const {
 }
 
 std::string_view ElementColumns::Required(std::string_view attribute) const {
-  const char* value = Find(attribute);
-  if (value == nullptr) throw LoadError(MissingAttributeText(element_, attribute));
+  return RequiredAt(PlaceOf(attribute));
+}
+
+std::string_view ElementColumns::RequiredAt(std::size_t place) const {
+  const char* value = At(place);
+  if (value == nullptr) throw LoadError(MissingAttributeText(element_, selection_.name(place)));
   return value;
 }
 

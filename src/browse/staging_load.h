@@ -103,6 +103,22 @@ class BillRowNumbers {
   int unit_ = -1, fee_standard_ = -1, sort_ = -1, key_ = -1, item_ = -1, mark_ = -1, main_ = -1;
 };
 
+// A column that a loader sets on every row by a name it knows in advance (工程ID, Mark, Sort): its field
+// is found in the table on the first value set, then used by its position instead of by name for every
+// value. One column serves one open table.
+class StagingColumn {
+ public:
+  explicit StagingColumn(std::string_view name) : name_(name) {}
+  // The column's field at the rows' current row; DbError when the table lacks it, as a write by name.
+  platform::db::Field In(StagingRows& rows);
+  void Set(StagingRows& rows, std::string_view text) { In(rows).set_text(text); }
+  void SetInteger(StagingRows& rows, std::int64_t value) { In(rows).set_int64(value); }
+
+ private:
+  std::string_view name_;
+  int index_ = -1;
+};
+
 // One column filled from one attribute of a row element.
 struct AttributeColumn {
   std::string_view column;
@@ -125,6 +141,9 @@ class ElementColumns {
   void Read(platform::xml::Node element);
   // Reads the element, then sets the columns of the rows' current row as SetAttributeColumns does.
   void Write(StagingRows& rows, platform::xml::Node element);
+  // Sets the columns of one of the lists (by its place among the constructor's lists) from the element
+  // read last, for a loader that writes other columns or checks between the lists.
+  void WriteList(StagingRows& rows, std::size_t list);
 
   // An attribute of the columns or the further ones, in the element read last: its text, nullptr when
   // the element lacks it.
@@ -135,15 +154,22 @@ class ElementColumns {
   // Its text; LoadError naming the element and the attribute when the element lacks it.
   std::string_view Required(std::string_view attribute) const;
 
+  // The place of an attribute of the columns or the further ones (logic_error for any other), for a
+  // loader that asks for it in every element: At and RequiredAt then answer without comparing names.
+  std::size_t PlaceOf(std::string_view attribute) const;
+  const char* At(std::size_t place) const { return selection_.Find(place); }
+  std::string_view RequiredAt(std::size_t place) const;
+
  private:
   struct Target {
-    std::string_view column;
+    StagingColumn column;
     std::size_t attribute;  // its index in the selection
     bool required;
-    int field = -1;  // the column's position in the table, found on the first row
   };
+  void WriteTargets(StagingRows& rows, std::size_t begin, std::size_t end);
   platform::xml::AttributeSelection selection_;
   std::vector<Target> targets_;
+  std::vector<std::size_t> list_ends_;  // the end of each list in targets_
   std::string_view element_;  // the name of the element read last, for the messages
 };
 

@@ -40,9 +40,9 @@ void PlacedFields::AddJoinedBy(std::string_view joint, std::string_view value) {
   text_ += value;
 }
 
-void PlacedFields::AddOptional(platform::xml::Node element, std::string_view attribute) {
-  if (element.HasAttribute(attribute))
-    Add(element.AttributeValue(attribute));
+void PlacedFields::AddOptional(const char* value) {
+  if (value != nullptr)
+    Add(value);
   else
     ++places_;
 }

@@ -36,8 +36,9 @@ class StagingMemo {
 class PlacedFields {
  public:
   void Add(std::string_view value) { AddJoinedBy(kSeparator, value); }
-  // The attribute when the element has it; nothing when not (its place still counts as taken).
-  void AddOptional(platform::xml::Node element, std::string_view attribute);
+  // The text of an attribute that the element may lack (nullptr then): nothing is added for an absent
+  // one, but its place still counts as taken.
+  void AddOptional(const char* value);
   // Joined by another text instead of FieldSeparator (the "==" of a quota's price line).
   void AddJoinedBy(std::string_view joint, std::string_view value);
   const std::string& text() const { return text_; }

@@ -131,4 +131,39 @@ TEST(GbBills, MissingRequiredAttributesAreNoted) {
   EXPECT_EQ(PubProgress, nullptr);
 }
 
+// Of two attributes of one name the first is read, in the row's columns and in its detail lines alike.
+TEST(GbBills, FirstOfRepeatedAttributesIsRead) {
+  SectionFixture f;
+  Load(f, Item("a", "<ExpressElement OrderNumber='1' Express='x' Express='y' Quantity='6' Kind='1'/>",
+               "Attr='' Major='true' Major='maybe' Total='1' Total='2'") +
+              Norm("q", "Volume='一' Volume='二'"));
+  EXPECT_EQ(f.Rows("select 主要清单, 综合合价, 算式工程量, 定额信息 from 清单表 order by rowid"),
+            (Rows{{"1", "1", Memo({{"1", "x", "6", "1"}}), "<null>"},
+                  {"<null>", "<null>", "<null>", Memo({{"册", "一"}})}}));
+}
+
+// An item with several faults reports the one met first: its required columns, then Major, then the
+// lines of its children, then Attr.
+TEST(GbBills, FirstFaultOfAnItemIsReported) {
+  struct Case {
+    std::string item;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<WorkElement Name='n' Major='x'/>", "元素“WorkElement”缺少必需的属性“Number”"},
+      {"<WorkElement Number='I' Name='n' Major='x'/>", "元素“WorkElement”缺少必需的属性“Unit”"},
+      {"<WorkElement Number='I' Name='n' Unit='u' Major='x'><ExpressElement/></WorkElement>",
+       "元素“WorkElement”的属性“Major”不是逻辑值：x"},
+      {"<WorkElement Number='I' Name='n' Unit='u'><ExpressElement Express='e'/></WorkElement>",
+       "元素“ExpressElement”缺少必需的属性“OrderNumber”"},
+      {"<WorkElement Number='I' Name='n' Unit='u'><WorkContent Total='1'/></WorkElement>",
+       "元素“WorkContent”缺少必需的属性“Name”"},
+      {"<WorkElement Number='I' Name='n' Unit='u'/>", "元素“WorkElement”缺少必需的属性“Attr”"},
+  };
+  for (const Case& c : cases) {
+    SectionFixture f;
+    EXPECT_EQ(browse_tests::LoadErrorOf([&] { Load(f, c.item); }), c.expected) << c.item;
+  }
+}
+
 }  // namespace
