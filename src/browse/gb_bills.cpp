@@ -420,6 +420,8 @@ void ImportSection(platform::db::Connection& staging, std::int64_t unit_id, std:
   if (!section) return;
   StagingRows rows;
   if (!rows.Open(staging, table)) return;
+  // Nothing reads these tables before the renumbering at the end of the load.
+  rows.NumberAsRenumbered(table == "措施表");
   BillWriter writer(rows, unit_id);
   const std::vector<platform::xml::Node> children = section.Children();
   const ScopedWindow progress = ScopedWindow::Progress(kProgressCaption, static_cast<int>(children.size()));
