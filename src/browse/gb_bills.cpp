@@ -26,39 +26,73 @@ constexpr std::string_view kProgressCaption = "正在导分部分项清单,请�
 constexpr auto Contains = ContainsText;
 
 constexpr std::array<AttributeColumn, 8> kDivisionColumns = {{
-    {"编号", national::kNumber, false},     {"名称", national::kName, true},        {"项目特征", national::kAttr, false}, {"单位", national::kUnit, false},
-    {"工程量", national::kQuantity, false}, {"综合合价", national::kTotal, false}, {"费用代号", national::kCode, false}, {"备注", national::kRemark, false},
+    {"编号", national::kNumber, false},
+    {"名称", national::kName, true},
+    {"项目特征", national::kAttr, false},
+    {"单位", national::kUnit, false},
+    {"工程量", national::kQuantity, false},
+    {"综合合价", national::kTotal, false},
+    {"费用代号", national::kCode, false},
+    {"备注", national::kRemark, false},
 }};
 
 // Before 主要清单 (Major, a Boolean) and after it.
-constexpr std::array<AttributeColumn, 4> kItemHeadColumns = {{
-    {"编号", national::kNumber, true}, {"名称", national::kName, true}, {"单位", national::kUnit, true}, {"工程量", national::kQuantity, false}}};
+constexpr std::array<AttributeColumn, 4> kItemHeadColumns = {{{"编号", national::kNumber, true},
+                                                              {"名称", national::kName, true},
+                                                              {"单位", national::kUnit, true},
+                                                              {"工程量", national::kQuantity, false}}};
 constexpr std::array<AttributeColumn, 15> kItemColumns = {{
-    {"工作内容", national::kWorkContent, false},   {"计算基数", national::kQtyFormula, false},  {"调整前单价", national::kOriginalPrice, false},
-    {"综合单价", national::kPrice, false},         {"最低限价", national::kPriceLow, false},    {"最高限价", national::kPriceHigh, false},
-    {"调整前费率", national::kOriginalRate, false}, {"管理费费率", national::kRate, false},     {"调整前合价", national::kOriginalTotal, false},
-    {"综合合价", national::kTotal, false},         {"计算方式", national::kCalcType, false},    {"专业类别", national::kSpecialty, false},
-    {"清单标识", national::kListingIdentity, false}, {"费用代号", national::kCode, false},      {"备注", national::kRemark, false},
+    {"工作内容", national::kWorkContent, false},
+    {"计算基数", national::kQtyFormula, false},
+    {"调整前单价", national::kOriginalPrice, false},
+    {"综合单价", national::kPrice, false},
+    {"最低限价", national::kPriceLow, false},
+    {"最高限价", national::kPriceHigh, false},
+    {"调整前费率", national::kOriginalRate, false},
+    {"管理费费率", national::kRate, false},
+    {"调整前合价", national::kOriginalTotal, false},
+    {"综合合价", national::kTotal, false},
+    {"计算方式", national::kCalcType, false},
+    {"专业类别", national::kSpecialty, false},
+    {"清单标识", national::kListingIdentity, false},
+    {"费用代号", national::kCode, false},
+    {"备注", national::kRemark, false},
 }};
 
 constexpr std::array<AttributeColumn, 10> kQuotaColumns = {{
-    {"编号", national::kNumber, true},          {"名称", national::kName, true},         {"单位", national::kUnit, true},
-    {"工程量", national::kQuantity, true},      {"综合单价", national::kPrice, false},   {"综合合价", national::kTotal, false},
-    {"人工基价", national::kNormLabor, false},  {"专业类别", national::kSpecialty, false}, {"工作内容", national::kContent, false},
+    {"编号", national::kNumber, true},
+    {"名称", national::kName, true},
+    {"单位", national::kUnit, true},
+    {"工程量", national::kQuantity, true},
+    {"综合单价", national::kPrice, false},
+    {"综合合价", national::kTotal, false},
+    {"人工基价", national::kNormLabor, false},
+    {"专业类别", national::kSpecialty, false},
+    {"工作内容", national::kContent, false},
     {"备注", national::kRemark, false},
 }};
 
 constexpr std::array<AttributeColumn, 10> kCostSplit = {{
-    {"人工费", national::kLabor, false},    {"材料费", national::kMaterial, false}, {"主材设备费", national::kMainMaterialEquipment, false},
-    {"机械费", national::kMachine, false},  {"管理费", national::kOverhead, false}, {"风险费", national::kRiskRate, false},
-    {"规费", national::kStatutoryFees, false}, {"税金", national::kTax, false},     {"利润", national::kProfit, false},
+    {"人工费", national::kLabor, false},
+    {"材料费", national::kMaterial, false},
+    {"主材设备费", national::kMainMaterialEquipment, false},
+    {"机械费", national::kMachine, false},
+    {"管理费", national::kOverhead, false},
+    {"风险费", national::kRiskRate, false},
+    {"规费", national::kStatutoryFees, false},
+    {"税金", national::kTax, false},
+    {"利润", national::kProfit, false},
     {"暂估价", national::kAppraisal, false},
 }};
 
 // The quota attributes that 定额信息 lists, with their labels.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kQuotaInformation = {{
-    {national::kEfficiencyKind, "降效类型"}, {national::kIncFeeKind, "子目增加费类型"}, {national::kConversion, "换算说明"},
-    {national::kNormIdentity, "定额标识"},   {national::kVolume, "册"},                 {national::kChapter, "章"},
+    {national::kEfficiencyKind, "降效类型"},
+    {national::kIncFeeKind, "子目增加费类型"},
+    {national::kConversion, "换算说明"},
+    {national::kNormIdentity, "定额标识"},
+    {national::kVolume, "册"},
+    {national::kChapter, "章"},
 }};
 constexpr auto kQuotaInformationAttributes = [] {
   std::array<std::string_view, kQuotaInformation.size()> attributes{};
@@ -69,9 +103,10 @@ constexpr auto kQuotaInformationAttributes = [] {
 // The attributes of an item read besides its columns: Major (a Boolean) and the lines of its Attr.
 constexpr std::array<std::string_view, 2> kItemAttributes = {national::kMajor, national::kAttr};
 
-constexpr std::array<std::string_view, 9> kPriceAmounts = {national::kLabor,    national::kMaterial, national::kMainMaterialEquipment,
-                                                           national::kMachine,  national::kOverhead, national::kRiskRate,
-                                                           national::kStatutoryFees, national::kTax, national::kProfit};
+constexpr std::array<std::string_view, 9> kPriceAmounts = {
+    national::kLabor,         national::kMaterial, national::kMainMaterialEquipment,
+    national::kMachine,       national::kOverhead, national::kRiskRate,
+    national::kStatutoryFees, national::kTax,      national::kProfit};
 
 constexpr std::array<std::string_view, 4> kNormItemFields = {national::kNumber, national::kName,
                                                              national::kUnit, national::kQuantity};
@@ -112,22 +147,12 @@ std::vector<std::string_view> AttributesOf(std::span<const LineField> fields) {
   return attributes;
 }
 
-// The places of the attributes among those the reader reads, found once.
-std::vector<std::size_t> PlacesOf(const ElementColumns& reader,
-                                  std::span<const std::string_view> attributes) {
-  std::vector<std::size_t> places;
-  for (std::string_view attribute : attributes) places.push_back(reader.PlaceOf(attribute));
-  return places;
-}
-
 // The detail lines of one kind of element, each element's attributes read in one walk: the fields
 // joined by place (PlacedFields), a required one missing ending the load.
 class DetailLineReader {
  public:
   explicit DetailLineReader(std::span<const LineField> fields)
-      : fields_(fields),
-        reader_({}, AttributesOf(fields)),
-        places_(PlacesOf(reader_, AttributesOf(fields))) {}
+      : fields_(fields), reader_({}, AttributesOf(fields)), places_(reader_.PlacesOf(AttributesOf(fields))) {}
 
   std::string Line(platform::xml::Node element) {
     reader_.Read(element);
@@ -169,8 +194,8 @@ class NormItemLineReader {
  private:
   ElementColumns norm_item_{{}, kNormItemFields};
   ElementColumns price_{{}, kPriceAmounts};
-  std::vector<std::size_t> norm_item_places_ = PlacesOf(norm_item_, kNormItemFields);
-  std::vector<std::size_t> price_places_ = PlacesOf(price_, kPriceAmounts);  // Labor first
+  std::vector<std::size_t> norm_item_places_ = norm_item_.PlacesOf(kNormItemFields);
+  std::vector<std::size_t> price_places_ = price_.PlacesOf(kPriceAmounts);  // Labor first
 };
 
 // The detail columns of the rows being built, each set on a row only when a line or a starting text
@@ -294,7 +319,8 @@ class BillWriter {
     rows_.Post();
     for (const platform::xml::Node child : division.Children()) {
       const std::string_view name = child.Name();
-      if (Contains(name, national::kDivisionalWorks) || Contains(name, national::kWorkElement) || Contains(name, national::kNorm))
+      if (Contains(name, national::kDivisionalWorks) || Contains(name, national::kWorkElement) ||
+          Contains(name, national::kNorm))
         below.push_back(child);
     }
   }
@@ -410,7 +436,7 @@ class BillWriter {
   NormItemLineReader norm_item_line_;
   DetailLineReader combined_norm_line_{kCombinedNormLine};
   DetailLineReader price_calculation_line_{kPriceCalculationLine};
-  std::vector<std::size_t> quota_information_places_ = PlacesOf(quota_, kQuotaInformationAttributes);
+  std::vector<std::size_t> quota_information_places_ = quota_.PlacesOf(kQuotaInformationAttributes);
   DetailColumns item_details_;
   DetailColumns quota_details_;
 };
@@ -438,7 +464,8 @@ void ImportGbDivisionalAndElementalWorks(platform::db::Connection& staging, std:
   ImportSection(staging, unit_id, "清单表", section);
 }
 
-void ImportGbPreliminaries(platform::db::Connection& staging, std::int64_t unit_id, platform::xml::Node section) {
+void ImportGbPreliminaries(platform::db::Connection& staging, std::int64_t unit_id,
+                           platform::xml::Node section) {
   ImportSection(staging, unit_id, "措施表", section);
 }
 

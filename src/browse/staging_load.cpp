@@ -83,6 +83,12 @@ std::size_t ElementColumns::PlaceOf(std::string_view attribute) const {
   return place;
 }
 
+std::vector<std::size_t> ElementColumns::PlacesOf(std::span<const std::string_view> attributes) const {
+  std::vector<std::size_t> places;
+  for (std::string_view attribute : attributes) places.push_back(PlaceOf(attribute));
+  return places;
+}
+
 const char* ElementColumns::Find(std::string_view attribute) const { return At(PlaceOf(attribute)); }
 
 std::string_view ElementColumns::Value(std::string_view attribute) const {

@@ -157,6 +157,7 @@ class ElementColumns {
   // The place of an attribute of the columns or the further ones (logic_error for any other), for a
   // loader that asks for it in every element: At and RequiredAt then answer without comparing names.
   std::size_t PlaceOf(std::string_view attribute) const;
+  std::vector<std::size_t> PlacesOf(std::span<const std::string_view> attributes) const;
   const char* At(std::size_t place) const { return selection_.Find(place); }
   std::string_view RequiredAt(std::size_t place) const;
 
@@ -170,7 +171,7 @@ class ElementColumns {
   platform::xml::AttributeSelection selection_;
   std::vector<Target> targets_;
   std::vector<std::size_t> list_ends_;  // the end of each list in targets_
-  std::string_view element_;  // the name of the element read last, for the messages
+  std::string_view element_;            // the name of the element read last, for the messages
 };
 
 // A Boolean attribute's text as RequiredBooleanAttribute takes it; LoadError naming the element and the

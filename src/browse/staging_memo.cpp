@@ -20,11 +20,11 @@ void StagingMemo::AddFields(std::initializer_list<std::string_view> fields) {
   text_ += "\r\n";
 }
 
-void StagingMemo::AddRequired(const ElementColumns& element, std::span<const std::string_view> attributes) {
+void StagingMemo::AddRequired(const ElementColumns& element, std::span<const std::size_t> places) {
   bool first = true;
-  for (std::string_view attribute : attributes) {
+  for (std::size_t place : places) {
     if (!first) text_ += FieldSeparator;
-    text_ += element.Required(attribute);
+    text_ += element.RequiredAt(place);
     first = false;
   }
   text_ += "\r\n";

@@ -19,9 +19,9 @@ class StagingMemo {
  public:
   // A line of the fields joined by FieldSeparator.
   void AddFields(std::initializer_list<std::string_view> fields);
-  // A line of the attributes of the element a reader has read last (ElementColumns::Read), each
-  // required (LoadError when one is missing).
-  void AddRequired(const ElementColumns& element, std::span<const std::string_view> attributes);
+  // A line of the attributes at these places (ElementColumns::PlacesOf) of the element a reader has
+  // read last (ElementColumns::Read), each required (LoadError when one is missing).
+  void AddRequired(const ElementColumns& element, std::span<const std::size_t> places);
   void AddLine(std::string_view line);
   const std::string& text() const { return text_; }
   bool empty() const { return text_.empty(); }

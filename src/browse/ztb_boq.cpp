@@ -72,14 +72,15 @@ constexpr std::array<std::string_view, 9> kQuotaInformation = {
     "标准编码",         "定额库编号",       "措施取费标记",       "施工超高取费基础", "脚手架搭拆取费基础",
     "高层建筑取费基础", "施工超高取费系数", "脚手架搭拆取费系数", "高层建筑取费系数"};
 
-// The lines of the first child of that name, one per child element with the attributes as fields
-// (each required), read through `reader`, which selects them; the empty text when there is no such child.
+// The lines of the first child of that name, one per child element with the attributes at the places
+// as fields (each required), read through `reader`, which selects them; the empty text when there is no
+// such child.
 std::string DetailLines(platform::xml::Node parent, std::string_view child_name, ElementColumns& reader,
-                        std::span<const std::string_view> attributes) {
+                        std::span<const std::size_t> places) {
   StagingMemo lines;
   for (const platform::xml::Node line : parent.Child(child_name).Children()) {
     reader.Read(line);
-    lines.AddRequired(reader, attributes);
+    lines.AddRequired(reader, places);
   }
   return lines.text();
 }
@@ -145,7 +146,7 @@ class BillItemWriter {
     division_.Write(rows_, division);
     rows_.Set("Mark", "部");
     const bool flag =
-        BooleanAttributeText(division.Name(), "是否税前项目", division_.Required("是否税前项目"));
+        BooleanAttributeText(division.Name(), "是否税前项目", division_.RequiredAt(division_tax_exempt_));
     rows_.Post();
     return flag;
   }
@@ -155,18 +156,19 @@ class BillItemWriter {
     rows_.Append();
     rows_.SetInteger("工程ID", project_id_);
     item_.Write(rows_, item);
-    const std::vector<std::string> lines = SplitLines(item_.Value(bill_item::kName));
+    const char* name = item_.At(item_name_);
+    const std::vector<std::string> lines = SplitLines(name == nullptr ? std::string_view() : name);
     if (!lines.empty()) rows_.Set("名称", lines.front());
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     rows_.Set("Mark", "项");
-    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, feature_line_, kFeatureFields));
-    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis, analysis_line_, kAnalysisFields));
+    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, feature_line_, feature_places_));
+    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis, analysis_line_, analysis_places_));
     rows_.Post();
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
       rows_.Append();
       rows_.SetInteger("工程ID", project_id_);
-      rows_.Set("取费标准ID", item_.Required(exchange_format::fee_standard::kId));
+      rows_.Set("取费标准ID", item_.RequiredAt(item_fee_standard_));
       rows_.Set("名称", lines[j]);
       rows_.rows().field("是否税前项目").set_bool(tax_exempt);
       rows_.Set("Mark", "描述");
@@ -180,8 +182,9 @@ class BillItemWriter {
     quota_.Write(rows_, quota);
     rows_.rows().field("是否税前项目").set_bool(tax_exempt);
     StagingMemo information;
-    for (std::string_view attribute : kQuotaInformation)
-      if (const char* value = quota_.Find(attribute)) information.AddFields({attribute, value});
+    for (std::size_t i = 0; i < kQuotaInformation.size(); ++i)
+      if (const char* value = quota_.At(quota_information_places_[i]))
+        information.AddFields({kQuotaInformation[i], value});
     rows_.Set("定额信息", information.text());
     rows_.Set("Mark", "定额");
     // Once one child is a consumption line, every child element gives a line.
@@ -189,9 +192,10 @@ class BillItemWriter {
       StagingMemo consumption;
       for (const platform::xml::Node line : quota.Children()) {
         consumption_line_.Read(line);
-        const std::string_view supplier = RegionalSupplierWord(consumption_line_.Required(bill::kSupplier));
-        consumption.AddFields({consumption_line_.Required(bill::kResourceCode), supplier,
-                               consumption_line_.Required(bill::kConsumption)});
+        const std::string_view supplier =
+            RegionalSupplierWord(consumption_line_.RequiredAt(consumption_places_[0]));
+        consumption.AddFields({consumption_line_.RequiredAt(consumption_places_[1]), supplier,
+                               consumption_line_.RequiredAt(consumption_places_[2])});
       }
       rows_.Set("定额消耗量明细", consumption.text());
     }
@@ -206,6 +210,15 @@ class BillItemWriter {
   ElementColumns feature_line_{{}, kFeatureFields};
   ElementColumns analysis_line_{{}, kAnalysisFields};
   ElementColumns consumption_line_{{}, kConsumptionFields};
+  // The places of the attributes read from every element, found once.
+  const std::size_t division_tax_exempt_ = division_.PlaceOf("是否税前项目");
+  const std::size_t item_name_ = item_.PlaceOf(bill_item::kName);
+  const std::size_t item_fee_standard_ = item_.PlaceOf(exchange_format::fee_standard::kId);
+  const std::vector<std::size_t> quota_information_places_ = quota_.PlacesOf(kQuotaInformation);
+  const std::vector<std::size_t> feature_places_ = feature_line_.PlacesOf(kFeatureFields);
+  const std::vector<std::size_t> analysis_places_ = analysis_line_.PlacesOf(kAnalysisFields);
+  // supplier, resource code, consumption
+  const std::vector<std::size_t> consumption_places_ = consumption_line_.PlacesOf(kConsumptionFields);
 };
 
 }  // namespace
