@@ -142,9 +142,9 @@ class BillItemWriter {
   // The 部 row stores 是否税前项目 as the file wrote it; the flag it gives its children is its Boolean.
   bool Division(platform::xml::Node division) {
     rows_.Append();
-    rows_.SetInteger("工程ID", project_id_);
+    unit_column_.SetInteger(rows_, project_id_);
     division_.Write(rows_, division);
-    rows_.Set("Mark", "部");
+    mark_column_.Set(rows_, "部");
     const bool flag =
         BooleanAttributeText(division.Name(), "是否税前项目", division_.RequiredAt(division_tax_exempt_));
     rows_.Post();
@@ -154,39 +154,39 @@ class BillItemWriter {
   // The 项 row takes the first line of 名称; every further line that is not blank becomes a 描述 row.
   void Item(bool tax_exempt, platform::xml::Node item) {
     rows_.Append();
-    rows_.SetInteger("工程ID", project_id_);
+    unit_column_.SetInteger(rows_, project_id_);
     item_.Write(rows_, item);
     const char* name = item_.At(item_name_);
     const std::vector<std::string> lines = SplitLines(name == nullptr ? std::string_view() : name);
-    if (!lines.empty()) rows_.Set("名称", lines.front());
-    rows_.rows().field("是否税前项目").set_bool(tax_exempt);
-    rows_.Set("Mark", "项");
-    rows_.Set("项目特征", DetailLines(item, bill::kFeatures, feature_line_, feature_places_));
-    rows_.Set("工料机分析表", DetailLines(item, bill::kAnalysis, analysis_line_, analysis_places_));
+    if (!lines.empty()) name_column_.Set(rows_, lines.front());
+    tax_exempt_column_.In(rows_).set_bool(tax_exempt);
+    mark_column_.Set(rows_, "项");
+    features_column_.Set(rows_, DetailLines(item, bill::kFeatures, feature_line_, feature_places_));
+    analysis_column_.Set(rows_, DetailLines(item, bill::kAnalysis, analysis_line_, analysis_places_));
     rows_.Post();
     for (size_t j = 1; j < lines.size(); ++j) {
       if (IsBlankLine(lines[j])) continue;
       rows_.Append();
-      rows_.SetInteger("工程ID", project_id_);
-      rows_.Set("取费标准ID", item_.RequiredAt(item_fee_standard_));
-      rows_.Set("名称", lines[j]);
-      rows_.rows().field("是否税前项目").set_bool(tax_exempt);
-      rows_.Set("Mark", "描述");
+      unit_column_.SetInteger(rows_, project_id_);
+      fee_standard_column_.Set(rows_, item_.RequiredAt(item_fee_standard_));
+      name_column_.Set(rows_, lines[j]);
+      tax_exempt_column_.In(rows_).set_bool(tax_exempt);
+      mark_column_.Set(rows_, "描述");
       rows_.Post();
     }
   }
 
   void Quota(bool tax_exempt, platform::xml::Node quota) {
     rows_.Append();
-    rows_.SetInteger("工程ID", project_id_);
+    unit_column_.SetInteger(rows_, project_id_);
     quota_.Write(rows_, quota);
-    rows_.rows().field("是否税前项目").set_bool(tax_exempt);
+    tax_exempt_column_.In(rows_).set_bool(tax_exempt);
     StagingMemo information;
     for (std::size_t i = 0; i < kQuotaInformation.size(); ++i)
       if (const char* value = quota_.At(quota_information_places_[i]))
         information.AddFields({kQuotaInformation[i], value});
-    rows_.Set("定额信息", information.text());
-    rows_.Set("Mark", "定额");
+    quota_information_column_.Set(rows_, information.text());
+    mark_column_.Set(rows_, "定额");
     // Once one child is a consumption line, every child element gives a line.
     if (!quota.Child(bill::kConsumptionLine).IsNull()) {
       StagingMemo consumption;
@@ -197,7 +197,7 @@ class BillItemWriter {
         consumption.AddFields({consumption_line_.RequiredAt(consumption_places_[1]), supplier,
                                consumption_line_.RequiredAt(consumption_places_[2])});
       }
-      rows_.Set("定额消耗量明细", consumption.text());
+      consumption_column_.Set(rows_, consumption.text());
     }
     rows_.Post();
   }
@@ -210,6 +210,16 @@ class BillItemWriter {
   ElementColumns feature_line_{{}, kFeatureFields};
   ElementColumns analysis_line_{{}, kAnalysisFields};
   ElementColumns consumption_line_{{}, kConsumptionFields};
+  // The columns every row sets, found in the table once.
+  StagingColumn unit_column_{"工程ID"};
+  StagingColumn mark_column_{"Mark"};
+  StagingColumn name_column_{"名称"};
+  StagingColumn tax_exempt_column_{"是否税前项目"};
+  StagingColumn fee_standard_column_{"取费标准ID"};
+  StagingColumn features_column_{"项目特征"};
+  StagingColumn analysis_column_{"工料机分析表"};
+  StagingColumn quota_information_column_{"定额信息"};
+  StagingColumn consumption_column_{"定额消耗量明细"};
   // The places of the attributes read from every element, found once.
   const std::size_t division_tax_exempt_ = division_.PlaceOf("是否税前项目");
   const std::size_t item_name_ = item_.PlaceOf(bill_item::kName);
