@@ -28,8 +28,9 @@ Rows Load(SectionFixture& f, const std::string& body, const char* section = "Div
                 " order by rowid");
 }
 
-// Rows in document order; quotas advance the item counter, so item numbers have gaps; Attr's lines
-// after the first give description rows, blank ones none; quotas only under an item with a Norm child.
+// Rows in document order, written with the numbers the renumbering at the end of a load gives them
+// (Sort the rowid, items numbered 1, 2 ... in their unit); Attr's lines after the first give
+// description rows, blank ones none; quotas only under an item with a Norm child.
 TEST(GbBills, RowsCountersAndDescriptions) {
   SectionFixture f;
   const Rows rows = Load(f, "<SummaryOfBasicCost Labor='1'/>" +
@@ -44,7 +45,7 @@ TEST(GbBills, RowsCountersAndDescriptions) {
                         {"部", "D", "6", "<null>"},
                         {"部", "D2", "7", "<null>"},
                         {"定额", "q3", "8", "<null>"},
-                        {"项", "b", "9", "5"}}));
+                        {"项", "b", "9", "2"}}));
   EXPECT_EQ(f.Rows("select count(*) from 清单表 where 工程ID<>4"), (Rows{{"0"}}));
   EXPECT_EQ(PubProgress, nullptr);
 
@@ -139,7 +140,7 @@ TEST(GbBills, FirstOfRepeatedAttributesIsRead) {
               Norm("q", "Volume='一' Volume='二'"));
   EXPECT_EQ(f.Rows("select 主要清单, 综合合价, 算式工程量, 定额信息 from 清单表 order by rowid"),
             (Rows{{"1", "1", Memo({{"1", "x", "6", "1"}}), "<null>"},
-                  {"<null>", "<null>", "<null>", Memo({{"册", "一"}})}}));
+                  {"0", "<null>", "<null>", Memo({{"册", "一"}})}}));
 }
 
 // An item with several faults reports the one met first: its required columns, then Major, then the
