@@ -64,7 +64,7 @@ bool BillItemWriter::Open() {
   if (!DbOpenTable(unit_.work_db, rows, kResources, "Sort")) return false;
   const UnitRows row(unit_, rows, std::string(kResources));
   for (rows.first(); !rows.eof(); rows.next())
-    supplier_of_code_.emplace(platform::Trim(row.Text("编号")), row.Text("供应方"));
+    employer_supplies_.emplace(platform::Trim(row.Text("编号")), ContainsText(row.Text("供应方"), "甲供"));
 
   const std::string filter = job_.mapping.Read("工料机分析明细过滤项目", "费用名称");
   analysis_filter_ = ContainsText(filter, "|") ? SplitText(filter, "|") : std::vector<std::string>{filter};
@@ -113,6 +113,11 @@ bool BillItemWriter::WritesAnalysis() const {
 void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, std::int32_t fee_standard_id) {
   const bool priced = !job_.IsTender();
   const bool main_item = IsMainItem(row);
+  const bool analysis = WritesAnalysis();
+  // The analysis memo, decoded once for both the base sums and the analysis lines.
+  const std::vector<MaterialMemoLine> memo = (job_.new_standard && priced) || analysis
+                                                 ? DecodeMaterialMemo(row.Text("材料"))
+                                                 : std::vector<MaterialMemoLine>{};
   const bool split_shown = priced && !(job_.IsControlPrice() && job_.skip_analysis_tables && !main_item);
 
   platform::xml::Node item = parent.AddChild(bill::kItem);
@@ -124,7 +129,7 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   for (const auto& [attribute, column] : kPriceSplit)
     item.SetAttribute(attribute, split_shown ? Rounded(row, column) : "0");
   item.SetAttribute(bill_item::kTotal, priced ? Rounded(row, "综合合价") : "0");
-  if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(row.Text("材料")) : BaseSums{});
+  if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(memo) : BaseSums{});
   item.SetAttribute(bill_item::kRemark, "");
   SetInteger(item, exchange_format::fee_standard::kId, fee_standard_id);
   SetBoolean(item, bill_item::kMainItem, main_item);
@@ -136,11 +141,11 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   analysis_ = item.AddChild(bill::kAnalysis);
   fee_standard_id_ = fee_standard_id;
   item_written_ = true;
-  if (WritesAnalysis()) WriteAnalysis(row.Text("材料"));
+  if (analysis) WriteAnalysis(memo);
 }
 
-void BillItemWriter::WriteAnalysis(std::string_view memo) {
-  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+void BillItemWriter::WriteAnalysis(const std::vector<MaterialMemoLine>& memo) {
+  for (const MaterialMemoLine& line : memo) {
     platform::xml::Node detail;
     if (line.kind == "费用") {
       const std::string name = platform::Trim(line.name);
@@ -183,12 +188,15 @@ void BillItemWriter::WriteQuota(const UnitRows& row) {
   const std::string library = unit_.QuotaLibraryOf(fee_standard_id_);
   quota.SetAttribute(bill_item::kQuotaLibraryNo, library.empty() ? unit_.quota_library_no : library);
   SetInteger(quota, exchange_format::fee_standard::kId, fee_standard_id_);
-  if (job_.new_standard) WriteNewStandardQuota(quota, row);
-  WriteConsumption(quota, row.Text("材料"));
+  // The consumption memo, decoded once for both the base sums and the consumption lines.
+  const std::vector<MaterialMemoLine> memo = DecodeMaterialMemo(row.Text("材料"));
+  if (job_.new_standard) WriteNewStandardQuota(quota, row, memo);
+  WriteConsumption(quota, memo);
 }
 
-void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row) {
-  SetBaseSums(quota, SumAnalysisByType(row.Text("材料")));
+void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row,
+                                           const std::vector<MaterialMemoLine>& memo) {
+  SetBaseSums(quota, SumAnalysisByType(memo));
   quota.SetAttribute(bill_item::kOverheadRate, QuotaRate(row, "管理费率", "管理费"));
   quota.SetAttribute(bill_item::kProfitRate, QuotaRate(row, "利润率", "利润"));
   quota.SetAttribute("措施取费标记", ReadMeasureFeeFlags(job_, platform::Trim(row.Text("附注信息"))));
@@ -209,16 +217,15 @@ void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const Unit
     quota.SetAttribute(std::string(kCoefficientFees[i].second) + "系数", FloatToStr(coefficients[i].coefficient));
 }
 
-void BillItemWriter::WriteConsumption(platform::xml::Node quota, std::string_view memo) {
-  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+void BillItemWriter::WriteConsumption(platform::xml::Node quota, const std::vector<MaterialMemoLine>& memo) {
+  for (const MaterialMemoLine& line : memo) {
     if (line.kind == "费用") continue;
-    const std::string code = platform::Trim(line.code);
-    const auto resource = supplier_of_code_.find(code);
-    if (resource == supplier_of_code_.end()) continue;
-    const std::string supplier = platform::Trim(resource->second);
+    const std::string_view code = platform::TrimView(line.code);
+    const auto resource = employer_supplies_.find(code);
+    if (resource == employer_supplies_.end()) continue;
     platform::xml::Node detail = quota.AddChild(bill::kConsumptionLine);
     detail.SetAttribute(bill::kResourceCode, code);
-    SetInteger(detail, bill::kSupplier, ContainsText(supplier, "甲供") ? 1 : 0);
+    SetInteger(detail, bill::kSupplier, resource->second ? 1 : 0);
     detail.SetAttribute(bill::kConsumption, OrZero(line.quantity));
   }
 }

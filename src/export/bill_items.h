@@ -10,8 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "unitdata/unit_data.h"
+#include "common/material_memo.h"
+#include "platform/text_hash.h"
 #include "platform/xml.h"
+#include "unitdata/unit_data.h"
 
 namespace xml_export {
 
@@ -49,13 +51,15 @@ class BillItemWriter {
   bool IsMainItem(const UnitRows& row) const;
   std::string ItemName(const UnitRows& row) const;
   bool WritesAnalysis() const;
-  void WriteAnalysis(std::string_view memo);
-  void WriteConsumption(platform::xml::Node quota, std::string_view memo);
-  void WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row);
+  void WriteAnalysis(const std::vector<MaterialMemoLine>& memo);
+  void WriteConsumption(platform::xml::Node quota, const std::vector<MaterialMemoLine>& memo);
+  void WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row,
+                             const std::vector<MaterialMemoLine>& memo);
 
   const ExportContext& job_;
   UnitContext& unit_;
-  std::unordered_map<std::string, std::string> supplier_of_code_;  // trimmed 编号 -> 供应方
+  // trimmed 编号 -> its 供应方 names 甲供 (the employer supplies it)
+  std::unordered_map<std::string, bool, platform::TextHash, std::equal_to<>> employer_supplies_;
   std::vector<std::string> analysis_filter_;  // fee lines of these names stay out of the analysis
   bool item_written_ = false;
   std::int32_t fee_standard_id_ = 0;

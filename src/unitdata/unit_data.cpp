@@ -118,8 +118,9 @@ ExportDataError::ExportDataError(std::string_view owner, std::string_view table,
 ExportDataError::ExportDataError(const std::string& message) : std::runtime_error(message) {}
 
 platform::db::Field UnitRows::FieldOf(std::string_view column) const {
-  if (!rows_->has_field(column)) Fail("缺少列“" + std::string(column) + "”");
-  return rows_->field(column);
+  const int index = rows_->field_index(column);
+  if (index < 0) Fail("缺少列“" + std::string(column) + "”");
+  return rows_->field(index);
 }
 
 std::string UnitRows::Text(std::string_view column) const { return FieldOf(column).as_text(); }
@@ -162,11 +163,27 @@ std::string SqlTrimmed(std::string_view column) {
   return "trim(" + platform::db::QuoteIdentifier(column) + ", " + characters + ")";
 }
 
+namespace {
+
+// Whether a table of the file exists: asked on the open connection to it, which has its schema read
+// already (the writers ask once per fee line), else on a connection of its own.
+bool TableExists(platform::db::Connection& connection, const std::string& file, std::string_view table) {
+  if (!connection.is_open()) return DbTableExists(file, table);
+  try {
+    for (const std::string& name : connection.table_names())
+      if (platform::EqualsIgnoreAsciiCase(name, table)) return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FindFirstRow(const UnitContext& unit, platform::db::Connection& connection, const std::string& file,
                   const std::string& table, const std::string& condition, std::vector<platform::db::Value> values,
                   FirstRow& found) {
   found.row.reset();
-  if (!DbTableExists(file, table)) return false;
+  if (!TableExists(connection, file, table)) return false;
   OpenUnitQuery(unit, connection, found.rows, table,
                 "SELECT * FROM " + platform::db::QuoteIdentifier(table) + " WHERE " + condition +
                     R"( ORDER BY "Sort" LIMIT 1)",
