@@ -123,24 +123,43 @@ platform::db::Field UnitRows::FieldOf(std::string_view column) const {
   return rows_->field(index);
 }
 
+int UnitRows::IndexOf(const UnitColumn& column) const {
+  if (column.columns_id_ != rows_->columns_id()) {
+    column.index_ = rows_->field_index(column.name_);
+    column.columns_id_ = rows_->columns_id();
+  }
+  return column.index_;
+}
+
+platform::db::Field UnitRows::FieldOf(const UnitColumn& column) const {
+  const int index = IndexOf(column);
+  if (index < 0) Fail("缺少列“" + std::string(column.name_) + "”");
+  return rows_->field(index);
+}
+
 std::string UnitRows::Text(std::string_view column) const { return FieldOf(column).as_text(); }
+std::string UnitRows::Text(const UnitColumn& column) const { return FieldOf(column).as_text(); }
 
 bool UnitRows::Flag(std::string_view column) const { return FieldOf(column).as_bool(); }
 
-std::string UnitRows::Rendered(std::string_view column) const {
-  const platform::db::Value& value = FieldOf(column).value();
+std::string UnitRows::RenderedOf(const platform::db::Value& value) {
   if (value.is_double()) return FloatToStr(value.as_double());
   return value.as_text();
 }
 
-double UnitRows::Number(std::string_view column) const {
-  const platform::db::Field field = FieldOf(column);
+std::string UnitRows::Rendered(std::string_view column) const { return RenderedOf(FieldOf(column).value()); }
+std::string UnitRows::Rendered(const UnitColumn& column) const { return RenderedOf(FieldOf(column).value()); }
+
+double UnitRows::NumberOf(const platform::db::Field& field, std::string_view column) const {
   try {
     return field.as_double();
   } catch (const platform::db::DbError&) {
     Fail("列“" + std::string(column) + "”的“" + field.as_text() + "”不是数字");
   }
 }
+
+double UnitRows::Number(std::string_view column) const { return NumberOf(FieldOf(column), column); }
+double UnitRows::Number(const UnitColumn& column) const { return NumberOf(FieldOf(column), column.name_); }
 
 void UnitRows::Fail(std::string_view cause) const { throw ExportDataError(*unit_, table_, RowNumber(), cause); }
 

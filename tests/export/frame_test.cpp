@@ -162,6 +162,35 @@ TEST_F(FrameTest, AFormulaThatDoesNotEvaluateNamesUnitTableRowAndFormula) {
   EXPECT_THROW(reader.Text("计算基础"), xml_export::ExportDataError);
 }
 
+// A column read by its kept position must follow the rows when they are opened again with other
+// columns, and a column the new rows lack raises at the row that reads it, as reading it by name does.
+TEST_F(FrameTest, AKeptColumnPositionFollowsTheRowsWhenTheyAreOpenedAgain) {
+  fixture.Work(
+      "CREATE TABLE 清单表(Sort REAL, 编号 TEXT, 名称 TEXT);"
+      "INSERT INTO 清单表 VALUES (1, '010101001', '平整场地'), (2, '010101002', '挖土方');",
+      "51");
+  const auto job = fixture.Job(BidFormMode::Bid);
+  auto unit = xml_export::PrepareExportUnit(job, fixture.UnitDir("51"));
+  unit->work_db.open(unit->WorkDbFile(), platform::db::OpenMode::kReadOnly);
+  platform::db::DataSet rows;
+  const xml_export::UnitRows reader(*unit, rows, "清单表");
+  const xml_export::UnitColumn name("名称");
+  rows.open_table(unit->work_db, "清单表", "Sort");
+  rows.last();
+  EXPECT_EQ(reader.Text(name), "挖土方");
+  rows.open(unit->work_db, "SELECT 名称 AS 编号, 编号 AS 名称 FROM 清单表 ORDER BY Sort");
+  EXPECT_EQ(reader.Text(name), "010101001");
+  rows.open(unit->work_db, "SELECT 编号 FROM 清单表 ORDER BY Sort");
+  EXPECT_FALSE(reader.Has(name));
+  rows.next();
+  try {
+    reader.Text(name);
+    FAIL() << "no error";
+  } catch (const xml_export::ExportDataError& error) {
+    EXPECT_STREQ(error.what(), "单位工程 51：清单表 第 2 行缺少列“名称”");
+  }
+}
+
 TEST(NamesFeeStandard, MatchesTheKeyOrTheSectionNameTheImportWrote) {
   export_test::UnitFixture fixture;
   fixture.Mapping("取费标准对应岚拓单价取费", "建筑工程", "建筑单价");
