@@ -269,8 +269,9 @@ std::string_view Node::AttributeValue(std::string_view name) const {
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
-  pugi::xml_attribute attribute = FindAttribute(node_, name);
-  if (!attribute) attribute = node_.append_attribute(std::string(name).c_str());
+  const std::string key(name);
+  pugi::xml_attribute attribute = node_.attribute(key.c_str());
+  if (!attribute) attribute = node_.append_attribute(key.c_str());
   // XML 1.0 has no way to carry control characters other than tab, line feed and carriage return
   // (even as references): they are dropped, so the file written stays well-formed. A value without
   // any is stored as it is.
