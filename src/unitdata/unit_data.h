@@ -145,13 +145,9 @@ class ExportDataError : public std::runtime_error {
   explicit ExportDataError(const std::string& message);
 };
 
-// The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any
-// fault raised as ExportDataError naming the unit, the table and the 1-based row.
-class UnitRows;
-
 // A column that a writer reads at every row of a table: its position is found at the first row that
 // reads it (a missing column raises there, as when it is read by name) and kept until the rows are
-// opened again, so no row looks its columns up by name.
+// opened again, so no row looks its columns up by name. The name is not copied: a literal.
 class UnitColumn {
  public:
   explicit UnitColumn(std::string_view name) : name_(name) {}
@@ -164,6 +160,8 @@ class UnitColumn {
   mutable int index_ = -1;
 };
 
+// The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any
+// fault raised as ExportDataError naming the unit, the table and the 1-based row.
 class UnitRows {
  public:
   UnitRows(const UnitContext& unit, platform::db::DataSet& rows, std::string table)
