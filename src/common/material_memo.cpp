@@ -39,13 +39,17 @@ void MaterialMemoLine::EncodeInto(MemoLayout layout, std::string& text) const {
 
 std::optional<MaterialMemoLine> MaterialMemoLine::Decode(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::vector<std::string> parts = SplitText(line, FieldSeparator);
+  std::vector<std::string_view> parts;
+  SplitText(line, FieldSeparator, parts);
   if (parts.size() != kLongFieldCount && parts.size() != kShortFieldCount) return std::nullopt;
   // A short line has no VAT rate: it reads as empty and the fields after it move down by one.
-  if (parts.size() == kShortFieldCount) parts.insert(parts.begin() + kVatRateIndex, std::string());
+  const bool short_layout = parts.size() == kShortFieldCount;
   MaterialMemoLine decoded;
   const auto fields = FieldsOf(decoded);
-  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move(parts[i]);
+  for (std::size_t i = 0, part = 0; i < fields.size(); ++i) {
+    if (short_layout && i == kVatRateIndex) continue;
+    fields[i]->assign(parts[part++]);
+  }
   return decoded;
 }
 
@@ -59,8 +63,9 @@ std::vector<MaterialMemoLine> DecodeMaterialMemo(std::string_view memo) {
   std::vector<MaterialMemoLine> lines;
   std::size_t start = 0;
   while (start < memo.size()) {
-    std::size_t end = memo.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = memo.size();
+    // A byte loop: find_first_of asks memchr for the set at every byte.
+    std::size_t end = start;
+    while (end < memo.size() && memo[end] != '\r' && memo[end] != '\n') ++end;
     if (end > start) {
       if (auto line = MaterialMemoLine::Decode(memo.substr(start, end - start)))
         lines.push_back(std::move(*line));

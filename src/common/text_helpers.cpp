@@ -67,7 +67,10 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
   text.swap(out);
 }
 
-void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list) {
+namespace {
+
+template <class Item>
+void SplitInto(std::string_view text, std::string_view delimiter, std::vector<Item>& list) {
   list.clear();
   if (text.empty()) return;
   if (delimiter.empty()) {
@@ -79,6 +82,16 @@ void SplitText(std::string_view text, std::string_view delimiter, std::vector<st
        from = at + delimiter.size())
     list.emplace_back(text.substr(from, at - from));
   list.emplace_back(text.substr(from));
+}
+
+}  // namespace
+
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list) {
+  SplitInto(text, delimiter, list);
+}
+
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string_view>& list) {
+  SplitInto(text, delimiter, list);
 }
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter) {

@@ -38,6 +38,8 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
 // an empty list; an empty delimiter gives the whole text as one item.
 void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& list);
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter);
+// As SplitText, the items views into the text: for a reader that copies only the items it keeps.
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string_view>& list);
 
 // True when the text equals one of the values exactly.
 bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> values);

@@ -1,6 +1,8 @@
 #include "export/bill_items.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
@@ -18,7 +20,9 @@ namespace {
 namespace bill = exchange_format::bill;
 namespace bill_item = exchange_format::bill_item;
 
-std::string Rounded(const UnitRows& row, std::string_view column) { return FormatRounded(row.Number(column), 2); }
+std::string Rounded(const UnitRows& row, const UnitColumn& column) {
+  return FormatRounded(row.Number(column), 2);
+}
 
 std::string OrZero(std::string text) { return text.empty() ? "0" : text; }
 
@@ -42,10 +46,28 @@ void SetBaseSums(platform::xml::Node element, const BaseSums& sums) {
   element.SetAttribute(bill_item::kEquipmentBase, sums.equipment);
 }
 
+template <std::size_t... Index>
+std::array<UnitColumn, sizeof...(Index)> PriceSplitColumns(std::index_sequence<Index...>) {
+  return {UnitColumn(kPriceSplit[Index].second)...};
+}
+
+}  // namespace
+
+struct BillItemWriter::Columns {
+  UnitColumn code{"编号"}, name{"名称"}, unit{"单位"}, quantity{"工程量"}, unit_price{"综合单价"},
+      total{"综合合价"}, memo{"材料"}, notes{"附注信息"}, mark{"Mark"}, formula{"公式"},
+      overhead_rate{"管理费率"}, profit_rate{"利润率"};
+  std::array<UnitColumn, std::size(kPriceSplit)> split =
+      PriceSplitColumns(std::make_index_sequence<std::size(kPriceSplit)>());
+};
+
+namespace {
+
 // A quota's fee rate: the table's own rate column when it has one, else the rate in its formula memo.
-std::string QuotaRate(const UnitRows& row, std::string_view column, std::string_view fee_name) {
+std::string QuotaRate(const UnitRows& row, const UnitColumn& column, const UnitColumn& formula,
+                      std::string_view fee_name) {
   if (row.Has(column)) return OrZero(Rounded(row, column));
-  return OrZero(FormatRateText(row.Text("公式"), fee_name));
+  return OrZero(FormatRateText(row.Text(formula), fee_name));
 }
 
 }  // namespace
@@ -56,15 +78,19 @@ std::string ExchangeUnit(const ExportContext& job, const std::string& stored) {
   return mapped.empty() ? stored : mapped;
 }
 
-BillItemWriter::BillItemWriter(const ExportContext& job, UnitContext& unit) : job_(job), unit_(unit) {}
+BillItemWriter::BillItemWriter(const ExportContext& job, UnitContext& unit)
+    : job_(job), unit_(unit), columns_(std::make_unique<Columns>()) {}
+
+BillItemWriter::~BillItemWriter() = default;
 
 bool BillItemWriter::Open() {
   constexpr std::string_view kResources = "工料机";
   platform::db::DataSet rows;
   if (!DbOpenTable(unit_.work_db, rows, kResources, "Sort")) return false;
   const UnitRows row(unit_, rows, std::string(kResources));
+  const UnitColumn code("编号"), supplier("供应方");
   for (rows.first(); !rows.eof(); rows.next())
-    supplier_of_code_.emplace(platform::Trim(row.Text("编号")), row.Text("供应方"));
+    employer_supplies_.emplace(platform::Trim(row.Text(code)), ContainsText(row.Text(supplier), "甲供"));
 
   const std::string filter = job_.mapping.Read("工料机分析明细过滤项目", "费用名称");
   analysis_filter_ = ContainsText(filter, "|") ? SplitText(filter, "|") : std::vector<std::string>{filter};
@@ -72,11 +98,11 @@ bool BillItemWriter::Open() {
 }
 
 bool BillItemWriter::LeftOutAsNoNumber(const UnitRows& row, std::string_view kind) const {
-  const std::string quantity = row.Text("工程量");
+  const std::string quantity = row.Text(columns_->quantity);
   if (!IsNoNumber(quantity)) return false;
   unit_.NoteItemLeftOut(row.table(), row.RowNumber(),
-                        std::string(kind) + " 编码 " + platform::Trim(row.Text("编号")) + " 名称 " +
-                            row.Text("名称") + " 工程量=“" + quantity + "”");
+                        std::string(kind) + " 编码 " + platform::Trim(row.Text(columns_->code)) + " 名称 " +
+                            row.Text(columns_->name) + " 工程量=“" + quantity + "”");
   return true;
 }
 
@@ -85,25 +111,31 @@ bool BillItemWriter::LeavesOut(const UnitRows& row) const {
   // cannot carry: every kind of export leaves it out and names it.
   if (LeftOutAsNoNumber(row, "清单项目")) return true;
   // An empty quantity or 0 is an item the host left without one, which only a bid keeps.
-  return !job_.IsBid() && LeadingNumber(row.Text("工程量")) == 0.0;
+  return !job_.IsBid() && LeadingNumber(row.Text(columns_->quantity)) == 0.0;
 }
 
 bool BillItemWriter::IsMainItem(const UnitRows& row) const {
-  const std::string code = platform::Trim(row.Text("编号"));
-  return ContainsText(platform::Trim(row.Text("附注信息")), "主要项目") || ContainsText(code, "*") || ContainsText(code, "★") ||
-         ContainsText(code, "◆");
+  const std::string code = platform::Trim(row.Text(columns_->code));
+  return ContainsText(platform::Trim(row.Text(columns_->notes)), "主要项目") || ContainsText(code, "*") ||
+         ContainsText(code, "★") || ContainsText(code, "◆");
 }
 
 std::string BillItemWriter::ItemName(const UnitRows& row) const {
   platform::db::DataSet& rows = row.rows();
   const int item = rows.position();
-  std::string name = row.Text("名称");
-  for (rows.next(); !rows.eof() && row.Text("Mark") == "描述"; rows.next()) {
-    const std::string feature = row.Text("名称");
+  std::string name = row.Text(columns_->name);
+  for (rows.next(); !rows.eof() && row.Text(columns_->mark) == "描述"; rows.next()) {
+    const std::string feature = row.Text(columns_->name);
     if (!platform::Trim(feature).empty()) name += "\r\n" + feature;
   }
   rows.move_to(item);
   return name;
+}
+
+const std::string& BillItemWriter::UnitText(const std::string& stored) {
+  auto found = unit_texts_.find(stored);
+  if (found == unit_texts_.end()) found = unit_texts_.emplace(stored, ExchangeUnit(job_, stored)).first;
+  return found->second;
 }
 
 bool BillItemWriter::WritesAnalysis() const {
@@ -113,18 +145,23 @@ bool BillItemWriter::WritesAnalysis() const {
 void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, std::int32_t fee_standard_id) {
   const bool priced = !job_.IsTender();
   const bool main_item = IsMainItem(row);
+  const bool analysis = WritesAnalysis();
+  // The analysis memo, decoded once for both the base sums and the analysis lines.
+  const std::vector<MaterialMemoLine> memo = (job_.new_standard && priced) || analysis
+                                                 ? DecodeMaterialMemo(row.Text(columns_->memo))
+                                                 : std::vector<MaterialMemoLine>{};
   const bool split_shown = priced && !(job_.IsControlPrice() && job_.skip_analysis_tables && !main_item);
 
   platform::xml::Node item = parent.AddChild(bill::kItem);
-  item.SetAttribute(bill_item::kCode, row.Text("编号"));
+  item.SetAttribute(bill_item::kCode, row.Text(columns_->code));
   item.SetAttribute(bill_item::kName, ItemName(row));
-  item.SetAttribute(bill_item::kUnit, ExchangeUnit(job_, row.Text("单位")));
-  item.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered("工程量")));
-  item.SetAttribute(bill_item::kUnitPrice, priced ? Rounded(row, "综合单价") : "0");
-  for (const auto& [attribute, column] : kPriceSplit)
-    item.SetAttribute(attribute, split_shown ? Rounded(row, column) : "0");
-  item.SetAttribute(bill_item::kTotal, priced ? Rounded(row, "综合合价") : "0");
-  if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(row.Text("材料")) : BaseSums{});
+  item.SetAttribute(bill_item::kUnit, UnitText(row.Text(columns_->unit)));
+  item.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered(columns_->quantity)));
+  item.SetAttribute(bill_item::kUnitPrice, priced ? Rounded(row, columns_->unit_price) : "0");
+  for (std::size_t i = 0; i < std::size(kPriceSplit); ++i)
+    item.SetAttribute(kPriceSplit[i].first, split_shown ? Rounded(row, columns_->split[i]) : "0");
+  item.SetAttribute(bill_item::kTotal, priced ? Rounded(row, columns_->total) : "0");
+  if (job_.new_standard) SetBaseSums(item, priced ? SumAnalysisByType(memo) : BaseSums{});
   item.SetAttribute(bill_item::kRemark, "");
   SetInteger(item, exchange_format::fee_standard::kId, fee_standard_id);
   SetBoolean(item, bill_item::kMainItem, main_item);
@@ -136,11 +173,11 @@ void BillItemWriter::WriteItem(platform::xml::Node parent, const UnitRows& row, 
   analysis_ = item.AddChild(bill::kAnalysis);
   fee_standard_id_ = fee_standard_id;
   item_written_ = true;
-  if (WritesAnalysis()) WriteAnalysis(row.Text("材料"));
+  if (analysis) WriteAnalysis(memo);
 }
 
-void BillItemWriter::WriteAnalysis(std::string_view memo) {
-  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+void BillItemWriter::WriteAnalysis(const std::vector<MaterialMemoLine>& memo) {
+  for (const MaterialMemoLine& line : memo) {
     platform::xml::Node detail;
     if (line.kind == "费用") {
       const std::string name = platform::Trim(line.name);
@@ -168,14 +205,15 @@ void BillItemWriter::WriteAnalysis(std::string_view memo) {
 void BillItemWriter::WriteQuota(const UnitRows& row) {
   if (!item_written_ || !WritesAnalysis() || LeftOutAsNoNumber(row, "定额项目")) return;
   platform::xml::Node quota = quotas_.AddChild(bill::kQuota);
-  const std::string code = row.Text("编号");
+  const std::string code = row.Text(columns_->code);
   quota.SetAttribute(bill_item::kCode, code);
-  quota.SetAttribute(bill_item::kName, row.Text("名称"));
-  quota.SetAttribute(bill_item::kUnit, ExchangeUnit(job_, row.Text("单位")));
-  quota.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered("工程量")));
-  for (const auto& [attribute, column] : kPriceSplit) quota.SetAttribute(attribute, Rounded(row, column));
-  quota.SetAttribute(bill_item::kUnitPrice, Rounded(row, "综合单价"));
-  quota.SetAttribute(bill_item::kTotal, Rounded(row, "综合合价"));
+  quota.SetAttribute(bill_item::kName, row.Text(columns_->name));
+  quota.SetAttribute(bill_item::kUnit, UnitText(row.Text(columns_->unit)));
+  quota.SetAttribute(bill_item::kQuantity, OrZero(row.Rendered(columns_->quantity)));
+  for (std::size_t i = 0; i < std::size(kPriceSplit); ++i)
+    quota.SetAttribute(kPriceSplit[i].first, Rounded(row, columns_->split[i]));
+  quota.SetAttribute(bill_item::kUnitPrice, Rounded(row, columns_->unit_price));
+  quota.SetAttribute(bill_item::kTotal, Rounded(row, columns_->total));
   quota.SetAttribute(bill_item::kRemark, "");
   std::string standard_code = code;
   ReplaceAll(standard_code, "换", "");
@@ -183,15 +221,20 @@ void BillItemWriter::WriteQuota(const UnitRows& row) {
   const std::string library = unit_.QuotaLibraryOf(fee_standard_id_);
   quota.SetAttribute(bill_item::kQuotaLibraryNo, library.empty() ? unit_.quota_library_no : library);
   SetInteger(quota, exchange_format::fee_standard::kId, fee_standard_id_);
-  if (job_.new_standard) WriteNewStandardQuota(quota, row);
-  WriteConsumption(quota, row.Text("材料"));
+  // The consumption memo, decoded once for both the base sums and the consumption lines.
+  const std::vector<MaterialMemoLine> memo = DecodeMaterialMemo(row.Text(columns_->memo));
+  if (job_.new_standard) WriteNewStandardQuota(quota, row, memo);
+  WriteConsumption(quota, memo);
 }
 
-void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row) {
-  SetBaseSums(quota, SumAnalysisByType(row.Text("材料")));
-  quota.SetAttribute(bill_item::kOverheadRate, QuotaRate(row, "管理费率", "管理费"));
-  quota.SetAttribute(bill_item::kProfitRate, QuotaRate(row, "利润率", "利润"));
-  quota.SetAttribute("措施取费标记", ReadMeasureFeeFlags(job_, platform::Trim(row.Text("附注信息"))));
+void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row,
+                                           const std::vector<MaterialMemoLine>& memo) {
+  SetBaseSums(quota, SumAnalysisByType(memo));
+  quota.SetAttribute(bill_item::kOverheadRate,
+                     QuotaRate(row, columns_->overhead_rate, columns_->formula, "管理费"));
+  quota.SetAttribute(bill_item::kProfitRate,
+                     QuotaRate(row, columns_->profit_rate, columns_->formula, "利润"));
+  quota.SetAttribute("措施取费标记", ReadMeasureFeeFlags(job_, platform::Trim(row.Text(columns_->notes))));
 
   // Only installation quotas carry the height, scaffolding and high-rise coefficients.
   constexpr std::pair<std::string_view, std::string_view> kCoefficientFees[] = {
@@ -199,7 +242,7 @@ void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const Unit
   FeeCoefficient coefficients[3];
   if (ContainsText(unit_.quota_rule_name, "安装")) {
     for (std::size_t i = 0; i < 3; ++i)
-      coefficients[i] = MeasureFeeCoefficient(unit_, kCoefficientFees[i].first, row.Text("编号"));
+      coefficients[i] = MeasureFeeCoefficient(unit_, kCoefficientFees[i].first, row.Text(columns_->code));
     for (std::size_t i = 0; i < 3; ++i) {
       if (!coefficients[i].base.empty())
         quota.SetAttribute(std::string(kCoefficientFees[i].second) + "基础", coefficients[i].base);
@@ -209,16 +252,15 @@ void BillItemWriter::WriteNewStandardQuota(platform::xml::Node quota, const Unit
     quota.SetAttribute(std::string(kCoefficientFees[i].second) + "系数", FloatToStr(coefficients[i].coefficient));
 }
 
-void BillItemWriter::WriteConsumption(platform::xml::Node quota, std::string_view memo) {
-  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+void BillItemWriter::WriteConsumption(platform::xml::Node quota, const std::vector<MaterialMemoLine>& memo) {
+  for (const MaterialMemoLine& line : memo) {
     if (line.kind == "费用") continue;
-    const std::string code = platform::Trim(line.code);
-    const auto resource = supplier_of_code_.find(code);
-    if (resource == supplier_of_code_.end()) continue;
-    const std::string supplier = platform::Trim(resource->second);
+    const std::string_view code = platform::TrimView(line.code);
+    const auto resource = employer_supplies_.find(code);
+    if (resource == employer_supplies_.end()) continue;
     platform::xml::Node detail = quota.AddChild(bill::kConsumptionLine);
     detail.SetAttribute(bill::kResourceCode, code);
-    SetInteger(detail, bill::kSupplier, ContainsText(supplier, "甲供") ? 1 : 0);
+    SetInteger(detail, bill::kSupplier, resource->second ? 1 : 0);
     detail.SetAttribute(bill::kConsumption, OrZero(line.quantity));
   }
 }

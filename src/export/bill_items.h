@@ -5,13 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "unitdata/unit_data.h"
+#include "common/material_memo.h"
+#include "platform/text_hash.h"
 #include "platform/xml.h"
+#include "unitdata/unit_data.h"
 
 namespace xml_export {
 
@@ -22,6 +25,7 @@ std::string ExchangeUnit(const ExportContext& job, const std::string& stored);
 class BillItemWriter {
  public:
   BillItemWriter(const ExportContext& job, UnitContext& unit);
+  ~BillItemWriter();
 
   // Reads the unit's resources (工料机, the first row of each trimmed 编号 in Sort order) and the
   // analysis filter. False when 工料机 cannot be opened ("打开库出错" shown).
@@ -49,13 +53,22 @@ class BillItemWriter {
   bool IsMainItem(const UnitRows& row) const;
   std::string ItemName(const UnitRows& row) const;
   bool WritesAnalysis() const;
-  void WriteAnalysis(std::string_view memo);
-  void WriteConsumption(platform::xml::Node quota, std::string_view memo);
-  void WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row);
+  // ExchangeUnit of a stored unit, looked up in the mapping file once per distinct text.
+  const std::string& UnitText(const std::string& stored);
+  void WriteAnalysis(const std::vector<MaterialMemoLine>& memo);
+  void WriteConsumption(platform::xml::Node quota, const std::vector<MaterialMemoLine>& memo);
+  void WriteNewStandardQuota(platform::xml::Node quota, const UnitRows& row,
+                             const std::vector<MaterialMemoLine>& memo);
+
+  // The columns of the bill table that every item and quota reads, by their kept positions.
+  struct Columns;
 
   const ExportContext& job_;
   UnitContext& unit_;
-  std::unordered_map<std::string, std::string> supplier_of_code_;  // trimmed 编号 -> 供应方
+  std::unique_ptr<const Columns> columns_;
+  // trimmed 编号 -> its 供应方 names 甲供 (the employer supplies it)
+  std::unordered_map<std::string, bool, platform::TextHash, std::equal_to<>> employer_supplies_;
+  std::unordered_map<std::string, std::string, platform::TextHash, std::equal_to<>> unit_texts_;
   std::vector<std::string> analysis_filter_;  // fee lines of these names stay out of the analysis
   bool item_written_ = false;
   std::int32_t fee_standard_id_ = 0;

@@ -66,9 +66,9 @@ bool RuleListsCode(const std::vector<std::string>& fields, const QuotaCodeKey& k
 
 }  // namespace
 
-BaseSums SumAnalysisByType(std::string_view memo) {
+BaseSums SumAnalysisByType(const std::vector<MaterialMemoLine>& memo) {
   double labour = 0, material = 0, machinery = 0, main_material = 0, equipment = 0;
-  for (const MaterialMemoLine& line : DecodeMaterialMemo(memo)) {
+  for (const MaterialMemoLine& line : memo) {
     if (line.kind == "费用") continue;
     const double amount = RoundHalfUp(LeadingNumber(line.base_price) * LeadingNumber(line.quantity), 2);
     if (line.kind == "人工") {

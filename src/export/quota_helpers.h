@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/material_memo.h"
 #include "unitdata/unit_data.h"
 
 namespace xml_export {
@@ -19,8 +21,9 @@ struct BaseSums {
   std::string equipment = "0";
 };
 // Each resource line's base price times its quantity, rounded to 2 decimals, summed by the line's kind
-// (人工; 主材; 设备; 机械 or 机材; any other kind is material); fee lines (费用) count nowhere.
-BaseSums SumAnalysisByType(std::string_view memo);
+// (人工; 主材; 设备; 机械 or 机材; any other kind is material); fee lines (费用) count nowhere. The lines
+// are a resource memo's, decoded once by the caller, which writes them too.
+BaseSums SumAnalysisByType(const std::vector<MaterialMemoLine>& memo);
 
 // The rate of a fee in a quota's fee-formula memo (lines of 7 fields: field 1 the fee's name, field 3
 // "base*rate"): the leading number after the first "*", "%" removed, with 2 decimals; "0" when no line

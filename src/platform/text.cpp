@@ -391,19 +391,28 @@ std::string FormatGeneral(double value) {
 
 std::string FormatFixed(double value, int decimals) {
   if (decimals < 0) decimals = 0;
-  locale_t old = uselocale(CLocale());
-  char buffer[512];
-  int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string out;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
-    out.assign(buffer, n);
-  } else if (n >= 0) {
-    out.resize(n + 1);
-    std::snprintf(out.data(), out.size(), "%.*f", decimals, value);
-    out.resize(n);
+  if (std::isfinite(value)) {
+    // to_chars writes the exact binary value rounded to the decimals, an exact tie to the even digit,
+    // and the sign of a negative value that rounds to zero ("-0.00"): the text of printf("%.*f") in
+    // the C locale, without the locale switch or the format parsing.
+    constexpr int kWhole = 311;  // sign, the 309 digits of the largest double's whole part, the point
+    char buffer[512];
+    if (decimals <= static_cast<int>(sizeof buffer) - kWhole) {
+      const auto result =
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+      return std::string(buffer, result.ptr);
+    }
+    std::string out(static_cast<std::size_t>(decimals) + kWhole, '\0');
+    const auto result =
+        std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+    out.resize(static_cast<std::size_t>(result.ptr - out.data()));
+    return out;
   }
+  locale_t old = uselocale(CLocale());
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   uselocale(old);
-  return out;
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 namespace {

@@ -307,13 +307,19 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   pugi::xml_attribute attribute = node_.attribute(key.c_str());
   if (!attribute) attribute = node_.append_attribute(key.c_str());
   // XML 1.0 has no way to carry control characters other than tab, line feed and carriage return
-  // (even as references): they are dropped, so the file written stays well-formed.
+  // (even as references): they are dropped, so the file written stays well-formed. A value without
+  // any is stored as it is.
+  const auto dropped = [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  };
+  if (std::none_of(value.begin(), value.end(), dropped)) {
+    attribute.set_value(value.data(), value.size());
+    return;
+  }
   std::string text;
   text.reserve(value.size());
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r') text.push_back(c);
-  }
+  for (const char c : value)
+    if (!dropped(c)) text.push_back(c);
   attribute.set_value(text.c_str());
 }
 

@@ -118,28 +118,48 @@ ExportDataError::ExportDataError(std::string_view owner, std::string_view table,
 ExportDataError::ExportDataError(const std::string& message) : std::runtime_error(message) {}
 
 platform::db::Field UnitRows::FieldOf(std::string_view column) const {
-  if (!rows_->has_field(column)) Fail("缺少列“" + std::string(column) + "”");
-  return rows_->field(column);
+  const int index = rows_->field_index(column);
+  if (index < 0) Fail("缺少列“" + std::string(column) + "”");
+  return rows_->field(index);
+}
+
+int UnitRows::IndexOf(const UnitColumn& column) const {
+  if (column.columns_id_ != rows_->columns_id()) {
+    column.index_ = rows_->field_index(column.name_);
+    column.columns_id_ = rows_->columns_id();
+  }
+  return column.index_;
+}
+
+platform::db::Field UnitRows::FieldOf(const UnitColumn& column) const {
+  const int index = IndexOf(column);
+  if (index < 0) Fail("缺少列“" + std::string(column.name_) + "”");
+  return rows_->field(index);
 }
 
 std::string UnitRows::Text(std::string_view column) const { return FieldOf(column).as_text(); }
+std::string UnitRows::Text(const UnitColumn& column) const { return FieldOf(column).as_text(); }
 
 bool UnitRows::Flag(std::string_view column) const { return FieldOf(column).as_bool(); }
 
-std::string UnitRows::Rendered(std::string_view column) const {
-  const platform::db::Value& value = FieldOf(column).value();
+std::string UnitRows::RenderedOf(const platform::db::Value& value) {
   if (value.is_double()) return FloatToStr(value.as_double());
   return value.as_text();
 }
 
-double UnitRows::Number(std::string_view column) const {
-  const platform::db::Field field = FieldOf(column);
+std::string UnitRows::Rendered(std::string_view column) const { return RenderedOf(FieldOf(column).value()); }
+std::string UnitRows::Rendered(const UnitColumn& column) const { return RenderedOf(FieldOf(column).value()); }
+
+double UnitRows::NumberOf(const platform::db::Field& field, std::string_view column) const {
   try {
     return field.as_double();
   } catch (const platform::db::DbError&) {
     Fail("列“" + std::string(column) + "”的“" + field.as_text() + "”不是数字");
   }
 }
+
+double UnitRows::Number(std::string_view column) const { return NumberOf(FieldOf(column), column); }
+double UnitRows::Number(const UnitColumn& column) const { return NumberOf(FieldOf(column), column.name_); }
 
 void UnitRows::Fail(std::string_view cause) const { throw ExportDataError(*unit_, table_, RowNumber(), cause); }
 
@@ -162,11 +182,27 @@ std::string SqlTrimmed(std::string_view column) {
   return "trim(" + platform::db::QuoteIdentifier(column) + ", " + characters + ")";
 }
 
+namespace {
+
+// Whether a table of the file exists: asked on the open connection to it, which has its schema read
+// already (the writers ask once per fee line), else on a connection of its own.
+bool TableExists(platform::db::Connection& connection, const std::string& file, std::string_view table) {
+  if (!connection.is_open()) return DbTableExists(file, table);
+  try {
+    for (const std::string& name : connection.table_names())
+      if (platform::EqualsIgnoreAsciiCase(name, table)) return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FindFirstRow(const UnitContext& unit, platform::db::Connection& connection, const std::string& file,
                   const std::string& table, const std::string& condition, std::vector<platform::db::Value> values,
                   FirstRow& found) {
   found.row.reset();
-  if (!DbTableExists(file, table)) return false;
+  if (!TableExists(connection, file, table)) return false;
   OpenUnitQuery(unit, connection, found.rows, table,
                 "SELECT * FROM " + platform::db::QuoteIdentifier(table) + " WHERE " + condition +
                     R"( ORDER BY "Sort" LIMIT 1)",

@@ -145,6 +145,21 @@ class ExportDataError : public std::runtime_error {
   explicit ExportDataError(const std::string& message);
 };
 
+// A column that a writer reads at every row of a table: its position is found at the first row that
+// reads it (a missing column raises there, as when it is read by name) and kept until the rows are
+// opened again, so no row looks its columns up by name. The name is not copied: a literal.
+class UnitColumn {
+ public:
+  explicit UnitColumn(std::string_view name) : name_(name) {}
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class UnitRows;
+  std::string_view name_;
+  mutable std::uint64_t columns_id_ = 0;  // the DataSet::columns_id the position was found in
+  mutable int index_ = -1;
+};
+
 // The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any
 // fault raised as ExportDataError naming the unit, the table and the 1-based row.
 class UnitRows {
@@ -164,6 +179,11 @@ class UnitRows {
   // The column's tick (a Boolean column; no value is not ticked). A missing column raises.
   bool Flag(std::string_view column) const;
   bool Has(std::string_view column) const { return rows_->has_field(column); }
+  // The same by a column's kept position.
+  std::string Text(const UnitColumn& column) const;
+  std::string Rendered(const UnitColumn& column) const;
+  double Number(const UnitColumn& column) const;
+  bool Has(const UnitColumn& column) const { return IndexOf(column) >= 0; }
   int RowNumber() const { return rows_->position() + 1; }
   const std::string& table() const { return table_; }
   platform::db::DataSet& rows() const { return *rows_; }
@@ -171,6 +191,10 @@ class UnitRows {
 
  private:
   platform::db::Field FieldOf(std::string_view column) const;
+  platform::db::Field FieldOf(const UnitColumn& column) const;
+  int IndexOf(const UnitColumn& column) const;
+  static std::string RenderedOf(const platform::db::Value& value);
+  double NumberOf(const platform::db::Field& field, std::string_view column) const;
   const UnitContext* unit_;
   platform::db::DataSet* rows_;
   std::string table_;

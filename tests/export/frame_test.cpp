@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "unitdata/unit_data.h"
 #include "export/unit_fixture.h"
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/xml.h"
+#include "unitdata/unit_data.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ class FrameTest : public ::testing::Test {
   void MakeUnit(std::string_view unit = "11") {
     fixture.Work("CREATE TABLE 清单表(Sort REAL)", unit);
     fixture.FeeSummary(unit);
+  }
+  // Unit 51 of a bid export with its work database made by the SQL and opened for reading.
+  std::unique_ptr<xml_export::UnitContext> OpenWorkDb(const char* sql) {
+    fixture.Work(sql, "51");
+    auto unit = xml_export::PrepareExportUnit(fixture.Job(BidFormMode::Bid), fixture.UnitDir("51"));
+    unit->work_db.open(unit->WorkDbFile(), platform::db::OpenMode::kReadOnly);
+    return unit;
   }
   export_test::UnitFixture fixture;
 };
@@ -138,12 +146,9 @@ TEST_F(FrameTest, TaxMethodSuffixAndFeeVariablesFollowTheUnit) {
 }
 
 TEST_F(FrameTest, AFormulaThatDoesNotEvaluateNamesUnitTableRowAndFormula) {
-  fixture.Work("CREATE TABLE 费用_总价措施表专业(Sort REAL, 系统计算式 TEXT, 费用 REAL);"
-               "INSERT INTO 费用_总价措施表专业 VALUES (1, '100*2%', 2), (2, '3+', 0), (3, 'A*2%', 1);",
-               "51");
-  const auto job = fixture.Job(BidFormMode::Bid);
-  auto unit = xml_export::PrepareExportUnit(job, fixture.UnitDir("51"));
-  unit->work_db.open(unit->WorkDbFile(), platform::db::OpenMode::kReadOnly);
+  auto unit = OpenWorkDb(
+      "CREATE TABLE 费用_总价措施表专业(Sort REAL, 系统计算式 TEXT, 费用 REAL);"
+      "INSERT INTO 费用_总价措施表专业 VALUES (1, '100*2%', 2), (2, '3+', 0), (3, 'A*2%', 1);");
   platform::db::DataSet rows;
   rows.open_table(unit->work_db, "费用_总价措施表专业", "Sort");
   const xml_export::UnitRows reader(*unit, rows, "费用_总价措施表专业");
@@ -160,6 +165,31 @@ TEST_F(FrameTest, AFormulaThatDoesNotEvaluateNamesUnitTableRowAndFormula) {
         << error.what();
   }
   EXPECT_THROW(reader.Text("计算基础"), xml_export::ExportDataError);
+}
+
+// A column read by its kept position must follow the rows when they are opened again with other
+// columns, and a column the new rows lack raises at the row that reads it, as reading it by name does.
+TEST_F(FrameTest, AKeptColumnPositionFollowsTheRowsWhenTheyAreOpenedAgain) {
+  auto unit = OpenWorkDb(
+      "CREATE TABLE 清单表(Sort REAL, 编号 TEXT, 名称 TEXT);"
+      "INSERT INTO 清单表 VALUES (1, '010101001', '平整场地'), (2, '010101002', '挖土方');");
+  platform::db::DataSet rows;
+  const xml_export::UnitRows reader(*unit, rows, "清单表");
+  const xml_export::UnitColumn name("名称");
+  rows.open_table(unit->work_db, "清单表", "Sort");
+  rows.last();
+  EXPECT_EQ(reader.Text(name), "挖土方");
+  rows.open(unit->work_db, "SELECT 名称 AS 编号, 编号 AS 名称 FROM 清单表 ORDER BY Sort");
+  EXPECT_EQ(reader.Text(name), "010101001");
+  rows.open(unit->work_db, "SELECT 编号 FROM 清单表 ORDER BY Sort");
+  EXPECT_FALSE(reader.Has(name));
+  rows.next();
+  try {
+    reader.Text(name);
+    FAIL() << "no error";
+  } catch (const xml_export::ExportDataError& error) {
+    EXPECT_STREQ(error.what(), "单位工程 51：清单表 第 2 行缺少列“名称”");
+  }
 }
 
 TEST(NamesFeeStandard, MatchesTheKeyOrTheSectionNameTheImportWrote) {

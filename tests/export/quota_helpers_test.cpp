@@ -51,7 +51,7 @@ TEST(SumAnalysisByType, SumsRoundedProductsByKind) {
        {"6", "0", "0", "0", "0"}},
   };
   for (const Case& c : cases) {
-    const xml_export::BaseSums sums = xml_export::SumAnalysisByType(c.memo);
+    const xml_export::BaseSums sums = xml_export::SumAnalysisByType(DecodeMaterialMemo(c.memo));
     EXPECT_EQ(sums.labour, c.expected.labour) << c.memo;
     EXPECT_EQ(sums.material, c.expected.material) << c.memo;
     EXPECT_EQ(sums.machinery, c.expected.machinery) << c.memo;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,69 @@ TEST(Numbers, FormatAndParseInTheCLocale) {
   for (const char* bad : {"", "abc", "1,5", "nan", "inf", "0x10", "1.2.3x", "-", ".", "1.2.3", "--1"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(platform::ParseDouble(bad, v));
+  }
+}
+
+// The fixed form must be printf's text to the byte for every value: the rounding of the exact binary
+// value (2.675 is below its tie, 0.125 an exact one), ties to the even digit, negative zero and negative
+// values that round to zero, huge and tiny magnitudes, no decimals and many, and NaN and infinities.
+std::string PrintfFixed(double value, int decimals) {
+  std::vector<char> buffer(static_cast<std::size_t>(decimals) + 400);
+  const int n = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+TEST(Numbers, FixedFormIsPrintfsTextForEveryValue) {
+  using limits = std::numeric_limits<double>;
+  const std::vector<double> values = {
+      // ties and near-ties of the decimals, and values just below a tie
+      0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.125, 2.675, 1.005, 1.015, 0.045, 9.995, 99.995, 999999.995, 0.1,
+      0.3, 1.0 / 3, 2.0 / 3, 12.345, 0.49999999999999994, 4503599627370495.5,
+      // zero, negative zero and negative values that round to zero
+      0.0, -0.0, -0.001, -0.004999, -0.005, -0.0050000001, 0.005, -1e-300, -limits::denorm_min(),
+      // tiny and huge magnitudes
+      1e-300, limits::denorm_min(), limits::min(), 1e15, 1e16, 1e22, 1e23, 123456789012345678.0,
+      9007199254740993.0, limits::max(), -limits::max(), 100.0, -100.0,
+      // what the fixed form of printf writes its own way
+      limits::infinity(), -limits::infinity(), limits::quiet_NaN(), -limits::quiet_NaN()};
+  for (double value : values) {
+    for (int decimals : {0, 1, 2, 3, 4, 6, 8, 15, 17, 20, 30, 60, 200, 340, 1100}) {
+      SCOPED_TRACE(testing::Message() << PrintfFixed(value, 17) << " to " << decimals);
+      EXPECT_EQ(platform::FormatFixed(value, decimals), PrintfFixed(value, decimals));
+    }
+  }
+
+  // A deterministic sweep: bit patterns of every magnitude, and decimals of two to eight places nudged
+  // by a unit in the last place either way, the values the exchange files' amounts come near.
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    double value;
+    int decimals;
+    if (i % 2 == 0) {
+      const std::uint64_t bits = next();
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value)) continue;
+      decimals = static_cast<int>(next() % 24);
+    } else {
+      decimals = static_cast<int>(next() % 9);
+      const int places = 2 + static_cast<int>(next() % 7);
+      const double whole = static_cast<double>(static_cast<std::int64_t>(next() % 20000001) - 10000000);
+      value = whole / std::pow(10.0, places);
+      const int nudge = static_cast<int>(next() % 3) - 1;
+      if (nudge != 0) value = std::nextafter(value, nudge * limits::infinity());
+    }
+    const std::string expected = PrintfFixed(value, decimals);
+    const std::string actual = platform::FormatFixed(value, decimals);
+    if (actual != expected) {
+      ADD_FAILURE() << PrintfFixed(value, 25) << " to " << decimals << ": " << actual << " != " << expected;
+      break;
+    }
   }
 }
 

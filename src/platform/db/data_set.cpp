@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -341,6 +342,8 @@ int DataSet::field_index(std::string_view name) const {
 }
 
 void DataSet::forget_fields() {
+  static std::atomic<std::uint64_t> last_columns_id{0};
+  columns_id_ = ++last_columns_id;
   fields_.clear();
   index_by_name_.clear();
   for (AskedName& asked : asked_names_) asked.index = -1;

@@ -122,6 +122,9 @@ class DataSet {
   int field_count() const { return static_cast<int>(fields_.size()); }
   const FieldDef& field_def(int index) const { return fields_.at(static_cast<size_t>(index)); }
   int field_index(std::string_view name) const;  // -1 when there is none
+  // Names the data set's columns: it changes at every open and close and is never the same for two
+  // openings in the process, so a caller that keeps a column's position keeps this with it.
+  std::uint64_t columns_id() const { return columns_id_; }
   bool has_field(std::string_view name) const { return field_index(name) >= 0; }
   Field field(std::string_view name);  // DbError when there is none
   Field field(int index);
@@ -221,6 +224,7 @@ class DataSet {
   void forget_fields();
 
   std::vector<FieldDef> fields_;
+  std::uint64_t columns_id_ = 0;
   std::unordered_map<std::string, int, NameHash, NameEqual> index_by_name_;
   mutable std::array<AskedName, kAskedNames> asked_names_;
   std::vector<Row> rows_;
