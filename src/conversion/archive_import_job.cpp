@@ -80,8 +80,10 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   const std::string kept = "未导入，工程 " + base + " 保持原样。";
   const bool replace = platform::PathExists(target);
-  if (replace && !(request.replace_existing && request.replace_existing(base, target)))
+  if (replace && !(request.replace_existing && request.replace_existing(base, target))) {
+    outcome.kept_existing = true;
     throw ConversionError(kept);
+  }
   // Unpacked and converted beside the target, then put in its place whole (an existing project goes
   // only then).
   StagedProject staged(target);
@@ -94,8 +96,10 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
     throw ConversionError(staged.AsTarget(error.what()));
   }
   // A project that appeared meanwhile (put there by a command that takes no lock) is kept.
-  if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed)
-    throw ConversionError(!replace && platform::PathExists(target) ? kept : placed.reason);
+  if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed) {
+    outcome.kept_existing = !replace && platform::PathExists(target);
+    throw ConversionError(outcome.kept_existing ? kept : placed.reason);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ struct ConversionOutcome {
   // The import: the project folder the archive goes into (target folder \ the archive's name up to
   // its first "."), known once the archive's name was read.
   std::string project_folder;
+  bool kept_existing = false;  // the import: a project was there already and was not replaced
   std::string error;  // the text of what stopped the job or refused it, as shown
 
   // The job did its work, or was cancelled before it changed anything, and told no error.

@@ -144,10 +144,11 @@ TEST(ConvertEndToEnd, TheExitStatusIsWhatTheJobDid) {
        {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
        0,
        "project imported into "},
-      {"its project kept",
+      {"its project kept, with the options that would import it",
        {"convert", "import", road.InRoot("单个.V17"), "--host-version", "16", "--rule", "国标"},
        1,
-       "未导入，工程 单个 保持原样。"},
+       "未导入，工程 单个 保持原样。\nkdxml: " + projects +
+           "/单个 exists; --overwrite replaces it, --target DIR imports the archive into another folder\n"},
       {"a pricing archive of one unit",
        {"import-pricing", road.InRoot("单个.V17"), "--tender", road.InRoot("招标.gxzb"), "--project-no",
         "组价"},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/import_marker.h"
 #include "common/ini.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
@@ -427,6 +428,22 @@ TEST_F(HostProgramPoints, JsonCarriesTheMessagesAndNotesShown) {
     EXPECT_TRUE(found) << c.name << "\n" << run.out;
   }
 
+  // An export that passes over a table it cannot open: the host's last line is carried too.
+  for (const auto& unit : fs::directory_iterator(root / "用户文件" / "C")) {
+    if (!fs::exists(unit.path() / "汇总库.DB") || !fs::exists(unit.path() / "000.GC")) continue;
+    platform::db::Connection summary;
+    summary.open((unit.path() / "汇总库.DB").string(), platform::db::OpenMode::kExisting);
+    summary.exec("DROP TABLE 预算_分部和措施表");
+  }
+  const HostRun passed_over =
+      OnRoot({"export", "C", InScratch("略.gxtb"), "--kind", "control-price", "--continue", "--json"});
+  EXPECT_EQ(passed_over.status, 1) << passed_over.out << passed_over.err;
+  const auto passed_over_json = nlohmann::json::parse(passed_over.out, nullptr, false);
+  ASSERT_TRUE(passed_over_json.is_object()) << passed_over.out;
+  EXPECT_TRUE(passed_over_json["written"].get<bool>()) << passed_over.out;
+  EXPECT_EQ(passed_over_json["messages"].back(), "kdxml: the file was written with the errors shown above (1)")
+      << passed_over.out;
+
   const HostRun sheet = OnRoot({"browse", bid.string(), "--tab", "分部分项", "--json"});
   const HostRun text = OnRoot({"browse", bid.string(), "--tab", "分部分项"});
   const auto document = nlohmann::json::parse(sheet.out);
@@ -476,6 +493,8 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
   const fs::path no_installation = scratch.path() / "空目录";
   fs::create_directories(work);
   fs::create_directories(no_installation);
+  WriteFile(projects / "Q" / "000.GC", "[工程档案]\n");
+  WriteFile(projects / "Q" / "51" / "000.GC", "[工程档案]\n");
   const std::string cp = control_price.string();
   const std::string no_host = no_installation.string() + " holds no host installation (no INIT.INI)";
   const struct {
@@ -485,6 +504,7 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
     std::string said;    // in stderr on failure, stdout on success
     fs::path directory = {};  // the working folder (the scratch folder when empty)
     fs::path made = {};       // on success: the project folder made, nothing else is checked
+    std::vector<std::pair<std::string, std::string>> settings = {};
   } cases[] = {
       // The output is an input: the same file, through a link or spelled otherwise.
       {"a bid over its tender",
@@ -581,12 +601,79 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
        {"--root", users_files.string(), "info"},
        2,
        " holds no host installation"},
+      // An empty path names nothing: bad usage naming the argument, in every command.
+      {"export to an empty OUT", {"export", "P", "", "--kind", "bid"}, 2, "kdxml: OUT: an empty text names no file or folder"},
+      {"make-sample of an empty OUT", {"make-sample", ""}, 2, "kdxml: OUT: an empty text names no file or folder"},
+      {"import-headless into an empty PROJECT_DIR", {"import-headless", cp, ""}, 2, "kdxml: PROJECT_DIR: an empty text"},
+      {"import of an empty FILE", {"import", ""}, 2, "kdxml: FILE: an empty text"},
+      {"import-pricing of an empty --tender",
+       {"import-pricing", InScratch("X.V17"), "--tender", "", "--project-no", "E"},
+       2,
+       "kdxml: --tender: an empty text"},
+      {"browse of an empty FILE", {"browse", ""}, 2, "kdxml: FILE: an empty text"},
+      {"convert list of an empty --folder", {"convert", "list", "--folder", ""}, 2, "kdxml: --folder: an empty text"},
+      // A setting that takes a number and is given none is refused before the command runs.
+      {"a lock wait of no number",
+       {"import", tender.string(), "--project-no", "W"},
+       2,
+       "kdxml: the setting KDXML_LOCK_WAIT is “abc”, where it takes a number of seconds, 0 or more",
+       {},
+       {},
+       {{"KDXML_LOCK_WAIT", "abc"}}},
+      {"a stop timer of no number",
+       {"import", tender.string(), "--project-no", "W"},
+       2,
+       "kdxml: the setting KDXML_KILL_AFTER_US is “soon”",
+       {},
+       {},
+       {{"KDXML_KILL_AFTER_US", "soon"}}},
+      {"an archive limit of no number",
+       {"convert", "list"},
+       2,
+       "kdxml: the setting KDXML_ARCHIVE_SECONDS is “10s”, where it takes a whole number above 0",
+       {},
+       {},
+       {{"KDXML_ARCHIVE_SECONDS", "10s"}}},
+      // What the host keeps is never written over, --overwrite or not.
+      {"a tender over the program folder's INIT.INI",
+       {"export", "P", (root / "INIT.INI").string(), "--kind", "tender", "--continue", "--overwrite"},
+       1,
+       "kdxml: OUT " + (root / "INIT.INI").string() + " is the settings file INIT.INI of the program folder " +
+           Root() + "; nothing was written"},
+      {"an export over another project's 000.GC",
+       {"export", "P", (projects / "Q" / "000.GC").string(), "--overwrite"},
+       1,
+       "kdxml: OUT " + (projects / "Q" / "000.GC").string() + " lies inside the project folder " +
+           (projects / "Q").string() + "; nothing was written"},
+      {"a sample among the program folder's own files",
+       {"make-sample", (root / "集成工具" / "GxZb.QnSys").string(), "--overwrite"},
+       1,
+       " lies in 集成工具, a folder of the program folder " + Root() + " that the host keeps; nothing was written"},
+      {"a pack into a unit's folder",
+       {"pack-project", "P", (projects / "Q" / "51" / "Q.V17").string()},
+       1,
+       " lies inside the project folder " + (projects / "Q").string()},
+      {"a sample into a project outside the program folder",
+       {"make-sample", (other_projects / "A" / "样例.gxzb").string()},
+       1,
+       " lies inside the project folder " + (other_projects / "A").string()},
+      // A project is never made inside another one's folder (in one of its units).
+      {"an import into a unit's folder",
+       {"import-headless", cp, (projects / "Q" / "51").string(), "--overwrite"},
+       1,
+       "kdxml: PROJECT_DIR " + (projects / "Q" / "51").string() + " lies inside the project folder " +
+           (projects / "Q").string()},
+      {"a project made in a project's folder",
+       {"make-project", (projects / "Q" / "52").string(), "--overwrite"},
+       1,
+       "kdxml: OUT " + (projects / "Q" / "52").string() + " lies inside the project folder " +
+           (projects / "Q").string()},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
     if (arguments.front() != "--root") arguments.insert(arguments.begin(), {"--root", Root()});
     const auto before = ListingOf(scratch.path());
-    const HostRun run = Kdxml(arguments, c.directory);
+    const HostRun run = Kdxml(arguments, c.directory, "", c.settings);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
     EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << c.name << "\n"
                                                                                    << run.out << run.err;
@@ -599,6 +686,60 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
   }
   EXPECT_EQ(EntriesOf(users_files), std::vector<std::string>{"a.txt"});
   EXPECT_TRUE(fs::is_empty(no_installation));
+}
+
+// An import with --overwrite leaves the folder holding the file's project: the units of the project it
+// replaced that the file lacks go, a unit a stop left damaged among them, and what the import does not
+// own stays.
+TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
+  const fs::path three_units = scratch.path() / "三个单位.gxtb";
+  hostgen::SampleOptions sample;
+  sample.kind = hostgen::SampleKind::kControlPrice;
+  sample.units = 3;
+  sample.items_per_unit = 1;
+  sample.quotas_per_item = 1;
+  hostgen::WriteSampleFile(three_units, sample);
+  const auto unit_folders = [](const fs::path& project) {
+    std::vector<std::string> units;
+    for (const auto& entry : fs::directory_iterator(project))
+      if (fs::exists(entry.path() / "000.GC")) units.push_back(entry.path().filename().string());
+    std::sort(units.begin(), units.end());
+    return units;
+  };
+  const fs::path whole = root / "用户文件" / "整";
+  const fs::path stopped = root / "用户文件" / "停";
+  for (const fs::path& project : {whole, stopped}) {
+    ASSERT_EQ(OnRoot({"import-headless", three_units.string(), project.string()}).status, 0);
+    ASSERT_EQ(unit_folders(project).size(), 3u);
+  }
+  const std::string first_unit = unit_folders(whole).front();
+  WriteFile(whole / first_unit / "备注.txt", "the user's");
+  WriteFile(whole / "资料" / "说明.txt", "the user's");
+  // A stop left the second project marked, a unit the file lacks damaged.
+  ASSERT_TRUE(MarkImportStarted(stopped.string()));
+  WriteFile(stopped / unit_folders(stopped).back() / "工程库.DB", "no database");
+
+  const struct {
+    const char* name;
+    fs::path project;
+  } cases[] = {{"a whole project", whole}, {"a stopped import's folder", stopped}};
+  for (const auto& c : cases) {
+    const HostRun run = OnRoot({"import-headless", control_price.string(), c.project.string(), "--overwrite"});
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
+    EXPECT_EQ(unit_folders(c.project), std::vector<std::string>{first_unit}) << c.name;
+    EXPECT_FALSE(fs::exists(c.project / "导入未完成.txt")) << c.name;
+    const HostRun summary = OnRoot({"project-summary", c.project.filename().string(), "--json"});
+    EXPECT_EQ(summary.status, 0) << c.name << "\n" << summary.out << summary.err;
+    const auto listed = nlohmann::json::parse(summary.out, nullptr, false);
+    ASSERT_TRUE(listed.is_object()) << summary.out;
+    EXPECT_EQ(listed["units"].size(), 1u) << c.name << "\n" << summary.out;
+    EXPECT_EQ(std::count_if(listed["tree"].begin(), listed["tree"].end(),
+                            [](const auto& row) { return row["level"] == 3; }),
+              1)
+        << c.name << "\n" << summary.out;
+  }
+  EXPECT_EQ(ReadFile(whole / first_unit / "备注.txt"), "the user's");
+  EXPECT_EQ(ReadFile(whole / "资料" / "说明.txt"), "the user's");
 }
 
 // A command whose lock cannot be taken says why and does not run.

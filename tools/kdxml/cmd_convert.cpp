@@ -179,6 +179,9 @@ bool Import(const conversion::ConversionRequest& request) {
   // The window opens on the list of its projects folder, which stamps each project's 工程号.
   conversion::ListProjects(request);
   const conversion::ConversionOutcome outcome = conversion::ImportProjectArchive(request);
+  if (outcome.kept_existing)
+    Note(platform::PathText(platform::ResolvePath(outcome.project_folder)) +
+         " exists; --overwrite replaces it, --target DIR imports the archive into another folder");
   if (!outcome.succeeded()) return false;
   if (outcome.cancelled) {
     Note("the quantity rule was cancelled: nothing was imported");

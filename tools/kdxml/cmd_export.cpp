@@ -70,17 +70,17 @@ void NoteDeclinedQuestion(const xml_export::ExportOutcome& outcome) {
   NoteRefusal(question, no);
 }
 
-void PrintJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& messages,
-               const std::vector<std::string>& reports) {
-  WriteJson(std::cout, {{"written", outcome.written},
-                        {"file", outcome.file},
-                        {"messages", MessagesJson(messages)},
-                        {"reports", MessagesJson(reports)},
-                        {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
-                        {"handoff", outcome.handoff},
-                        {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
-                        {"converter_started", outcome.converter_started},
-                        {"faults", MessagesJson(outcome.faults)}});
+// The outcome as the JSON object of the run, its messages those shown up to the command's end.
+void KeepJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& reports) {
+  SetResultJson({{"written", outcome.written},
+                 {"file", outcome.file},
+                 {"messages", Json::array()},
+                 {"reports", MessagesJson(reports)},
+                 {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
+                 {"handoff", outcome.handoff},
+                 {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
+                 {"converter_started", outcome.converter_started},
+                 {"faults", MessagesJson(outcome.faults)}});
 }
 
 }  // namespace
@@ -106,8 +106,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // A refusal before the job: exit status 1 and, with --json, the object that carries it.
     auto refused = [&] {
       options.exit_code = 1;
-      if (export_options->json)
-        WriteJson(std::cout, {{"written", false}, {"file", out}, {"messages", MessagesJson(ShownMessages())}});
+      if (export_options->json) SetResultJson({{"written", false}, {"file", out}, {"messages", Json::array()}});
     };
     // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
     if (platform::DirectoryExists(out)) {
@@ -117,6 +116,8 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The bid is never written over the tender it is checked against.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{export_options->tender, "--tender"}}))
       return refused();
+    // Nor over what the host keeps: its INIT.INI, its own folders' files, a file of a project.
+    if (RefuseHostFile(options, {out, "OUT"})) return refused();
     // The export refreshes the units' 000.GC: it writes the project.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
@@ -154,7 +155,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
       HintArchiveKeys(options, shown, export_options->number, export_options->kind);
     }
-    if (export_options->json) PrintJson(outcome, ShownMessages(), batch.reports());
+    if (export_options->json) KeepJson(outcome, batch.reports());
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
     // A check report stands on stdout with the results: stderr says why no file came.
     if (outcome.stopped_on_findings && !export_options->json)

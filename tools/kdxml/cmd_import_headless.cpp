@@ -1,7 +1,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "common/import_marker.h"
 #include "exports/bid_window_calls.h"
@@ -12,6 +15,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -19,11 +23,41 @@ namespace kdxml_host {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct HeadlessOptions {
   std::string file;
   std::string project_dir;
   bool overwrite = false;
 };
+
+// Whether `folder` is a unit's: it holds a unit descriptor or a unit database.
+bool IsUnitFolder(const fs::path& folder) {
+  return platform::FileExists(platform::PathText(folder / "000.GC")) ||
+         platform::FileExists(platform::PathText(folder / "工程库.DB"));
+}
+
+// Removes the unit folders of `project` that are none of the units just imported (`imported`: per unit
+// "UNIT_FOLDER=工程名称"): the units of the project the import replaced that the file does not have.
+// Gives "" when done, else the message naming the folder that could not be removed and why.
+std::string RemoveUnitsNotImported(const fs::path& project, const NameValueList& imported) {
+  std::set<fs::path> units;
+  for (const std::string& unit : imported)
+    units.insert(CanonicalPath(platform::ResolvePath(unit.substr(0, unit.find('=')))));
+  std::error_code error;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
+    if (it->is_directory() && IsUnitFolder(it->path()) && !units.count(CanonicalPath(it->path())))
+      stale.push_back(it->path());
+  if (error) return "cannot list " + platform::PathText(project) + ": " + platform::SystemReasonText(error.value());
+  for (const fs::path& unit : stale) {
+    fs::remove_all(unit, error);
+    if (error)
+      return "cannot remove the unit folder " + platform::PathText(unit) +
+             " of the project the import replaced: " + platform::SystemReasonText(error.value());
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -39,11 +73,13 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // Resolved once: a relative folder is the one under the current folder, and the import is given
     // the absolute path.
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
-    const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
-    if (!project_lock) return;
-    // One project's folder only: never the program folder, its projects folder or its own folders.
+    // One project's folder only: never the program folder, its projects folder or its own folders, nor
+    // a folder inside a project (one of its units), whose lock would not be the project's.
     if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())
       return RefuseCommand(options, refusal + ": PROJECT_DIR names one project's folder");
+    if (RefuseHostFile(options, {project, "PROJECT_DIR"})) return;
+    const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
+    if (!project_lock) return;
     // The folder of an import that was stopped holds no project, only its mark: importing again
     // completes it without --overwrite. A whole project is replaced only when asked, and only a project:
     // a folder of other projects or of other files stays as it is.
@@ -52,6 +88,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (!stopped_import && (RefuseExistingTarget(options, project, headless->overwrite) ||
                             RefuseReplacingNoProject(options, project)))
       return;
+    const bool replacing = std::filesystem::exists(project);
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
@@ -62,11 +99,16 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
         exports::ImportControlPriceInto(platform::Cp936ToUtf8(HostRootArgument(root)),
                                         AsThePlugInReadsIt(headless->file), AsThePlugInReadsIt(platform::PathText(project)));
     options.exit_code = outcome.imported ? 0 : 1;
-    if (outcome.imported) {
-      hostgen::AddQuantityTables(project);
-      marked_until_completed.Finish();
-      std::cout << "project imported into " << platform::PathText(project) << "\n";
+    if (!outcome.imported) return;
+    // The folder holds the file's project and nothing of the one it replaced: the units the file lacks
+    // go before the host reads its units (one a stop left damaged among them).
+    if (replacing) {
+      if (const std::string failed = RemoveUnitsNotImported(project, outcome.imported_units); !failed.empty())
+        return RefuseCommand(options, failed);
     }
+    hostgen::AddQuantityTables(project);
+    marked_until_completed.Finish();
+    std::cout << "project imported into " << platform::PathText(project) << "\n";
   });
 }
 

@@ -32,7 +32,8 @@ struct IndicatorsOptions {
   bool json = false;
 };
 
-void PrintJson(const std::vector<xml_export::IndicatorBlock>& blocks) {
+// The blocks as the JSON object of the run, printed at its end with every message shown.
+void KeepJson(const std::vector<xml_export::IndicatorBlock>& blocks) {
   Json units = Json::array();
   for (const xml_export::IndicatorBlock& block : blocks) {
     Json values = Json::object();
@@ -43,7 +44,7 @@ void PrintJson(const std::vector<xml_export::IndicatorBlock>& blocks) {
                      {"values", std::move(values)},
                      {"xml", block.xml}});
   }
-  WriteJson(std::cout, {{"units", std::move(units)}, {"messages", MessagesJson(ShownMessages())}});
+  SetResultJson({{"units", std::move(units)}, {"messages", Json::array()}});
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
       // ExistingProject refused a missing project; one without its database is refused here.
       if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
       if (indicator_options->json)
-        WriteJson(std::cout, {{"units", Json::array()}, {"messages", MessagesJson(ShownMessages())}});
+        SetResultJson({{"units", Json::array()}, {"messages", Json::array()}});
       return;
     }
     const std::filesystem::path& project = *found;
@@ -72,7 +73,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     const xml_export::IndicatorsOutcome outcome =
         xml_export::ExportIndicatorBlocks(job, platform::PathText(project), indicator_options->filing, TodayText());
     if (indicator_options->json) {
-      PrintJson(outcome.blocks);
+      KeepJson(outcome.blocks);
     } else {
       for (const xml_export::IndicatorBlock& block : outcome.blocks) std::cout << block.xml;
     }

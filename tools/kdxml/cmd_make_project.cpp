@@ -12,6 +12,7 @@
 #include "hostgen/projects/old_project.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 
@@ -72,7 +73,8 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
     hostgen::OldProjectOptions project = arguments->project;
     project.version = arguments->version == "none" ? "" : arguments->version;
     const fs::path out = fs::absolute(platform::ResolvePath(arguments->out));
-    if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
+    // Never over what the host keeps, nor a unit or another folder inside a project.
+    if (RefuseHostFile(options, {out, "OUT"}) || RefuseExistingTarget(options, out, arguments->overwrite)) return;
     try {
       if (arguments->overwrite && fs::is_directory(out) && !fs::is_empty(out)) {
         // Only a project is replaced: a folder of anything else stays.

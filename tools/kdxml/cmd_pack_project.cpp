@@ -41,6 +41,7 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
     // An archive packed into the project it packs would pack itself.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{project, "project " + arguments->number}})) return;
+    if (RefuseHostFile(options, {out, "OUT"})) return;
     // Two commands writing one archive run one after the other: the second finds the first's archive.
     const auto out_lock = LockForCommand(options, out, platform::LockMode::kExclusive);
     if (!out_lock) return;

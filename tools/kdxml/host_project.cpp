@@ -1,9 +1,13 @@
 #include "kdxml/host_project.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "common/import_marker.h"
+#include "hostgen/install/host_install.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
@@ -30,7 +34,31 @@ CLI::Validator FolderNameCheck(const std::string& what) {
       "");
 }
 
+// The names the commands give their arguments and options that name a file or folder.
+constexpr std::string_view kPathArguments[] = {"FILE",  "OUT",      "PROJECT_DIR", "ARCHIVE",  "TENDER",
+                                                "BID",   "--tender", "--folder",    "--target"};
+
+const CLI::Validator& PathGiven() {
+  static const CLI::Validator given(
+      [](const std::string& value) { return value.empty() ? "an empty text names no file or folder" : ""; }, "");
+  return given;
+}
+
+bool IsProjectFolder(const fs::path& folder) {
+  return platform::FileExists(platform::PathText(folder / "000.GC")) ||
+         platform::FileExists(platform::PathText(folder / kImportMarkerFile));
+}
+
 }  // namespace
+
+void RequirePathArguments(CLI::App& app) {
+  for (CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (std::find(std::begin(kPathArguments), std::end(kPathArguments), name) != std::end(kPathArguments))
+      option->check(PathGiven());
+  }
+  for (CLI::App* command : app.get_subcommands({})) RequirePathArguments(*command);
+}
 
 const CLI::Validator ProjectNumber = FolderNameCheck("project number");
 const CLI::Validator UnitNumber = FolderNameCheck("unit number");
@@ -93,6 +121,47 @@ std::string NotAProjectFolder(const std::string& root, const fs::path& folder) {
   if (Within(target, program) && !Within(target, projects))
     return shown + " is a folder of the program folder " + root;
   return {};
+}
+
+fs::path EnclosingProject(const fs::path& path, const std::string& root) {
+  const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(path)));
+  fs::path enclosing;
+  for (fs::path folder = target.parent_path(); folder.has_relative_path(); folder = folder.parent_path())
+    if (IsProjectFolder(folder)) enclosing = folder;
+  if (!root.empty()) {
+    const fs::path projects = CanonicalPath(ProjectsFolder(root));
+    const fs::path inside = target.lexically_relative(projects);
+    // Two steps below the projects folder or deeper: inside the project folder of the first step.
+    if (Within(target, projects) && std::distance(inside.begin(), inside.end()) > 1) {
+      const fs::path project = projects / *inside.begin();
+      if (enclosing.empty() || Within(enclosing, project)) enclosing = project;
+    }
+  }
+  return enclosing;
+}
+
+bool RefuseHostFile(HostOptions& options, const NamedPath& output) {
+  const std::string root =
+      options.root.empty() || !hostgen::IsHostInstallation(ProgramFolder(options)) ? std::string()
+                                                                                    : platform::PathText(ProgramFolder(options));
+  const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(output.path)));
+  const std::string shown = output.name + " " + platform::PathText(output.path);
+  std::string refusal;
+  if (!root.empty()) {
+    const fs::path program = CanonicalPath(root);
+    const fs::path projects = CanonicalPath(ProjectsFolder(root));
+    if (target == CanonicalPath(platform::ResolvePath(root + "/" + hostgen::kInitIniFile)))
+      refusal = shown + " is the settings file INIT.INI of the program folder " + root;
+    else if (Within(target, program) && !Within(target, projects) && target != program &&
+             target.parent_path() != program)
+      refusal = shown + " lies in " + platform::PathText(*target.lexically_relative(program).begin()) +
+                ", a folder of the program folder " + root + " that the host keeps";
+  }
+  if (const fs::path project = EnclosingProject(output.path, root); refusal.empty() && !project.empty())
+    refusal = shown + " lies inside the project folder " + platform::PathText(project);
+  if (refusal.empty()) return false;
+  RefuseCommand(options, refusal + "; nothing was written");
+  return true;
 }
 
 std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,

@@ -27,6 +27,11 @@ std::filesystem::path ProgramFolder(const HostOptions& options);
 extern const CLI::Validator ProjectNumber;
 extern const CLI::Validator UnitNumber;
 
+// Every argument and option of `app`'s commands that names a file or folder (FILE, OUT, PROJECT_DIR,
+// ARCHIVE, TENDER, BID, --tender, --folder, --target) is checked to be given as a path: an empty one is
+// a usage error ("OUT: an empty text names no file or folder", exit status 2), in every command.
+void RequirePathArguments(CLI::App& app);
+
 // The folder in which the electronic-bid window makes and finds the projects of the program folder
 // `root`.
 std::filesystem::path ProjectsFolder(const std::string& root);
@@ -86,6 +91,18 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root);
 // projects folder, or another folder of the program folder outside the projects folder; "" when it can
 // be one.
 std::string NotAProjectFolder(const std::string& root, const std::filesystem::path& folder);
+
+// The outermost folder holding `path` (`path` itself left out) that is a project's: one that holds a
+// 000.GC or the import mark (a project, or a unit of one), or a folder of the projects folder of the
+// program folder `root` (when given). Empty when `path` lies inside no project folder.
+std::filesystem::path EnclosingProject(const std::filesystem::path& path, const std::string& root = {});
+
+// When `output`, a file or folder the command would write, is one the host keeps: the program
+// folder's INIT.INI, one in a folder of the program folder's own (集成工具, 工作库 ...: any but its
+// projects folder; the program folder is the one --root names), or one inside a project folder
+// (EnclosingProject); refuses naming it and what it would replace, before anything is written, and
+// gives true.
+bool RefuseHostFile(HostOptions& options, const NamedPath& output);
 
 // The folder of project `number`, locked for `use` (LockForCommand); empty after the refusal
 // (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the lock's

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+
+#include "kdxml/host_session.h"
 
 namespace kdxml_host {
 
@@ -12,6 +15,11 @@ using platform::forms::FieldType;
 
 // The stored text as a JSON number when it reads as one whole: an integer that fits 64 bits as an
 // integer, anything else as the double it denotes (written back with as many digits as give that double).
+std::optional<Json>& ResultJson() {
+  static std::optional<Json> result;
+  return result;
+}
+
 std::optional<Json> NumberJson(const std::string& text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -47,6 +55,16 @@ Json MessagesJson(const std::vector<std::string>& messages) {
   Json list = Json::array();
   for (const std::string& message : messages) list.push_back(message);
   return list;
+}
+
+void SetResultJson(Json document) { ResultJson() = std::move(document); }
+
+void WriteResultJson(std::ostream& out) {
+  std::optional<Json>& result = ResultJson();
+  if (!result) return;
+  (*result)["messages"] = MessagesJson(ShownMessages());
+  WriteJson(out, *result);
+  result.reset();
 }
 
 }  // namespace kdxml_host

@@ -27,4 +27,11 @@ Json FieldJson(platform::forms::FieldType type, bool is_null, const std::string&
 // The messages as an array of texts.
 Json MessagesJson(const std::vector<std::string>& messages);
 
+// The object of a command's --json run, printed by WriteResultJson once the command has ended, its
+// "messages" then every message and note shown (ShownMessages): the notes a command gives after its
+// result, and what ended it, are carried too.
+void SetResultJson(Json document);
+// Prints the object SetResultJson kept, if any, on `out` (main calls it once the command has ended).
+void WriteResultJson(std::ostream& out);
+
 }  // namespace kdxml_host

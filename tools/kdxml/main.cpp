@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
+#include "kdxml/json_output.h"
+#include "kdxml/number_settings.h"
 #include "platform/crash_points.h"
 #include "platform/memory.h"
 #include "platform/stop_cleanup.h"
@@ -182,15 +186,22 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
     return UsageError(app, e);
   } catch (const std::exception& e) {
     // Whatever a command did not handle still ends with a message, never a silent failure.
-    std::cerr << "kdxml: " << e.what() << std::endl;
+    kdxml_host::Note(e.what());
+    kdxml_host::WriteResultJson(std::cout);
     return 1;
   }
+  kdxml_host::WriteResultJson(std::cout);
   return options.exit_code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any setting is read: a crash test's timer given no number would fire at once.
+  if (const std::string problem = kdxml_host::NumberSettingProblem(); !problem.empty()) {
+    std::cerr << "kdxml: " << problem << std::endl;
+    return 2;
+  }
   // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the cleanup.
   platform::HandleStopSignals();
   platform::StartCrashTimer();
@@ -199,5 +210,6 @@ int main(int argc, char** argv) {
   kdxml_host::HostOptions options;
   AddHostOptions(app, options);
   AddCommands(app, options);
+  kdxml_host::RequirePathArguments(app);
   return RunCommandLine(app, argc, argv, options);
 }
