@@ -1,5 +1,5 @@
-// An import's mark leaves the project only after the command's last write: a step that fails after
-// the import (the host's quantity tables) leaves the project marked and refused, while a unit whose
+// An import's mark leaves the project only after the command's last write, the host's quantity tables
+// given to the units of the file's project only, while a unit whose
 // pricing fails is rolled back and leaves the project usable; a mark that cannot be written stops the
 // import before its first write; a unit folder that cannot be made ends the import as a failure. A
 // marked folder is named as the stopped work it is by every command that meets it, and several
@@ -47,22 +47,18 @@ class ProjectMarkTest : public e2e::HostProgramTest {
   }
 };
 
-// The host gives every unit folder of the project its quantity tables after the import; a folder it
-// cannot give them (a damaged work database) fails the command, and the project stays marked and
-// refused until an import runs to its end.
-TEST_F(ProjectMarkTest, AHeadlessImportWhoseLastStepFailsLeavesTheProjectMarked) {
+// The host gives every unit folder of the project its quantity tables after the import. A folder of
+// the project it replaced that the file lacks (a damaged work database in it) is no unit of the
+// imported project: it goes before that last step, which then completes the project.
+TEST_F(ProjectMarkTest, AHeadlessImportOverAProjectDropsTheUnitsTheFileLacksBeforeItsLastStep) {
   const fs::path project = Projects() / "控制价";
   fixtures::WriteFile(project / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / "旧单位" / "000.GC", "[工程档案]\r\n");
   fixtures::WriteFile(project / "旧单位" / "工程库.DB", "no database at all, only some text to read");
-  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 1) << output();
-  EXPECT_TRUE(Marked(project));
-  EXPECT_EQ(Run({"project-summary", "控制价"}), 1) << output();
-  EXPECT_NE(output().find(kImportUnfinished), std::string::npos) << output();
-
-  fs::remove_all(project / "旧单位");
-  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string()}), 0) << output();
+  EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 0) << output();
+  EXPECT_FALSE(fs::exists(project / "旧单位"));
   EXPECT_FALSE(Marked(project));
+  EXPECT_EQ(Run({"project-summary", "控制价"}), 0) << output();
 }
 
 // A mark that cannot be written (a folder with something in it where its file goes) stops the import
