@@ -8,6 +8,7 @@
 #include "common/progress_window.h"
 #include "common/running_scope.h"
 #include "platform/db/error.h"
+#include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
@@ -253,7 +254,8 @@ BrowseWindow::BrowseWindow(std::string class_name, const ExchangeStandard& stand
   DBGridEhCl.on_mouse_down = [this] { DBGridEhClMouseDown(); };
 }
 
-BrowseWindow::~BrowseWindow() = default;
+// The connection closes before the staging folder is let go of.
+BrowseWindow::~BrowseWindow() { SqConXm.close(); }
 
 platform::forms::QueryRowSource* BrowseWindow::SheetQuery(Sheet sheet) {
   switch (sheet) {
@@ -332,6 +334,7 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   try {
     const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
     const std::string folder = staging::StagingFolderPath(project_name, slot);
+    if (!HoldStagingFolder(folder)) return {};
     switch (staging::PrepareStagingFolder(folder)) {
       case staging::StagingPrepared::kNotWritable:
         ClearProjectTree();
@@ -364,6 +367,19 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     ClearProjectTree();
   }
   return prepared;
+}
+
+bool BrowseWindow::HoldStagingFolder(const std::string& folder) {
+  try {
+    staging_hold_.Hold(folder);
+    return true;
+  } catch (const std::exception& refused) {
+    // In use by another window (or no lock to be had): its folder is left alone, this window is empty.
+    ClearProjectTree();
+    load_error_ = refused.what();
+    platform::ShowLockRefusal(load_error_);
+    return false;
+  }
 }
 
 void BrowseWindow::ShowLoadError(const std::string& text, platform::ui::Icon icon) {
@@ -417,6 +433,7 @@ void BrowseWindow::RzBitBtn1Click() {
 void BrowseWindow::FormClose() {
   if (SqConXm.is_open()) SqConXm.close();
   NodeProjectIds.clear();
+  staging_hold_.Release();
 }
 
 platform::db::Value BrowseWindow::ProjectIdValue() const { return IdValue(SelectedProjectId); }

@@ -5,8 +5,10 @@
 // A window variant supplies what differs: the root element, the project-name attribute and the refusal
 // text of its standard (ExchangeStandard), and the import that fills the staging database
 // (ImportProject). Everything a load does around the import is the model's own (LoadExchangeFile):
-//   root test -> sheet queries closed, connection released -> staging folder rebuilt from the template
-//   -> import -> "导入完成！" when LoadOk is 1.
+//   root test -> sheet queries closed, connection released -> staging folder held (its lock, which
+//   another process's window on the same folder waits for or is refused by) -> staging folder rebuilt
+//   from the template -> import -> "导入完成！" when LoadOk is 1.
+// The window holds its staging folder until the next load takes another one, or until it closes.
 // An error of the import (a missing attribute, a failed write: any exception) ends the load with one
 // message, the progress window closed, LoadOk 0 and the tree emptied.
 #pragma once
@@ -31,6 +33,7 @@
 #include "platform/forms/tree_view.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
+#include "staging/staging_folder.h"
 
 namespace browse {
 
@@ -115,7 +118,7 @@ class BrowseWindow : public platform::forms::Form {
   ~BrowseWindow() override;
 
   // The window's show event (each window arranges its own sheets) and its close event, which
-  // disconnects SqConXm and empties NodeProjectIds.
+  // disconnects SqConXm, empties NodeProjectIds and lets go of the staging folder.
   virtual void FormShow() = 0;
   void FormClose();
   // The open button: the open dialog for the files of the window's standard; on a chosen name (blanks
@@ -410,8 +413,13 @@ class BrowseWindow : public platform::forms::Form {
   // Shows the message that stops a load and keeps it for the load's result.
   void ShowLoadError(const std::string& text, platform::ui::Icon icon);
 
+  // Holds the staging folder of the load; the message that stops the load when it cannot (another
+  // process holds the folder beyond the wait). False after that message.
+  bool HoldStagingFolder(const std::string& folder);
+
   const ExchangeStandard& standard_;
   std::array<platform::forms::TabSheet*, kSheetCount> pages_{};
+  staging::StagingFolderHold staging_hold_;
   bool loading_ = false;
   std::string load_error_;  // the message that stopped the running or last load
 };

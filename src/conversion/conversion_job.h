@@ -82,8 +82,9 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 // whole, so a stop leaves it as it was or upgraded; a project the upgrade would not change is left
 // untouched and told apart. A broken archive, an archive gone since the listing or a half-built
 // project is told and skipped; an error (a unit that cannot be read, a full disk, an archive that
-// cannot be deleted) stops the walk and is shown. At the end the folder is listed again and "升级完成！"
-// shown.
+// cannot be deleted) stops the walk and is shown; so does a project that another command holds beyond
+// the lock's wait (its wait and its refusal told through platform/lock_notes.h). At the end the folder
+// is listed again and "升级完成！" shown.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 
 // Imports request.archive into request.target_folder: the archive's project is unpacked, every unit

@@ -1,6 +1,7 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "conversion/unit_upgrade.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
+#include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -77,7 +79,7 @@ class Upgrade {
     // Unpacked over a copy of the project folder (the user's files in it stay), upgraded there, then
     // put in the folder's place whole; the archive goes only then.
     const std::string project_folder = request_.projects_folder + "\\" + base;
-    platform::FileLock lock(platform::ResolvePath(project_folder));
+    const platform::FileLock lock = LockProject(project_folder);
     StagedProject staged(project_folder);
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
     if (!unpacked)
@@ -99,8 +101,7 @@ class Upgrade {
 
   RowResult Folder(const std::string& name, const std::string& rule) {
     const std::string folder = request_.projects_folder + "\\" + name;
-    // Another command at work on the project is waited for, then refused by name (LockBusyError).
-    platform::FileLock lock(platform::ResolvePath(folder));
+    const platform::FileLock lock = LockProject(folder);
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
       return RowResult::kSkipped;
@@ -114,6 +115,13 @@ class Upgrade {
     if (!changed) return RowResult::kUnchanged;
     if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
     return RowResult::kUpgraded;
+  }
+
+  // Another command at work on the project is waited for (the wait's note in force), then refused by
+  // name (LockBusyError), which stops the upgrade there.
+  static platform::FileLock LockProject(const std::string& folder) {
+    const std::filesystem::path path = platform::ResolvePath(folder);
+    return platform::FileLock(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
   }
 
   static RowResult Skip(const std::string& message) {
@@ -195,6 +203,13 @@ void Walk(const ConversionRequest& request, ConversionOutcome& outcome) {
   outcome.stopped_at.clear();
 }
 
+// A project whose lock could not be had stops the upgrade there, told as a refusal of its lock.
+ConversionOutcome Refused(ConversionOutcome& outcome, std::string refusal) {
+  outcome.error = std::move(refusal);
+  platform::ShowLockRefusal(outcome.error);
+  return outcome;
+}
+
 }  // namespace
 
 ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
@@ -206,6 +221,10 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);
     if (request.show_relisted) request.show_relisted(relisted);
+  } catch (const platform::LockBusyError& busy) {
+    return Refused(outcome, busy.what());
+  } catch (const platform::LockUnavailableError& unavailable) {
+    return Refused(outcome, unavailable.what());
   } catch (const std::exception& error) {
     outcome.error = error.what();
     platform::ui::ShowMessage(outcome.error);

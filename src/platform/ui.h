@@ -91,6 +91,8 @@ struct Prompt {
   std::vector<std::string> buttons_in_view;
   std::vector<std::string> button_captions;  // the caption of each of buttons_in_view ("" for none)
   std::vector<std::string> fields_in_view;
+  // Forms: the captions of the visible labels, as they stand (a count a run has just written).
+  std::vector<std::string> texts_in_view;
   bool secret = false;  // input whose text must not be echoed or recorded
 };
 
@@ -132,6 +134,10 @@ class Backend {
   // Processes pending events of a modeless window; returns the components the user clicked on it
   // since the last call (e.g. its cancel button), "@close" when the user closed the window.
   virtual std::vector<std::string> TakeClicks(std::string_view window) = 0;
+  // An action of a form's reply that the form cannot take (`what`: no such component, a value it does
+  // not take). True when the backend has told the user, and the form is asked again; false, the
+  // default, when it is a fault of the script or the answers given, which ends the show (BadAction).
+  virtual bool AskAgainAfterBadAction(std::string_view /*what*/) { return false; }
 };
 
 // The backend in force (never null: the default one when none is installed).

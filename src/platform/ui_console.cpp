@@ -117,7 +117,7 @@ Reply ConsoleBackend::AskQuestion(const Prompt& prompt) {
     if (!prompt.caption.empty()) *out_ << "[" << prompt.caption << "] ";
     *out_ << prompt.text << " " << ButtonChoices(prompt.buttons) << ": ";
     std::string line;
-    if (!ReadLine(line)) return Refusal(prompt);
+    if (!ReadLine(line)) return EndOfInput(prompt);
     Reply reply;
     const char key = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
     const bool yes_no = prompt.buttons == Buttons::kYesNo || prompt.buttons == Buttons::kYesNoCancel;
@@ -146,7 +146,8 @@ Reply ConsoleBackend::AskInput(const Prompt& prompt) {
   if (!prompt.value.empty() && !prompt.secret) *out_ << " [" << prompt.value << "]";
   *out_ << ": ";
   std::string line;
-  if (!ReadLine(line, prompt.secret) || line == "!") return Refusal(prompt);
+  if (!ReadLine(line, prompt.secret)) return EndOfInput(prompt);
+  if (line == "!") return Refusal(prompt);
   Reply reply;
   reply.accepted = true;
   reply.answer = Answer::kOk;
@@ -170,7 +171,8 @@ Reply ConsoleBackend::AskFile(const Prompt& prompt) {
   if (!prompt.value.empty()) *out_ << " [" << prompt.value << "]";
   *out_ << ": ";
   std::string line;
-  if (!ReadLine(line) || line == "!") return Refusal(prompt);
+  if (!ReadLine(line)) return EndOfInput(prompt);
+  if (line == "!") return Refusal(prompt);
   Reply reply;
   reply.accepted = true;
   reply.answer = Answer::kOk;
@@ -187,7 +189,8 @@ Reply ConsoleBackend::AskFolder(const Prompt& prompt) {
     if (!prompt.value.empty()) *out_ << " [" << prompt.value << "]";
     *out_ << ": ";
     std::string line;
-    if (!ReadLine(line) || line == "!") return Refusal(prompt);
+    if (!ReadLine(line)) return EndOfInput(prompt);
+    if (line == "!") return Refusal(prompt);
     const std::string folder = line.empty() ? prompt.value : line;
     if (folder.empty()) continue;
     if (prompt.acceptable && !prompt.acceptable(folder)) {
@@ -234,6 +237,7 @@ std::string FormAction(const Prompt& prompt, const std::string& line) {
 
 Reply ConsoleBackend::AskForm(const Prompt& prompt) {
   *out_ << "== " << (prompt.caption.empty() ? prompt.text : prompt.caption) << " ==\n";
+  for (const std::string& text : prompt.texts_in_view) *out_ << "  " << text << '\n';
   for (const std::string& field : prompt.fields_in_view) *out_ << "  " << field << '\n';
   *out_ << "  buttons:\n";
   for (std::size_t i = 0; i < prompt.buttons_in_view.size(); ++i) {
@@ -276,6 +280,16 @@ void ConsoleBackend::CloseStatus(std::string_view window) {
     bar_window_.clear();
     cancel_button_.clear();
   }
+}
+
+bool ConsoleBackend::AskAgainAfterBadAction(std::string_view what) {
+  *out_ << what << '\n';
+  return true;
+}
+
+Reply ConsoleBackend::EndOfInput(const Prompt& prompt) {
+  if (unanswered_at_end_.empty()) unanswered_at_end_ = Describe(prompt);
+  return Refusal(prompt);
 }
 
 std::vector<std::string> ConsoleBackend::TakeClicks(std::string_view window) {

@@ -13,8 +13,11 @@
 //   form      one action per line: a button by the number the list gives it, its caption or its name
 //             ("BtnOk"), or "Edit1=text", "dbl:TreeView1"; a word that names none is asked again;
 //             "!" closes the form.
+//             An action the form cannot take (no such component, a value it does not take) is told
+//             and the form asked again.
 // While a progress window with a cancel button is up, a line "!" cancels it.
-// End of input answers every further question with cancel.
+// End of input answers every further question with cancel, and closes a form as "!" does; the first
+// question other than a form that it left so is kept (UnansweredAtEnd).
 #pragma once
 
 #include <iosfwd>
@@ -38,8 +41,15 @@ class ConsoleBackend : public Backend {
   void ShowStatus(const StatusView& view) override;
   void CloseStatus(std::string_view window) override;
   std::vector<std::string> TakeClicks(std::string_view window) override;
+  bool AskAgainAfterBadAction(std::string_view what) override;
+
+  // The first question (not a form) that the end of input left unanswered, as Describe gives it
+  // ("input 工程号"); empty when none.
+  const std::string& UnansweredAtEnd() const { return unanswered_at_end_; }
 
  private:
+  // The end of input met at `prompt`: its refusal, the question kept when it is the first.
+  Reply EndOfInput(const Prompt& prompt);
   bool ReadLine(std::string& line, bool secret = false);
   bool LineWaiting();
   Reply AskQuestion(const Prompt& prompt);
@@ -54,6 +64,7 @@ class ConsoleBackend : public Backend {
   StatusLine status_;
   std::string bar_window_;
   std::string cancel_button_;
+  std::string unanswered_at_end_;
 };
 
 }  // namespace platform::ui

@@ -110,6 +110,7 @@ PrecheckOutcome RunPrecheck(TFormZtbWty& window, const PrecheckRequest& request)
   PrecheckOutcome outcome;
   if (window.Running()) return outcome;
   LoadRequestedFiles(window, request);
+  outcome.bid_loaded = window.SqConXmtb.is_open();
   outcome.tender_loaded = request.tender_file.empty() || window.SqConXmzb.is_open();
   {
     RunningScope running(window.running_);

@@ -53,6 +53,8 @@ struct PrecheckOutcome {
   // loaded, a check that could not read its rows).
   bool ran = false;
   std::string error;
+  // False when the bid file could not be loaded: no check ran (`error` is the window's message).
+  bool bid_loaded = false;
   // False when a tender file was asked for and could not be loaded: the comparison with it did not run.
   bool tender_loaded = true;
   std::vector<ResultTab> tabs;  // the seven, in the summary page's order

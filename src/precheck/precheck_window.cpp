@@ -201,7 +201,11 @@ TFormZtbWty::TFormZtbWty()
   DBGridEhQtzW.on_double_click = [this] { DBGridEhQtzWDblClick(); };
 }
 
-TFormZtbWty::~TFormZtbWty() = default;
+// The connections close before the viewers let go of the staging folders they read.
+TFormZtbWty::~TFormZtbWty() {
+  SqConXmtb.close();
+  SqConXmzb.close();
+}
 
 void TFormZtbWty::EmbedViewer(browse::TFormReadZtb& viewer, TabSheet& sheet, platform::db::Connection& connection) {
   viewer.RzSizePanel1.parent = &sheet;

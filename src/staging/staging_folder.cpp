@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "staging/staging_schema.h"
 #include "common/files.h"
 #include "common/settings.h"
+#include "platform/lock_notes.h"
 #include "platform/paths.h"
 
 namespace staging {
@@ -54,6 +56,21 @@ std::string StagingFolderPath(std::string_view project_name, int slot) {
 std::string StagingTemplatePath() { return HostExeFolder() + "\\" + std::string(kStagingDbName); }
 
 std::string StagingDbPath(std::string_view folder) { return std::string(folder) + "\\" + std::string(kStagingDbName); }
+
+void StagingFolderHold::Hold(const std::string& folder) {
+  const std::filesystem::path path = platform::ResolvePath(folder);
+  if (lock_ && path == folder_) return;
+  platform::FileLock lock(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
+  // FileLock cannot be assigned: the earlier one goes, then the new one moves in.
+  lock_.reset();
+  lock_.emplace(std::move(lock));
+  folder_ = path;
+}
+
+void StagingFolderHold::Release() {
+  lock_.reset();
+  folder_.clear();
+}
 
 StagingPrepared PrepareStagingFolder(const std::string& folder) {
   namespace fs = std::filesystem;

@@ -3,8 +3,12 @@
 // stay on disk after the window closes; a load replaces only the folder of its own name and slot.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_lock.h"
 
 namespace staging {
 
@@ -29,10 +33,28 @@ enum class StagingPrepared {
   kNoTemplate,     // the template is missing, unreadable or could not be copied
 };
 
+// The staging folder a window works in, held (platform::FileLock, exclusive) from before it is prepared
+// until the window is done with it. Folders are named by project name and slot only, so two windows
+// of two processes may meet in one: the second waits for the first (the wait's note in force,
+// platform::LockWaitingNote), then is refused naming it, and never deletes what the first reads.
+class StagingFolderHold {
+ public:
+  // Holds `folder` and lets go of the folder held before; holding the folder held already changes
+  // nothing. LockBusyError when another process holds it beyond the wait, LockUnavailableError when
+  // no lock can be had; the folder held before stays held then.
+  void Hold(const std::string& folder);
+  void Release();
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<platform::FileLock> lock_;
+};
+
 // Empties the folder of an earlier load and puts a fresh copy of the template into it. The old folder
 // is removed with DeleteTree, which deletes only inside the program's staging folder and never follows
 // a link; a link standing where the folder belongs is removed as a link. The copy is checked: the
-// result says whether ztb.db now holds the template's bytes.
+// result says whether ztb.db now holds the template's bytes. The caller holds the folder
+// (StagingFolderHold) while it prepares, fills and reads it.
 StagingPrepared PrepareStagingFolder(const std::string& folder);
 
 }  // namespace staging

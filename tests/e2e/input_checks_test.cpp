@@ -120,6 +120,41 @@ TEST_F(CommandInputs, AFileThatCannotBeReadIsRefusedBeforeTheRun) {
   EXPECT_EQ(document["counts"].size(), 7u) << out;
 }
 
+// A file that can be read but does not load (cut short) leaves part of the pre-check unrun: the JSON
+// object says the run is no clean one and names the file, and stderr says so on one line.
+TEST_F(CommandInputs, AFileThatDoesNotLoadMakesNoCleanRun) {
+  const auto cut = [&](const fs::path& whole) {
+    const fs::path part = Root() / ("cut_" + whole.filename().string());
+    fixtures::WriteFile(part, fixtures::ReadFile(whole).substr(0, 1500));
+    return part.string();
+  };
+  const std::string cut_bid = cut(bid_);
+  const std::string cut_tender = cut(tender_);
+  const struct {
+    const char* name;
+    std::string bid;
+    std::string tender;
+    std::string not_run;
+  } cases[] = {
+      {"a cut tender", bid_.string(), cut_tender,
+       "the tender file " + cut_tender + " was not loaded: the comparison with it did not run"},
+      {"a cut bid", cut_bid, tender_.string(), "the bid file " + cut_bid + " was not loaded: the pre-check did not run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, err;
+    EXPECT_EQ(RunApart({"precheck", c.bid, "--tender", c.tender, "--json"}, out, err), 1) << out << err;
+    const auto document = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << out;
+    EXPECT_EQ(document["ran"], false) << out;
+    EXPECT_EQ(document["error"], c.not_run) << out;
+    EXPECT_NE(err.find("kdxml: " + c.not_run + "\n"), std::string::npos) << err;
+
+    EXPECT_EQ(RunApart({"precheck", c.bid, "--tender", c.tender}, out, err), 1) << out << err;
+    EXPECT_NE(err.find("kdxml: " + c.not_run + "\n"), std::string::npos) << err;
+  }
+}
+
 // --locate naming no table of findings (or no row form) is bad usage, said before the pre-check runs:
 // nothing of a run is printed, with or without --json.
 TEST_F(CommandInputs, AFindingOfNoTableIsBadUsageBeforeTheRun) {

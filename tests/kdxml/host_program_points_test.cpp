@@ -474,6 +474,39 @@ TEST_F(HostProgramPoints, UiOffersTheButtonsByCaptionAndNumber) {
   }
 }
 
+// The window on the terminal shows what the window shows after an action, tells a mistyped action and
+// asks again, and an answer the input ended before is a question left unanswered (exit status 1).
+TEST_F(HostProgramPoints, UiShowsTheWindowAsItStandsAndAsksAgainAfterAMistake) {
+  // A bid with a fault planted: one total that does not add up.
+  std::string faulty = ReadFile(bid);
+  const std::string total = "投标报价=\"";
+  faulty.replace(faulty.find(total), total.size(), total + "1");
+  const fs::path faulty_bid = scratch.path() / "有误.gxtb";
+  WriteFile(faulty_bid, faulty);
+  const std::string precheck_window = "== 投标文件预检以及五统一检查 ==";
+  const struct {
+    const char* name;
+    std::string input;
+    int status;
+    std::string said;  // in what the windows printed
+  } cases[] = {
+      {"the counts after 开始预检",
+       "预检招投标文件\nRzBitBtn1\n" + faulty_bid.string() + "\nRzBitBtn2\n" + tender.string() + "\nRzBitBtn3\n!\n!\n", 0,
+       "  检查错误汇总：1\n"},
+      {"a component the window has not", "预检招投标文件\nFoo=1\n!\n!\n", 0,
+       "no component Foo on TFormZtbWty\n" + precheck_window},
+      {"a page the window has not", "预检招投标文件\nRzPageControl1=TabSheetFb\n!\n!\n", 0,
+       "RzPageControl1 on TFormZtbWty does not take the value TabSheetFb\n" + precheck_window},
+      {"the end of the input at the number box", "导入招标文件 GXZB\n" + tender.string() + "\n", 1,
+       "kdxml: the input ended at the question “input "},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = Kdxml({"--root", Root(), "ui"}, {}, c.input);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.name << "\n" << run.out << run.err;
+  }
+}
+
 // A command never writes over what it reads, never lets --overwrite replace anything but one project's
 // folder, takes a relative project folder as the one under the current folder, and works only in a
 // program folder that holds an installation: each refusal comes before anything is written.

@@ -297,9 +297,11 @@ TEST_F(PrecheckCommandTest, AFileOfAnotherStandardIsRefusedAndNothingRuns) {
   const std::string note = "kdxml: " + foreign +
                            " is a national-standard file (ConstructionProject), where precheck BID takes a bid file "
                            "(文件类型 1) or a control-price file (文件类型 2)";
+  const std::string not_loaded = "kdxml: the bid file " + foreign + " was not loaded: the pre-check did not run";
   EXPECT_TRUE(output.starts_with(note + "\n该文件不属于区标准文件，请重新选择导入！\n")) << output;
   EXPECT_TRUE(output.substr(output.find('{')).starts_with(
-      "{\"messages\":[\"" + note + "\",\"该文件不属于区标准文件，请重新选择导入！\",\"请导入投标文件或控制价文件！\"],"
+      "{\"messages\":[\"" + note + "\",\"该文件不属于区标准文件，请重新选择导入！\",\"请导入投标文件或控制价文件！\",\"" +
+      not_loaded + "\"],"
       "\"counts\":[{\"table\":\"MemTableDj\",\"label\":\"清单单价为零\",\"caption\":\"\",\"count\":0}"))
       << output;
 }

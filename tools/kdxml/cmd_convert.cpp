@@ -138,7 +138,7 @@ bool RefuseArchiveInItsProject(HostOptions& options, const ConvertOptions& conve
 
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
 // anything runs; afterwards the projects upgraded are named, and when the upgrade stopped at one,
-// those before it.
+// those it upgraded before it and those it left alone.
 bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::ConversionRequest& request) {
   request.rows = conversion::ListProjects(request);
   std::vector<std::string> unknown;
@@ -168,9 +168,18 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
       std::cout << "nothing to change, already upgraded: " << JoinText(outcome.unchanged, ", ") << '\n';
     if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
   } else if (!outcome.stopped_at.empty()) {
-    const std::vector<std::string> before(chosen.begin(), std::find(chosen.begin(), chosen.end(), outcome.stopped_at));
+    // Only what the walk changed is named upgraded; the rows before the stop that it did not change
+    // (upgraded before, or told and skipped) are named left alone.
+    std::vector<std::string> left_alone;
+    for (const std::string& name : chosen) {
+      if (name == outcome.stopped_at) break;
+      if (std::find(outcome.upgraded.begin(), outcome.upgraded.end(), name) == outcome.upgraded.end())
+        left_alone.push_back(name);
+    }
     Note("the upgrade stopped at " + outcome.stopped_at +
-         (before.empty() ? "; no project was upgraded before it" : "; upgraded before it: " + JoinText(before, ", ")));
+         (outcome.upgraded.empty() ? "; no project was upgraded before it"
+                                   : "; upgraded before it: " + JoinText(outcome.upgraded, ", ")) +
+         (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")));
   }
   return outcome.succeeded();
 }

@@ -85,7 +85,17 @@ Json LocatedJson(const precheck::LocatedFinding& located) {
   return json;
 }
 
-void PrintJson(const precheck::PrecheckOutcome& outcome, const std::vector<std::string>& messages,
+// What of the run did not run because its file did not load, as one line; empty when both loaded.
+std::string NotRun(const PrecheckOptions& files, const precheck::PrecheckOutcome& outcome) {
+  if (!outcome.bid_loaded) return "the bid file " + files.bid + " was not loaded: the pre-check did not run";
+  if (!outcome.tender_loaded)
+    return "the tender file " + files.tender + " was not loaded: the comparison with it did not run";
+  return {};
+}
+
+// `not_run` (NotRun) makes the run one that did not run whole: "ran" false, "error" naming the file.
+void PrintJson(const precheck::PrecheckOutcome& outcome, const std::string& not_run,
+               const std::vector<std::string>& messages,
                const std::optional<precheck::LocatedFinding>& located, std::ostream& out) {
   Json counts = Json::array();
   Json tables = Json::object();
@@ -96,13 +106,14 @@ void PrintJson(const precheck::PrecheckOutcome& outcome, const std::vector<std::
                       {"count", tab.count}});
     tables[tab.findings.name] = FindingTableJson(tab.findings);
   }
-  // "ran" false: the checks did not run to their end ("error" says what stopped them), and a count of 0
-  // is no finding of a check that ran.
+  // "ran" false: the checks asked for did not all run to their end ("error" says what stopped them or
+  // which file did not load), and a count of 0 is no finding of a check that ran.
+  const bool ran = outcome.ran && not_run.empty();
   Json document = {{"messages", MessagesJson(messages)},
                    {"counts", std::move(counts)},
                    {"tables", std::move(tables)},
-                   {"ran", outcome.ran},
-                   {"error", outcome.ran ? Json(nullptr) : Json(outcome.error)}};
+                   {"ran", ran},
+                   {"error", ran ? Json(nullptr) : Json(not_run.empty() ? outcome.error : not_run)}};
   if (located) document["located"] = LocatedJson(*located);
   WriteJson(out, document);
 }
@@ -148,7 +159,7 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
         RefuseCommand(options, readable.message);
         precheck::PrecheckOutcome refused;
         refused.error = readable.message;
-        if (precheck_options->json) PrintJson(refused, ShownMessages(), std::nullopt, std::cout);
+        if (precheck_options->json) PrintJson(refused, {}, ShownMessages(), std::nullopt, std::cout);
         return;
       }
     }
@@ -171,16 +182,20 @@ void AddPrecheckCommand(CLI::App& app, HostOptions& options) {
       no_such_row = NoSuchRow(precheck_options->locate, locate);
       located = std::move(locate.located);
     }
+    // A file that did not load: the run is no clean one, and the note says so on one line.
+    const std::string not_run = NotRun(*precheck_options, outcome);
     if (precheck_options->json) {
       // The JSON object carries every note shown, the missing row's among them.
+      if (!not_run.empty()) Note(not_run);
       if (!no_such_row.empty()) Note(no_such_row);
-      PrintJson(outcome, ShownMessages(), located, std::cout);
+      PrintJson(outcome, not_run, ShownMessages(), located, std::cout);
     } else {
       PrintText(outcome, std::cout);
       if (located) PrintLocated(*located, std::cout);
+      if (!not_run.empty()) Note(not_run);
       if (!no_such_row.empty()) Note(no_such_row);
     }
-    const bool done = outcome.ran && !outcome.HasFindings() && outcome.tender_loaded;
+    const bool done = outcome.ran && !outcome.HasFindings() && not_run.empty();
     options.exit_code = done && no_such_row.empty() ? 0 : 1;
   });
 }

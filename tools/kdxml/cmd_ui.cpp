@@ -3,6 +3,7 @@
 
 #include "exports/exports.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/text.h"
@@ -23,8 +24,11 @@ void AddUiCommand(CLI::App& app, HostOptions& options) {
     LoadHostSettings(root, *current_project);
     Zj_Xml(0, HostRootArgument(root).c_str(), 17, 0, 0);
     // The person at the terminal ends the session by closing the window, whatever the windows showed
-    // meanwhile; it breaks off only when a question could not be answered.
-    options.exit_code = ui.QuestionLeftUnanswered() ? 1 : 0;
+    // meanwhile; it breaks off when a question could not be answered, the end of the input before an
+    // answer among them (an end of input at a window's listing closes it).
+    if (!console.UnansweredAtEnd().empty())
+      Note("the input ended at the question “" + console.UnansweredAtEnd() + "”, which was left unanswered");
+    options.exit_code = ui.QuestionLeftUnanswered() || !console.UnansweredAtEnd().empty() ? 1 : 0;
   });
 }
 

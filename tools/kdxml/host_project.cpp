@@ -17,14 +17,13 @@ namespace kdxml_host {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The note of a command that meets a lock another process holds, and waits.
 std::function<void(std::string_view)> NoteWaiting(const fs::path& path) {
   return [path](std::string_view holders) {
     Note(platform::PathText(path) + " is in use by " + std::string(holders) + "; waiting");
   };
 }
+
+namespace {
 
 CLI::Validator FolderNameCheck(const std::string& what) {
   return CLI::Validator(

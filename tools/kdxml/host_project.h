@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,6 +63,10 @@ class HeldProject {
   std::filesystem::path folder_;
   std::optional<platform::FileLock> lock_;
 };
+
+// The note of a command that meets the lock of `path` held by another process, and waits: "kdxml: PATH
+// is in use by process PID (COMMAND); waiting".
+std::function<void(std::string_view holders)> NoteWaiting(const std::filesystem::path& path);
 
 // The lock of `path` taken for the command (exclusive for a writer, shared for a reader); while
 // another process holds it, the note "kdxml: PATH is in use by process PID (COMMAND); waiting", then a

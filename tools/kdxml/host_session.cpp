@@ -64,6 +64,8 @@ HostUi::HostUi(platform::ui::Backend& user, MessageOutput output)
     : user_(&user),
       output_(output),
       scope_(*this),
+      lock_notes_({[](const std::filesystem::path& path, std::string_view holders) { NoteWaiting(path)(holders); },
+                   [this](std::string_view refusal) { Refuse(refusal); }}),
       status_(std::cerr, output == MessageOutput::kBackend ? platform::ui::StatusStyle::kNone
                                                            : platform::ui::StatusStyleFor(std::cerr)) {}
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
+#include "platform/lock_notes.h"
 #include "platform/ui.h"
 #include "platform/ui_status_line.h"
 
@@ -35,7 +36,9 @@ void RecordShown(std::string text);
 // its lifetime. It only shows: the messages it passes on decide nothing, the command's exit status
 // comes from the job's outcome. A question left unanswered is reported with the option that answers
 // it, and a refusal that stops the command with the option that gives the other answer. Every message
-// is kept, in order, for the JSON object; printed ones are made safe for the terminal first.
+// is kept, in order, for the JSON object; printed ones are made safe for the terminal first. A lock
+// that a window or job of the system waits for, or is refused, is told as the host's own commands
+// tell theirs ("kdxml: PATH is in use by ...; waiting", the refusal after "kdxml: ").
 class HostUi : public platform::ui::Backend {
  public:
   explicit HostUi(platform::ui::Backend& user, MessageOutput output = MessageOutput::kText);
@@ -68,6 +71,7 @@ class HostUi : public platform::ui::Backend {
   void ShowStatus(const platform::ui::StatusView& view) override;
   void CloseStatus(std::string_view window) override;
   std::vector<std::string> TakeClicks(std::string_view window) override;
+  bool AskAgainAfterBadAction(std::string_view what) override { return user_->AskAgainAfterBadAction(what); }
 
  private:
   void Print(const platform::ui::Prompt& prompt);
@@ -76,6 +80,7 @@ class HostUi : public platform::ui::Backend {
   platform::ui::Backend* user_;
   MessageOutput output_;
   platform::ui::BackendScope scope_;
+  platform::LockNotesScope lock_notes_;
   bool question_unanswered_ = false;
   // The host's refusal of the question left unanswered, said once: the system's message that repeats
   // it as the error ending its command is not printed again.

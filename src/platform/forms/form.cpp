@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/forms/controls.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -166,6 +167,8 @@ void Form::RunModalLoop() {
         prompt.button_captions.push_back(component->caption);
       }
       if (auto text = component->ViewText()) prompt.fields_in_view.push_back(component->name() + "=" + *text);
+      if (dynamic_cast<const Label*>(component.get()) != nullptr && !component->caption.empty())
+        prompt.texts_in_view.push_back(component->caption);
     }
     const ui::Reply reply = ui::CurrentBackend().Ask(prompt);
     if (!reply.accepted || reply.actions.empty()) {
@@ -175,8 +178,10 @@ void Form::RunModalLoop() {
     for (const std::string& action : reply.actions) {
       try {
         Perform(action);
-      } catch (const BadAction&) {
-        throw;
+      } catch (const BadAction& bad) {
+        // A person who mistyped is told and asked again, the rest of the reply not taken.
+        if (!ui::CurrentBackend().AskAgainAfterBadAction(bad.what())) throw;
+        break;
       } catch (const ui::UnansweredQuestion& e) {
         // A question the batch could not answer ends the command, as any error of a handler does,
         // and stays recorded by the backend.
