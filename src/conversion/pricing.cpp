@@ -29,6 +29,9 @@ namespace conversion {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::db::Connection;
+using platform::db::QuoteIdentifier;
+using platform::db::Value;
 
 // How the messages name a file of the unpacked archive: the archive and the path inside it
 // ("/…/Y.V17 中的 52/工程库.DB"), never the private folder it was unpacked into, which is gone when the
@@ -36,9 +39,6 @@ namespace fs = std::filesystem;
 std::string ArchiveEntryText(const PricingRequest& request, std::string_view entry) {
   return platform::ShownPath(request.archive) + " 中的 " + std::string(entry);
 }
-using platform::db::Connection;
-using platform::db::QuoteIdentifier;
-using platform::db::Value;
 
 constexpr std::string_view kPricingCaption = "正在组价,请稍候...";
 

@@ -245,7 +245,8 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        "CP1", false, "control-price", "/CP1/51/工程库.DB，表“其他_计日工”）"},
       // The material checks pass the table over as the writers do, and the file is written.
       {"a tender of a unit whose resources have a damaged page", damaged_page("工程库.DB", "工料机"),
-       "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"},
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender",
+       "/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"},
       {"a tender of a unit without its employer's materials", drop("工程库.DB", "发包人材料"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "/CP1/51/工程库.DB，表“发包人材料”）"},
       {"a tender of a unit without its lump-sum measure fees", drop("汇总库.DB", "费用_总价措施表专业"),
@@ -332,8 +333,8 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
       Sql(c.database(project), std::string("DROP TABLE ") + c.table);
     }
     std::string output;
-    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1", "--json"}, output), c.status)
-        << output;
+    const std::vector<std::string> check = {"--root", project.root().string(), "check", "CP1", "--json"};
+    EXPECT_EQ(fixtures::RunKdxml(check, output), c.status) << output;
     EXPECT_NE(output.find("\"outcome\":\"passed\""), std::string::npos) << output;
     if (*c.message == '\0') {
       EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;

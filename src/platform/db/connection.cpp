@@ -489,7 +489,8 @@ std::vector<std::string> Connection::table_names() {
   return names;
 }
 
-void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode, std::string_view shown_as) {
+void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode,
+                        std::string_view shown_as) {
   require_open();
   Statement statement = prepare("ATTACH DATABASE ? AS " + QuoteIdentifier(alias));
   const std::string absolute = AbsolutePathText(file);
