@@ -518,7 +518,9 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   if (over_copy) {
     const fs::path copy = staging_->path() / target_.filename();
     if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
-    if (std::string conflict = MoveConflict(project, copy); !conflict.empty()) return refuse(conflict);
+    // The conflict lies in the copy of the target: it is told as the target's.
+    if (std::string conflict = MoveConflict(project, copy); !conflict.empty())
+      return refuse(TellAsOriginal(std::move(conflict), copy, target_));
     if (!MoveEntries(project, copy)) return {false, "无法移动解压的文件到目标文件夹", true};
     project = copy;
   }
@@ -537,12 +539,7 @@ UnpackOutcome StagedProject::CopyTarget() {
 
 std::string StagedProject::AsTarget(std::string message) const {
   if (project_.empty()) return message;
-  const std::string staged = platform::ShownPath(ProjectText()),
-                    target = platform::ShownPath(platform::PathText(target_));
-  for (std::size_t at = message.find(staged); at != std::string::npos;
-       at = message.find(staged, at + target.size()))
-    message.replace(at, staged.size(), target);
-  return message;
+  return TellAsOriginal(std::move(message), project_, target_);
 }
 
 std::string StagedProject::ProjectText() const { return platform::PathText(project_); }

@@ -33,6 +33,13 @@ using platform::db::Connection;
 using platform::db::QuoteIdentifier;
 using platform::db::Value;
 
+// How the messages name a file of the unpacked archive: the archive and the path inside it
+// ("/…/Y.V17 中的 52/工程库.DB"), never the private folder it was unpacked into, which is gone when the
+// command ends.
+std::string ArchiveEntryText(const PricingRequest& request, std::string_view entry) {
+  return platform::ShownPath(request.archive) + " 中的 " + std::string(entry);
+}
+
 constexpr std::string_view kPricingCaption = "正在组价,请稍候...";
 
 // The columns a quota row brings along, in order.
@@ -225,13 +232,6 @@ void InsertQuotaRows(Connection& target, const std::string& table, const std::ve
   }
 }
 
-// The file of a database of the connection ("main" or an attached alias).
-std::string DatabaseFile(Connection& db, std::string_view schema) {
-  platform::db::Statement file = db.prepare("SELECT file FROM pragma_database_list WHERE name = ?");
-  file.bind(1, Value(schema));
-  return file.step() ? file.column(0).as_text() : std::string();
-}
-
 // After a failure inside a unit's transaction: its writes rolled back (SQLite has rolled them back
 // already when the failure ended the transaction); PricingNotRolledBack when the rollback fails.
 void RollBack(Connection& target, const std::exception& failure) {
@@ -249,7 +249,7 @@ bool CopyQuotaRows(Connection& target, const std::string& table) {
   const std::string name = QuoteIdentifier(table);
   for (const std::string_view schema : {"main", "src"}) {
     if (TableLayout(target, schema, table).empty()) {
-      DbOpenFailed("打开库出错", DatabaseFile(target, schema), table);
+      DbOpenFailed("打开库出错", target.shown_file(schema), table);
       return false;
     }
   }
@@ -288,7 +288,9 @@ bool PriceUnitFromImport(const PricingRequest& request, const std::string& sourc
     throw ConversionError("单位工程库打开失败！" + std::string(e.what()));
   }
   try {
-    target.attach(source_unit + "\\工程库.DB", "src", platform::db::OpenMode::kReadOnly);
+    const std::string number = source_unit.substr(source_unit.find_last_of("\\/") + 1);
+    target.attach(source_unit + "\\工程库.DB", "src", platform::db::OpenMode::kReadOnly,
+                  ArchiveEntryText(request, number + "/工程库.DB"));
   } catch (const std::exception& e) {
     throw ConversionError("单位工程汇总库打开失败！" + std::string(e.what()));
   }
@@ -347,11 +349,12 @@ std::string UnpackPricingProject(const PricingRequest& request, const PrivateFol
   return project;
 }
 
-std::vector<ArchiveUnit> ReadArchiveUnits(const std::string& project) {
+std::vector<ArchiveUnit> ReadArchiveUnits(const PricingRequest& request, const std::string& project) {
   std::vector<ArchiveUnit> units;
   try {
     Connection summary;
-    summary.open(project + "\\汇总库.DB", platform::db::OpenMode::kReadOnly);
+    summary.open(project + "\\汇总库.DB", platform::db::OpenMode::kReadOnly,
+                 ArchiveEntryText(request, "汇总库.DB"));
     platform::db::Statement rows =
         summary.prepare("SELECT 工程号, 工程名称, 工程类型 FROM \"项目_工程项目\" ORDER BY Sort");
     while (rows.step())
@@ -433,7 +436,7 @@ PricingOutcome ImportProjectPricing(const PricingRequest& request) {
     if (staging.path().empty()) throw ConversionError("无法建立临时文件夹，未组价。");
     const std::string project = UnpackPricingProject(request, staging);
     // Units that matched but failed were each told: no unit matched is not the reason then.
-    if (PriceUnits(request, project, ReadArchiveUnits(project), outcome) == 0 && outcome.priced == 0)
+    if (PriceUnits(request, project, ReadArchiveUnits(request, project), outcome) == 0 && outcome.priced == 0)
       throw ConversionError("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
   } catch (const std::exception& error) {
     outcome.error = error.what();

@@ -4,6 +4,7 @@
 
 #include "conversion/archive.h"
 #include "platform/file_replace.h"
+#include "platform/paths.h"
 
 namespace conversion {
 
@@ -26,6 +27,18 @@ PrivateFolder::~PrivateFolder() {
   // to the next run, which removes what a process that ended left (the process id in its name).
   remove_on_stop_.reset();
   if (!path_.empty()) DeleteFolder(path_.string(), true);
+}
+
+std::string TellAsOriginal(std::string message, const std::filesystem::path& copy,
+                           const std::filesystem::path& original) {
+  // Messages show a path as ShownPath gives it.
+  const std::string shown_copy = platform::ShownPath(platform::PathText(copy)),
+                    shown_original = platform::ShownPath(platform::PathText(original));
+  if (shown_copy.empty()) return message;
+  for (std::size_t at = message.find(shown_copy); at != std::string::npos;
+       at = message.find(shown_copy, at + shown_original.size()))
+    message.replace(at, shown_copy.size(), shown_original);
+  return message;
 }
 
 }  // namespace conversion

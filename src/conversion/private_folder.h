@@ -30,4 +30,10 @@ class PrivateFolder {
   std::optional<platform::StopCleanup> remove_on_stop_;
 };
 
+// The message with every mention of the working copy `copy` (a file or folder made in a private
+// folder) told as `original`, the one it was made from: the copy is gone when the command ends, so a
+// message about it names what the user has.
+std::string TellAsOriginal(std::string message, const std::filesystem::path& copy,
+                           const std::filesystem::path& original);
+
 }  // namespace conversion

@@ -9,10 +9,12 @@
 #include "common/ini.h"
 #include "common/settings.h"
 #include "common/table_defs.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 #include "fixtures/scripted_ui.h"
 #include "report_capture.h"
 #include "platform/db/connection.h"
+#include "unitdata/unit_data.h"
 
 namespace {
 
@@ -249,6 +251,56 @@ TEST_F(MaterialChecks, AnUnreadableTreeOrUnitDatabaseIsPassedOverAndNamed) {
   EXPECT_NE(kept.messages()[1].find("打开库出错（单位工程 1："), std::string::npos) << kept.messages()[1];
   EXPECT_NE(kept.messages()[1].find("/P1/1/工程库.DB）"), std::string::npos) << kept.messages()[1];
   EXPECT_EQ(ui.Messages(), kept.messages());
+}
+
+// A table that exists but cannot be read (a damaged page) is passed over after "打开库出错" naming the
+// unit, its file and the table, once; the unit's other tables and the other units are still checked.
+TEST_F(MaterialChecks, ATableThatCannotBeReadIsPassedOverAndTheCheckGoesOn) {
+  Tree({{"1", "一号楼"}, {"2", "二号楼"}});
+  // Each unit repeats a main material's code (C) and a provisional material's code (Z).
+  for (const std::string number : {"1", "2"}) {
+    UnitDb(number,
+           {{"材料", "乙供", 1, "C" + number, "砂"},
+            {"材料", "乙供", 1, "C" + number, "砂2"},
+            {"材料", "乙供暂估", 1, "Z" + number, "钢筋"},
+            {"材料", "乙供暂估", 1, "Z" + number, "钢筋2"}},
+           {"暂列A", "暂列A"});
+  }
+  dbtest::DamageTablePage(folder / "P1/1/工程库.DB", "工料机");
+  for (const bool duplicates : {true, false}) {
+    SCOPED_TRACE(duplicates ? "duplicates" : "provisional materials");
+    const DbOpenFailuresKept kept;
+    const std::string report = Run(duplicates ? CheckMaterialDuplicates : CheckProvisionalMaterials);
+    const std::string code = duplicates ? "C" : "Z";
+    EXPECT_EQ(report.find("一号楼：" + code), std::string::npos) << report;
+    EXPECT_NE(report.find("二号楼：" + code + "2 ...材料编码重复"), std::string::npos) << report;
+    if (duplicates) {
+      EXPECT_NE(report.find("一号楼：暂列A ...【其他项目】暂列金额名称重复"), std::string::npos) << report;
+    }
+    ASSERT_EQ(kept.messages().size(), 1u);
+    EXPECT_TRUE(kept.messages()[0].starts_with("打开库出错（单位工程 1：")) << kept.messages()[0];
+    EXPECT_TRUE(kept.messages()[0].ends_with("/P1/1/工程库.DB，表“工料机”）：数据库文件已损坏")) << kept.messages()[0];
+  }
+}
+
+// A column a table lacks raises the data's error from the check; the command line's run shows it and
+// counts the check as not run.
+TEST_F(MaterialChecks, AMissingColumnRaisesTheDataError) {
+  ItemTable("预算_分部和措施表", {});
+  ItemTable("预算_税前表", {});
+  Tree({{"1", "一号楼"}});
+  UnitDb("1", {{"材料", "乙供", 1, "C1", "水泥"}});
+  {
+    Connection unit;
+    unit.open(folder / "P1/1/工程库.DB");
+    unit.exec("ALTER TABLE 工料机 DROP COLUMN 输出");
+  }
+  Connection db;
+  db.open(summary_file);
+  std::string report;
+  EXPECT_THROW(CheckMaterialDuplicates(db, folder / "P1", report), xml_export::ExportDataError);
+  EXPECT_EQ(RunProjectChecks(db, folder / "P1", {.as_export = false}), ProjectChecksOutcome::kNotRun);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"单位工程 1：工料机 缺少列“输出”"});
 }
 
 TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {

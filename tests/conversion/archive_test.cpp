@@ -15,6 +15,7 @@
 #include "conversion_fixtures.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/projects/project_archive.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace {
@@ -270,11 +271,23 @@ TEST_F(ArchiveTest, AFileOverAnExistingFolderIsRefusedBeforeAnythingMoves) {
   fs::create_directories(target_ / "empty" / "inner");
   fs::path archive = dir_.path() / "in" / "p.V16";
   hostgen::PackProjectArchive(source, archive, std::nullopt);
-  std::map<std::string, std::string> before = Outside();
-  conversion::UnpackOutcome outcome = conversion::ExtractArchive(archive.string(), target_.string(), TestSettings());
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.reason.find("同名"), std::string::npos) << outcome.reason;
-  EXPECT_EQ(Outside(), before);
+  // Unpacked into the folder, or over a copy of it (an upgrade): the folder is named where it is.
+  for (const bool over_copy : {false, true}) {
+    SCOPED_TRACE(over_copy ? "over a copy" : "into the folder");
+    std::map<std::string, std::string> before = Outside();
+    conversion::UnpackOutcome outcome;
+    if (over_copy) {
+      conversion::StagedProject staged(target_.string());
+      outcome = staged.Unpack(archive.string(), conversion::WholeProjectRequest(), TestSettings(), true);
+    } else {
+      outcome = conversion::ExtractArchive(archive.string(), target_.string(), TestSettings());
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.reason.find("文件与已有的文件夹同名：" + platform::ShownPath((target_ / "empty").string())),
+              std::string::npos)
+        << outcome.reason;
+    EXPECT_EQ(Outside(), before);
+  }
 }
 
 TEST_F(ArchiveTest, DeleteFolderEmptiesWithoutFollowingLinks) {

@@ -488,8 +488,12 @@ TEST_F(PricingTest, ABillTableOneSideLacksIsNamedAndTheUnitPricedWithoutIt) {
     EXPECT_TRUE(shown.starts_with("打开库出错（单位工程“" + request_.imported_units[0].second + "”："))
         << shown;
     EXPECT_NE(shown.find("工程库.DB，表“" + test.table + "”"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("kdxml-pricing-") != std::string::npos, test.archive_side)
-        << "the side that lacks it is named: " << shown;
+    // The side that lacks it is named: the archive's unit by the archive and the path inside it (the
+    // folder it was unpacked into is gone when the import ends), the imported unit by its own file.
+    const std::string archive_unit = request_.archive + " 中的 " + ArchiveNumber(0) + "/工程库.DB";
+    EXPECT_EQ(shown.find(archive_unit) != std::string::npos, test.archive_side) << shown;
+    EXPECT_EQ(shown.find((unit / "工程库.DB").string()) != std::string::npos, !test.archive_side) << shown;
+    EXPECT_EQ(shown.find("kdxml-pricing-"), std::string::npos) << shown;
     EXPECT_FALSE(outcome.succeeded());
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{shown, "组价完成!"}));
 

@@ -13,6 +13,7 @@
 
 #include "common/ini.h"
 #include "e2e_folders.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
@@ -203,6 +204,11 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
       fixtures::WriteFile(p.unit_dir("51") / database, std::string(4096, 'x'));
     };
   };
+  const auto damaged_page = [](const char* database, const char* table) {
+    return [database, table](const fixtures::RecalculatedProject& p) {
+      dbtest::DamageTablePage((p.unit_dir("51") / database).string(), table);
+    };
+  };
   const auto empty = [](const char* database) {
     return [database](const fixtures::RecalculatedProject& p) {
       fixtures::WriteFile(p.unit_dir("51") / database, "");
@@ -237,6 +243,10 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        "CP1", false, "control-price", "/CP1/51/工程库.DB，表“工料机”）"},
       {"a unit without its day work", drop("工程库.DB", "其他_计日工"), "打开库出错（单位工程 51：", true, 1,
        "CP1", false, "control-price", "/CP1/51/工程库.DB，表“其他_计日工”）"},
+      // The material checks pass the table over as the writers do, and the file is written.
+      {"a tender of a unit whose resources have a damaged page", damaged_page("工程库.DB", "工料机"),
+       "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender",
+       "/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"},
       {"a tender of a unit without its employer's materials", drop("工程库.DB", "发包人材料"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "tender", "/CP1/51/工程库.DB，表“发包人材料”）"},
       {"a tender of a unit without its lump-sum measure fees", drop("汇总库.DB", "费用_总价措施表专业"),
@@ -285,8 +295,10 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
 }
 
 // `check` reads the project's summary: a unit summary without a bill table is no concern of it; a
-// project summary without either bill leaves the item-code check empty after "打开库出错" naming it,
-// the other checks run, and the command fails with its hint to recalculate.
+// project summary without either bill leaves the item-code check empty after "打开库出错" naming it; a
+// unit's resources that cannot be read are passed over by the material checks after "打开库出错" naming
+// the unit, the file and the table. The checks run all the same, and the command fails (with its hint
+// to recalculate where the project's summary lacks a table).
 TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   struct Case {
     const char* name;
@@ -294,6 +306,7 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
     const char* table;
     int status;
     const char* message;  // "" for none
+    bool damaged_page = false;  // the table's page damaged rather than the table dropped
   };
   const auto unit_summary = [](const fixtures::RecalculatedProject& p) {
     return p.unit_dir("51") / "汇总库.DB";
@@ -301,25 +314,39 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   const auto project_summary = [](const fixtures::RecalculatedProject& p) {
     return p.project_dir() / "汇总库.DB";
   };
+  const auto unit_work = [](const fixtures::RecalculatedProject& p) { return p.unit_dir("51") / "工程库.DB"; };
   const Case cases[] = {
       {"a unit summary without its bill table", unit_summary, "预算_分部和措施表", 0, ""},
       {"a project summary without its pre-tax table", project_summary, "预算_税前表", 1,
        "/CP1/汇总库.DB，表“预算_税前表”）"},
       {"a project summary without its division table", project_summary, "预算_分部和措施表", 1,
        "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
+      {"a unit's resources with a damaged page", unit_work, "工料机", 1,
+       "打开库出错（单位工程 51：", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fixtures::RecalculatedProject project;
-    Sql(c.database(project), std::string("DROP TABLE ") + c.table);
+    if (c.damaged_page) {
+      dbtest::DamageTablePage(c.database(project).string(), c.table);
+    } else {
+      Sql(c.database(project), std::string("DROP TABLE ") + c.table);
+    }
     std::string output;
-    EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), c.status)
-        << output;
+    const std::vector<std::string> check = {"--root", project.root().string(), "check", "CP1", "--json"};
+    EXPECT_EQ(fixtures::RunKdxml(check, output), c.status) << output;
+    EXPECT_NE(output.find("\"outcome\":\"passed\""), std::string::npos) << output;
     if (*c.message == '\0') {
       EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
     } else {
       EXPECT_NE(output.find("打开库出错（"), std::string::npos) << output;
       EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+    if (c.damaged_page) {
+      // Named once, in the form of the other readers; the project's summary is whole.
+      EXPECT_NE(output.find("/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"), std::string::npos) << output;
+      EXPECT_EQ(output.find("数据库出错"), std::string::npos) << output;
+    } else if (*c.message != '\0') {
       EXPECT_NE(output.find("host-recalc CP1"), std::string::npos) << output;
     }
   }

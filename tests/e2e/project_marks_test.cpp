@@ -3,17 +3,19 @@
 // pricing fails is rolled back and leaves the project usable; a mark that cannot be written stops the
 // import before its first write; a unit folder that cannot be made ends the import as a failure. A
 // marked folder is named as the stopped work it is by every command that meets it, and several
-// archive keys are set in one write.
+// archive keys are set in one write. A pricing or packing that fails names the files the user has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "e2e_folders.h"
+#include "fixtures/db_test_support.h"
 #include "fixtures/scratch_folder.h"
 #include "host_program_test.h"
 #include "platform/db/connection.h"
@@ -90,19 +92,31 @@ TEST_F(ProjectMarkTest, AUnitFolderThatCannotBeMadeFailsTheImport) {
 
 // A unit of the priced archive that lacks 清单表 is named with the table and priced without its quotas;
 // a unit whose pricing fails otherwise is rolled back and named with the reason. Either way the command
-// ends with exit 1, and the project, consistent, keeps no mark: the next command opens it.
+// ends with exit 1, and the project, consistent, keeps no mark: the next command opens it. A file of
+// the archive is named by the archive and its path inside it, never by the private folder it was
+// unpacked into, nor by the imported project's file when the archive's is the one that failed.
 TEST_F(ProjectMarkTest, APricingImportWithAFailedUnitLeavesAUsableProject) {
   if (!platform::FindProgram("7z")) GTEST_SKIP() << "7z is not installed";
   struct Case {
     std::string name;
-    std::string change;  // SQL run on the archive's second unit
+    std::function<void(const fs::path& database)> change;  // of the archive's second unit
     std::vector<std::string> told;
+    std::string entry_told;  // what follows the archive's file of the unit, "" when it is not named
+  };
+  const auto sql = [](std::string statement) {
+    return [statement](const fs::path& database) {
+      platform::db::Connection work;
+      work.open(database.string(), platform::db::OpenMode::kExisting);
+      work.exec(statement);
+    };
   };
   const std::vector<Case> cases = {
-      {"a unit without 清单表", "DROP TABLE 清单表", {"打开库出错（单位工程“", "表“清单表”）"}},
-      {"a unit whose pricing fails",
-       "ALTER TABLE 清单表 RENAME COLUMN 换算信息 TO 旧换算信息",
-       {"组价失败，未做改动："}},
+      {"a unit without 清单表", sql("DROP TABLE 清单表"), {"打开库出错（单位工程“"}, "，表“清单表”）"},
+      {"a unit whose pricing fails", sql("ALTER TABLE 清单表 RENAME COLUMN 换算信息 TO 旧换算信息"),
+       {"组价失败，未做改动："}, ""},
+      {"a unit whose resources have a damaged page",
+       [](const fs::path& database) { dbtest::DamageTablePage(database.string(), "工料机"); },
+       {"组价失败，未做改动：数据库出错（单位工程“"}, "）：数据库文件已损坏"},
   };
   const std::string tender = InRoot("招标.gxzb");
   ASSERT_EQ(Run({"make-sample", tender, "--units", "2", "--items", "3"}), 0) << output();
@@ -114,19 +128,32 @@ TEST_F(ProjectMarkTest, APricingImportWithAFailedUnitLeavesAUsableProject) {
     ASSERT_EQ(Run({"import-headless", control_price, (Projects() / source).string()}), 0) << output();
     const std::vector<fs::path> units = Units(Projects() / source);
     ASSERT_EQ(units.size(), 2u);
-    {
-      platform::db::Connection work;
-      work.open((units.back() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
-      work.exec(test.change);
-    }
+    test.change(units.back() / "工程库.DB");
     const std::string archive = InRoot(source + ".V17");
     ASSERT_EQ(Run({"pack-project", source, archive}), 0) << output();
 
     EXPECT_EQ(Run({"import-pricing", archive, "--tender", tender, "--project-no", project}), 1) << output();
     for (const std::string& text : test.told) EXPECT_NE(output().find(text), std::string::npos) << output();
+    if (!test.entry_told.empty()) {
+      const std::string entry = archive + " 中的 " + units.back().filename().string() + "/工程库.DB";
+      EXPECT_NE(output().find(entry + test.entry_told), std::string::npos) << output();
+    }
+    EXPECT_EQ(output().find("kdxml-pricing-"), std::string::npos) << output();
     EXPECT_FALSE(Marked(Projects() / project));
     EXPECT_EQ(Run({"project-summary", project}), 0) << output();
   }
+}
+
+// A project that cannot be packed is named by its own file, not by the copy the packing works on.
+TEST_F(ProjectMarkTest, APackingThatFailsNamesTheProjectsOwnFile) {
+  const fs::path project = Projects() / "损坏";
+  ASSERT_EQ(Run({"import-headless", ControlPrice(), project.string()}), 0) << output();
+  const fs::path database = Units(project).front() / "工程库.DB";
+  fixtures::WriteFile(database, std::string(4096, 'x'));
+  EXPECT_EQ(Run({"pack-project", "损坏", InRoot("损坏.V17")}), 1) << output();
+  EXPECT_NE(output().find(database.string() + "）：不是数据库文件"), std::string::npos) << output();
+  EXPECT_EQ(output().find("kdxml-pack-"), std::string::npos) << output();
+  EXPECT_FALSE(fs::exists(InRoot("损坏.V17")));
 }
 
 // Every key of one project-archive command is written at once: a refused one leaves the file as it was.

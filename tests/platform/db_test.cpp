@@ -73,6 +73,10 @@ TEST_F(DbTest, AFailureNamesTheOwnerTheFileAndTheReasonNeverTheStatement) {
   fixtures::WriteFile(dir_.path() / "garbage.DB", std::string(2048, 'x'));
   fixtures::WriteFile(dir_.path() / "empty.DB", "");
   const std::string shown = platform::ShownPath(file_);
+  // A copy whose 清单表 has a damaged page, and the file it stands for.
+  const std::string damaged = dir_ / "damaged.DB", original = dir_ / "原件.DB";
+  fs::copy_file(file_, damaged);
+  dbtest::DamageTablePage(damaged, "清单表");
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -94,6 +98,26 @@ TEST_F(DbTest, AFailureNamesTheOwnerTheFileAndTheReasonNeverTheStatement) {
          other.prepare("SELECT \"编号\" FROM \"工料机\"");
        },
        "数据库出错（单位工程 51：" + shown + "）：缺少表 工料机", "SELECT \"编号\" FROM \"工料机\""},
+      // SQLite does not say which file of a connection is damaged: the one that is, is named.
+      {"a damaged page of an attached working copy",
+       [&] {
+         Connection other;
+         other.open(file_);
+         other.attach(damaged, "src", platform::db::OpenMode::kReadOnly, original);
+         other.exec("INSERT INTO main.清单表 SELECT * FROM src.清单表");
+       },
+       "数据库出错（单位工程 51：" + platform::ShownPath(original) + "）：数据库文件已损坏", "INSERT INTO"},
+      {"a damaged page of the main file, another attached",
+       [&] {
+         Connection other;
+         other.open(damaged);
+         other.attach(file_, "src", platform::db::OpenMode::kReadOnly);
+         other.exec("SELECT count(*) FROM main.清单表, src.清单表");
+       },
+       "数据库出错（单位工程 51：" + platform::ShownPath(damaged) + "）：数据库文件已损坏", "SELECT count"},
+      {"an attached file that is not a database",
+       [&] { connection_.attach(dir_ / "garbage.DB", "src", platform::db::OpenMode::kReadOnly); },
+       "数据库出错（单位工程 51：" + platform::ShownPath(dir_ / "garbage.DB") + "）：不是数据库文件", "ATTACH"},
       {"a missing column", [&] { connection_.exec("SELECT 没有的列 FROM 清单表"); },
        "数据库出错（单位工程 51：" + shown + "）：缺少列 没有的列", "SELECT 没有的列"},
       {"a column a write names", [&] { connection_.execute("INSERT INTO 清单表 (没有的列) VALUES (1)"); },

@@ -2,6 +2,8 @@
 // other items, and among its provisional-price materials.
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "common/db_helpers.h"
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
+#include "platform/db/table_cursor.h"
 #include "platform/db/value.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -44,49 +47,53 @@ bool ReadUnits(Connection& connection, std::vector<ProjectUnit>& units) {
   return true;
 }
 
-// The rows of a table of a unit's work database in Sort order, as texts of the columns asked for. An
-// empty result when the database or the table does not exist.
+// The rows of a table of a unit's work database in Sort order, as texts of the columns asked for: none
+// when the table does not exist. A table that exists but cannot be read is passed over: nullopt, after
+// "打开库出错" naming the unit, its file and the table. A column the table lacks raises ExportDataError.
 using Rows = std::vector<std::vector<std::string>>;
-Rows ReadUnitTable(Connection& unit_db, std::string_view table, const std::vector<std::string_view>& columns) {
+std::optional<Rows> ReadUnitTable(Connection& unit_db, const ProjectUnit& unit, std::string_view table,
+                                  std::initializer_list<std::string_view> columns) {
   Rows rows;
-  bool exists = false;
-  for (const std::string& name : unit_db.table_names()) exists = exists || platform::EqualsIgnoreAsciiCase(name, table);
-  if (!exists) return rows;
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + platform::db::QuoteIdentifier(columns[i]);
-  auto select = unit_db.prepare(sql + " FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY \"Sort\"");
-  while (select.step()) {
-    std::vector<std::string> row;
-    for (size_t i = 0; i < columns.size(); ++i) row.push_back(select.column(static_cast<int>(i)).as_text());
-    rows.push_back(std::move(row));
+  if (DbStoredTableName(unit_db, table).empty()) return rows;
+  platform::db::TableCursor cursor;
+  if (!DbOpenCursor(unit_db, cursor, table, columns, "Sort")) return std::nullopt;
+  RequireColumns(cursor, UnitOwner(unit.number), table, columns);
+  try {
+    for (; !cursor.eof(); cursor.next()) {
+      std::vector<std::string> row;
+      for (size_t i = 0; i < columns.size(); ++i) row.push_back(cursor.text(static_cast<int>(i)));
+      rows.push_back(std::move(row));
+    }
+  } catch (const platform::db::DbError& error) {
+    // A page met further on that cannot be read: the table is passed over whole, as one whose first
+    // page cannot be read.
+    if (error.disk_full()) throw;
+    DbOpenFailed("打开库出错", unit_db.shown_file(), table, error.reason());
+    return std::nullopt;
   }
   return rows;
 }
 
-// Walks the units: `check` gets each unit and its work database (not open when the unit has none).
-// A unit whose database cannot be opened is passed over after the message "打开库出错" naming it. False,
-// after a message naming it, when a unit's table cannot be read.
+// Walks the units: `check` gets each unit and its work database (not open when the unit has none);
+// the unit owns what is opened meanwhile, so the messages name it. A unit whose database cannot be
+// opened is passed over after the message "打开库出错" naming it. False, after a message, when a 工程号
+// is not one plain folder name.
 bool ForEachUnit(Connection& connection, std::string_view project_folder,
                  const std::function<void(const ProjectUnit&, Connection&)>& check) {
   std::vector<ProjectUnit> units;
   if (!ReadUnits(connection, units)) return false;
   for (const ProjectUnit& unit : units) {
+    const DbOpenOwner owner(UnitOwner(unit.number));
     const std::string file = std::string(project_folder) + "\\" + unit.number + "\\工程库.DB";
     Connection unit_db;
     try {
       if (platform::FileExists(file)) unit_db.open(file, platform::db::OpenMode::kReadOnly);
     } catch (const platform::db::DbError& error) {
       // A unit whose database cannot be opened is passed over, as one without it.
-      const DbOpenOwner owner(UnitOwner(unit.number));
       DbOpenFailed("打开库出错", file, {}, error.reason());
       continue;
     }
-    try {
-      if (unit_db.is_open()) check(unit, unit_db);
-    } catch (const platform::db::DbError& error) {
-      platform::ui::ShowMessage("打开库出错：" + platform::ShownPath(file) + " " + error.what());
-      return false;
-    }
+    if (unit_db.is_open()) check(unit, unit_db);
   }
   return true;
 }
@@ -132,7 +139,7 @@ void CheckCodesAndNames(const Rows& rows, const std::function<bool(const std::ve
   }
 }
 
-const std::vector<std::string_view> kResourceColumns = {"Mark", "供应方", "输出", "编号", "名称"};
+const std::initializer_list<std::string_view> kResourceColumns = {"Mark", "供应方", "输出", "编号", "名称"};
 
 }  // namespace
 
@@ -147,7 +154,8 @@ bool CheckMaterialDuplicates(Connection& connection, std::string_view project_fo
       return std::find(kSkippedMarks.begin(), kSkippedMarks.end(), row[0]) == kSkippedMarks.end() &&
              supplier != "甲供" && supplier != "甲供暂估" && supplier != "乙供暂估" && output;
     };
-    CheckCodesAndNames(ReadUnitTable(unit_db, "工料机", kResourceColumns), main_material, unit.name, "主要材料：", lines);
+    if (const auto resources = ReadUnitTable(unit_db, unit, "工料机", kResourceColumns))
+      CheckCodesAndNames(*resources, main_material, unit.name, "主要材料：", lines);
 
     bool headed = false;
     struct OtherTable {
@@ -156,8 +164,10 @@ bool CheckMaterialDuplicates(Connection& connection, std::string_view project_fo
     };
     for (const OtherTable other : {OtherTable{"其他_暂列表", " ...【其他项目】暂列金额名称重复"},
                                    OtherTable{"其他_专业表", " ...【其他项目】专业工程暂估价名称重复"}}) {
+      const std::optional<Rows> rows = ReadUnitTable(unit_db, unit, other.table, {"Mark", "名称"});
+      if (!rows) continue;
       Seen names;
-      for (const auto& row : ReadUnitTable(unit_db, other.table, {"Mark", "名称"})) {
+      for (const auto& row : *rows) {
         if (row[0] == "合计") continue;
         const std::string name = platform::Trim(row[1]);
         if (!names.Repeated(name)) continue;
@@ -180,7 +190,8 @@ bool CheckProvisionalMaterials(Connection& connection, std::string_view project_
     auto provisional = [](const std::vector<std::string>& row) {
       return !row[3].empty() && row[0] != "合计" && row[0] != "分类" && ContainsText(row[1], "暂估");
     };
-    CheckCodesAndNames(ReadUnitTable(unit_db, "工料机", kResourceColumns), provisional, unit.name, "", lines);
+    if (const auto resources = ReadUnitTable(unit_db, unit, "工料机", kResourceColumns))
+      CheckCodesAndNames(*resources, provisional, unit.name, "", lines);
   });
   if (!ran) return false;
   report = LinesText(lines);

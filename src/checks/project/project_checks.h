@@ -45,11 +45,14 @@ bool CheckItemCodes(platform::db::Connection& connection, std::string_view proje
 // Repeated codes and names among each unit's main materials (工料机 rows marked 输出), repeated names in
 // its 其他_暂列表 and in its 其他_专业表, ending with the hint "[提示]: 电子评标要求…" when any was found.
 // The units are the rows of 项目_工程项目 with a 工程号; a unit without its database or a table is passed
-// over.
+// over. A database or table that exists but cannot be read (not a database, a damaged page) is passed
+// over after "打开库出错" naming the unit, its file and the table, and the check goes on; a column a
+// table lacks raises ExportDataError.
 bool CheckMaterialDuplicates(platform::db::Connection& connection, std::string_view project_folder,
                              std::string& report);
 
-// Repeated codes and names among each unit's provisional-price materials (供应方 holding 暂估).
+// Repeated codes and names among each unit's provisional-price materials (供应方 holding 暂估), the
+// units, their tables and what cannot be read passed over as above.
 bool CheckProvisionalMaterials(platform::db::Connection& connection, std::string_view project_folder,
                                std::string& report);
 
@@ -67,7 +70,8 @@ struct ProjectChecksOptions {
   // after the third; false runs and shows all three (the command line's check).
   bool as_export = true;
 };
-// With as_export, kPassed also when the user chose to go on after the provisional-material report.
+// With as_export, kPassed also when the user chose to go on after the provisional-material report. A
+// check that raises the data's error (a column a table lacks) has its message shown and is not run.
 ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
                                       const ProjectChecksOptions& options = {});
 

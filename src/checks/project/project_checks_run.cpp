@@ -5,9 +5,30 @@
 #include "checks/check_report.h"
 #include "checks/project/project_checks.h"
 #include "common/scoped_window.h"
+#include "platform/db/error.h"
 #include "platform/ui.h"
+#include "unitdata/unit_data.h"
 
 namespace checks::project {
+
+namespace {
+
+// A check that cannot read what it needs (a column a table lacks) raises the data's error: it is shown,
+// and the check counts as not run.
+bool RunShowingDataFault(const std::function<bool(std::string&)>& check, std::string& report) {
+  try {
+    return check(report);
+  } catch (const xml_export::ExportDataError& error) {
+    platform::ui::ShowMessage(error.what());
+  } catch (const platform::db::DbError& error) {
+    if (error.disk_full()) throw;
+    platform::ui::ShowMessage(error.what());
+  }
+  report.clear();
+  return false;
+}
+
+}  // namespace
 
 ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
                                       const ProjectChecksOptions& options) {
@@ -31,7 +52,7 @@ ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std:
       // Each check runs between the progress window's open and close, its step shown at 3 of 3.
       const auto progress = ScopedWindow::Progress("正在检查工程,请稍候...", 3);
       if (!checks[i].step.empty()) progress.Step(3, checks[i].step);
-      ran = checks[i].run(report);
+      ran = RunShowingDataFault(checks[i].run, report);
     }
     if (!ran) return ProjectChecksOutcome::kNotRun;
     if (IsBlankReport(report)) continue;

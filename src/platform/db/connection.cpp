@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -18,31 +19,77 @@
 namespace platform::db {
 namespace {
 
-// The files that connections on a working copy name in their messages, by connection (see
-// Connection::open): few, and only read when a call fails.
+// The files that the databases of a connection on a working copy name in their messages, by connection
+// and schema (see Connection::open and attach): few, and only read when a call fails.
+using ShownNames = std::map<std::string, std::string, std::less<>>;
 std::mutex shown_files_mutex;
-std::unordered_map<const sqlite3*, std::string>& ShownFiles() {
-  static std::unordered_map<const sqlite3*, std::string> files;
+std::unordered_map<const sqlite3*, ShownNames>& ShownFiles() {
+  static std::unordered_map<const sqlite3*, ShownNames> files;
   return files;
 }
 
-// The file the messages about the connection name: the one it stands for, else its main database.
-std::string ShownFileOf(sqlite3* db) {
+void SetShownFile(const sqlite3* db, std::string_view schema, const std::string& shown) {
+  const std::lock_guard lock(shown_files_mutex);
+  ShownFiles()[db][std::string(schema)] = shown;
+}
+
+// The file the messages about a database of the connection name: the one it stands for, else its file.
+std::string ShownFileOf(sqlite3* db, std::string_view schema = "main") {
   if (!db) return {};
   {
     const std::lock_guard lock(shown_files_mutex);
-    if (auto found = ShownFiles().find(db); found != ShownFiles().end()) return found->second;
+    if (auto found = ShownFiles().find(db); found != ShownFiles().end()) {
+      if (auto named = found->second.find(schema); named != found->second.end()) return named->second;
+    }
   }
-  const char* main = sqlite3_db_filename(db, "main");
-  return main ? main : "";
+  const char* file = sqlite3_db_filename(db, std::string(schema).c_str());
+  return file ? file : "";
+}
+
+// True when SQLite's quick check finds the database of the connection whole.
+bool PassesQuickCheck(sqlite3* db, const std::string& schema) {
+  sqlite3_stmt* check = nullptr;
+  const std::string sql = "PRAGMA " + QuoteIdentifier(schema) + ".quick_check(1)";
+  bool whole = sqlite3_prepare_v2(db, sql.c_str(), -1, &check, nullptr) == SQLITE_OK &&
+               sqlite3_step(check) == SQLITE_ROW;
+  if (whole) {
+    const auto* result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    whole = result && std::string_view(result) == "ok";
+  }
+  sqlite3_finalize(check);
+  return whole;
+}
+
+// The database of the connection that a failure lies in. SQLite's "database disk image is malformed"
+// does not say which of the connection's files is damaged: with files attached, it is the one file
+// that fails SQLite's quick check. "main" for any other failure, and when no one file can be told.
+std::string FailedSchema(sqlite3* db, int rc) {
+  const int primary = rc & 0xFF;
+  if (!db || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) return "main";
+  std::vector<std::string> schemas;
+  sqlite3_stmt* list = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &list, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(list) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+      if (name && std::string_view(name) != "temp") schemas.emplace_back(name);
+    }
+  }
+  sqlite3_finalize(list);
+  if (schemas.size() < 2) return "main";
+  std::vector<std::string> damaged;
+  for (const std::string& schema : schemas)
+    if (!PassesQuickCheck(db, schema)) damaged.push_back(schema);
+  return damaged.size() == 1 ? damaged.front() : "main";
 }
 
 // The failure of a call: the disk's failure as the file and the operating system's reason, or the
-// database and the reason in words; the statement is kept apart from the message.
+// database that failed and the reason in words; the statement is kept apart from the message.
 DbError Failure(sqlite3* db, int rc, std::string_view sqlite_text, std::string_view sql) {
   const std::string disk = detail::DiskFailureText(db, rc);
   if (!disk.empty()) return DbError(disk, rc, std::string(sql));
-  return DbError::OfFile(ShownFileOf(db), DbFailureReason(rc, sqlite_text), rc, std::string(sql));
+  // Worded before the database is looked for: SQLite's text lasts only until its next call.
+  std::string reason = DbFailureReason(rc, sqlite_text);
+  return DbError::OfFile(ShownFileOf(db, FailedSchema(db, rc)), std::move(reason), rc, std::string(sql));
 }
 
 }  // namespace
@@ -330,10 +377,7 @@ void Connection::connect() {
     throw DbError::OfFile(shown_as_.empty() ? path : shown_as_, reason, rc);
   }
   db_ = db;
-  if (!shown_as_.empty()) {
-    const std::lock_guard lock(shown_files_mutex);
-    ShownFiles()[db_] = shown_as_;
-  }
+  if (!shown_as_.empty()) SetShownFile(db_, "main", shown_as_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Every commit of a database file is a point where the crash tests may stop the process.
@@ -369,7 +413,7 @@ void Connection::close_handle() {
   cache_.clear();
   if (db_) {
     const std::string path = sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "";
-    if (!shown_as_.empty()) {
+    {
       const std::lock_guard lock(shown_files_mutex);
       ShownFiles().erase(db_);
     }
@@ -445,7 +489,8 @@ std::vector<std::string> Connection::table_names() {
   return names;
 }
 
-void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode) {
+void Connection::attach(std::string_view file, std::string_view alias, OpenMode mode,
+                        std::string_view shown_as) {
   require_open();
   Statement statement = prepare("ATTACH DATABASE ? AS " + QuoteIdentifier(alias));
   const std::string absolute = AbsolutePathText(file);
@@ -453,8 +498,22 @@ void Connection::attach(std::string_view file, std::string_view alias, OpenMode 
   if (mode != OpenMode::kCreate)
     path = FileUri(path) + (mode == OpenMode::kReadOnly ? "?mode=ro" : "?mode=rw");
   statement.bind(1, Value(path));
-  statement.execute();
+  try {
+    statement.execute();
+  } catch (const DbError& error) {
+    // A file that is not a database, or a damaged one, is the attached file's failure, not main's.
+    const int primary = error.code() & 0xFF;
+    if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) throw;
+    throw DbError::OfFile(shown_as.empty() ? absolute : std::string(shown_as), error.reason(), error.code(),
+                          error.statement());
+  }
+  if (!shown_as.empty()) SetShownFile(db_, alias, std::string(shown_as));
   if (mode != OpenMode::kReadOnly) defer_sync_when_covered(absolute, alias);
+}
+
+std::string Connection::shown_file(std::string_view schema) const {
+  if (schema == "main") return shown_file();
+  return db_ ? ShownFileOf(db_, schema) : std::string();
 }
 
 void Connection::defer_sync_when_covered(const std::string& absolute_path, std::string_view schema) {
@@ -463,7 +522,13 @@ void Connection::defer_sync_when_covered(const std::string& absolute_path, std::
   exec("PRAGMA " + quoted + ".synchronous = OFF; PRAGMA " + quoted + ".journal_mode = MEMORY;");
 }
 
-void Connection::detach(std::string_view alias) { exec("DETACH DATABASE " + QuoteIdentifier(alias)); }
+void Connection::detach(std::string_view alias) {
+  exec("DETACH DATABASE " + QuoteIdentifier(alias));
+  const std::lock_guard lock(shown_files_mutex);
+  if (auto found = ShownFiles().find(db_); found != ShownFiles().end()) {
+    if (auto named = found->second.find(alias); named != found->second.end()) found->second.erase(named);
+  }
+}
 
 void Connection::begin() { exec("BEGIN"); }
 void Connection::commit() { exec("COMMIT"); }

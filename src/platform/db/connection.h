@@ -112,6 +112,9 @@ class Connection {
   const std::string& file() const { return file_; }
   // The file its messages name: `shown_as` of the last open(), else file().
   const std::string& shown_file() const;
+  // The file the messages about one of its databases ("main" or an attached alias) name: `shown_as` of
+  // its open() or attach(), else its file; "" when the connection is closed or has no such database.
+  std::string shown_file(std::string_view schema) const;
 
   // Runs SQL text without parameters (one or more statements); DbError on failure.
   void exec(std::string_view sql);
@@ -132,8 +135,11 @@ class Connection {
   // (sqlite_*) left out; names are as created, with no quotes added.
   std::vector<std::string> table_names();
   // ATTACH with the file name bound (resolved first), so no character of it can change the statement.
-  // With kExisting or kReadOnly a missing file is an error rather than a new database.
-  void attach(std::string_view file, std::string_view alias, OpenMode mode = OpenMode::kCreate);
+  // With kExisting or kReadOnly a missing file is an error rather than a new database. A working copy
+  // gives the file it stands for as `shown_as`: the messages about that database name it. A failure of
+  // the call, or a damaged page met later, names the attached file rather than the main one.
+  void attach(std::string_view file, std::string_view alias, OpenMode mode = OpenMode::kCreate,
+              std::string_view shown_as = {});
   void detach(std::string_view alias);
 
   void begin();

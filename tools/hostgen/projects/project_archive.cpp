@@ -159,9 +159,14 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
   fs::copy(project_folder, copy, fs::copy_options::recursive);
-  if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
-  AddHostUnitTables(copy);
-  PackProjectArchive(copy, archive, password);
+  try {
+    if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
+    AddHostUnitTables(copy);
+    PackProjectArchive(copy, archive, password);
+  } catch (const std::exception& error) {
+    // What stops the packing names the project's own file, not the copy that is packed.
+    throw HostgenError(conversion::TellAsOriginal(error.what(), copy, project_folder));
+  }
 }
 
 }  // namespace hostgen
