@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 #include <utility>
 
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/process_identity.h"
 #include "platform/system_reason.h"
 
 namespace {
@@ -19,13 +22,59 @@ constexpr std::string_view kImportText =
 constexpr std::string_view kRecalculationText =
     "此工程的重新计算没有完成（程序或计算机中途停止），请重新计算工程。\r\n";
 
+// The line after the text that names the mark's writer: its process id and start time.
+constexpr std::string_view kWriterLabel = "写入进程: ";
+
 std::string MarkerOf(std::string_view project_folder) {
   return std::string(project_folder) + "\\" + std::string(kImportMarkerFile);
 }
 
-bool MarkedByRecalculation(std::string_view project_folder) {
-  std::string text;
-  return platform::ReadFileBytes(MarkerOf(project_folder), text) && text == kRecalculationText;
+// The mark's text for the user, then the line naming this process as its writer.
+bool WriteMark(std::string_view project_folder, std::string_view text) {
+  const platform::ProcessIdentity writer = platform::ThisProcess();
+  const std::string mark = std::string(text) + std::string(kWriterLabel) + std::to_string(writer.pid) + " " +
+                           std::to_string(writer.start) + "\r\n";
+  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), mark);
+}
+
+// The writer the mark names; nullopt for a mark that names none (one written before marks named it).
+std::optional<platform::ProcessIdentity> WriterOf(std::string_view mark) {
+  const std::size_t label = mark.find(kWriterLabel);
+  if (label == std::string_view::npos) return std::nullopt;
+  std::istringstream numbers(std::string(mark.substr(label + kWriterLabel.size())));
+  platform::ProcessIdentity writer;
+  if (!(numbers >> writer.pid >> writer.start)) return std::nullopt;
+  return writer;
+}
+
+struct FoundMark {
+  ProjectMark kind = ProjectMark::kNone;
+  std::optional<platform::ProcessIdentity> writer;
+};
+
+// The folder's mark: none, the work of another process that still runs, or the work of one that
+// stopped (a mark whose writer is this process, or that names no writer, is taken as stopped).
+FoundMark ReadMark(std::string_view project_folder) {
+  const std::string marker = MarkerOf(project_folder);
+  if (!platform::FileExists(marker)) return {};
+  std::string mark;
+  platform::ReadFileBytes(marker, mark);
+  FoundMark found{ProjectMark::kStoppedImport, WriterOf(mark)};
+  if (found.writer && found.writer->pid != platform::ThisProcess().pid && platform::IsRunning(*found.writer))
+    found.kind = ProjectMark::kInProgress;
+  else if (mark.starts_with(kRecalculationText))
+    found.kind = ProjectMark::kStoppedRecalculation;
+  return found;
+}
+
+// The project folder as a lock names it, for the text of a project in use.
+std::filesystem::path LockedPath(std::string_view project_folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(platform::ResolvePath(project_folder), error);
+  std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  if (!error) path = real;
+  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+  return path.lexically_normal();
 }
 
 // The folders whose marks a live HoldImportMarks keeps; nullptr when none lives. Kept as their real
@@ -61,7 +110,7 @@ std::string NumberOf(std::string_view project_folder) {
 
 bool MarkImportStarted(std::string_view project_folder) {
   if (held_marks) std::erase(*held_marks, HeldPath(project_folder));
-  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), kImportText);
+  return WriteMark(project_folder, kImportText);
 }
 
 std::string MarkNotWrittenMessage(std::string_view project_folder, int error_number) {
@@ -70,9 +119,7 @@ std::string MarkNotWrittenMessage(std::string_view project_folder, int error_num
   return "无法写入文件 " + platform::ShownPath(MarkerOf(project_folder)) + "（" + reason + "），未做改动。";
 }
 
-bool MarkRecalculationStarted(std::string_view project_folder) {
-  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), kRecalculationText);
-}
+bool MarkRecalculationStarted(std::string_view project_folder) { return WriteMark(project_folder, kRecalculationText); }
 
 bool MakeMarkedFolder(std::string_view project_folder) {
   namespace fs = std::filesystem;
@@ -135,17 +182,28 @@ void HoldImportMarks::Finish() {
   if (first_failure) throw ImportMarkError(*first_failure);
 }
 
+ProjectMark MarkOf(std::string_view project_folder) { return ReadMark(project_folder).kind; }
+
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder) {
-  if (!platform::FileExists(MarkerOf(project_folder))) return std::nullopt;
   const std::string project = platform::ShownPath(project_folder);
-  if (MarkedByRecalculation(project_folder))
-    return "工程 " + project +
-           " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +
-           NumberOf(project_folder) + "。";
+  const FoundMark mark = ReadMark(project_folder);
+  switch (mark.kind) {
+    case ProjectMark::kNone:
+      return std::nullopt;
+    case ProjectMark::kInProgress:
+      return platform::LockBusyError(LockedPath(project_folder), platform::ProcessText(mark.writer->pid)).what();
+    case ProjectMark::kStoppedRecalculation:
+      return "工程 " + project +
+             " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +
+             NumberOf(project_folder) + "。";
+    case ProjectMark::kStoppedImport:
+      break;
+  }
   return "工程 " + project +
          " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
 }
 
 bool RecalculationMayFinish(std::string_view project_folder) {
-  return !platform::FileExists(MarkerOf(project_folder)) || MarkedByRecalculation(project_folder);
+  const ProjectMark mark = MarkOf(project_folder);
+  return mark == ProjectMark::kNone || mark == ProjectMark::kStoppedRecalculation;
 }

@@ -38,10 +38,21 @@ bool MakeMarkedFolder(std::string_view project_folder);
 // Removes the mark once the import (or the recalculation) has saved the folder. Throws ImportMarkError
 // when the mark cannot be removed.
 void MarkImportFinished(std::string_view project_folder);
-// The message for the user when the project folder carries the mark (nullopt when it does not): the
-// stopped work named as such, and what completes or clears it (a stopped recalculation: the command
-// that recalculates the project; a stopped import: delete the folder and import again). Every command
-// that opens a project refuses a marked one with it.
+// What the folder's mark tells. The mark names its writer (process id and start time): while that
+// process runs, the work is in progress, whatever lock folder the reader and the writer lock in; once it
+// has ended (or in a mark that names no writer, or names this process), the work stopped.
+enum class ProjectMark {
+  kNone,                  // no mark
+  kInProgress,            // another process that still runs is at work on the project
+  kStoppedImport,         // an import stopped: the folder is damaged
+  kStoppedRecalculation,  // a recalculation stopped: a new one completes it
+};
+ProjectMark MarkOf(std::string_view project_folder);
+// The message for the user when the project folder carries the mark (nullopt when it does not): work
+// in progress is the text of a project in use ("PATH is in use by process N (COMMAND); try again once it
+// has ended", as platform::LockBusyError says it); stopped work is named as such, with what completes or
+// clears it (a stopped recalculation: the command that recalculates the project; a stopped import:
+// delete the folder and import again). Every command that opens a project refuses a marked one with it.
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
 // True when the folder carries no mark, or the mark of a stopped recalculation, which a new
 // recalculation of the whole project completes.

@@ -24,9 +24,10 @@ void SetHostExeFolder(std::string folder);
 
 // Loads the settings from the program folder (the host executable's folder when base_folder is empty):
 // BaseDir, UserFilesDir ([软件设置] 工程目录 of BaseDir + "\INIT.INI", else BaseDir + "\用户文件"),
-// TempDir; then makes "C:\Temp", BaseDir + "\TMP", "\用户文件" and "\备份文件" with their parents, and
-// registers the program's folders as the places DeleteTree may delete in. A missing INIT.INI gives the
-// defaults. Never throws for a folder that cannot be made.
+// TempDir; the program folder's lock folder becomes the process's (platform::UseLocksOfProgramFolder);
+// then makes "C:\Temp", BaseDir + "\TMP", "\用户文件" and "\备份文件" with their parents, and registers
+// the program's folders as the places DeleteTree may delete in. A missing INIT.INI gives the defaults.
+// Never throws for a folder that cannot be made.
 void LoadSettings(std::string_view base_folder);
 
 // The host's projects folder and current project changed: sets UserFilesDir and CurrentProjectName and

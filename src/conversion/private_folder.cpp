@@ -2,11 +2,35 @@
 
 #include <stdlib.h>
 
+#include <system_error>
+
 #include "conversion/archive.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 
 namespace conversion {
+
+namespace {
+
+// Removes the folder whoever else is at work in it. It is first renamed (its name keeps the process id,
+// so a run after a kill still finds it): the work still running meets no folder under the old name,
+// so nothing new is made in it while it goes. A walk that met entries another walker (the scope's own
+// end beside a stop) removed meanwhile is walked again.
+void RemoveWhileInUse(const std::filesystem::path& folder) {
+  std::filesystem::path removed = folder;
+  removed += "-removed";
+  std::error_code ec;
+  std::filesystem::rename(folder, removed, ec);
+  const auto there = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+  };
+  // Not renamed (another walker did, or the rename was refused): removed where it is.
+  const std::filesystem::path& going = ec && there(folder) ? folder : removed;
+  for (int walk = 0; walk < 8 && there(going); ++walk) DeleteFolder(going.string(), true);
+}
+
+}  // namespace
 
 PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::path& parent) {
   std::error_code ec;
@@ -18,15 +42,14 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   const platform::StopsHeld held;
   if (!mkdtemp(pattern.data())) return;
   path_ = pattern;
-  remove_on_stop_.emplace([path = path_.string()] { DeleteFolder(path, true); });
+  remove_on_stop_.emplace([path = path_] { RemoveWhileInUse(path); });
 }
 
 PrivateFolder::~PrivateFolder() {
-  // Unregistered first: while a stop is removing the folder this waits (and the process ends), so two
-  // removals never walk the folder at once and leave it behind. A stop after this leaves the folder
-  // to the next run, which removes what a process that ended left (the process id in its name).
+  // Still registered while the folder goes: a stop meanwhile removes what is left of it before the
+  // process ends.
+  if (!path_.empty()) RemoveWhileInUse(path_);
   remove_on_stop_.reset();
-  if (!path_.empty()) DeleteFolder(path_.string(), true);
 }
 
 std::string TellAsOriginal(std::string message, const std::filesystem::path& copy,

@@ -1,6 +1,7 @@
 // A folder made for one job (an unpack, a listing, a pricing import, a project built before it is put
 // in place) that nobody else uses: a fresh name "<prefix><pid>-XXXXXX", removed with everything in it
-// when the scope ends, and by the cleanup of a command stopped by SIGINT or SIGTERM. A process killed
+// when the scope ends, and by the cleanup of a command stopped by SIGINT or SIGTERM (even while the
+// work goes on writing into it, or the scope's end is removing it already). A process killed
 // outright leaves it behind: the next one that makes a folder of the same prefix in the same parent
 // removes the folders of processes that no longer run.
 #pragma once

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process_identity.h"
 #include "platform/system_reason.h"
 
 namespace platform {
@@ -63,13 +64,59 @@ fs::path NormalisedPath(const fs::path& path) {
   return normal;
 }
 
-// The lock folder, made when missing; LockUnavailableError when it cannot be made or is not a private
-// folder of this user (a link, or another user's): a command never runs unlocked without saying so.
+// The lock folder a program folder was declared for (UseLocksOfProgramFolder); empty when none was.
+std::mutex program_folder_mutex;
+fs::path& DeclaredLockFolder() {
+  static fs::path folder;
+  return folder;
+}
+
+enum class LockFolderKind {
+  kSetting,        // KDXML_LOCK_DIR
+  kProgramFolder,  // the program folder's own, shared by its users
+  kTemporary,      // the user's own in the system's temporary folder
+};
+
+struct ChosenLockFolder {
+  fs::path path;
+  LockFolderKind kind;
+};
+
+ChosenLockFolder ChooseLockFolder() {
+  if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder)
+    return {fs::path(folder), LockFolderKind::kSetting};
+  {
+    const std::lock_guard<std::mutex> guard(program_folder_mutex);
+    if (!DeclaredLockFolder().empty()) return {DeclaredLockFolder(), LockFolderKind::kProgramFolder};
+  }
+  // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
+  return {fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid())), LockFolderKind::kTemporary};
+}
+
+// Every user of the program folder locks in its lock folder: made as open to them as the program folder
+// itself (group and others who may write there may make lock files), with the sticky bit then, so that
+// no user removes a lock file another one locks. False with errno when it cannot be made.
+bool MakeSharedLockFolder(const fs::path& folder) {
+  struct stat program {};
+  if (::stat(folder.parent_path().c_str(), &program) != 0) return false;
+  if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
+  mode_t mode = program.st_mode & 0777;
+  if (mode & (S_IWGRP | S_IWOTH)) mode |= S_ISVTX;
+  ::chmod(folder.c_str(), mode);
+  return true;
+}
+
+// The lock folder, made when missing; LockUnavailableError when it cannot be made or is no folder: a
+// command never runs unlocked without saying so. The temporary folder's must be a private folder of
+// this user (not a link, not another user's): anyone may make a folder of that name in /tmp first.
 fs::path ReadyLockFolder(const fs::path& path) {
-  const fs::path folder = LockFolder();
+  const auto [folder, kind] = ChooseLockFolder();
+  const bool of_program_folder = kind == LockFolderKind::kProgramFolder;
   std::error_code error;
-  fs::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+  if (!of_program_folder) fs::create_directories(folder.parent_path(), error);
+  const bool made = of_program_folder ? MakeSharedLockFolder(folder)
+                                      : ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  if (!made)
     throw LockUnavailableError(
         path, "the lock folder " + folder.string() + " cannot be made (" + SystemReasonText(errno) + ")");
   struct stat status {};
@@ -78,7 +125,7 @@ fs::path ReadyLockFolder(const fs::path& path) {
         path, "the lock folder " + folder.string() + " cannot be read (" + SystemReasonText(errno) + ")");
   if (!S_ISDIR(status.st_mode))
     throw LockUnavailableError(path, "the lock folder " + folder.string() + " is no folder");
-  if (status.st_uid != ::geteuid())
+  if (!of_program_folder && status.st_uid != ::geteuid())
     throw LockUnavailableError(path, "the lock folder " + folder.string() + " belongs to another user");
   return folder;
 }
@@ -86,19 +133,6 @@ fs::path ReadyLockFolder(const fs::path& path) {
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// "NAME ARGUMENTS..." of a running process: its program's file name and its arguments, blank-separated.
-std::string CommandLineOf(const std::string& pid) {
-  std::string line = FileText("/proc/" + pid + "/cmdline");
-  while (!line.empty() && line.back() == '\0') line.pop_back();
-  const std::size_t first_end = line.find('\0');
-  std::string program = line.substr(0, first_end);
-  program = program.substr(program.find_last_of('/') + 1);
-  std::string rest = first_end == std::string::npos ? "" : line.substr(first_end + 1);
-  for (char& c : rest)
-    if (c == '\0') c = ' ';
-  return rest.empty() ? program : program + " " + rest;
 }
 
 std::string HolderText(const std::string& pid, const std::string& command) {
@@ -123,7 +157,7 @@ std::string HoldersOf(int descriptor, const fs::path& lock_file) {
       if (words.size() < 6 || words[1] == "->" || words[1] != "FLOCK" || words[5] != device) continue;
       const std::string& pid = words[4];
       if (pid == std::to_string(::getpid())) continue;
-      const std::string holder = HolderText(pid, CommandLineOf(pid));
+      const std::string holder = ProcessText(std::strtol(pid.c_str(), nullptr, 10));
       bool seen = false;
       for (const std::string& other : holders) seen = seen || other == holder;
       if (!seen) holders.push_back(holder);
@@ -152,8 +186,8 @@ bool TryLock(int descriptor, LockMode mode) {
 
 // Writes "PID\nCOMMAND LINE\n" into the held lock file, for whoever meets the lock next.
 void NameHolder(int descriptor) {
-  const std::string pid = std::to_string(::getpid());
-  const std::string text = pid + "\n" + CommandLineOf(pid) + "\n";
+  const long pid = ::getpid();
+  const std::string text = std::to_string(pid) + "\n" + CommandLineOf(pid) + "\n";
   if (::ftruncate(descriptor, 0) != 0) return;
   if (::pwrite(descriptor, text.data(), text.size(), 0) < 0) return;
 }
@@ -168,10 +202,14 @@ LockUnavailableError::LockUnavailableError(const fs::path& path, const std::stri
     : std::runtime_error("cannot lock " + NormalisedPath(path).string() + ": " + reason +
                          "; KDXML_LOCK_DIR names another lock folder") {}
 
-fs::path LockFolder() {
-  if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder) return fs::path(folder);
-  // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
-  return fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid()));
+fs::path LockFolder() { return ChooseLockFolder().path; }
+
+void UseLocksOfProgramFolder(const fs::path& program_folder) {
+  std::error_code error;
+  const fs::path folder =
+      program_folder.empty() ? fs::path() : fs::absolute(program_folder, error).lexically_normal() / kLockFolderName;
+  const std::lock_guard<std::mutex> guard(program_folder_mutex);
+  DeclaredLockFolder() = folder;
 }
 
 std::chrono::milliseconds LockWait() {
@@ -202,7 +240,9 @@ FileLock::FileLock(const fs::path& path, LockMode mode,
       return;
     }
   }
-  const int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Another user's lock file in a shared lock folder may be only readable to us: a flock needs no more.
+  if (descriptor < 0 && errno == EACCES) descriptor = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (descriptor < 0)
     throw LockUnavailableError(
         path, "the lock file " + lock_file.string() + " cannot be made (" + SystemReasonText(errno) + ")");

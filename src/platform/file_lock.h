@@ -42,10 +42,19 @@ class LockUnavailableError : public std::runtime_error {
   LockUnavailableError(const std::filesystem::path& path, const std::string& reason);
 };
 
-// The folder of the lock files: KDXML_LOCK_DIR, else "/tmp/kdxml-locks-uid<uid>" (the system's
-// temporary folder whatever TMPDIR says, so that every command of the user meets the same locks), made
-// private to the user when missing.
+// The name of a program folder's own lock folder, at its top: hidden, in no projects or staging folder.
+inline constexpr std::string_view kLockFolderName = ".kdxml-locks";
+
+// The folder of the lock files: KDXML_LOCK_DIR; else the lock folder of the program folder this process
+// works in (UseLocksOfProgramFolder), which every user of the program folder shares, made as open to
+// them as the program folder is; else, in a process that knows no program folder,
+// "/tmp/kdxml-locks-uid<uid>" (the system's temporary folder whatever TMPDIR says, so that every command
+// of the user meets the same locks), made private to the user. Commands meet each other's locks only
+// in one lock folder.
 std::filesystem::path LockFolder();
+// Declares the program folder the process works in: its lock folder (kLockFolderName in it) becomes
+// the default. The empty path goes back to the temporary folder's.
+void UseLocksOfProgramFolder(const std::filesystem::path& program_folder);
 // How long a lock that another process holds is waited for: KDXML_LOCK_WAIT in seconds (0: not at
 // all), else 5 seconds.
 std::chrono::milliseconds LockWait();
@@ -56,7 +65,8 @@ std::filesystem::path LockFileOf(const std::filesystem::path& path);
 // mode that excludes ours, `waiting` (if given) is called once with the holders' text and the lock is
 // waited for up to LockWait() (no call when there is no wait); then LockBusyError. A lock this process holds
 // already on the path is shared by the nested scope (it never waits for itself). Held exclusively, the lock
-// file names this process and its command line. LockUnavailableError when the lock cannot be taken at all.
+// file names this process and its command line (unless it is another user's file that this one may only
+// read: that is locked all the same). LockUnavailableError when the lock cannot be taken at all.
 class FileLock {
  public:
   // Holds no lock.

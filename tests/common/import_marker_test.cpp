@@ -4,9 +4,12 @@
 #include "common/import_marker.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fixtures/scratch_folder.h"
@@ -119,6 +122,61 @@ TEST_F(ImportMarkerTest, TheMessageNamesWhatCompletesOrClearsTheStoppedWork) {
   const std::string message = *HalfBuiltProjectMessage(imported.string());
   EXPECT_NE(message.find("的导入没有完成"), std::string::npos) << message;
   EXPECT_NE(message.find("请删除后重新导入"), std::string::npos) << message;
+}
+
+// The mark names its writer: while that process runs, the project is in use by it (whatever lock it
+// holds, or none this reader can see); once it has ended, or in a mark that names no writer (one
+// written before marks named theirs), the work stopped.
+TEST_F(ImportMarkerTest, AMarkWhoseWriterStillRunsIsInUseNeverStopped) {
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> mark;
+    ProjectMark after;
+  };
+  const Case cases[] = {
+      {"import", MarkImportStarted, ProjectMark::kStoppedImport},
+      {"recalculation", MarkRecalculationStarted, ProjectMark::kStoppedRecalculation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = Folder(c.name);
+    // The writer: a process that marks the folder and runs until told to end.
+    int marked[2], end[2];
+    ASSERT_EQ(::pipe(marked), 0);
+    ASSERT_EQ(::pipe(end), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const char done = c.mark(folder.string()) ? 'y' : 'n';
+      char byte = 0;
+      const bool told = ::write(marked[1], &done, 1) == 1 && ::read(end[0], &byte, 1) == 1;
+      ::_exit(told ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    char done = 0;
+    ASSERT_EQ(::read(marked[0], &done, 1), 1);
+    EXPECT_EQ(done, 'y');
+    EXPECT_EQ(MarkOf(folder.string()), ProjectMark::kInProgress);
+    const std::string message = HalfBuiltProjectMessage(folder.string()).value_or("");
+    EXPECT_TRUE(message.starts_with(folder.string() + " is in use by process " + std::to_string(writer) + " ("))
+        << message;
+    EXPECT_TRUE(message.ends_with("); try again once it has ended")) << message;
+    EXPECT_FALSE(RecalculationMayFinish(folder.string()));
+    const char byte = 'x';
+    ASSERT_EQ(::write(end[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(MarkOf(folder.string()), c.after);
+    for (int fd : {marked[0], marked[1], end[0], end[1]}) ::close(fd);
+  }
+  // A mark of this process's own, or one that names no writer, is stopped work.
+  const fs::path own = Folder("own");
+  ASSERT_TRUE(MarkImportStarted(own.string()));
+  EXPECT_EQ(MarkOf(own.string()), ProjectMark::kStoppedImport);
+  const fs::path unnamed = Folder("unnamed");
+  fixtures::WriteFile(unnamed / kImportMarkerFile,
+                      "此工程的重新计算没有完成（程序或计算机中途停止），请重新计算工程。\r\n");
+  EXPECT_EQ(MarkOf(unnamed.string()), ProjectMark::kStoppedRecalculation);
+  EXPECT_TRUE(RecalculationMayFinish(unnamed.string()));
 }
 
 }  // namespace

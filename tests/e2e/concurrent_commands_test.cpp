@@ -106,18 +106,25 @@ TEST_F(ConcurrentCommandsTest, EveryCommandOnAProjectAnotherOneWritesIsRefusedNa
       {{"check", "P"}},
       {{"pack-project", "P", InRoot("P.V17")}, true},
   };
-  // This test is the recalculation at work: it holds the project and has marked it.
-  platform::FileLock running(project);
-  ASSERT_TRUE(MarkRecalculationStarted(project.string()));
-  const e2e::Listing before = e2e::ListingOf(project);
-  for (const Case& c : cases) {
-    if (c.needs_archiver && !archiver) continue;
-    SCOPED_TRACE(c.command.front() + " " + c.command[1]);
-    EXPECT_EQ(Run(c.command), 1) << output_;
-    // In use, by whom; not "stopped".
-    EXPECT_NE(output_.find(project.string() + Holder()), std::string::npos) << output_;
-    EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
-    EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project)), std::vector<std::string>{});
+  // This test is the recalculation at work: it holds the project and has marked it. Its lock is in the
+  // commands' lock folder, or in another one they do not see: then its mark alone names it.
+  for (const fs::path& lock_folder : {scratch_.path() / "locks", scratch_.path() / "other-locks"}) {
+    SCOPED_TRACE(lock_folder.string());
+    ::setenv("KDXML_LOCK_DIR", lock_folder.c_str(), 1);
+    std::optional<platform::FileLock> running(std::in_place, project);
+    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
+    ASSERT_TRUE(MarkRecalculationStarted(project.string()));
+    const e2e::Listing before = e2e::ListingOf(project);
+    for (const Case& c : cases) {
+      if (c.needs_archiver && !archiver) continue;
+      SCOPED_TRACE(c.command.front() + " " + c.command[1]);
+      EXPECT_EQ(Run(c.command), 1) << output_;
+      // In use, by whom; not "stopped".
+      EXPECT_NE(output_.find(project.string() + Holder()), std::string::npos) << output_;
+      EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
+      EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project)), std::vector<std::string>{});
+    }
+    MarkImportFinished(project.string());
   }
   EXPECT_FALSE(fs::exists(Root() / "out.xml"));
   EXPECT_FALSE(fs::exists(Root() / "P.V17"));
@@ -149,33 +156,50 @@ TEST_F(ConcurrentCommandsTest, ASecondWriterWaitsForTheFirstAndThenRunsOnWhatItL
 
 // An import without --project-no holds the project from the moment its number is answered: held
 // mid-way (its project made and marked), every other command finds the project in use by it, never
-// stopped, and the import then completes it.
-TEST_F(ConcurrentCommandsTest, AnImportWithoutANumberHoldsItsProjectWhileItRuns) {
+// stopped, and the import then completes it. So too when the import locks in another lock folder (of
+// another setting): its mark names it.
+TEST_F(ConcurrentCommandsTest, AnImportHoldsItsProjectWhileItRuns) {
   ASSERT_EQ(Run({"make-sample", InRoot("招标.gxzb"), "--units", "2", "--items", "3"}), 0) << output_;
-  const fs::path project = Projects() / "新工程";
-  const fs::path output = scratch_.path() / "first.txt";
-  // Held at its second durable step: the project's first write, after its folder and mark.
-  const int first = Start({"import", InRoot("招标.gxzb")}, output,
-                          {{"KDXML_CRASH_AFTER", "2"}, {"KDXML_KILL_SIGNAL", "STOP"}});
-  ASSERT_GT(first, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
-  // Not held (killed there), what it left is the stopped import every command then rightly names.
-  EXPECT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
-  ASSERT_TRUE(fs::exists(project / "导入未完成.txt"));
-  const std::string holder = project.string() + " is in use by process " + std::to_string(first) + " (";
-  const std::vector<std::string> seconds[] = {
-      {"check", "新工程"}, {"import", InRoot("招标.gxzb")}, {"host-recalc", "新工程"}};
-  for (const std::vector<std::string>& second : seconds) {
-    SCOPED_TRACE(second.front());
-    EXPECT_EQ(Run(second), 1) << output_;
-    EXPECT_NE(output_.find(holder), std::string::npos) << output_;
-    EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
+  struct Case {
+    std::vector<std::string> import;
+    std::string project;
+    fs::path lock_folder;
+  };
+  const Case cases[] = {
+      {{"import", InRoot("招标.gxzb")}, "新工程", scratch_.path() / "locks"},
+      {{"import", InRoot("招标.gxzb"), "--project-no", "DUP"}, "DUP", scratch_.path() / "other-locks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lock_folder.string());
+    const fs::path project = Projects() / c.project;
+    const fs::path output = scratch_.path() / "first.txt";
+    // Held at its second durable step: the project's first write, after its folder and mark.
+    const int first = Start(c.import, output,
+                            {{"KDXML_CRASH_AFTER", "2"}, {"KDXML_KILL_SIGNAL", "STOP"},
+                             {"KDXML_LOCK_DIR", c.lock_folder.string()}});
+    ASSERT_GT(first, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    // Not held (killed there), what it left is the stopped import every command then rightly names.
+    EXPECT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
+    ASSERT_TRUE(fs::exists(project / "导入未完成.txt"));
+    const std::string holder = project.string() + " is in use by process " + std::to_string(first) + " (";
+    const std::vector<std::string> seconds[] = {{"check", c.project},
+                                                {"import", InRoot("招标.gxzb"), "--project-no", c.project},
+                                                {"host-recalc", c.project},
+                                                {"import-headless", InRoot("招标.gxzb"), project.string(),
+                                                 "--overwrite"}};
+    for (const std::vector<std::string>& second : seconds) {
+      SCOPED_TRACE(second.front());
+      EXPECT_EQ(Run(second), 1) << output_;
+      EXPECT_NE(output_.find(holder), std::string::npos) << output_;
+      EXPECT_EQ(output_.find("中途停止"), std::string::npos) << output_;
+    }
+    if (!WIFSTOPPED(status)) return;
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    EXPECT_EQ(fixtures::WaitKdxml(first), 0) << fixtures::ReadFile(output);
+    EXPECT_FALSE(fs::exists(project / "导入未完成.txt"));
   }
-  if (!WIFSTOPPED(status)) return;
-  ASSERT_EQ(::kill(first, SIGCONT), 0);
-  EXPECT_EQ(fixtures::WaitKdxml(first), 0) << fixtures::ReadFile(output);
-  EXPECT_FALSE(fs::exists(project / "导入未完成.txt"));
   EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/import_marker.h"
 #include "e2e_folders.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "host_program_test.h"
@@ -87,7 +88,7 @@ constexpr const char* kRecalculationUnfinished = "的重新计算没有完成";
 // and changes nothing: pack-project packs no archive of it.
 TEST_F(DamagedProject, EveryCommandRefusesAMarkedProject) {
   ASSERT_EQ(Run({"host-recalc", "P"}), 0) << output();
-  ASSERT_TRUE(MarkImportStarted(Project().string()));
+  ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(Project().string()); }));
   const std::string unit = Units().front().filename().string();
   const std::string archive = (Root() / "P.V17").string();
   const e2e::Listing before = e2e::ListingOf(Root());
@@ -117,7 +118,8 @@ TEST_F(DamagedProject, AHeadlessImportCompletesTheFolderOfAStoppedOne) {
   ASSERT_EQ(Run({"make-sample", control_price, "--control-price", "--units", "2", "--items", "3"}), 0) << output();
   const fs::path folder = Root() / "用户文件" / "控制价";
   ASSERT_EQ(Run({"import-headless", control_price, folder.string()}), 0) << output();
-  ASSERT_TRUE(MarkImportStarted(folder.string()));  // as a stop before the end leaves it
+  // As a stop before the end leaves it.
+  ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(folder.string()); }));
   ASSERT_EQ(Run({"project-summary", "控制价"}), 1) << output();
 
   EXPECT_EQ(Run({"import-headless", control_price, folder.string()}), 0) << output();

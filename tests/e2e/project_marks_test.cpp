@@ -16,6 +16,7 @@
 #include "common/ini.h"
 #include "e2e_folders.h"
 #include "fixtures/db_test_support.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/scratch_folder.h"
 #include "host_program_test.h"
 #include "platform/db/connection.h"
@@ -176,7 +177,7 @@ TEST_F(ProjectMarkTest, AMarkedFolderIsNamedAsTheStoppedWorkItIs) {
   ASSERT_EQ(Run({"make-sample", tender, "--units", "1", "--items", "2"}), 0) << output();
   const fs::path stopped = Projects() / "停止";
   fs::create_directories(stopped);
-  ASSERT_TRUE(MarkImportStarted(stopped.string()));
+  ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(stopped.string()); }));
   fixtures::WriteFile(stopped / "000.GC", "[工程文件]\r\n");
 
   EXPECT_EQ(Run({"import", tender, "--project-no", "停止"}), 1) << output();

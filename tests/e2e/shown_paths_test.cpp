@@ -8,6 +8,7 @@
 
 #include "common/import_marker.h"
 #include "common/ini.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/sample_file.h"
@@ -54,7 +55,7 @@ TEST(ShownPaths, EveryMessageNamingAPathShowsItWithOneKindOfSeparator) {
       {"an export of a half-built project",
        [](const fs::path& scratch) {
          const fixtures::RecalculatedProject project;
-         MarkImportStarted(project.project_dir().string());
+         fixtures::InEndedProcess([&] { return MarkImportStarted(project.project_dir().string()); });
          return ExportOf(project, scratch);
        },
        "的导入没有完成"},

@@ -55,7 +55,7 @@ class StoppedCommandTest : public ::testing::Test {
   fs::path Temp() const { return scratch_.path() / "tmp"; }
   std::string InRoot(const std::string& name) const { return (Root() / name).string(); }
 
-  fixtures::KdxmlIo Io(const Stop& stop) const {
+  fixtures::KdxmlIo Io(const Stop& stop, const std::vector<std::pair<std::string, std::string>>& settings) const {
     fixtures::KdxmlIo io;
     io.output = scratch_.path() / "output.txt";
     const char* path = std::getenv("PATH");
@@ -64,13 +64,16 @@ class StoppedCommandTest : public ::testing::Test {
                       {"KDXML_TEST_REAL_7Z", real_archiver_},
                       {"KDXML_TEST_STOP_ON", stop.on_command},
                       {"KDXML_TEST_STOP_WITH", stop.signal}};
+    io.environment.insert(io.environment.end(), settings.begin(), settings.end());
     return io;
   }
 
-  // kdxml --root ROOT ARGUMENTS; the exit status (-1 when a signal ended it), the output in output_.
-  int Run(std::vector<std::string> arguments, const Stop& stop = {}) {
+  // kdxml --root ROOT ARGUMENTS, with the settings given; the exit status (-1 when a signal ended it),
+  // the output in output_.
+  int Run(std::vector<std::string> arguments, const Stop& stop = {},
+          const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     arguments.insert(arguments.begin(), {"--root", Root().string()});
-    const fixtures::KdxmlIo io = Io(stop);
+    const fixtures::KdxmlIo io = Io(stop, settings);
     const int status = fixtures::RunKdxml(arguments, io);
     output_ = fixtures::ReadFile(io.output);
     return status;
@@ -160,6 +163,34 @@ TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProje
   EXPECT_EQ(fixtures::ReadFile(Projects() / "旧版归档.V16"), archive);
   EXPECT_FALSE(fs::exists(Projects() / "旧版归档"));
   EXPECT_EQ(NamesStartingWith(Projects(), ".kdxml-"), std::vector<std::string>{});
+}
+
+// host-recalc works on copies of the databases beside them: stopped (SIGINT) at its first commit, it
+// removes them as it ends, and the project is as it was. Killed there, it leaves them until the next
+// recalculation, and pack-project packs none of them.
+TEST_F(StoppedCommandTest, ARecalculationStoppedMidWayLeavesNoWorkingCopyToReadOrPack) {
+  MakePricingArchive();
+  const fs::path project = Projects() / "控制价";
+  const auto working_copies = [&project] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(project))
+      if (entry.path().filename().string().find(".recalc") != std::string::npos)
+        names.push_back(entry.path().lexically_relative(project).string());
+    return names;
+  };
+  const e2e::Listing before = e2e::ListingOf(project);
+  EXPECT_EQ(Run({"host-recalc", "控制价"}, {}, {{"KDXML_CRASH_AFTER", "1"}, {"KDXML_KILL_SIGNAL", "INT"}}), 1)
+      << output_;
+  EXPECT_EQ(working_copies(), std::vector<std::string>{});
+  EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(project)), std::vector<std::string>{});
+
+  EXPECT_EQ(Run({"host-recalc", "控制价"}, {}, {{"KDXML_CRASH_AFTER", "1"}}), -1) << output_;
+  ASSERT_NE(working_copies(), std::vector<std::string>{});
+  ASSERT_EQ(Run({"pack-project", "控制价", InRoot("packed.V17")}), 0) << output_;
+  const platform::RunResult listing = platform::RunProgram(real_archiver_, {"l", InRoot("packed.V17")});
+  ASSERT_TRUE(listing.succeeded()) << listing.output;
+  EXPECT_NE(listing.output.find("工程库.DB"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find(".recalc"), std::string::npos) << listing.output;
 }
 
 TEST_F(StoppedCommandTest, PackProjectKeepsTheOldArchiveUntilTheNewOneIsWhole) {

@@ -18,6 +18,7 @@
 #include "fixtures/scratch_folder.h"
 #include "hostgen/samples/sample_xml.h"
 #include "platform/db/connection.h"
+#include "platform/file_lock.h"
 #include "platform/text.h"
 
 namespace {
@@ -81,11 +82,16 @@ class HostProgramPoints : public ::testing::Test {
   fs::path control_price = scratch.path() / "控制价.gxtb";
 };
 
-// Every entry under a folder but the runs' own output files, by relative path: a file with its bytes,
-// a folder with "<dir>".
+// Every entry under a folder but the runs' own output files and the lock files, by relative path: a
+// file with its bytes, a folder with "<dir>".
 std::map<std::string, std::string> ListingOf(const fs::path& folder) {
   std::map<std::string, std::string> listing;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+    const fs::directory_entry& entry = *it;
+    if (entry.path().filename() == platform::kLockFolderName) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const std::string name = entry.path().lexically_relative(folder).string();
     if (name == "out.txt" || name == "err.txt" || name == "input.txt") continue;
     listing[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());

@@ -28,6 +28,7 @@ class FileLockTest : public ::testing::Test {
   void TearDown() override {
     ::unsetenv("KDXML_LOCK_DIR");
     ::unsetenv("KDXML_LOCK_WAIT");
+    platform::UseLocksOfProgramFolder({});
   }
   fs::path Project() const { return scratch_.path() / "用户文件" / "P"; }
 
@@ -75,6 +76,29 @@ TEST_F(FileLockTest, TheLockFileLivesInTheLockFolderNamedByTheNormalisedPath) {
     entries.push_back(entry.path().string());
   for (const auto& entry : fs::directory_iterator(Project())) entries.push_back(entry.path().string());
   EXPECT_EQ(entries, std::vector<std::string>{Project().string()});
+}
+
+// A process that works in a program folder locks in that folder's own lock folder, which every user of
+// the program folder shares; KDXML_LOCK_DIR chooses another, whose locks no one in the first meets.
+TEST_F(FileLockTest, AProgramFolderHasALockFolderItsUsersShare) {
+  const fs::path program = scratch_.path() / "program";
+  fs::create_directories(program);
+  fs::permissions(program, static_cast<fs::perms>(0775));
+  ::unsetenv("KDXML_LOCK_DIR");
+  platform::UseLocksOfProgramFolder(program);
+  EXPECT_EQ(platform::LockFileOf(Project()).parent_path(), program / ".kdxml-locks");
+  {
+    platform::FileLock lock(Project());
+    // As open as the program folder (here to its group), and no user removes another's lock file.
+    EXPECT_EQ(fs::status(program / ".kdxml-locks").permissions(), static_cast<fs::perms>(01775));
+    EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kShared), 1);
+    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "other-locks").c_str(), 1);
+    EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kExclusive), 0);
+    ::unsetenv("KDXML_LOCK_DIR");
+  }
+  // A process that knows no program folder locks in the user's folder of the temporary folder.
+  platform::UseLocksOfProgramFolder({});
+  EXPECT_EQ(platform::LockFolder(), fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid())));
 }
 
 TEST_F(FileLockTest, ReadersShareTheLockAndAWriterHasItAlone) {

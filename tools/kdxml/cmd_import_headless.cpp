@@ -83,8 +83,11 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // The folder of an import that was stopped holds no project, only its mark: importing again
     // completes it without --overwrite. A whole project is replaced only when asked, and only a project:
     // a folder of other projects or of other files stays as it is.
-    const bool stopped_import = HalfBuiltProjectMessage(platform::PathText(project)).has_value() &&
-                                !RecalculationMayFinish(platform::PathText(project));
+    const ProjectMark mark = MarkOf(platform::PathText(project));
+    // A mark whose writer still runs (it locks in another lock folder) is a project in use: refused.
+    if (mark == ProjectMark::kInProgress)
+      return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
+    const bool stopped_import = mark == ProjectMark::kStoppedImport;
     if (!stopped_import && (RefuseExistingTarget(options, project, headless->overwrite) ||
                             RefuseReplacingNoProject(options, project)))
       return;

@@ -118,7 +118,7 @@ void HintProjectNumber(const std::vector<std::string>& texts, const std::string&
   for (const std::string& text : texts) {
     if (text.find("工程号已存在") == std::string::npos) continue;
     const std::string project = platform::PathText(ProjectFolder(root, number));
-    if (HalfBuiltProjectMessage(project) && !RecalculationMayFinish(project)) {
+    if (MarkOf(project) == ProjectMark::kStoppedImport) {
       Note("the import of project " + number + " did not end: delete its folder " + project +
            " and import again; or --project-no NUMBER gives the import another number");
       return;

@@ -11,6 +11,7 @@
 #include "hostgen/common/project_tree.h"
 #include "hostgen/common/sqlite_file.h"
 #include "hostgen/projects/old_project.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
@@ -143,6 +144,16 @@ void AddUnitTables(const fs::path& project_folder, bool fee_tables) {
   }
 }
 
+// Takes out of the project's copy the working copies a recalculation killed outright left: scratch,
+// never packed.
+void RemoveRecalculationScratch(const fs::path& copy) {
+  std::vector<fs::path> scratch;
+  for (const auto& entry : fs::recursive_directory_iterator(copy))
+    if (entry.is_regular_file() && IsRecalculationScratch(platform::PathText(entry.path().filename())))
+      scratch.push_back(entry.path());
+  for (const fs::path& file : scratch) fs::remove(file);
+}
+
 }  // namespace
 
 void AddHostUnitTables(const fs::path& project_folder) { AddUnitTables(project_folder, true); }
@@ -159,6 +170,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
   fs::copy(project_folder, copy, fs::copy_options::recursive);
+  RemoveRecalculationScratch(copy);
   try {
     if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
     AddHostUnitTables(copy);

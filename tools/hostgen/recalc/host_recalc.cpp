@@ -4,6 +4,7 @@
 #include "hostgen/recalc/host_recalc.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "hostgen/samples/sample_builder.h"
 #include "platform/crash_points.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 
 namespace hostgen {
 
@@ -53,24 +55,37 @@ std::string DatabaseContent(const fs::path& file) {
   return content;
 }
 
+constexpr std::string_view kScratchSuffix = ".recalc";
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
 // A database worked on through a copy; Replace() puts the copy in its place when it changed.
 class ScratchDatabase {
  public:
   explicit ScratchDatabase(fs::path original) : original_(std::move(original)) {
     scratch_ = original_;
-    scratch_ += ".recalc";
+    scratch_ += kScratchSuffix;
     std::error_code error;
-    // A copy (and its journal) left by a run that was stopped: the journal would be rolled back into
+    // A copy (and its journal) left by a run that was killed: the journal would be rolled back into
     // the fresh copy and damage it.
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    fs::remove(scratch_, error);
+    for (const char* suffix : kJournalSuffixes) {
       fs::path leftover = scratch_;
       leftover += suffix;
       fs::remove(leftover, error);
     }
-    if (fs::exists(original_)) fs::copy_file(original_, scratch_, error);
+    {
+      // A stop removes the copy as an error does: no stop between the copy's making and that cleanup.
+      const platform::StopsHeld held;
+      if (fs::exists(original_)) fs::copy_file(original_, scratch_, error);
+      remove_on_stop_.emplace([scratch = scratch_] {
+        std::error_code ignored;
+        fs::remove(scratch, ignored);
+      });
+    }
     if (error) throw HostgenError("cannot copy " + platform::PathText(original_) + ": " + error.message());
   }
   ~ScratchDatabase() {
+    remove_on_stop_.reset();
     db_.close();
     std::error_code ignored;
     fs::remove(scratch_, ignored);
@@ -82,7 +97,10 @@ class ScratchDatabase {
     if (!db_.is_open()) {
       // Its messages name the database it stands for.
       db_.open(platform::PathText(scratch_), platform::db::OpenMode::kCreate, platform::PathText(original_));
-      db_.exec("PRAGMA synchronous=OFF");  // a scratch copy: it replaces nothing until it is complete
+      // A scratch copy replaces nothing until it is complete: no sync, and its journal in memory, so
+      // that the copy is its only file, the one a stop removes.
+      db_.exec("PRAGMA synchronous=OFF");
+      db_.exec("PRAGMA journal_mode=MEMORY");
     }
     return db_;
   }
@@ -102,6 +120,7 @@ class ScratchDatabase {
   fs::path original_;
   fs::path scratch_;
   Connection db_;
+  std::optional<platform::StopCleanup> remove_on_stop_;
 };
 
 RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name,
@@ -152,6 +171,13 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 }
 
 }  // namespace
+
+bool IsRecalculationScratch(const std::string& file_name) {
+  if (file_name.ends_with(kScratchSuffix)) return true;
+  for (const char* suffix : kJournalSuffixes)
+    if (file_name.ends_with(std::string(kScratchSuffix) + suffix)) return true;
+  return false;
+}
 
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   if (const std::string unknown = UnknownQuotaRules(options.quota_rules); !unknown.empty())

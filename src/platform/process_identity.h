@@ -1,0 +1,26 @@
+// Who a process is, for a file that it leaves behind to name its writer (a lock file, a project's mark
+// of unfinished work): a process id is given again once its process has ended, the id with the
+// process's start time is not. A later reader then tells a writer that still runs from one that ended.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct ProcessIdentity {
+  long pid = 0;
+  unsigned long long start = 0;  // clock ticks from boot to the process's start (/proc/PID/stat)
+};
+
+// This process.
+ProcessIdentity ThisProcess();
+// True when the process still runs: its id names a process that started at its start time.
+bool IsRunning(const ProcessIdentity& process);
+// "NAME ARGUMENTS...": the program's file name and its arguments, blank-separated; empty when the
+// process is gone or its command line cannot be read.
+std::string CommandLineOf(long pid);
+// How a message names a process: "process 1234 (kdxml host-recalc P)", the command line left out when
+// it cannot be read.
+std::string ProcessText(long pid);
+
+}  // namespace platform
