@@ -28,12 +28,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The locks this process holds, by lock file name, with how many scopes hold each: a nested scope on a
-// path this process holds already shares the lock instead of waiting for itself.
-// A child made by fork starts with none: its parent's locks are not its own.
+// A lock this process holds: the descriptor whose flock it is, and how many scopes hold it.
+struct HeldLock {
+  int descriptor = -1;
+  int scopes = 0;
+};
+
+// The locks this process holds, by lock file name: a nested scope on a path this process holds already
+// shares the lock instead of waiting for itself, and the lock is let go when the last scope ends,
+// whichever of them that is. A child made by fork starts with none: its parent's locks are not its own.
 std::mutex held_mutex;
-std::map<std::string, int>& HeldLocks() {
-  static std::map<std::string, int> held;
+std::map<std::string, HeldLock>& HeldLocks() {
+  static std::map<std::string, HeldLock> held;
   static pid_t owner = ::getpid();
   if (owner != ::getpid()) {
     held.clear();
@@ -235,8 +241,8 @@ FileLock::FileLock(const fs::path& path, LockMode mode,
   {
     const std::lock_guard<std::mutex> guard(held_mutex);
     if (auto held = HeldLocks().find(key_); held != HeldLocks().end()) {
-      ++held->second;
-      nested_ = true;
+      ++held->second.scopes;
+      held_ = true;
       return;
     }
   }
@@ -268,15 +274,14 @@ FileLock::FileLock(const fs::path& path, LockMode mode,
     }
   }
   if (mode == LockMode::kExclusive) NameHolder(descriptor);
-  descriptor_ = descriptor;
   const std::lock_guard<std::mutex> guard(held_mutex);
-  HeldLocks()[key_] = 1;
+  HeldLocks()[key_] = HeldLock{descriptor, 1};
+  held_ = true;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : key_(std::move(other.key_)), descriptor_(other.descriptor_), nested_(other.nested_) {
-  other.descriptor_ = -1;
-  other.nested_ = false;
+    : key_(std::move(other.key_)), held_(other.held_) {
+  other.held_ = false;
   other.key_.clear();
 }
 
@@ -284,8 +289,9 @@ FileLock::~FileLock() {
   if (key_.empty() || !locked()) return;
   const std::lock_guard<std::mutex> guard(held_mutex);
   auto held = HeldLocks().find(key_);
-  if (held != HeldLocks().end() && --held->second == 0) HeldLocks().erase(held);
-  if (descriptor_ >= 0) ::close(descriptor_);  // closing the descriptor releases the lock
+  if (held == HeldLocks().end() || --held->second.scopes > 0) return;
+  ::close(held->second.descriptor);  // closing the descriptor releases the lock
+  HeldLocks().erase(held);
 }
 
 }  // namespace platform

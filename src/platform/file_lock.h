@@ -64,7 +64,8 @@ std::filesystem::path LockFileOf(const std::filesystem::path& path);
 // Holds the lock of `path` in `mode` for the length of the scope. When another process holds it in a
 // mode that excludes ours, `waiting` (if given) is called once with the holders' text and the lock is
 // waited for up to LockWait() (no call when there is no wait); then LockBusyError. A lock this process holds
-// already on the path is shared by the nested scope (it never waits for itself). Held exclusively, the lock
+// already on the path is shared by the nested scope (it never waits for itself), and held until the last
+// scope that holds it ends, in whatever order the scopes end. Held exclusively, the lock
 // file names this process and its command line (unless it is another user's file that this one may only
 // read: that is locked all the same). LockUnavailableError when the lock cannot be taken at all.
 class FileLock {
@@ -78,12 +79,11 @@ class FileLock {
   FileLock& operator=(FileLock&&) = delete;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool locked() const { return descriptor_ >= 0 || nested_; }
+  bool locked() const { return held_; }
 
  private:
-  std::string key_;
-  int descriptor_ = -1;
-  bool nested_ = false;
+  std::string key_;  // the lock file's name, the key of the process's held locks
+  bool held_ = false;
 };
 
 }  // namespace platform

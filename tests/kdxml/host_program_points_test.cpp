@@ -14,6 +14,7 @@
 
 #include "common/import_marker.h"
 #include "common/ini.h"
+#include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/samples/sample_xml.h"
@@ -754,8 +755,9 @@ TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
   const std::string first_unit = unit_folders(whole).front();
   WriteFile(whole / first_unit / "备注.txt", "the user's");
   WriteFile(whole / "资料" / "说明.txt", "the user's");
-  // A stop left the second project marked, a unit the file lacks damaged.
-  ASSERT_TRUE(MarkImportStarted(stopped.string()));
+  // A stop left the second project marked (by a process that no longer runs), a unit the file lacks
+  // damaged.
+  ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(stopped.string()); }));
   WriteFile(stopped / unit_folders(stopped).back() / "工程库.DB", "no database");
 
   const struct {

@@ -129,6 +129,17 @@ TEST_F(FileLockTest, ReadersShareTheLockAndAWriterHasItAlone) {
   }
 }
 
+// The lock stays held while any scope of this process holds it, whichever scope ends first.
+TEST_F(FileLockTest, TheLockIsHeldUntilTheLastScopeEnds) {
+  std::optional<platform::FileLock> first(std::in_place, Project());
+  platform::FileLock second(Project());
+  first.reset();
+  EXPECT_TRUE(second.locked());
+  EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kShared), 1);
+  platform::FileLock moved(std::move(second));
+  EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kShared), 1);
+}
+
 TEST_F(FileLockTest, TheRefusalNamesThePathAndTheHoldingProcess) {
   const fs::path refusal_file = scratch_.path() / "refusal.txt";
   for (const platform::LockMode mode : {platform::LockMode::kShared, platform::LockMode::kExclusive}) {
