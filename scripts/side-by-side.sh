@@ -96,6 +96,10 @@ run_road() {
         printf '== %s\n' "$file"
         sqlite3 "$file" .dump 2>&1 | sed "s#$dir#WORK#g"
         ;;
+      */.kdxml-locks/*)
+        # The program folder's lock files: named by a hash of each locked path (which differs between
+        # the two work folders) and holding the last holder's process id, they are no output.
+        ;;
       *.V16 | *.V17 | *.7z)
         # An archive carries its files' times: its listing of names and sizes is compared.
         printf '== %s (archive)\n' "$file"
