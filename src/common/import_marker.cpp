@@ -67,16 +67,6 @@ FoundMark ReadMark(std::string_view project_folder) {
   return found;
 }
 
-// The project folder as a lock names it, for the text of a project in use.
-std::filesystem::path LockedPath(std::string_view project_folder) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(platform::ResolvePath(project_folder), error);
-  std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  if (!error) path = real;
-  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-  return path.lexically_normal();
-}
-
 // The folders whose marks a live HoldImportMarks keeps; nullptr when none lives. Kept as their real
 // paths: the import and the work after it may spell one folder differently.
 std::vector<std::filesystem::path>* held_marks = nullptr;
@@ -191,7 +181,7 @@ std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_fold
     case ProjectMark::kNone:
       return std::nullopt;
     case ProjectMark::kInProgress:
-      return platform::LockBusyError(LockedPath(project_folder), platform::ProcessText(mark.writer->pid)).what();
+      return platform::LockBusyError(platform::ResolvePath(project_folder), platform::ProcessText(mark.writer->pid)).what();
     case ProjectMark::kStoppedRecalculation:
       return "工程 " + project +
              " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +

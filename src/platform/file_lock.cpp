@@ -141,10 +141,6 @@ std::string FileText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string HolderText(const std::string& pid, const std::string& command) {
-  return "process " + pid + (command.empty() ? "" : " (" + command + ")");
-}
-
 // The holders of the flock on the open lock file, from /proc/locks (its device and inode); the lock
 // file's own words (the exclusive holder's pid and command line) when that names none.
 std::string HoldersOf(int descriptor, const fs::path& lock_file) {
@@ -174,7 +170,7 @@ std::string HoldersOf(int descriptor, const fs::path& lock_file) {
     std::string pid, command;
     if (std::getline(words, pid) && !pid.empty()) {
       std::getline(words, command);
-      holders.push_back(HolderText(pid, command));
+      holders.push_back(ProcessText(std::strtol(pid.c_str(), nullptr, 10), command));
     }
   }
   std::string text;
@@ -201,7 +197,7 @@ void NameHolder(int descriptor) {
 }  // namespace
 
 LockBusyError::LockBusyError(const fs::path& path, const std::string& holder)
-    : std::runtime_error(path.string() + " is in use by " + holder + "; try again once it has ended"),
+    : std::runtime_error(NormalisedPath(path).string() + " is in use by " + holder + "; try again once it has ended"),
       holder_(holder) {}
 
 LockUnavailableError::LockUnavailableError(const fs::path& path, const std::string& reason)
@@ -270,7 +266,7 @@ FileLock::FileLock(const fs::path& path, LockMode mode,
     if (!held) {
       const std::string holders = HoldersOf(descriptor, lock_file);
       ::close(descriptor);
-      throw LockBusyError(NormalisedPath(path), holders);
+      throw LockBusyError(path, holders);
     }
   }
   if (mode == LockMode::kExclusive) NameHolder(descriptor);

@@ -22,8 +22,9 @@ enum class LockMode {
   kExclusive,  // a writer: it alone holds it
 };
 
-// The lock is held by another process beyond the wait: what() is the refusal, naming the path and the
-// process that holds it ("PATH is in use by process 1234 (kdxml host-recalc P)").
+// The lock is held by another process beyond the wait: what() is the refusal, naming the path (its
+// absolute, normalised form, as the lock names it) and the process that holds it ("PATH is in use by
+// process 1234 (kdxml host-recalc P)").
 class LockBusyError : public std::runtime_error {
  public:
   LockBusyError(const std::filesystem::path& path, const std::string& holder);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -22,5 +23,7 @@ std::string CommandLineOf(long pid);
 // How a message names a process: "process 1234 (kdxml host-recalc P)", the command line left out when
 // it cannot be read.
 std::string ProcessText(long pid);
+// The same with the command line as it was recorded (a lock file names its holder's).
+std::string ProcessText(long pid, std::string_view command);
 
 }  // namespace platform

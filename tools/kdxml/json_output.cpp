@@ -13,13 +13,14 @@ namespace {
 
 using platform::forms::FieldType;
 
-// The stored text as a JSON number when it reads as one whole: an integer that fits 64 bits as an
-// integer, anything else as the double it denotes (written back with as many digits as give that double).
+// The object SetResultJson keeps for the end of the command.
 std::optional<Json>& ResultJson() {
   static std::optional<Json> result;
   return result;
 }
 
+// The stored text as a JSON number when it reads as one whole: an integer that fits 64 bits as an
+// integer, anything else as the double it denotes (written back with as many digits as give that double).
 std::optional<Json> NumberJson(const std::string& text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
