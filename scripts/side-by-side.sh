@@ -97,8 +97,8 @@ run_road() {
         sqlite3 "$file" .dump 2>&1 | sed "s#$dir#WORK#g"
         ;;
       */.kdxml-locks/*)
-        # The program folder's lock files: named by a hash of each locked path (which differs between
-        # the two work folders) and holding the last holder's process id, they are no output.
+        # The lock files that builds before the folders' own locks left at the program folder's top:
+        # named by a hash of each locked path (which differs between the two work folders), no output.
         ;;
       *.V16 | *.V17 | *.7z)
         # An archive carries its files' times: its listing of names and sizes is compared.

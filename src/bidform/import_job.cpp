@@ -231,7 +231,8 @@ void ImportIntoNewProject(ImportContext& import, const ImportRequest& request, c
   }
   std::string project_folder = request.projects_folder + "\\" + number;
   ReplaceAll(project_folder, "\\\\", "\\");
-  if (platform::PathExists(project_folder)) {
+  // A folder that the host made for this import (held before the number was checked) is no project yet.
+  if (platform::PathExists(project_folder) && !IsMadeForThisImport(project_folder)) {
     // The folder of a stopped import (or recalculation) is named as such, with what clears it.
     const std::optional<std::string> stopped = HalfBuiltProjectMessage(project_folder);
     Refuse(outcome, "工程号已存在，请重新输入!" + (stopped ? "\r\n" + *stopped : std::string()));
@@ -293,8 +294,9 @@ ImportOutcome ImportIntoProjectFolder(const ImportRequest& request) {
         LoadExchangeFile(import.XmlDoc, request.exchange_file, outcome) &&
         HostFilesPresent(request.root_folder, outcome)) {
       outcome.project_folder = project_folder;
-      // The folder is the host's: only a folder that this import made is taken away again.
-      const bool made_here = !platform::PathExists(project_folder);
+      // The folder is the host's: only a folder that this import made (or that the host made for it)
+      // is taken away again.
+      const bool made_here = !platform::PathExists(project_folder) || IsMadeForThisImport(project_folder);
       failure = FailureOf([&] {
         if (made_here)
           ImportIntoFolderItMakes(import, project_folder, LastComponent(project_folder));

@@ -1,11 +1,10 @@
 #include "common/import_marker.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
+#include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 
 namespace {
@@ -91,6 +91,64 @@ std::optional<std::string> RemoveMark(const std::filesystem::path& project_folde
          "），工程仍标记为未完成。";
 }
 
+// The folders that the ImportTargetHolds of this process hold, by hold: whether the hold made the
+// folder, and whether an import has taken it over since (its first mark). Read and changed only
+// while stops are held, so that the cleanup of a stop never meets them half changed.
+struct HeldTarget {
+  std::filesystem::path folder;
+  std::filesystem::path made_above;  // the outermost folder above it that the hold made, if any
+  bool made = false;
+  bool taken = false;
+};
+std::map<std::uint64_t, HeldTarget>& HeldTargets() {
+  static auto* targets = new std::map<std::uint64_t, HeldTarget>;  // the stop's thread may read it at exit
+  return *targets;
+}
+
+// An import's first mark takes over the folder a hold of this process made for it.
+void TakeOverHeldTarget(std::string_view project_folder) {
+  const platform::StopsHeld stops_held;
+  const std::filesystem::path folder = HeldPath(project_folder);
+  for (auto& [id, target] : HeldTargets())
+    if (target.folder == folder) target.taken = true;
+}
+
+// Whether the folder holds nothing but a mark that this process wrote.
+bool HoldsOnlyOwnMark(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error || entries == std::filesystem::directory_iterator() ||
+      platform::PathText(entries->path().filename()) != kImportMarkerFile)
+    return false;
+  if (entries.increment(error); error || entries != std::filesystem::directory_iterator()) return false;
+  const FoundMark mark = ReadMark(platform::PathText(folder));
+  const platform::ProcessIdentity self = platform::ThisProcess();
+  return mark.writer && mark.writer->pid == self.pid && mark.writer->start == self.start;
+}
+
+// Removes the folders above the hold's folder that it made, where they are empty.
+void RemoveMadeAbove(const HeldTarget& target) {
+  if (target.made_above.empty()) return;
+  std::error_code error;
+  for (std::filesystem::path folder = target.folder.parent_path(); !error; folder = folder.parent_path()) {
+    std::filesystem::remove(folder, error);  // an error for a folder that is not empty: it stays
+    if (folder == target.made_above) break;
+  }
+}
+
+// Removes the folder of the hold (and the folders it made above it) when no import took it over and it
+// holds only the mark it was made with. Called while stops are held (or by the stop's own cleanup).
+void RemoveUntakenTarget(std::uint64_t id) {
+  const auto target = HeldTargets().find(id);
+  if (target == HeldTargets().end() || target->second.taken) return;
+  const std::filesystem::path& folder = target->second.folder;
+  if (!HoldsOnlyOwnMark(folder)) return;
+  std::error_code ignored;
+  std::filesystem::remove(folder / std::string(kImportMarkerFile), ignored);
+  std::filesystem::remove(folder, ignored);
+  RemoveMadeAbove(target->second);
+}
+
 // The last component of a folder path text: the project's number.
 std::string NumberOf(std::string_view project_folder) {
   return platform::PathText(platform::ResolvePath(project_folder).lexically_normal().filename());
@@ -100,6 +158,7 @@ std::string NumberOf(std::string_view project_folder) {
 
 bool MarkImportStarted(std::string_view project_folder) {
   if (held_marks) std::erase(*held_marks, HeldPath(project_folder));
+  TakeOverHeldTarget(project_folder);
   return WriteMark(project_folder, kImportText);
 }
 
@@ -117,26 +176,19 @@ bool MakeMarkedFolder(std::string_view project_folder) {
   if (!folder.has_filename()) folder = folder.parent_path();  // a trailing separator names the same folder
   std::error_code error;
   if (fs::is_directory(folder, error)) return MarkImportStarted(project_folder);
-  const fs::path parent = folder.parent_path();
-  if (!platform::MakeDirectories(platform::PathText(parent))) return false;
-  constexpr std::string_view kPrefix = ".kdxml-new-";
-  platform::RemoveStoppedProcessEntries(parent, kPrefix);
-  std::string pattern = platform::PathText(parent / (platform::ProcessTag(kPrefix) + "-XXXXXX"));
-  if (!::mkdtemp(pattern.data())) return false;
-  // mkdtemp makes it private (drwx------); a project folder gets the permissions any folder made here gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(pattern.c_str(), 0777 & ~mask);
-  // errno keeps the reason of the failed step, not of the cleanup after it.
-  const auto fail = [&](int error_number) {
-    fs::remove_all(pattern, error);
-    errno = error_number;
-    return false;
-  };
-  if (!MarkImportStarted(pattern)) return fail(errno);
-  fs::rename(pattern, folder, error);
-  if (error) return fail(error.value());
-  return true;
+  if (!platform::MakeDirectories(platform::PathText(folder.parent_path()))) return false;
+  try {
+    const platform::FileLock made = platform::FileLock::OfFolder(
+        folder, platform::UsualFolderMode(), {},
+        [](const fs::path& made) { return WriteMark(platform::PathText(made), kImportText); });
+    if (made.made()) return true;
+    errno = EEXIST;  // another process put a folder there meanwhile
+  } catch (const platform::LockBusyError&) {
+    errno = EBUSY;
+  } catch (const platform::LockUnavailableError& unavailable) {
+    errno = unavailable.error_number();
+  }
+  return false;
 }
 
 void MarkImportFinished(std::string_view project_folder) {
@@ -196,4 +248,70 @@ std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_fold
 bool RecalculationMayFinish(std::string_view project_folder) {
   const ProjectMark mark = MarkOf(project_folder);
   return mark == ProjectMark::kNone || mark == ProjectMark::kStoppedRecalculation;
+}
+
+ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
+                                   const std::function<void(std::string_view)>& waiting)
+    : folder_(HeldPath(platform::PathText(folder))) {
+  static std::uint64_t next_id = 0;
+  std::uint64_t id = 0;
+  // The folders above it that are missing are made as the import makes them, and go with it.
+  std::filesystem::path made_above;
+  std::error_code error;
+  for (std::filesystem::path above = folder_.parent_path();
+       above.has_relative_path() && !std::filesystem::exists(above, error); above = above.parent_path())
+    made_above = above;
+  {
+    const platform::StopsHeld stops_held;
+    id = ++next_id;
+    HeldTargets()[id] = HeldTarget{folder_, made_above};
+  }
+  // Registered before the folder can appear: a stop meanwhile removes a folder made here, and only that.
+  remove_on_stop_.emplace([id] { RemoveUntakenTarget(id); });
+  const auto forget = [id] {
+    const platform::StopsHeld stops_held;
+    RemoveMadeAbove(HeldTargets()[id]);
+    HeldTargets().erase(id);
+  };
+  try {
+    if (!made_above.empty() && !platform::MakeDirectories(platform::PathText(folder_.parent_path()))) {
+      const int reason = errno;
+      throw platform::LockUnavailableError(
+          folder_, "the folder cannot be made (" + platform::SystemReasonText(reason) + ")", reason);
+    }
+    lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting,
+                                               [](const std::filesystem::path& made) {
+                                                 return WriteMark(platform::PathText(made), kImportText);
+                                               }));
+  } catch (...) {
+    remove_on_stop_.reset();
+    forget();
+    throw;
+  }
+  id_ = id;
+  if (!lock_->made()) {
+    remove_on_stop_.reset();
+    forget();
+    return;
+  }
+  const platform::StopsHeld stops_held;
+  HeldTargets()[id].made = true;
+}
+
+ImportTargetHold::~ImportTargetHold() {
+  if (!made()) return;
+  {
+    const platform::StopsHeld stops_held;
+    RemoveUntakenTarget(id_);
+    HeldTargets().erase(id_);
+  }
+  remove_on_stop_.reset();
+}
+
+bool IsMadeForThisImport(std::string_view project_folder) {
+  const platform::StopsHeld stops_held;
+  const std::filesystem::path folder = HeldPath(project_folder);
+  for (const auto& [id, target] : HeldTargets())
+    if (target.folder == folder && target.made && !target.taken) return true;
+  return false;
 }

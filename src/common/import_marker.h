@@ -5,11 +5,17 @@
 // so a folder that still carries it is damaged, and every command that opens the project refuses it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_lock.h"
+#include "platform/stop_cleanup.h"
 
 // The file that marks the folder (inside the project folder).
 inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";
@@ -39,8 +45,8 @@ bool MakeMarkedFolder(std::string_view project_folder);
 // when the mark cannot be removed.
 void MarkImportFinished(std::string_view project_folder);
 // What the folder's mark tells. The mark names its writer (process id and start time): while that
-// process runs, the work is in progress, whatever lock folder the reader and the writer lock in; once it
-// has ended (or in a mark that names no writer, or names this process), the work stopped.
+// process runs, the work is in progress (also where the reader takes no lock, as the plug-in in another
+// host); once it has ended (or in a mark that names no writer, or names this process), the work stopped.
 enum class ProjectMark {
   kNone,                  // no mark
   kInProgress,            // another process that still runs is at work on the project
@@ -78,3 +84,34 @@ class HoldImportMarks {
  private:
   bool holds_ = false;
 };
+
+// The project folder an import is about to make or import into, held (platform::FileLock, exclusive)
+// from before the import decides anything until the hold ends: an existing folder is locked; a missing
+// one is made holding only this process's mark of an import and locked before it appears
+// (platform::FileLock::OfFolder), so that a second command on the same project waits for this one and
+// no command reads it half made. The import takes over a folder made here with its first mark
+// (MarkImportStarted, MakeMarkedFolder); one it never took over (the command was refused first, or
+// stopped by SIGINT or SIGTERM) is removed again as the hold ends or the stop cleans up. A process
+// killed outright leaves it marked: a stopped import, as any import killed part-way.
+// LockBusyError / LockUnavailableError when the folder cannot be held.
+class ImportTargetHold {
+ public:
+  // Holds nothing.
+  ImportTargetHold() = default;
+  ImportTargetHold(const std::filesystem::path& folder, const std::function<void(std::string_view)>& waiting);
+  ~ImportTargetHold();
+  ImportTargetHold(const ImportTargetHold&) = delete;
+  ImportTargetHold& operator=(const ImportTargetHold&) = delete;
+  // Whether the folder was made by this hold.
+  bool made() const { return lock_ && lock_->made(); }
+
+ private:
+  std::optional<platform::FileLock> lock_;  // let go last, after the folder made here is gone
+  std::filesystem::path folder_;
+  std::uint64_t id_ = 0;
+  std::optional<platform::StopCleanup> remove_on_stop_;
+};
+
+// True when the folder is one that an ImportTargetHold of this process made and no import has taken
+// over yet: an import takes it for a folder that it makes, not for an existing project.
+bool IsMadeForThisImport(std::string_view project_folder);

@@ -5,7 +5,6 @@
 
 #include "common/files.h"
 #include "common/ini.h"
-#include "platform/file_lock.h"
 #include "platform/paths.h"
 
 std::string BaseDir;
@@ -49,8 +48,6 @@ void LoadSettings(std::string_view base_folder) {
   UserFilesDir = IniReadString(BaseDir + "\\INIT.INI", "软件设置", "工程目录", "");
   if (UserFilesDir.empty()) UserFilesDir = BaseDir + "\\用户文件";
   TempDir = BaseDir + "\\Tmp";
-  // Every process working in this program folder, of any user, meets the others' locks there.
-  platform::UseLocksOfProgramFolder(platform::ResolvePath(BaseDir));
   for (const std::string& folder :
        {std::string("C:\\Temp"), BaseDir + "\\TMP", BaseDir + "\\用户文件", BaseDir + "\\备份文件"}) {
     platform::MakeDirectories(folder);

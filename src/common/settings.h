@@ -24,8 +24,7 @@ void SetHostExeFolder(std::string folder);
 
 // Loads the settings from the program folder (the host executable's folder when base_folder is empty):
 // BaseDir, UserFilesDir ([软件设置] 工程目录 of BaseDir + "\INIT.INI", else BaseDir + "\用户文件"),
-// TempDir; the program folder's lock folder becomes the process's (platform::UseLocksOfProgramFolder);
-// then makes "C:\Temp", BaseDir + "\TMP", "\用户文件" and "\备份文件" with their parents, and registers
+// TempDir; then makes "C:\Temp", BaseDir + "\TMP", "\用户文件" and "\备份文件" with their parents, and registers
 // the program's folders as the places DeleteTree may delete in. A missing INIT.INI gives the defaults.
 // Never throws for a folder that cannot be made.
 void LoadSettings(std::string_view base_folder);

@@ -298,11 +298,7 @@ platform::RunResult RunArchiver(const std::string& program, std::vector<std::str
 }
 
 // Sets the folder's permissions to those of a folder made now (0777 less the process's umask).
-void GiveUsualFolderPermissions(const fs::path& folder) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(folder.c_str(), 0777 & ~mask);
-}
+void GiveUsualFolderPermissions(const fs::path& folder) { ::chmod(folder.c_str(), platform::UsualFolderMode()); }
 
 std::string ExtensionOf(std::string_view file_name) {
   std::size_t dot = file_name.rfind('.');

@@ -1,5 +1,6 @@
 // The import of one project archive of the other host version into a folder ("导入").
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
 #include "platform/file_lock.h"
+#include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -75,11 +77,15 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   }
 
   if (!platform::IsPlainName(base)) throw ConversionError(BadArchiveText("“" + file_name + "”没有可作文件夹名的部分"));
-  // A second import into the target waits for the first, then finds its project (or is refused naming it).
-  platform::FileLock lock(platform::ResolvePath(target));
+  // An existing project is held while it is replaced: a command at work on it is waited for (then
+  // refused by name), and none reads it meanwhile. A missing one is made in a private folder and put in
+  // place only where nothing has appeared meanwhile.
+  const std::filesystem::path target_path = platform::ResolvePath(target);
+  const std::optional<platform::FileLock> lock =
+      platform::FileLock::IfExists(target_path, platform::LockMode::kExclusive, platform::LockWaitingNote(target_path));
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   const std::string kept = "未导入，工程 " + base + " 保持原样。";
-  const bool replace = platform::PathExists(target);
+  const bool replace = lock.has_value();
   if (replace && !(request.replace_existing && request.replace_existing(base, target))) {
     outcome.kept_existing = true;
     throw ConversionError(kept);
@@ -95,7 +101,7 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
     // What stopped the conversion names the project's folder, not the copy it was converted in.
     throw ConversionError(staged.AsTarget(error.what()));
   }
-  // A project that appeared meanwhile (put there by a command that takes no lock) is kept.
+  // A project that another command put there meanwhile is kept.
   if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed) {
     outcome.kept_existing = !replace && platform::PathExists(target);
     throw ConversionError(outcome.kept_existing ? kept : placed.reason);

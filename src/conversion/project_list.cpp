@@ -10,6 +10,7 @@
 #include "common/ini.h"
 #include "conversion/conversion_job.h"
 #include "conversion/private_folder.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 
 namespace {
@@ -69,7 +70,10 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request) {
     const std::string ini = entry + "\\000.gc";
     if (platform::FileExists(ini)) {
       const std::string date = ProjectDate(entry, ini);
-      IniWriteString(ini, "工程档案", "工程号", name);
+      // Written only into a project no other command is at work on (its lock free now): one in use is
+      // listed as it stands, and written at a later listing.
+      if (const auto free = platform::FileLock::IfFree(platform::ResolvePath(entry), platform::LockMode::kExclusive))
+        IniWriteString(ini, "工程档案", "工程号", name);
       append(name, ini, packed + " " + date);
     }
     const bool own_version = request.host_is_v17 ? name.find(".V17") != std::string::npos

@@ -70,7 +70,10 @@ class Upgrade {
  private:
   RowResult Archive(const std::string& name) {
     const std::string archive = request_.projects_folder + "\\" + name;
-    if (!platform::FileExists(archive))
+    // The archive goes once its project is in place: a second upgrade of it waits for the first, then
+    // finds it gone.
+    const std::optional<platform::FileLock> archive_lock = LockIfThere(archive);
+    if (!archive_lock || !platform::FileExists(archive))
       return Skip("压缩包 " + platform::ShownPath(archive) + " 在列出工程之后已不存在，未升级。");
     const std::string extension = name.substr(name.rfind('.'));
     std::string base = name;
@@ -79,7 +82,7 @@ class Upgrade {
     // Unpacked over a copy of the project folder (the user's files in it stay), upgraded there, then
     // put in the folder's place whole; the archive goes only then.
     const std::string project_folder = request_.projects_folder + "\\" + base;
-    const platform::FileLock lock = LockProject(project_folder);
+    const std::optional<platform::FileLock> lock = LockIfThere(project_folder);
     StagedProject staged(project_folder);
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
     if (!unpacked)
@@ -92,7 +95,9 @@ class Upgrade {
       // whole when it takes the folder's place.
       SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
     });
-    if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
+    // Only over the folder that was there when it was locked: one that another command made meanwhile stays.
+    if (const UnpackOutcome placed = staged.PutInPlace(lock.has_value()); !placed)
+      throw ConversionError(placed.reason);
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
                             platform::ShownPath(archive) + "：" + SystemReasonText(errno));
@@ -122,6 +127,11 @@ class Upgrade {
   static platform::FileLock LockProject(const std::string& folder) {
     const std::filesystem::path path = platform::ResolvePath(folder);
     return platform::FileLock(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
+  }
+  // The same for what may not be there: nullopt when nothing is (any more).
+  static std::optional<platform::FileLock> LockIfThere(const std::string& file_or_folder) {
+    const std::filesystem::path path = platform::ResolvePath(file_or_folder);
+    return platform::FileLock::IfExists(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
   }
 
   static RowResult Skip(const std::string& message) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +16,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/process_identity.h"
+#include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 
 namespace platform {
@@ -34,30 +36,21 @@ struct HeldLock {
   int scopes = 0;
 };
 
-// The locks this process holds, by lock file name: a nested scope on a path this process holds already
-// shares the lock instead of waiting for itself, and the lock is let go when the last scope ends,
-// whichever of them that is. A child made by fork starts with none: its parent's locks are not its own.
+using InodeKey = std::pair<dev_t, ino_t>;
+
+// The locks this process holds, by the inode locked: a nested scope on a file or folder this process
+// holds already shares the lock instead of waiting for itself (a flock of a second descriptor would
+// wait for the first), and the lock is let go when the last scope ends, whichever of them that is. A
+// child made by fork starts with none: its parent's locks are not its own.
 std::mutex held_mutex;
-std::map<std::string, HeldLock>& HeldLocks() {
-  static std::map<std::string, HeldLock> held;
+std::map<InodeKey, HeldLock>& HeldLocks() {
+  static std::map<InodeKey, HeldLock> held;
   static pid_t owner = ::getpid();
   if (owner != ::getpid()) {
     held.clear();
     owner = ::getpid();
   }
   return held;
-}
-
-// FNV-1a, 64 bits: the same path gives the same name in every process and every build.
-std::string PathHash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char name[17];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-  return name;
 }
 
 // The absolute, normalised form of the path: links resolved as far as the path exists, no "." or
@@ -70,83 +63,17 @@ fs::path NormalisedPath(const fs::path& path) {
   return normal;
 }
 
-// The lock folder a program folder was declared for (UseLocksOfProgramFolder); empty when none was.
-std::mutex program_folder_mutex;
-fs::path& DeclaredLockFolder() {
-  static fs::path folder;
-  return folder;
-}
-
-enum class LockFolderKind {
-  kSetting,        // KDXML_LOCK_DIR
-  kProgramFolder,  // the program folder's own, shared by its users
-  kTemporary,      // the user's own in the system's temporary folder
-};
-
-struct ChosenLockFolder {
-  fs::path path;
-  LockFolderKind kind;
-};
-
-ChosenLockFolder ChooseLockFolder() {
-  if (const char* folder = std::getenv("KDXML_LOCK_DIR"); folder && *folder)
-    return {fs::path(folder), LockFolderKind::kSetting};
-  {
-    const std::lock_guard<std::mutex> guard(program_folder_mutex);
-    if (!DeclaredLockFolder().empty()) return {DeclaredLockFolder(), LockFolderKind::kProgramFolder};
-  }
-  // The system's temporary folder, not TMPDIR: every command of the user must meet the same locks.
-  return {fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid())), LockFolderKind::kTemporary};
-}
-
-// Every user of the program folder locks in its lock folder: made as open to them as the program folder
-// itself (group and others who may write there may make lock files), with the sticky bit then, so that
-// no user removes a lock file another one locks. False with errno when it cannot be made.
-bool MakeSharedLockFolder(const fs::path& folder) {
-  struct stat program {};
-  if (::stat(folder.parent_path().c_str(), &program) != 0) return false;
-  if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
-  mode_t mode = program.st_mode & 0777;
-  if (mode & (S_IWGRP | S_IWOTH)) mode |= S_ISVTX;
-  ::chmod(folder.c_str(), mode);
-  return true;
-}
-
-// The lock folder, made when missing; LockUnavailableError when it cannot be made or is no folder: a
-// command never runs unlocked without saying so. The temporary folder's must be a private folder of
-// this user (not a link, not another user's): anyone may make a folder of that name in /tmp first.
-fs::path ReadyLockFolder(const fs::path& path) {
-  const auto [folder, kind] = ChooseLockFolder();
-  const bool of_program_folder = kind == LockFolderKind::kProgramFolder;
-  std::error_code error;
-  if (!of_program_folder) fs::create_directories(folder.parent_path(), error);
-  const bool made = of_program_folder ? MakeSharedLockFolder(folder)
-                                      : ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-  if (!made)
-    throw LockUnavailableError(
-        path, "the lock folder " + folder.string() + " cannot be made (" + SystemReasonText(errno) + ")");
-  struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0)
-    throw LockUnavailableError(
-        path, "the lock folder " + folder.string() + " cannot be read (" + SystemReasonText(errno) + ")");
-  if (!S_ISDIR(status.st_mode))
-    throw LockUnavailableError(path, "the lock folder " + folder.string() + " is no folder");
-  if (!of_program_folder && status.st_uid != ::geteuid())
-    throw LockUnavailableError(path, "the lock folder " + folder.string() + " belongs to another user");
-  return folder;
-}
-
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The holders of the flock on the open lock file, from /proc/locks (its device and inode); the lock
-// file's own words (the exclusive holder's pid and command line) when that names none.
-std::string HoldersOf(int descriptor, const fs::path& lock_file) {
+// The other processes that hold a flock on the open file or folder, from the kernel's lock table
+// (/proc/locks, by device and inode); "another process" when it names none.
+std::string HoldersOf(int descriptor) {
   struct stat status {};
   std::vector<std::string> holders;
-  if (descriptor >= 0 && ::fstat(descriptor, &status) == 0) {
+  if (::fstat(descriptor, &status) == 0) {
     char device[64];
     std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
                   static_cast<unsigned long long>(status.st_ino));
@@ -165,14 +92,6 @@ std::string HoldersOf(int descriptor, const fs::path& lock_file) {
       if (!seen) holders.push_back(holder);
     }
   }
-  if (holders.empty()) {
-    std::istringstream words(FileText(lock_file));
-    std::string pid, command;
-    if (std::getline(words, pid) && !pid.empty()) {
-      std::getline(words, command);
-      holders.push_back(ProcessText(std::strtol(pid.c_str(), nullptr, 10), command));
-    }
-  }
   std::string text;
   for (const std::string& holder : holders) text += (text.empty() ? "" : ", ") + holder;
   return text.empty() ? "another process" : text;
@@ -186,13 +105,101 @@ bool TryLock(int descriptor, LockMode mode) {
   return true;
 }
 
-// Writes "PID\nCOMMAND LINE\n" into the held lock file, for whoever meets the lock next.
-void NameHolder(int descriptor) {
-  const long pid = ::getpid();
-  const std::string text = std::to_string(pid) + "\n" + CommandLineOf(pid) + "\n";
-  if (::ftruncate(descriptor, 0) != 0) return;
-  if (::pwrite(descriptor, text.data(), text.size(), 0) < 0) return;
+bool LockWaitingForever(int descriptor, LockMode mode) {
+  const int operation = mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
+  while (::flock(descriptor, operation) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
+
+std::optional<InodeKey> KeyOf(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return InodeKey{status.st_dev, status.st_ino};
+}
+
+// Whether the path still names the file or folder of the key (links followed, as the open followed them).
+bool StillNames(const fs::path& path, const InodeKey& key) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_dev == key.first && status.st_ino == key.second;
+}
+
+// A scope more of a lock this process holds on the inode already; false when it holds none.
+bool ShareHeld(const InodeKey& key) {
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  const auto held = HeldLocks().find(key);
+  if (held == HeldLocks().end()) return false;
+  ++held->second.scopes;
+  return true;
+}
+
+void Register(const InodeKey& key, int descriptor) {
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  HeldLocks()[key] = HeldLock{descriptor, 1};
+}
+
+LockUnavailableError Unavailable(const fs::path& path, int error) {
+  return LockUnavailableError(path, SystemReasonText(error), error);
+}
+
+LockUnavailableError NotMade(const fs::path& path, int error) {
+  return LockUnavailableError(path, "the folder cannot be made (" + SystemReasonText(error) + ")", error);
+}
+
+enum class Wait { kNone, kBounded, kForever };
+
+// Locks what is at the path; nullopt when nothing is there. Opens it for reading only: a flock needs
+// no more, so that whoever may read a thing may lock it.
+std::optional<InodeKey> Acquire(const fs::path& path, LockMode mode,
+                                const std::function<void(std::string_view)>& waiting, Wait wait) {
+  for (;;) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      throw Unavailable(path, errno);
+    }
+    const std::optional<InodeKey> key = KeyOf(descriptor);
+    if (!key) {
+      const int error = errno;
+      ::close(descriptor);
+      throw Unavailable(path, error);
+    }
+    if (ShareHeld(*key)) {
+      ::close(descriptor);
+      return key;
+    }
+    bool held = wait == Wait::kForever ? LockWaitingForever(descriptor, mode) : TryLock(descriptor, mode);
+    if (!held && errno != EWOULDBLOCK) {
+      const int error = errno;
+      ::close(descriptor);
+      throw Unavailable(path, error);
+    }
+    if (!held) {
+      const std::chrono::milliseconds limit = wait == Wait::kNone ? std::chrono::milliseconds(0) : LockWait();
+      if (waiting && limit.count() > 0) waiting(HoldersOf(descriptor));
+      const auto deadline = std::chrono::steady_clock::now() + limit;
+      while (!held && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held = TryLock(descriptor, mode);
+      }
+      if (!held) {
+        const std::string holders = HoldersOf(descriptor);
+        ::close(descriptor);
+        throw LockBusyError(path, holders);
+      }
+    }
+    // Moved or replaced while we waited (an exchange put the new project in place): lock what is there now.
+    if (!StillNames(path, *key)) {
+      ::close(descriptor);
+      continue;
+    }
+    Register(*key, descriptor);
+    return key;
+  }
+}
+
+constexpr std::string_view kNewFolderPrefix = ".kdxml-new-";
 
 }  // namespace
 
@@ -200,19 +207,9 @@ LockBusyError::LockBusyError(const fs::path& path, const std::string& holder)
     : std::runtime_error(NormalisedPath(path).string() + " is in use by " + holder + "; try again once it has ended"),
       holder_(holder) {}
 
-LockUnavailableError::LockUnavailableError(const fs::path& path, const std::string& reason)
-    : std::runtime_error("cannot lock " + NormalisedPath(path).string() + ": " + reason +
-                         "; KDXML_LOCK_DIR names another lock folder") {}
-
-fs::path LockFolder() { return ChooseLockFolder().path; }
-
-void UseLocksOfProgramFolder(const fs::path& program_folder) {
-  std::error_code error;
-  const fs::path folder =
-      program_folder.empty() ? fs::path() : fs::absolute(program_folder, error).lexically_normal() / kLockFolderName;
-  const std::lock_guard<std::mutex> guard(program_folder_mutex);
-  DeclaredLockFolder() = folder;
-}
+LockUnavailableError::LockUnavailableError(const fs::path& path, const std::string& reason, int error_number)
+    : std::runtime_error("cannot lock " + NormalisedPath(path).string() + ": " + reason),
+      error_number_(error_number) {}
 
 std::chrono::milliseconds LockWait() {
   if (const char* text = std::getenv("KDXML_LOCK_WAIT"); text && *text) {
@@ -224,67 +221,88 @@ std::chrono::milliseconds LockWait() {
   return std::chrono::seconds(5);
 }
 
-fs::path LockFileOf(const fs::path& path) {
-  const fs::path normal = NormalisedPath(path);
-  return LockFolder() / (PathHash(normal.string()) + ".lock");
-}
-
-FileLock::FileLock(const fs::path& path, LockMode mode,
-                   const std::function<void(std::string_view)>& waiting) {
-  ReadyLockFolder(path);
-  const fs::path lock_file = LockFileOf(path);
-  key_ = lock_file.string();
-  {
-    const std::lock_guard<std::mutex> guard(held_mutex);
-    if (auto held = HeldLocks().find(key_); held != HeldLocks().end()) {
-      ++held->second.scopes;
-      held_ = true;
-      return;
-    }
-  }
-  int descriptor = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  // Another user's lock file in a shared lock folder may be only readable to us: a flock needs no more.
-  if (descriptor < 0 && errno == EACCES) descriptor = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (descriptor < 0)
-    throw LockUnavailableError(
-        path, "the lock file " + lock_file.string() + " cannot be made (" + SystemReasonText(errno) + ")");
-  if (!TryLock(descriptor, mode)) {
-    if (errno != EWOULDBLOCK) {
-      const int error = errno;
-      ::close(descriptor);
-      throw LockUnavailableError(path, "the lock file " + lock_file.string() + " cannot be locked (" +
-                                           SystemReasonText(error) + ")");
-    }
-    const std::chrono::milliseconds wait = LockWait();
-    if (waiting && wait.count() > 0) waiting(HoldersOf(descriptor, lock_file));
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    bool held = false;
-    while (!held && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      held = TryLock(descriptor, mode);
-    }
-    if (!held) {
-      const std::string holders = HoldersOf(descriptor, lock_file);
-      ::close(descriptor);
-      throw LockBusyError(path, holders);
-    }
-  }
-  if (mode == LockMode::kExclusive) NameHolder(descriptor);
-  const std::lock_guard<std::mutex> guard(held_mutex);
-  HeldLocks()[key_] = HeldLock{descriptor, 1};
+FileLock::FileLock(const fs::path& path, LockMode mode, const std::function<void(std::string_view)>& waiting) {
+  const std::optional<InodeKey> key = Acquire(path, mode, waiting, Wait::kBounded);
+  if (!key) throw Unavailable(path, ENOENT);
+  key_ = {key->first, key->second};
   held_ = true;
 }
 
-FileLock::FileLock(FileLock&& other) noexcept
-    : key_(std::move(other.key_)), held_(other.held_) {
-  other.held_ = false;
-  other.key_.clear();
+std::optional<FileLock> FileLock::IfExists(const fs::path& path, LockMode mode,
+                                           const std::function<void(std::string_view)>& waiting) {
+  const std::optional<InodeKey> key = Acquire(path, mode, waiting, Wait::kBounded);
+  if (!key) return std::nullopt;
+  return FileLock(Key{key->first, key->second}, false);
 }
 
-FileLock::~FileLock() {
-  if (key_.empty() || !locked()) return;
+std::optional<FileLock> FileLock::IfFree(const fs::path& path, LockMode mode) {
+  try {
+    if (const std::optional<InodeKey> key = Acquire(path, mode, {}, Wait::kNone))
+      return FileLock(Key{key->first, key->second}, false);
+  } catch (const LockBusyError&) {
+  }
+  return std::nullopt;
+}
+
+FileLock FileLock::WaitingForever(const fs::path& path) {
+  try {
+    if (const std::optional<InodeKey> key = Acquire(path, LockMode::kExclusive, {}, Wait::kForever))
+      return FileLock(Key{key->first, key->second}, false);
+  } catch (const LockUnavailableError&) {
+    // Not lockable: the write that follows fails on its own, naming its file.
+  }
+  return FileLock();
+}
+
+FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::function<void(std::string_view)>& waiting,
+                            const std::function<bool(const fs::path&)>& prepare) {
+  const fs::path parent = path.parent_path();
+  for (;;) {
+    if (std::optional<FileLock> existing = IfExists(path, LockMode::kExclusive, waiting)) return std::move(*existing);
+    RemoveStoppedProcessEntries(parent, kNewFolderPrefix);
+    // No stop between the private folder made and its removal or its rename into place.
+    const StopsHeld stops_held;
+    std::string made = (parent / (ProcessTag(kNewFolderPrefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(made.data())) throw NotMade(path, errno);
+    std::error_code ignored;
+    const auto give_up = [&](int error) {
+      fs::remove_all(made, ignored);
+      throw NotMade(path, error);
+    };
+    if (::chmod(made.c_str(), mode & 07777) != 0) give_up(errno);
+    if (prepare && !prepare(made)) give_up(errno);
+    // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
+    const std::optional<InodeKey> key = Acquire(made, LockMode::kExclusive, {}, Wait::kForever);
+    if (!key) give_up(ENOENT);
+    std::optional<FileLock> lock(FileLock(Key{key->first, key->second}, true));
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return std::move(*lock);
+    const int error = errno;
+    lock.reset();
+    fs::remove_all(made, ignored);
+    // Another process put its folder there first: lock that one.
+    if (error == EEXIST || error == ENOTEMPTY) continue;
+    throw NotMade(path, error);
+  }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : key_(other.key_), held_(std::exchange(other.held_, false)), made_(std::exchange(other.made_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  key_ = other.key_;
+  held_ = std::exchange(other.held_, false);
+  made_ = std::exchange(other.made_, false);
+  return *this;
+}
+
+FileLock::~FileLock() { Release(); }
+
+void FileLock::Release() noexcept {
+  if (!std::exchange(held_, false)) return;
   const std::lock_guard<std::mutex> guard(held_mutex);
-  auto held = HeldLocks().find(key_);
+  auto held = HeldLocks().find(InodeKey{key_.device, key_.inode});
   if (held == HeldLocks().end() || --held->second.scopes > 0) return;
   ::close(held->second.descriptor);  // closing the descriptor releases the lock
   HeldLocks().erase(held);

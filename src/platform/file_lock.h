@@ -1,16 +1,21 @@
-// A lock that processes take on a file or folder path while they read, decide and write it, so that
-// two commands working on one path at once run one after the other, or the second one is told who
-// holds it, instead of both deciding on what they read before the other wrote.
+// A lock that processes take on a file or folder while they read, decide and write it, so that two
+// commands working on one project (or one staging folder) at once run one after the other, or the
+// second one is told who holds it, instead of both deciding on what they read before the other wrote.
 //
-// The lock is a flock on a file of the lock folder (LockFolder), named by a hash of the path's
-// absolute, normalised form (links resolved as far as the path exists): no lock file is ever made
-// beside the locked path, where a listing, a packing or a file manager would meet it. The files stay
-// in the lock folder (removing one would let a later locker lock another file of the same name).
+// The lock is a flock on the file or folder itself, on a descriptor opened for reading only: anyone who
+// may read a thing may lock it, no lock file is made anywhere, and no setting or file mode decides
+// which processes meet: every process that works on the same folder locks the same inode. A lock held
+// on a folder that was then moved away (an exchange put another folder in its place) is seen by the
+// next taker, who locks what the path names now. The holders of a lock are named from the kernel's
+// lock table (/proc/locks).
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,8 +28,8 @@ enum class LockMode {
 };
 
 // The lock is held by another process beyond the wait: what() is the refusal, naming the path (its
-// absolute, normalised form, as the lock names it) and the process that holds it ("PATH is in use by
-// process 1234 (kdxml host-recalc P)").
+// absolute, normalised form) and the process that holds it ("PATH is in use by process 1234 (kdxml
+// host-recalc P); try again once it has ended").
 class LockBusyError : public std::runtime_error {
  public:
   LockBusyError(const std::filesystem::path& path, const std::string& holder);
@@ -34,41 +39,31 @@ class LockBusyError : public std::runtime_error {
   std::string holder_;
 };
 
-// The lock cannot be taken at all: the lock folder or the lock file cannot be made (a full or read-only
-// disk, KDXML_LOCK_DIR naming a file) or the operating system refuses the lock. what() names the path,
-// the reason and the setting that chooses another lock folder ("cannot lock PATH: the lock folder F
-// cannot be made (REASON); KDXML_LOCK_DIR names another lock folder"). A command never runs unlocked.
+// The lock cannot be taken at all: the thing cannot be opened (no right to read it), a folder to be
+// made cannot be made, or the operating system refuses the lock. what() names the path and the real
+// reason ("cannot lock PATH: 没有访问权限"). A command never runs on what it could not lock.
 class LockUnavailableError : public std::runtime_error {
  public:
-  LockUnavailableError(const std::filesystem::path& path, const std::string& reason);
+  LockUnavailableError(const std::filesystem::path& path, const std::string& reason, int error_number = 0);
+  // The operating system's error behind it (errno), 0 when there is none.
+  int error_number() const { return error_number_; }
+
+ private:
+  int error_number_;
 };
 
-// The name of a program folder's own lock folder, at its top: hidden, in no projects or staging folder.
-inline constexpr std::string_view kLockFolderName = ".kdxml-locks";
-
-// The folder of the lock files: KDXML_LOCK_DIR; else the lock folder of the program folder this process
-// works in (UseLocksOfProgramFolder), which every user of the program folder shares, made as open to
-// them as the program folder is; else, in a process that knows no program folder,
-// "/tmp/kdxml-locks-uid<uid>" (the system's temporary folder whatever TMPDIR says, so that every command
-// of the user meets the same locks), made private to the user. Commands meet each other's locks only
-// in one lock folder.
-std::filesystem::path LockFolder();
-// Declares the program folder the process works in: its lock folder (kLockFolderName in it) becomes
-// the default. The empty path goes back to the temporary folder's.
-void UseLocksOfProgramFolder(const std::filesystem::path& program_folder);
 // How long a lock that another process holds is waited for: KDXML_LOCK_WAIT in seconds (0: not at
 // all), else 5 seconds.
 std::chrono::milliseconds LockWait();
-// The lock file of `path` in the lock folder (whether or not it exists).
-std::filesystem::path LockFileOf(const std::filesystem::path& path);
 
-// Holds the lock of `path` in `mode` for the length of the scope. When another process holds it in a
-// mode that excludes ours, `waiting` (if given) is called once with the holders' text and the lock is
-// waited for up to LockWait() (no call when there is no wait); then LockBusyError. A lock this process holds
-// already on the path is shared by the nested scope (it never waits for itself), and held until the last
-// scope that holds it ends, in whatever order the scopes end. Held exclusively, the lock
-// file names this process and its command line (unless it is another user's file that this one may only
-// read: that is locked all the same). LockUnavailableError when the lock cannot be taken at all.
+// Holds the lock of the file or folder at `path` in `mode` for the length of the scope. When another
+// process holds it in a mode that excludes ours, `waiting` (if given) is called once with the holders'
+// text and the lock is waited for up to LockWait() (no call when there is no wait); then LockBusyError.
+// After the wait the path is looked at again: when another file or folder has taken its place meanwhile,
+// that one is locked. A lock this process holds already on the same file or folder is shared by the
+// nested scope (it never waits for itself), whatever the modes, and held until the last scope that holds
+// it ends, in whatever order the scopes end. LockUnavailableError when the lock cannot be taken at all,
+// also when nothing is at the path (any more).
 class FileLock {
  public:
   // Holds no lock.
@@ -77,14 +72,44 @@ class FileLock {
                     const std::function<void(std::string_view holders)>& waiting = {});
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&&) = delete;
+  // Lets go of the lock held (its scope), then takes over the other's.
+  FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+
+  // The lock of what is at `path`; nullopt when nothing is there (before the wait or after it).
+  static std::optional<FileLock> IfExists(const std::filesystem::path& path, LockMode mode,
+                                          const std::function<void(std::string_view holders)>& waiting = {});
+  // The lock of what is at `path` when no other process holds it now: nullopt when one does, or when
+  // nothing is there. Never waits.
+  static std::optional<FileLock> IfFree(const std::filesystem::path& path, LockMode mode);
+  // The folder at `path`, held exclusively. When nothing is there, the folder is made first under a
+  // private name beside it (".kdxml-new-<pid>-XXXXXX", which the next maker in that folder removes once
+  // its process has ended), given `mode` (the umask plays no part) and what `prepare` puts into it, locked,
+  // and only then renamed into place: no other process ever finds it there unlocked. made() tells
+  // whether it was made here. The folder above it must exist. `prepare` gives false with errno set to
+  // give up; then, and when the folder cannot be made, LockUnavailableError.
+  static FileLock OfFolder(const std::filesystem::path& path, mode_t mode,
+                           const std::function<void(std::string_view holders)>& waiting = {},
+                           const std::function<bool(const std::filesystem::path& made)>& prepare = {});
+  // Held exclusively, waited for as long as it takes, without a note: a short read-modify-write of a
+  // file in a folder (FolderLock). A folder that cannot be opened gives a FileLock that holds nothing.
+  static FileLock WaitingForever(const std::filesystem::path& path);
+
   bool locked() const { return held_; }
+  bool made() const { return made_; }
 
  private:
-  std::string key_;  // the lock file's name, the key of the process's held locks
+  struct Key {
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  FileLock(Key key, bool made) : key_(key), held_(true), made_(made) {}
+  void Release() noexcept;
+
+  Key key_;
   bool held_ = false;
+  bool made_ = false;
 };
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,20 +107,7 @@ bool RemoveFileDurably(const fs::path& target) {
   SyncDescriptorOf(target.parent_path(), true);
   return true;
 }
-FolderLock::FolderLock(const fs::path& folder)
-    : descriptor_(::open(folder.empty() ? "." : folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC)) {
-  if (descriptor_ < 0) return;
-  while (::flock(descriptor_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    ::close(descriptor_);
-    descriptor_ = -1;
-    return;
-  }
-}
-
-FolderLock::~FolderLock() {
-  if (descriptor_ >= 0) ::close(descriptor_);  // closing the descriptor releases the lock
-}
+FolderLock::FolderLock(const fs::path& folder) : lock_(FileLock::WaitingForever(folder.empty() ? fs::path(".") : folder)) {}
 
 fs::path ProcessSibling(const fs::path& target, std::string_view tag) {
   return target.parent_path() / (target.filename().string() + std::string(tag) + std::to_string(::getpid()));

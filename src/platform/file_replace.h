@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -46,19 +47,19 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
 // Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
 bool RemoveFileDurably(const fs::path& target);
 
-// An exclusive lock (flock) on a folder, held from construction to destruction; the constructor waits
-// while another process holds it. It serialises read-modify-write cycles of files in the folder that are
-// replaced whole (a lock on the file itself would go with the inode the rename replaces) and leaves no
-// file behind. A folder that cannot be opened is not locked (the write that follows then fails on its own).
+// An exclusive lock on a folder (a FileLock, waited for as long as it takes), held from construction
+// to destruction. It serialises read-modify-write cycles of files in the folder that are replaced whole
+// (a lock on the file itself would go with the inode the rename replaces) and leaves no file behind. A
+// folder this process holds already (a project a command holds) is shared with that lock. A folder that
+// cannot be opened is not locked (the write that follows then fails on its own).
 class FolderLock {
  public:
   explicit FolderLock(const fs::path& folder);
-  ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
  private:
-  int descriptor_ = -1;
+  FileLock lock_;
 };
 
 }  // namespace platform

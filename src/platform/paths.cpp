@@ -111,6 +111,12 @@ bool MakeDirectories(std::string_view path) {
   return false;
 }
 
+unsigned UsualFolderMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0777 & ~mask;
+}
+
 bool MakeDirectory(std::string_view path) {
   std::error_code made;
   fs::path resolved = ResolvePath(path);

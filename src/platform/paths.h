@@ -32,6 +32,8 @@ bool MakeDirectories(std::string_view path);
 // Creates one folder level (the parent must exist); true when it exists afterwards, else false with
 // errno saying why.
 bool MakeDirectory(std::string_view path);
+// The permissions a folder made now gets: 0777 less the process's umask.
+unsigned UsualFolderMode();
 
 // Whole-file read and write of bytes; false/empty on failure.
 bool ReadFileBytes(std::string_view path, std::string& bytes);

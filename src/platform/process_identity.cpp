@@ -55,10 +55,9 @@ std::string CommandLineOf(long pid) {
   return rest.empty() ? program : program + " " + rest;
 }
 
-std::string ProcessText(long pid) { return ProcessText(pid, CommandLineOf(pid)); }
-
-std::string ProcessText(long pid, std::string_view command) {
-  return "process " + std::to_string(pid) + (command.empty() ? "" : " (" + std::string(command) + ")");
+std::string ProcessText(long pid) {
+  const std::string command = CommandLineOf(pid);
+  return "process " + std::to_string(pid) + (command.empty() ? "" : " (" + command + ")");
 }
 
 }  // namespace platform

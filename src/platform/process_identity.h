@@ -1,5 +1,5 @@
-// Who a process is, for a file that it leaves behind to name its writer (a lock file, a project's mark
-// of unfinished work): a process id is given again once its process has ended, the id with the
+// Who a process is, for a file that it leaves behind to name its writer (a project's mark of unfinished
+// work): a process id is given again once its process has ended, the id with the
 // process's start time is not. A later reader then tells a writer that still runs from one that ended.
 #pragma once
 
@@ -23,7 +23,5 @@ std::string CommandLineOf(long pid);
 // How a message names a process: "process 1234 (kdxml host-recalc P)", the command line left out when
 // it cannot be read.
 std::string ProcessText(long pid);
-// The same with the command line as it was recorded (a lock file names its holder's).
-std::string ProcessText(long pid, std::string_view command);
 
 }  // namespace platform

@@ -1,15 +1,20 @@
 #include "staging/staging_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "staging/staging_schema.h"
 #include "common/files.h"
 #include "common/settings.h"
 #include "platform/lock_notes.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace staging {
 
@@ -57,13 +62,46 @@ std::string StagingTemplatePath() { return HostExeFolder() + "\\" + std::string(
 
 std::string StagingDbPath(std::string_view folder) { return std::string(folder) + "\\" + std::string(kStagingDbName); }
 
+namespace {
+
+// A staging folder is shared by every user of the program folder who opens a file of that name: it is
+// made as open as the folder of the staging folders is (less its sticky bit), whatever the umask.
+unsigned SharedFolderMode(const std::filesystem::path& parent) {
+  struct stat status {};
+  return ::stat(parent.c_str(), &status) == 0 ? status.st_mode & 0777 : platform::UsualFolderMode();
+}
+
+// Deletes what an earlier load left in the folder: folders through DeleteTree (inside the program's
+// folders only), files and links (as links) one by one.
+void EmptyStagingFolder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    entries.push_back(it->path());
+  for (const fs::path& entry : entries) {
+    if (fs::is_directory(fs::symlink_status(entry, error)))
+      DeleteTree(platform::PathText(entry));
+    else
+      fs::remove(entry, error);
+  }
+}
+
+}  // namespace
+
 void StagingFolderHold::Hold(const std::string& folder) {
-  const std::filesystem::path path = platform::ResolvePath(folder);
+  namespace fs = std::filesystem;
+  const fs::path path = platform::ResolvePath(folder);
   if (lock_ && path == folder_) return;
-  platform::FileLock lock(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
-  // FileLock cannot be assigned: the earlier one goes, then the new one moves in.
-  lock_.reset();
-  lock_.emplace(std::move(lock));
+  // The lock is the folder's own: made when missing (its parent first), and a link standing where the
+  // folder belongs is removed as a link, never followed to lock what it points to.
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
+  if (!platform::MakeDirectories(platform::PathText(path.parent_path())))
+    throw platform::LockUnavailableError(path, "the folder " + platform::PathText(path.parent_path()) +
+                                                   " cannot be made (" + platform::SystemReasonText(errno) + ")",
+                                         errno);
+  lock_ = platform::FileLock::OfFolder(path, SharedFolderMode(path.parent_path()), platform::LockWaitingNote(path));
   folder_ = path;
 }
 
@@ -79,9 +117,10 @@ StagingPrepared PrepareStagingFolder(const std::string& folder) {
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     fs::remove(path, error);  // the link only: nothing is deleted through it
-  } else {
+  } else if (platform::DirectoryExists(folder)) {
+    // Emptied, not removed: the folder itself is what its window holds locked.
     if (platform::FileExists(database)) DeleteFiles(database);
-    DeleteTree(folder);
+    EmptyStagingFolder(path);
   }
   if (!platform::DirectoryExists(folder)) platform::MakeDirectories(folder);
   if (!platform::DirectoryExists(folder) || fs::is_symlink(fs::symlink_status(path, error))) {

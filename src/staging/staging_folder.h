@@ -33,15 +33,18 @@ enum class StagingPrepared {
   kNoTemplate,     // the template is missing, unreadable or could not be copied
 };
 
-// The staging folder a window works in, held (platform::FileLock, exclusive) from before it is prepared
-// until the window is done with it. Folders are named by project name and slot only, so two windows
-// of two processes may meet in one: the second waits for the first (the wait's note in force,
-// platform::LockWaitingNote), then is refused naming it, and never deletes what the first reads.
+// The staging folder a window works in, held (platform::FileLock, exclusive, on the folder itself) from
+// before it is prepared until the window is done with it. Folders are named by project name and slot
+// only, so two windows of two processes, of one user or two, may meet in one: the second waits for the
+// first (the wait's note in force, platform::LockWaitingNote), then is refused naming it, and never
+// deletes what the first reads.
 class StagingFolderHold {
  public:
   // Holds `folder` and lets go of the folder held before; holding the folder held already changes
-  // nothing. LockBusyError when another process holds it beyond the wait, LockUnavailableError when
-  // no lock can be had; the folder held before stays held then.
+  // nothing. A missing folder is made (platform::FileLock::OfFolder) as open to others as the folder
+  // that holds it, whatever the umask, so that every user of the program folder may use it after; a
+  // link in its place is removed first. LockBusyError when another process holds it beyond the wait,
+  // LockUnavailableError when it cannot be made or locked; the folder held before stays held then.
   void Hold(const std::string& folder);
   void Release();
 
@@ -50,9 +53,10 @@ class StagingFolderHold {
   std::optional<platform::FileLock> lock_;
 };
 
-// Empties the folder of an earlier load and puts a fresh copy of the template into it. The old folder
-// is removed with DeleteTree, which deletes only inside the program's staging folder and never follows
-// a link; a link standing where the folder belongs is removed as a link. The copy is checked: the
+// Empties the folder of an earlier load (the folder itself stays: it is what its window holds locked)
+// and puts a fresh copy of the template into it. Folders in it are removed with DeleteTree, which
+// deletes only inside the program's staging folder and never follows a link; a link standing where the
+// folder belongs is removed as a link. The copy is checked: the
 // result says whether ztb.db now holds the template's bytes. The caller holds the folder
 // (StagingFolderHold) while it prepares, fills and reads it.
 StagingPrepared PrepareStagingFolder(const std::string& folder);

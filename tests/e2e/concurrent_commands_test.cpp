@@ -1,8 +1,9 @@
-// Two commands at once on one project or one target. The test plays the first command: it holds the
-// project's (or the target's) lock as a running command does, and starts the second one, which either
-// waits for the lock (seen through its note, then let go) or, given no time to wait, refuses naming the
-// holder. Where the first command must be a real one, it is held at one of its durable steps
-// (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP) and continued afterwards. Nothing here waits on time.
+// Two commands at once on one project, one staging folder or one target. The test plays the first
+// command: it holds the project's lock (the folder's own) as a running command does, and starts the
+// second one, which either waits for the lock (seen through its note, then let go) or, given no time to
+// wait, refuses naming the holder. Where the first command must be a real one, it is held at one of its
+// durable steps (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP) and continued afterwards. No lock
+// setting of either makes them miss each other. Nothing here waits on time.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 class ConcurrentCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The test's locks and the commands' meet in one lock folder of the test's own.
-    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
     ::setenv("KDXML_LOCK_WAIT", "0", 1);
     ASSERT_EQ(Run({"init-host"}), 0) << output_;
   }
@@ -106,13 +105,12 @@ TEST_F(ConcurrentCommandsTest, EveryCommandOnAProjectAnotherOneWritesIsRefusedNa
       {{"check", "P"}},
       {{"pack-project", "P", InRoot("P.V17")}, true},
   };
-  // This test is the recalculation at work: it holds the project and has marked it. Its lock is in the
-  // commands' lock folder, or in another one they do not see: then its mark alone names it.
+  // This test is the recalculation at work: it holds the project and has marked it. The commands meet
+  // its lock whatever lock setting they have (a setting of old, KDXML_LOCK_DIR, moves nothing).
   for (const fs::path& lock_folder : {scratch_.path() / "locks", scratch_.path() / "other-locks"}) {
     SCOPED_TRACE(lock_folder.string());
     ::setenv("KDXML_LOCK_DIR", lock_folder.c_str(), 1);
     std::optional<platform::FileLock> running(std::in_place, project);
-    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
     ASSERT_TRUE(MarkRecalculationStarted(project.string()));
     const e2e::Listing before = e2e::ListingOf(project);
     for (const Case& c : cases) {
@@ -156,8 +154,7 @@ TEST_F(ConcurrentCommandsTest, ASecondWriterWaitsForTheFirstAndThenRunsOnWhatItL
 
 // An import without --project-no holds the project from the moment its number is answered: held
 // mid-way (its project made and marked), every other command finds the project in use by it, never
-// stopped, and the import then completes it. So too when the import locks in another lock folder (of
-// another setting): its mark names it.
+// stopped, and the import then completes it, whatever lock setting the import has.
 TEST_F(ConcurrentCommandsTest, AnImportHoldsItsProjectWhileItRuns) {
   ASSERT_EQ(Run({"make-sample", InRoot("招标.gxzb"), "--units", "2", "--items", "3"}), 0) << output_;
   struct Case {
@@ -203,25 +200,65 @@ TEST_F(ConcurrentCommandsTest, AnImportHoldsItsProjectWhileItRuns) {
   EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
 }
 
+// A second writer of one project, of one staging folder, or a reader of a project being written never
+// goes ahead while the first runs, whatever KDXML_LOCK_DIR each has: the first is held at a durable
+// step of its work, the second (given no time to wait) is refused naming it, and the first then
+// completes what it started.
+TEST_F(ConcurrentCommandsTest, TwoCommandsOnOneThingMeetWhateverLockSettingEachHas) {
+  MakeProject();
+  ASSERT_EQ(Run({"make-sample", InRoot("控制价.gxtb"), "--control-price", "--units", "2", "--items", "3"}), 0);
+  ASSERT_EQ(Run({"make-sample", InRoot("投标.gxtb"), "--bid", "--units", "2", "--items", "3"}), 0);
+  const std::string project = (Projects() / "P").string();
+  struct Case {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    std::string held;  // what the second finds in use
+  };
+  const Case cases[] = {
+      {{"import-headless", InRoot("控制价.gxtb"), project, "--overwrite"},
+       {"import-headless", InRoot("招标.gxzb"), project, "--overwrite"},
+       project},
+      {{"host-recalc", "P"}, {"import-headless", InRoot("控制价.gxtb"), project, "--overwrite"}, project},
+      {{"host-recalc", "P"}, {"check", "P"}, project},
+      {{"browse", InRoot("投标.gxtb")}, {"browse", InRoot("投标.gxtb")}, "TMP/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first.front() + " then " + c.second.front());
+    const fs::path output = scratch_.path() / "first.txt";
+    const int first = Start(c.first, output,
+                            {{"KDXML_CRASH_AFTER", "1"}, {"KDXML_KILL_SIGNAL", "STOP"},
+                             {"KDXML_LOCK_DIR", (scratch_.path() / "LA").string()}});
+    ASSERT_GT(first, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
+    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "LB").c_str(), 1);
+    EXPECT_EQ(Run(c.second), 1) << output_;
+    ::unsetenv("KDXML_LOCK_DIR");
+    EXPECT_NE(output_.find(" is in use by process " + std::to_string(first) + " ("), std::string::npos) << output_;
+    EXPECT_NE(output_.find(c.held), std::string::npos) << output_;
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    EXPECT_EQ(fixtures::WaitKdxml(first), 0) << fixtures::ReadFile(output);
+  }
+  // What the first ones left is whole: the project checks, recalculated.
+  EXPECT_EQ(Run({"check", "P"}), 0) << output_;
+}
+
+// An export never writes over a file it did not find there: a file that another export wrote meanwhile
+// is kept (the second is refused) unless --overwrite.
 TEST_F(ConcurrentCommandsTest, TwoExportsToOneFileWriteItOnceAndTheSecondIsRefused) {
   MakeProject();
   const std::vector<std::string> export_command = {"export", "P",      InRoot("out.xml"),
                                                    "--kind", "tender", "--continue"};
-  {
-    // An export to the same file at work.
-    platform::FileLock first(Root() / "out.xml");
-    EXPECT_EQ(Run(export_command), 1) << output_;
-    EXPECT_NE(output_.find(InRoot("out.xml") + Holder()), std::string::npos) << output_;
-    EXPECT_FALSE(fs::exists(Root() / "out.xml"));
-  }
   ASSERT_EQ(Run(export_command), 0) << output_;
   const std::string written = fixtures::ReadFile(Root() / "out.xml");
   EXPECT_EQ(Run(export_command), 1) << output_;
   EXPECT_NE(output_.find("exists; --overwrite replaces it"), std::string::npos) << output_;
   EXPECT_EQ(fixtures::ReadFile(Root() / "out.xml"), written);
-  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
 }
 
+// Two archive imports into one new folder: the first, held before it puts its project in place, finds
+// the second's there and keeps it.
 TEST_F(ConcurrentCommandsTest, TwoArchiveImportsIntoOneTargetImportOnceAndTheSecondIsRefused) {
   if (!platform::FindProgram("7z")) GTEST_SKIP() << "7z is not installed";
   ASSERT_EQ(Run({"make-project", InRoot("别处.V17"), "--version", "V17", "--units", "1", "--items", "3"}), 0)
@@ -229,19 +266,20 @@ TEST_F(ConcurrentCommandsTest, TwoArchiveImportsIntoOneTargetImportOnceAndTheSec
   const std::vector<std::string> import = {"convert", "import", InRoot("别处.V17"), "--host-version", "16",
                                            "--rule",  "国标"};
   const fs::path target = Projects() / "别处";
-  {
-    // An import into the same folder at work.
-    platform::FileLock first(target);
-    EXPECT_EQ(Run(import), 1) << output_;
-    EXPECT_NE(output_.find(target.string() + Holder()), std::string::npos) << output_;
-    EXPECT_FALSE(fs::exists(target));
-  }
+  const fs::path output = scratch_.path() / "first.txt";
+  const int first = Start(import, output, {{"KDXML_CRASH_AFTER", "1"}, {"KDXML_KILL_SIGNAL", "STOP"}});
+  ASSERT_GT(first, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(output);
+  EXPECT_FALSE(fs::exists(target));
   ASSERT_EQ(Run(import), 0) << output_;
   const e2e::Listing imported = e2e::ListingOf(target);
-  EXPECT_EQ(Run(import), 1) << output_;
-  EXPECT_NE(output_.find("未导入，工程 别处 保持原样。"), std::string::npos) << output_;
+  ASSERT_EQ(::kill(first, SIGCONT), 0);
+  EXPECT_EQ(fixtures::WaitKdxml(first), 1) << fixtures::ReadFile(output);
+  EXPECT_NE(fixtures::ReadFile(output).find("未导入，工程 别处 保持原样。"), std::string::npos)
+      << fixtures::ReadFile(output);
   EXPECT_EQ(e2e::ChangedEntries(imported, e2e::ListingOf(target)), std::vector<std::string>{});
-  EXPECT_EQ(LockFilesInRoot(), std::vector<std::string>{});
 }
 
 }  // namespace

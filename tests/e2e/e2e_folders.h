@@ -13,22 +13,15 @@
 #include <vector>
 
 #include "fixtures/scratch_folder.h"
-#include "platform/file_lock.h"
 
 namespace e2e {
 
 // Every entry under a folder, by relative path: a file with its bytes, a folder with "<dir>".
 using Listing = std::map<std::string, std::string>;
 
-// The program folder's lock folder is left out: a lock file is no content, and stays once made.
 inline Listing ListingOf(const std::filesystem::path& folder) {
   Listing listing;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder); it != std::filesystem::end(it); ++it) {
-    const std::filesystem::directory_entry& entry = *it;
-    if (entry.path().filename() == platform::kLockFolderName) {
-      it.disable_recursion_pending();
-      continue;
-    }
+  for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().lexically_relative(folder).string();
     // A FIFO (a damaged project's) is listed, never read: a read would wait for a writer.
     listing[name] = entry.is_directory() ? "<dir>" : entry.is_regular_file() ? fixtures::ReadFile(entry.path()) : "<special>";

@@ -37,13 +37,10 @@ bool HasLine(const std::string& text, const std::string& start, const std::strin
 class FoldersInUseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The test's locks and the commands' meet in one lock folder of the test's own.
-    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
     ::setenv("KDXML_LOCK_WAIT", "0", 1);
     ASSERT_EQ(Run({"init-host"}, output_), 0) << output_;
   }
   void TearDown() override {
-    ::unsetenv("KDXML_LOCK_DIR");
     ::unsetenv("KDXML_LOCK_WAIT");
   }
 

@@ -19,7 +19,6 @@
 #include "fixtures/scratch_folder.h"
 #include "hostgen/samples/sample_xml.h"
 #include "platform/db/connection.h"
-#include "platform/file_lock.h"
 #include "platform/text.h"
 
 namespace {
@@ -83,16 +82,11 @@ class HostProgramPoints : public ::testing::Test {
   fs::path control_price = scratch.path() / "控制价.gxtb";
 };
 
-// Every entry under a folder but the runs' own output files and the lock files, by relative path: a
-// file with its bytes, a folder with "<dir>".
+// Every entry under a folder but the runs' own output files, by relative path: a file with its bytes,
+// a folder with "<dir>".
 std::map<std::string, std::string> ListingOf(const fs::path& folder) {
   std::map<std::string, std::string> listing;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
-    const fs::directory_entry& entry = *it;
-    if (entry.path().filename() == platform::kLockFolderName) {
-      it.disable_recursion_pending();
-      continue;
-    }
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().lexically_relative(folder).string();
     if (name == "out.txt" || name == "err.txt" || name == "input.txt") continue;
     listing[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
@@ -781,23 +775,6 @@ TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
   }
   EXPECT_EQ(ReadFile(whole / first_unit / "备注.txt"), "the user's");
   EXPECT_EQ(ReadFile(whole / "资料" / "说明.txt"), "the user's");
-}
-
-// A command whose lock cannot be taken says why and does not run.
-TEST_F(HostProgramPoints, ACommandThatCannotTakeItsLockIsRefusedNamingWhy) {
-  const fs::path not_a_folder = scratch.path() / "锁";
-  WriteFile(not_a_folder, "a file");
-  const std::vector<std::pair<std::string, std::string>> lock_dir = {
-      {"KDXML_LOCK_DIR", not_a_folder.string()}};
-  const HostRun import =
-      Kdxml({"--root", Root(), "import", tender.string(), "--project-no", "P"}, {}, "", lock_dir);
-  EXPECT_EQ(import.status, 1) << import.out << import.err;
-  EXPECT_NE(
-      import.err.find("kdxml: cannot lock " + (root / "用户文件" / "P").string() + ": the lock folder " +
-                      not_a_folder.string() + " is no folder; KDXML_LOCK_DIR names another lock folder"),
-      std::string::npos)
-      << import.err;
-  EXPECT_FALSE(fs::exists(root / "用户文件" / "P"));
 }
 
 // The two ways on from a re-import under the number of a stopped import: its folder to delete first.

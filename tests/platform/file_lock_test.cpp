@@ -1,9 +1,12 @@
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,24 +15,21 @@
 
 #include "fixtures/scratch_folder.h"
 #include "platform/file_replace.h"
+#include "platform/ini.h"
+#include "platform/system_reason.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test has a lock folder of its own and no wait, unless it sets one.
+// Each test locks folders of its own, with no wait unless it sets one.
 class FileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "locks").c_str(), 1);
     ::setenv("KDXML_LOCK_WAIT", "0", 1);
     fs::create_directories(Project());
   }
-  void TearDown() override {
-    ::unsetenv("KDXML_LOCK_DIR");
-    ::unsetenv("KDXML_LOCK_WAIT");
-    platform::UseLocksOfProgramFolder({});
-  }
+  void TearDown() override { ::unsetenv("KDXML_LOCK_WAIT"); }
   fs::path Project() const { return scratch_.path() / "用户文件" / "P"; }
 
   // Runs `body` in a child process; its exit status (-1 when it did not exit).
@@ -52,53 +52,115 @@ class FileLockTest : public ::testing::Test {
       }
     });
   }
+  std::vector<std::string> EntriesOfScratch() const {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_.path())) entries.push_back(entry.path().string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
 
   fixtures::ScratchFolder scratch_;
 };
 
-TEST_F(FileLockTest, TheLockFileLivesInTheLockFolderNamedByTheNormalisedPath) {
+// The lock is the folder's own: every spelling of it meets it, another folder does not, and nothing is
+// written anywhere to take it (no lock file, no setting that moves it).
+TEST_F(FileLockTest, TheLockIsTheFolderItselfWhateverItsSpellingOrTheSettings) {
   const fs::path link = scratch_.path() / "link";
   fs::create_directory_symlink(Project(), link);
-  const fs::path lock_file = platform::LockFileOf(Project());
-  EXPECT_EQ(lock_file.parent_path(), scratch_.path() / "locks");
-  // Every spelling of one folder is one lock; another folder has another.
-  for (const fs::path& spelling : {Project() / "", Project() / "." / "", link, Project() / ".." / "P",
-                                   fs::relative(Project(), fs::current_path())})
-    EXPECT_EQ(platform::LockFileOf(spelling), lock_file) << spelling;
-  EXPECT_NE(platform::LockFileOf(Project().parent_path() / "Q"), lock_file);
-
+  fs::create_directories(Project().parent_path() / "Q");
+  const std::vector<std::string> before = EntriesOfScratch();
   platform::FileLock lock(Project());
   ASSERT_TRUE(lock.locked());
-  EXPECT_TRUE(fs::exists(lock_file));
-  // Nothing beside the project or in its folder.
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(Project().parent_path()))
-    entries.push_back(entry.path().string());
-  for (const auto& entry : fs::directory_iterator(Project())) entries.push_back(entry.path().string());
-  EXPECT_EQ(entries, std::vector<std::string>{Project().string()});
+  ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "other-locks").c_str(), 1);
+  for (const fs::path& spelling : {Project() / "", Project() / "." / "", link, Project() / ".." / "P",
+                                   fs::relative(Project(), fs::current_path())})
+    EXPECT_EQ(ChildLocks(spelling, platform::LockMode::kShared), 1) << spelling;
+  ::unsetenv("KDXML_LOCK_DIR");
+  EXPECT_EQ(ChildLocks(Project().parent_path() / "Q", platform::LockMode::kExclusive), 0);
+  EXPECT_EQ(EntriesOfScratch(), before);
 }
 
-// A process that works in a program folder locks in that folder's own lock folder, which every user of
-// the program folder shares; KDXML_LOCK_DIR chooses another, whose locks no one in the first meets.
-TEST_F(FileLockTest, AProgramFolderHasALockFolderItsUsersShare) {
-  const fs::path program = scratch_.path() / "program";
-  fs::create_directories(program);
-  fs::permissions(program, static_cast<fs::perms>(0775));
-  ::unsetenv("KDXML_LOCK_DIR");
-  platform::UseLocksOfProgramFolder(program);
-  EXPECT_EQ(platform::LockFileOf(Project()).parent_path(), program / ".kdxml-locks");
-  {
-    platform::FileLock lock(Project());
-    // As open as the program folder (here to its group), and no user removes another's lock file.
-    EXPECT_EQ(fs::status(program / ".kdxml-locks").permissions(), static_cast<fs::perms>(01775));
-    EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kShared), 1);
-    ::setenv("KDXML_LOCK_DIR", (scratch_.path() / "other-locks").c_str(), 1);
-    EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kExclusive), 0);
-    ::unsetenv("KDXML_LOCK_DIR");
+// A taker that waited on a folder that another one then moved away locks what the path names now.
+TEST_F(FileLockTest, AWaiterLocksWhatThePathNamesOnceTheHolderLetsGo) {
+  ::setenv("KDXML_LOCK_WAIT", "600", 1);
+  int waiting[2], go[2];
+  ASSERT_EQ(::pipe(waiting), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  // Forked before the lock is taken: a child would otherwise share the held descriptor, and its lock.
+  const pid_t waiter = ::fork();
+  if (waiter == 0) {
+    char byte = 'w';
+    if (::read(go[0], &byte, 1) != 1) ::_exit(3);
+    try {
+      platform::FileLock lock(Project(), platform::LockMode::kExclusive, [&](std::string_view) {
+        if (::write(waiting[1], &byte, 1) != 1) ::_exit(3);
+      });
+      // Locked, the path must name the new folder, whose file says so.
+      ::_exit(fs::exists(Project() / "new") ? 0 : 2);
+    } catch (...) {
+      ::_exit(1);
+    }
   }
-  // A process that knows no program folder locks in the user's folder of the temporary folder.
-  platform::UseLocksOfProgramFolder({});
-  EXPECT_EQ(platform::LockFolder(), fs::path("/tmp") / ("kdxml-locks-uid" + std::to_string(::geteuid())));
+  ASSERT_GT(waiter, 0);
+  std::optional<platform::FileLock> old_folder(std::in_place, Project());
+  char byte = 'g';
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  ASSERT_EQ(::read(waiting[0], &byte, 1), 1);
+  // The holder puts a new folder in the old one's place, holds it too, and lets go of the old one.
+  fs::rename(Project(), Project().parent_path() / "P.old");
+  fs::create_directories(Project());
+  fixtures::WriteFile(Project() / "new", "");
+  std::optional<platform::FileLock> new_folder(std::in_place, Project());
+  old_folder.reset();
+  // The waiter wakes on the old folder, finds it gone from the path and waits for the new one.
+  ASSERT_EQ(::read(waiting[0], &byte, 1), 1);
+  new_folder.reset();
+  int status = 0;
+  ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {waiting[0], waiting[1], go[0], go[1]}) ::close(fd);
+}
+
+// A folder that is not there yet is made where no one sees it, filled, locked and only then put in
+// place; one that is there is locked as it is.
+TEST_F(FileLockTest, AFolderToMakeAppearsLockedWithWhatItWasMadeWith) {
+  const fs::path folder = Project().parent_path() / "新";
+  ::umask(077);
+  platform::FileLock made = platform::FileLock::OfFolder(folder, 0755, {}, [](const fs::path& private_folder) {
+    fixtures::WriteFile(private_folder / "mark", "m");
+    return true;
+  });
+  ::umask(022);
+  EXPECT_TRUE(made.made());
+  EXPECT_EQ(fixtures::ReadFile(folder / "mark"), "m");
+  EXPECT_EQ(fs::status(folder).permissions(), static_cast<fs::perms>(0755));  // the umask plays no part
+  EXPECT_EQ(ChildLocks(folder, platform::LockMode::kShared), 1);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.parent_path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"P", "新"}));
+  // Made already: locked as it stands (here by this process's own scope).
+  const platform::FileLock again = platform::FileLock::OfFolder(folder, 0755);
+  EXPECT_FALSE(again.made());
+
+  // A maker that gives up leaves nothing; a folder that cannot be made says why.
+  const fs::path other = Project().parent_path() / "另";
+  EXPECT_THROW(platform::FileLock::OfFolder(other, 0755, {}, [](const fs::path&) {
+                 errno = ENOSPC;
+                 return false;
+               }),
+               platform::LockUnavailableError);
+  EXPECT_FALSE(fs::exists(other));
+  const fs::path file = scratch_.path() / "a-file";
+  fixtures::WriteFile(file, "not a folder");
+  try {
+    platform::FileLock::OfFolder(file / "P", 0755);
+    ADD_FAILURE() << "made under a file";
+  } catch (const platform::LockUnavailableError& refused) {
+    EXPECT_EQ(std::string(refused.what()), "cannot lock " + (file / "P").string() + ": the folder cannot be made (" +
+                                               platform::SystemReasonText(ENOTDIR) + ")");
+  }
+  EXPECT_EQ(fixtures::ReadFile(file), "not a folder");
 }
 
 TEST_F(FileLockTest, ReadersShareTheLockAndAWriterHasItAlone) {
@@ -203,30 +265,13 @@ TEST_F(FileLockTest, ASecondLockerWaitsUntilTheFirstLetsGo) {
   for (int fd : {held[0], held[1], waiting[0], waiting[1], release[0], release[1]}) ::close(fd);
 }
 
-// A lock folder that cannot be made or is none never lets a scope run unlocked: it is refused, naming
-// the path, why, and the setting that chooses another lock folder.
-TEST_F(FileLockTest, ALockThatCannotBeTakenIsRefusedNamingWhy) {
-  const fs::path file = scratch_.path() / "a-file";
-  fixtures::WriteFile(file, "not a folder");
-  const struct {
-    fs::path lock_folder;
-    std::string reason;
-  } cases[] = {
-      {file, "the lock folder " + file.string() + " is no folder"},
-      {file / "locks", "the lock folder " + (file / "locks").string() + " cannot be made (Not a directory)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lock_folder.string());
-    ::setenv("KDXML_LOCK_DIR", c.lock_folder.c_str(), 1);
-    try {
-      platform::FileLock lock(Project());
-      ADD_FAILURE() << "locked: " << lock.locked();
-    } catch (const platform::LockUnavailableError& refused) {
-      EXPECT_EQ(std::string(refused.what()), "cannot lock " + Project().string() + ": " + c.reason +
-                                                 "; KDXML_LOCK_DIR names another lock folder");
-    }
-  }
-  EXPECT_EQ(fixtures::ReadFile(file), "not a folder");
+// A folder's read-modify-write lock is the same lock as the one a command holds on the folder: taken
+// inside the command's own scope it shares it (never waiting for itself), and another process's waits.
+TEST_F(FileLockTest, AnIniWriteInAFolderThisProcessHoldsSharesItsLock) {
+  const platform::FileLock project(Project(), platform::LockMode::kShared);
+  platform::WriteIniValue((Project() / "000.GC").string(), "工程档案", "工程号", "P");
+  EXPECT_EQ(platform::ReadIniValue((Project() / "000.GC").string(), "工程档案", "工程号"), "P");
+  EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kExclusive), 1);
 }
 
 TEST(PlaceFile, AKeptTargetIsNeverReplacedAndAMissingOneIsMade) {

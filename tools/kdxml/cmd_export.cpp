@@ -121,9 +121,6 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The export refreshes the units' 000.GC: it writes the project.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
-    // Two commands writing one file run one after the other: the second finds the first's file.
-    const auto out_lock = LockForCommand(options, out, platform::LockMode::kExclusive);
-    if (!out_lock) return refused();
     const bool out_existed = platform::PathExists(out);
     if (out_existed && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;
@@ -144,8 +141,8 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     const xml_export::ExportOutcome outcome =
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
     NoteDeclinedQuestion(outcome);
-    // A file that appeared meanwhile (written by a command that takes no lock) is kept: the job's
-    // no-replace rename refused to take its place.
+    // A file that another command wrote meanwhile is kept: the job's no-replace rename refused to take
+    // its place.
     if (!outcome.written && !out_existed && platform::PathExists(out))
       RefuseExistingTarget(options, out, export_options->overwrite);
     options.exit_code = outcome.Succeeded() ? 0 : 1;

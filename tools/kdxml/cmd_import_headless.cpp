@@ -78,20 +78,22 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())
       return RefuseCommand(options, refusal + ": PROJECT_DIR names one project's folder");
     if (RefuseHostFile(options, {project, "PROJECT_DIR"})) return;
-    const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
-    if (!project_lock) return;
+    // A missing folder is made (marked) and held before anything is decided: the import makes its project.
+    const auto project_hold = HoldImportTarget(options, project);
+    if (!project_hold) return;
+    const bool replacing = !project_hold->made();
     // The folder of an import that was stopped holds no project, only its mark: importing again
     // completes it without --overwrite. A whole project is replaced only when asked, and only a project:
     // a folder of other projects or of other files stays as it is.
-    const ProjectMark mark = MarkOf(platform::PathText(project));
-    // A mark whose writer still runs (it locks in another lock folder) is a project in use: refused.
+    const ProjectMark mark = replacing ? MarkOf(platform::PathText(project)) : ProjectMark::kNone;
+    // A mark whose writer still runs (one that takes no lock, as the plug-in in another host) is a
+    // project in use: refused.
     if (mark == ProjectMark::kInProgress)
       return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
     const bool stopped_import = mark == ProjectMark::kStoppedImport;
-    if (!stopped_import && (RefuseExistingTarget(options, project, headless->overwrite) ||
-                            RefuseReplacingNoProject(options, project)))
+    if (replacing && !stopped_import &&
+        (RefuseExistingTarget(options, project, headless->overwrite) || RefuseReplacingNoProject(options, project)))
       return;
-    const bool replacing = std::filesystem::exists(project);
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);

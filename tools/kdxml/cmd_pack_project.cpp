@@ -42,14 +42,12 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     // An archive packed into the project it packs would pack itself.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{project, "project " + arguments->number}})) return;
     if (RefuseHostFile(options, {out, "OUT"})) return;
-    // Two commands writing one archive run one after the other: the second finds the first's archive.
-    const auto out_lock = LockForCommand(options, out, platform::LockMode::kExclusive);
-    if (!out_lock) return;
     if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     std::optional<std::string> password;
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;
     try {
-      hostgen::PackInstalledProject(project, out, password);
+      // An archive that another command put there meanwhile is replaced only with --overwrite.
+      hostgen::PackInstalledProject(project, out, password, arguments->overwrite);
       std::cout << "project " << arguments->number << " packed into " << platform::PathText(out) << "\n";
     } catch (const std::exception& e) {
       RefuseCommand(options, e.what());

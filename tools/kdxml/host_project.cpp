@@ -43,6 +43,21 @@ const CLI::Validator& PathGiven() {
   return given;
 }
 
+// Runs `take`, which takes a lock; a lock busy beyond the wait or not to be had at all refuses the
+// command, naming why. False then.
+template <class Take>
+bool TakeLockOrRefuse(HostOptions& options, Take&& take) {
+  try {
+    take();
+    return true;
+  } catch (const platform::LockBusyError& busy) {
+    RefuseCommand(options, busy.what());
+  } catch (const platform::LockUnavailableError& unavailable) {
+    RefuseCommand(options, unavailable.what());
+  }
+  return false;
+}
+
 bool IsProjectFolder(const fs::path& folder) {
   return platform::FileExists(platform::PathText(folder / "000.GC")) ||
          platform::FileExists(platform::PathText(folder / kImportMarkerFile));
@@ -75,21 +90,14 @@ fs::path ProjectFolder(const std::string& root, const std::string& number) {
   return platform::ResolvePath(root + "/用户文件/" + number);
 }
 
-std::optional<platform::FileLock> LockForCommand(HostOptions& options, const fs::path& path,
-                                                 platform::LockMode mode) {
-  try {
-    return platform::FileLock(path, mode, NoteWaiting(path));
-  } catch (const platform::LockBusyError& busy) {
-    RefuseCommand(options, busy.what());
-    return std::nullopt;
-  } catch (const platform::LockUnavailableError& unavailable) {
-    RefuseCommand(options, unavailable.what());
-    return std::nullopt;
-  }
+std::unique_ptr<ImportTargetHold> HoldImportTarget(HostOptions& options, const fs::path& folder) {
+  std::unique_ptr<ImportTargetHold> hold;
+  TakeLockOrRefuse(options, [&] { hold = std::make_unique<ImportTargetHold>(folder, NoteWaiting(folder)); });
+  return hold;
 }
 
 void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
-  auto held = std::make_shared<std::optional<platform::FileLock>>();
+  auto held = std::make_shared<std::unique_ptr<ImportTargetHold>>();
   ui.OnAnswer([&ui, root, held](const platform::ui::Prompt& prompt, platform::ui::Reply& reply) {
     if (prompt.kind != platform::ui::PromptKind::kInput || !reply.accepted ||
         (prompt.text + prompt.caption).find("工程号") == std::string::npos)
@@ -100,7 +108,7 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
     if (!platform::IsPlainName(number)) return;
     const fs::path project = ProjectFolder(root, number);
     try {
-      held->emplace(project, platform::LockMode::kExclusive, NoteWaiting(project));
+      *held = std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
     } catch (const std::exception& refused) {
       // Busy beyond the wait, or no lock to be had: the import does not start.
       ui.Refuse(refused.what());
@@ -163,26 +171,29 @@ bool RefuseHostFile(HostOptions& options, const NamedPath& output) {
   return true;
 }
 
-std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,
+std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number) {
   const std::string trimmed = platform::Trim(number);
-  if (!platform::IsPlainName(trimmed)) return platform::FileLock();
-  return LockForCommand(options, ProjectFolder(root, trimmed), platform::LockMode::kExclusive);
+  if (!platform::IsPlainName(trimmed)) return std::make_unique<ImportTargetHold>();
+  return HoldImportTarget(options, ProjectFolder(root, trimmed));
 }
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
                             ProjectUse use, MarkedProject marked) {
   const fs::path project = ProjectFolder(root, number);
-  if (!fs::is_directory(project)) {
+  const auto refuse_missing = [&] {
     RefuseCommand(options, "no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
-    return {};
-  }
+    return HeldProject();
+  };
+  if (!fs::is_directory(project)) return refuse_missing();
   // The lock first: a mark found while another command holds the project is that command's work in
   // progress, and waiting for it ends either in its mark gone or in the refusal naming it.
-  std::optional<platform::FileLock> lock = LockForCommand(
-      options, project,
-      use == ProjectUse::kWrite ? platform::LockMode::kExclusive : platform::LockMode::kShared);
-  if (!lock) return {};
+  std::optional<platform::FileLock> lock;
+  const platform::LockMode mode = use == ProjectUse::kWrite ? platform::LockMode::kExclusive : platform::LockMode::kShared;
+  if (!TakeLockOrRefuse(options, [&] { lock = platform::FileLock::IfExists(project, mode, NoteWaiting(project)); }))
+    return {};
+  // Gone while this command waited (an import that failed took its folder away).
+  if (!lock || !fs::is_directory(project)) return refuse_missing();
   if (marked == MarkedProject::kRefused) {
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
       RefuseCommand(options, *damaged);

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "common/import_marker.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
 #include "platform/file_lock.h"
@@ -68,28 +70,28 @@ class HeldProject {
 // is in use by process PID (COMMAND); waiting".
 std::function<void(std::string_view holders)> NoteWaiting(const std::filesystem::path& path);
 
-// The lock of `path` taken for the command (exclusive for a writer, shared for a reader); while
-// another process holds it, the note "kdxml: PATH is in use by process PID (COMMAND); waiting", then a
-// bounded wait (platform::LockWait). nullopt after the refusal (exit status 1) "kdxml: PATH is in use
-// by process PID (COMMAND); try again once it has ended", or the one that names why no lock can be
-// taken at all (platform::LockUnavailableError): a command never runs unlocked.
-std::optional<platform::FileLock> LockForCommand(HostOptions& options, const std::filesystem::path& path,
-                                                 platform::LockMode mode);
+// The project folder an import makes or imports into, held for the command (ImportTargetHold: a
+// missing folder is made, marked and locked before it appears); while another process holds it, the
+// note "kdxml: PATH is in use by process PID (COMMAND); waiting", then a bounded wait
+// (platform::LockWait). nullptr after the refusal (exit status 1) "kdxml: PATH is in use by process PID
+// (COMMAND); try again once it has ended", or the one that names why it cannot be held at all ("cannot
+// lock PATH: REASON", platform::LockUnavailableError): a command never runs on what it could not lock.
+std::unique_ptr<ImportTargetHold> HoldImportTarget(HostOptions& options, const std::filesystem::path& folder);
 
-// The lock of the project an import makes under `number` (exclusive), as LockForCommand; an empty lock
-// (nothing held) when the number is not known beforehand (empty: the import names the project) or is
-// no folder name (the import refuses it).
-std::optional<platform::FileLock> LockProjectToMake(HostOptions& options, const std::string& root,
+// The project an import makes under `number`, held as HoldImportTarget holds it; a hold of nothing when
+// the number is not known beforehand (empty: the import names the project) or is no folder name (the
+// import refuses it). nullptr after a refusal.
+std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number);
 
 // The number the electronic-bid window gives a project when its number box is left empty.
 inline constexpr std::string_view kDefaultProjectNumber = "新工程";
 
 // From now on, each project number answered in the window's number box (the window road of an import:
-// `import`, `import-pricing`, `ui`) locks the project to be made under it (exclusive, as
-// LockForCommand) before the import makes its folder, until the next number or the end of `ui`'s life: a
-// project whose import is running is in use, never stopped. A project in use beyond the wait is refused
-// through `ui` and the number box counts as cancelled.
+// `import`, `import-pricing`, `ui`) holds the project to be made under it (as HoldImportTarget) before
+// the import decides on it, until the next number or the end of `ui`'s life: a project whose import is
+// running is in use, never stopped. A project in use beyond the wait is refused through `ui` and the
+// number box counts as cancelled.
 void LockProjectsAsNumbered(HostUi& ui, const std::string& root);
 
 // Why `folder` can be no project folder of the program folder `root`: it is the program folder, its
@@ -109,7 +111,7 @@ std::filesystem::path EnclosingProject(const std::filesystem::path& path, const 
 // gives true.
 bool RefuseHostFile(HostOptions& options, const NamedPath& output);
 
-// The folder of project `number`, locked for `use` (LockForCommand); empty after the refusal
+// The folder of project `number`, locked for `use` (with HoldImportTarget's note and refusals); empty after the refusal
 // (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the lock's
 // refusal when another command holds it beyond the wait (a marked project in use is in use, not
 // stopped), or with the mark's message (HalfBuiltProjectMessage) when its import or recalculation did

@@ -9,7 +9,6 @@
 #include "hostgen/install/host_install.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
-#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "kdxml/terminal_text.h"
 #include "platform/text.h"
@@ -260,8 +259,6 @@ std::string RequireRoot(const HostOptions& options) {
     throw CLI::ValidationError("--root", root +
                                              " holds no host installation (no INIT.INI); `kdxml --root DIR "
                                              "init-host` makes one in a missing or empty folder DIR");
-  // Every command in this program folder, of any user, locks in its lock folder.
-  platform::UseLocksOfProgramFolder(root);
   return root;
 }
 

@@ -126,8 +126,7 @@ bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path&
 
 // The program folder as an absolute path text. Throws CLI::ValidationError (a usage error) when
 // neither --root nor KDXML_ROOT gives one, or when it names no host installation (only init-host makes
-// one): nothing is written into a folder that is none. The program folder's lock folder becomes the
-// process's (platform::UseLocksOfProgramFolder).
+// one): nothing is written into a folder that is none.
 std::string RequireRoot(const HostOptions& options);
 
 // Declares the program folder as the host's executable folder and loads the settings as a host does

@@ -64,16 +64,19 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
     fs::remove(partial, ec);
     throw HostgenError("7z could not pack " + source.string() + ": " + result.error + result.output);
   }
-  fs::rename(partial, target, ec);
-  if (ec) {
-    fs::remove(partial, ec);
-    throw HostgenError("cannot put the archive in place: " + target.string());
-  }
+  const platform::Placed placed = platform::PlaceFile(
+      partial, target, options.replace_existing ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
+  if (placed == platform::Placed::kPlaced) return;
+  fs::remove(partial, ec);
+  if (placed == platform::Placed::kTargetExists)
+    throw HostgenError(platform::PathText(target) + " exists; --overwrite replaces it");
+  throw HostgenError("cannot put the archive in place: " + target.string());
 }
 
 void PackProjectArchive(const fs::path& folder, const fs::path& archive,
-                        const std::optional<std::string>& password) {
+                        const std::optional<std::string>& password, bool replace_existing) {
   PackOptions options;
+  options.replace_existing = replace_existing;
   if (!conversion::IsVersionArchiveName(archive.filename().string())) {
     if (!password) throw HostgenError("the archive password is not set (KDXML_ARCHIVE_PASSWORD)");
     options.password = password;
@@ -161,7 +164,7 @@ void AddHostUnitTables(const fs::path& project_folder) { AddUnitTables(project_f
 void AddQuantityTables(const fs::path& project_folder) { AddUnitTables(project_folder, false); }
 
 void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
-                          const std::optional<std::string>& password) {
+                          const std::optional<std::string>& password, bool replace_existing) {
   // A project whose import or recalculation did not finish is never packed: its archive would look whole.
   if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw HostgenError(*damaged);
   if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
@@ -174,7 +177,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   try {
     if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
     AddHostUnitTables(copy);
-    PackProjectArchive(copy, archive, password);
+    PackProjectArchive(copy, archive, password, replace_existing);
   } catch (const std::exception& error) {
     // What stops the packing names the project's own file, not the copy that is packed.
     throw HostgenError(conversion::TellAsOriginal(error.what(), copy, project_folder));

@@ -15,6 +15,9 @@ struct PackOptions {
   std::optional<std::string> password;
   // Packs the folder itself (its name as the one top folder) instead of its content.
   bool as_top_folder = false;
+  // An archive already at the target (also one put there while this one was packed) is replaced;
+  // without, it is kept and the packing refused ("ARCHIVE exists; --overwrite replaces it").
+  bool replace_existing = true;
 };
 
 // Packs folder into archive in 7z format: 7z writes "<archive>.part<pid>" beside it, renamed over the archive once
@@ -26,7 +29,7 @@ void PackFolder(const std::filesystem::path& folder, const std::filesystem::path
 // PackFolder as the host does it for the archive's name: .V15/.V16/.V17 (any case) without password
 // at the top; other extensions as one top folder with `password` (required then).
 void PackProjectArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
-                        const std::optional<std::string>& password);
+                        const std::optional<std::string>& password, bool replace_existing = true);
 
 // The unit list an archive carries: when the project's 汇总库.DB (made when missing) has no table
 // 项目_工程项目, it gets one holding the rows of the project tree 工程项目 of its 工程库.DB, each
@@ -51,6 +54,6 @@ void AddQuantityTables(const std::filesystem::path& project_folder);
 // (PackProjectArchive). The project itself is not changed. Throws HostgenError when the folder holds
 // no project or one whose import or recalculation did not end, or as the steps above do.
 void PackInstalledProject(const std::filesystem::path& project_folder, const std::filesystem::path& archive,
-                          const std::optional<std::string>& password);
+                          const std::optional<std::string>& password, bool replace_existing = true);
 
 }  // namespace hostgen
