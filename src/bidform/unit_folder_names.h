@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace bidform {
 
@@ -25,5 +26,10 @@ class UnitFolderNames {
  private:
   std::set<std::string> taken_;
 };
+
+// Whether `name` is one that Take gives: the digits of k and m one after the other, or k "_" m with
+// a counter of 2 or more behind it, k and m from 1 (no leading zero). A folder of a project with such
+// a name and a unit's files is taken for a unit of that project where its records cannot tell.
+bool IsUnitFolderName(std::string_view name);
 
 }  // namespace bidform

@@ -471,8 +471,7 @@ StagedProject::StagedProject(std::string_view target) {
 StagedProject::~StagedProject() = default;
 
 bool StagedProject::MakeStaging() {
-  std::error_code ec;
-  fs::create_directories(target_.parent_path(), ec);
+  made_parents_ = std::make_unique<platform::MadeFolders>(target_.parent_path());
   staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", target_.parent_path());
   return !staging_->path().empty();
 }

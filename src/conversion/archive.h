@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/made_folders.h"
 #include "platform/system_reason.h"
 
 namespace conversion {
@@ -97,7 +98,8 @@ class PrivateFolder;
 // A project built in a private folder beside its target (".kdxml-unpack-<pid>-...", the same file
 // system) and put in the target's place whole, so that a command stopped at any point leaves the
 // target as it was or the new project complete. The private folder, and the old project moved into it
-// by PutInPlace, are removed when the scope ends.
+// by PutInPlace, are removed when the scope ends; so are the target's parents made for it, unless the
+// project was put among them (platform::MadeFolders).
 class StagedProject {
  public:
   // The target: a path text; a link to a folder stands for the folder it names.
@@ -132,6 +134,7 @@ class StagedProject {
   bool MakeStaging();
 
   std::filesystem::path target_;
+  std::unique_ptr<platform::MadeFolders> made_parents_;
   std::unique_ptr<PrivateFolder> staging_;
   std::filesystem::path project_;
 };

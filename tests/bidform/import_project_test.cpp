@@ -222,4 +222,17 @@ TEST(UnitFolderNames, NamesUnitsByTheirPositionsAndKeepsCollidingNamesApart) {
   }
 }
 
+// A folder is taken for a unit by its name only where Take could have given it.
+TEST(UnitFolderNames, RecognisesOnlyTheNamesTakeGives) {
+  const struct {
+    const char* name;
+    bool unit;
+  } cases[] = {
+      {"41", true},   {"211", true}, {"101", true},      {"21_1", true},  {"21_1_2", true}, {"2_11_10", true},
+      {"4", false},   {"40", false}, {"01", false},      {"100", false},  {"21_01", false}, {"21_1_1", false},
+      {"21_", false}, {"_1", false}, {"1_2_3_4", false}, {"备份", false}, {"5a", false},    {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bidform::IsUnitFolderName(c.name), c.unit) << c.name;
+}
+
 }  // namespace

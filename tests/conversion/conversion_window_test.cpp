@@ -271,10 +271,12 @@ TEST_F(ConversionWindowTest, EachRoadThroughKdxmlConvert) {
   EXPECT_EQ(Ini(projects_ / "B" / "000.GC", "工程档案", "工程量保留位数"), "保留3位小数");
   // No rule given: the dialog cannot be answered, the command fails.
   EXPECT_EQ(fixtures::RunKdxml({"--root", root, "convert", "upgrade", "C", "--host-version", "16"}), 1);
+  // The host program puts a project into a folder outside the program folder, or into its 用户文件.
+  const fixtures::ScratchFolder out;
   EXPECT_EQ(fixtures::RunKdxml({"--root", root, "convert", "import", (projects_ / "x.V16").string(), "--target",
-                                (root_.path() / "out").string(), "--rule", "国标"}),
+                                out.text(), "--rule", "国标"}),
             0);
-  EXPECT_EQ(Ini(root_.path() / "out" / "x" / "000.GC", "工程版本", "工程版本"), "V17");
+  EXPECT_EQ(Ini(out.path() / "x" / "000.GC", "工程版本", "工程版本"), "V17");
   EXPECT_EQ(fixtures::RunKdxml({"--root", root, "convert", "import", (projects_ / "none.V16").string(), "--rule",
                                 "国标"}),
             1);

@@ -50,16 +50,24 @@ class ProjectMarkTest : public e2e::HostProgramTest {
   }
 };
 
-// The host gives every unit folder of the project its quantity tables after the import. A folder of
-// the project it replaced that the file lacks (a damaged work database in it) is no unit of the
-// imported project: it goes before that last step, which then completes the project.
+// The host gives the units of the file's project their quantity tables after the import. A unit of
+// the project it replaced that the file lacks (a damaged work database in it) goes before that last
+// step, which then completes the project; a folder of the user's that looks like a unit stays as it is.
 TEST_F(ProjectMarkTest, AHeadlessImportOverAProjectDropsTheUnitsTheFileLacksBeforeItsLastStep) {
   const fs::path project = Projects() / "控制价";
   fixtures::WriteFile(project / "000.GC", "[工程档案]\r\n");
-  fixtures::WriteFile(project / "旧单位" / "000.GC", "[工程档案]\r\n");
-  fixtures::WriteFile(project / "旧单位" / "工程库.DB", "no database at all, only some text to read");
+  fixtures::WriteFile(project / "99" / "000.GC", "[工程档案]\r\n");
+  fixtures::WriteFile(project / "99" / "工程库.DB", "no database at all, only some text to read");
+  fixtures::WriteFile(project / "旧资料" / "000.GC", "[工程档案]\r\n");
+  {
+    platform::db::Connection users;
+    users.open((project / "旧资料" / "工程库.DB").string());
+    users.exec("CREATE TABLE 备注 (内容 TEXT)");
+  }
+  const std::string users_database = fixtures::ReadFile(project / "旧资料" / "工程库.DB");
   EXPECT_EQ(Run({"import-headless", ControlPrice(), project.string(), "--overwrite"}), 0) << output();
-  EXPECT_FALSE(fs::exists(project / "旧单位"));
+  EXPECT_FALSE(fs::exists(project / "99"));
+  EXPECT_EQ(fixtures::ReadFile(project / "旧资料" / "工程库.DB"), users_database);
   EXPECT_FALSE(Marked(project));
   EXPECT_EQ(Run({"project-summary", "控制价"}), 0) << output();
 }

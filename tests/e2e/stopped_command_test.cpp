@@ -142,15 +142,19 @@ TEST_F(StoppedCommandTest, ConvertImportReplacesAProjectWholeOrLeavesItAsItWas) 
 
   // Overwritten, the old project is replaced whole: the same files as the archive imported afresh.
   ASSERT_EQ(Run(import), 0) << output_;
-  fs::create_directories(Root() / "fresh");
-  ASSERT_EQ(Run({"convert", "import", InRoot("别处.V17"), "--host-version", "16", "--rule", "国标", "--target",
-                 (Root() / "fresh").string()}),
-            0)
-      << output_;
-  std::vector<std::string> replaced, fresh;
+  // Stopped, an import into a --target it makes leaves none of the folders it made; run again, it
+  // makes them and puts the project there.
+  const fs::path fresh = scratch_.path() / "新" / "fresh";
+  const std::vector<std::string> into_fresh = {"convert",        "import",   InRoot("别处.V17"),
+                                               "--host-version", "16",       "--rule",
+                                               "国标",           "--target", fresh.string()};
+  EXPECT_EQ(Run(into_fresh, {"x", "TERM"}), 1) << output_;
+  EXPECT_FALSE(fs::exists(scratch_.path() / "新"));
+  ASSERT_EQ(Run(into_fresh), 0) << output_;
+  std::vector<std::string> replaced, imported;
   for (const auto& [name, bytes] : e2e::ListingOf(Projects() / "别处")) replaced.push_back(name);
-  for (const auto& [name, bytes] : e2e::ListingOf(Root() / "fresh" / "别处")) fresh.push_back(name);
-  EXPECT_EQ(replaced, fresh);
+  for (const auto& [name, bytes] : e2e::ListingOf(fresh / "别处")) imported.push_back(name);
+  EXPECT_EQ(replaced, imported);
 }
 
 TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProjectIsInPlace) {
@@ -167,7 +171,7 @@ TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProje
 
 // host-recalc works on copies of the databases beside them: stopped (SIGINT) at its first commit, it
 // removes them as it ends, and the project is as it was. Killed there, it leaves them until the next
-// recalculation, and pack-project packs none of them.
+// recalculation, and pack-project packs none of them, while a file of the user's named like one is packed.
 TEST_F(StoppedCommandTest, ARecalculationStoppedMidWayLeavesNoWorkingCopyToReadOrPack) {
   MakePricingArchive();
   const fs::path project = Projects() / "控制价";
@@ -186,11 +190,17 @@ TEST_F(StoppedCommandTest, ARecalculationStoppedMidWayLeavesNoWorkingCopyToReadO
 
   EXPECT_EQ(Run({"host-recalc", "控制价"}, {}, {{"KDXML_CRASH_AFTER", "1"}}), -1) << output_;
   ASSERT_NE(working_copies(), std::vector<std::string>{});
+  // Files of the user's whose names only end as a working copy's do are the project's.
+  fixtures::WriteFile(project / "备注.recalc", "the user's");
+  fixtures::WriteFile(project / "备注.recalc-journal", "the user's");
   ASSERT_EQ(Run({"pack-project", "控制价", InRoot("packed.V17")}), 0) << output_;
-  const platform::RunResult listing = platform::RunProgram(real_archiver_, {"l", InRoot("packed.V17")});
+  const platform::RunResult listing =
+      platform::RunProgram(real_archiver_, {"l", "-ba", InRoot("packed.V17")});
   ASSERT_TRUE(listing.succeeded()) << listing.output;
-  EXPECT_NE(listing.output.find("工程库.DB"), std::string::npos) << listing.output;
-  EXPECT_EQ(listing.output.find(".recalc"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("工程库.DB\n"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find(".DB.recalc"), std::string::npos) << listing.output;
+  for (const char* kept : {" 备注.recalc\n", " 备注.recalc-journal\n"})
+    EXPECT_NE(listing.output.find(kept), std::string::npos) << kept << "\n" << listing.output;
 }
 
 TEST_F(StoppedCommandTest, PackProjectKeepsTheOldArchiveUntilTheNewOneIsWhole) {

@@ -529,6 +529,9 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
   fs::create_directories(no_installation);
   WriteFile(projects / "Q" / "000.GC", "[工程档案]\n");
   WriteFile(projects / "Q" / "51" / "000.GC", "[工程档案]\n");
+  // Refused before it is read: no archiver runs.
+  const fs::path archive = scratch.path() / "归档.V17";
+  WriteFile(archive, "an archive");
   const std::string cp = control_price.string();
   const std::string no_host = no_installation.string() + " holds no host installation (no INIT.INI)";
   const struct {
@@ -682,7 +685,8 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
       {"a sample among the program folder's own files",
        {"make-sample", (root / "集成工具" / "GxZb.QnSys").string(), "--overwrite"},
        1,
-       " lies in 集成工具, a folder of the program folder " + Root() + " that the host keeps; nothing was written"},
+       " lies in 集成工具, a folder of the program folder " + Root() +
+           " outside 用户文件; nothing was written"},
       {"a pack into a unit's folder",
        {"pack-project", "P", (projects / "Q" / "51" / "Q.V17").string()},
        1,
@@ -702,6 +706,38 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
        1,
        "kdxml: OUT " + (projects / "Q" / "52").string() + " lies inside the project folder " +
            (projects / "Q").string()},
+      // An archive's project is made as a project of its own: never a unit of another, nor among the
+      // program folder's folders.
+      {"an archive imported into a new folder of 用户文件",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target", (projects / "Q2").string()},
+       1,
+       "kdxml: --target " + (projects / "Q2").string() +
+           " would become a project Q2 with a unit 归档 (the archive's project); --target " +
+           projects.string() + ", or none, imports it as the project 归档; nothing was written"},
+      {"an archive imported into a project",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target", (projects / "Q").string()},
+       1,
+       "kdxml: --target " + (projects / "Q").string() +
+           " is a project folder: the archive's project would become its unit 归档"},
+      {"an archive imported into a unit",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target",
+        (projects / "Q" / "51").string()},
+       1,
+       " lies inside the project folder " + (projects / "Q").string() +
+           ": the archive's project would become its folder " + (projects / "Q" / "51" / "归档").string()},
+      {"an archive imported into a project outside the program folder",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target", (other_projects / "A").string()},
+       1,
+       " is a project folder: the archive's project would become its unit 归档; nothing was written"},
+      {"an archive imported into the program folder",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target", Root()},
+       1,
+       "kdxml: --target " + Root() + " is the program folder " + Root() + "; nothing was written"},
+      {"an archive imported into a folder of the program folder",
+       {"convert", "import", archive.string(), "--rule", "国标", "--target", (root / "资料").string()},
+       1,
+       "kdxml: the project folder " + (root / "资料" / "归档").string() +
+           " lies in 资料, a folder of the program folder " + Root() + " outside 用户文件"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -722,9 +758,62 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
   EXPECT_TRUE(fs::is_empty(no_installation));
 }
 
+// The program folder is known by its own path (INIT.INI beside 用户文件), so what the host keeps is
+// refused whether or not --root names it; a refusal says where the output lies, in true words.
+TEST_F(HostProgramPoints, TheHostsFilesAreRefusedWithOrWithoutRoot) {
+  fs::create_directories(root / "mine");
+  fs::create_directories(root / "用户文件" / "导出");
+  const std::string in_program =
+      ", a folder of the program folder " + Root() + " outside 用户文件; nothing was written";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {"a sample over INIT.INI",
+       {"make-sample", (root / "INIT.INI").string(), "--overwrite"},
+       "kdxml: OUT " + (root / "INIT.INI").string() +
+           " is the settings file INIT.INI of the program folder " + Root()},
+      {"an archive over INIT.INI",
+       {"make-project", (root / "INIT.INI").string(), "--overwrite"},
+       " is the settings file INIT.INI of the program folder " + Root()},
+      {"a sample among the host's tools",
+       {"make-sample", (root / "集成工具" / "x.gxzb").string()},
+       " lies in 集成工具" + in_program},
+      {"a project in the host's work folder",
+       {"make-project", (root / "工作库" / "old").string(), "--version", "V16"},
+       " lies in 工作库" + in_program},
+      {"a project over the program folder",
+       {"make-project", Root(), "--overwrite"},
+       " is the program folder " + Root()},
+      {"a sample in a folder of the user's in the program folder",
+       {"make-sample", (root / "mine" / "x.gxzb").string()},
+       "kdxml: OUT " + (root / "mine" / "x.gxzb").string() + " lies in mine" + in_program},
+      {"a sample in a folder of 用户文件 that is no project",
+       {"make-sample", (root / "用户文件" / "导出" / "x.gxzb").string()},
+       "kdxml: OUT " + (root / "用户文件" / "导出" / "x.gxzb").string() + " lies in " +
+           (root / "用户文件" / "导出").string() +
+           ", a folder of 用户文件, where only project folders belong"},
+  };
+  for (const auto& c : cases) {
+    for (const bool with_root : {false, true}) {
+      std::vector<std::string> arguments = c.arguments;
+      if (with_root) arguments.insert(arguments.begin(), {"--root", Root()});
+      const auto before = ListingOf(scratch.path());
+      const HostRun run = Kdxml(arguments, {}, "", {{"KDXML_ARCHIVE_PASSWORD", "x"}});
+      EXPECT_EQ(run.status, 1) << c.name << (with_root ? " with --root" : "") << "\n" << run.out << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+      EXPECT_TRUE(before == ListingOf(scratch.path())) << c.name << ": nothing written";
+    }
+  }
+}
+
 // An import with --overwrite leaves the folder holding the file's project: the units of the project it
-// replaced that the file lacks go, a unit a stop left damaged among them, and what the import does not
-// own stays.
+// replaced that the file lacks go, a unit a stop left damaged among them, and are named. They are the
+// units its records name; where those cannot be read (a stop, a damaged summary), the folders named
+// and filled as units. What the import does not own stays: a backup folder holding a unit's database,
+// links to a folder outside (one named as a unit), a folder named as a unit that the records do not
+// name.
 TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
   const fs::path three_units = scratch.path() / "三个单位.gxtb";
   hostgen::SampleOptions sample;
@@ -742,27 +831,53 @@ TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
   };
   const fs::path whole = root / "用户文件" / "整";
   const fs::path stopped = root / "用户文件" / "停";
-  for (const fs::path& project : {whole, stopped}) {
+  const fs::path damaged = root / "用户文件" / "损";
+  for (const fs::path& project : {whole, stopped, damaged}) {
     ASSERT_EQ(OnRoot({"import-headless", three_units.string(), project.string()}).status, 0);
     ASSERT_EQ(unit_folders(project).size(), 3u);
   }
-  const std::string first_unit = unit_folders(whole).front();
+  const std::vector<std::string> old_units = unit_folders(whole);
+  const std::string first_unit = old_units.front();
   WriteFile(whole / first_unit / "备注.txt", "the user's");
   WriteFile(whole / "资料" / "说明.txt", "the user's");
-  // A stop left the second project marked (by a process that no longer runs), a unit the file lacks
-  // damaged.
-  ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(stopped.string()); }));
-  WriteFile(stopped / unit_folders(stopped).back() / "工程库.DB", "no database");
+  // A folder named as a unit, holding a unit's database, that the records do not name.
+  fs::create_directories(whole / "99");
+  fs::copy_file(whole / first_unit / "工程库.DB", whole / "99" / "工程库.DB");
+  // A stop left the other projects marked (by a process that no longer runs), a unit the file lacks
+  // damaged, and in one the summary too.
+  for (const fs::path& project : {stopped, damaged}) {
+    ASSERT_TRUE(fixtures::InEndedProcess([&] { return MarkImportStarted(project.string()); }));
+    WriteFile(project / old_units.back() / "工程库.DB", "no database");
+  }
+  WriteFile(damaged / "汇总库.DB", "no database");
+  const fs::path outside = scratch.path() / "外部";
+  WriteFile(outside / "工程库.DB", "the user's database");
+  for (const fs::path& project : {whole, stopped, damaged}) {
+    fs::create_directories(project / "备份");
+    fs::copy_file(project / first_unit / "工程库.DB", project / "备份" / "工程库.DB");
+    fs::create_directory_symlink(outside, project / "外部链接");
+    fs::create_directory_symlink(outside, project / "22");
+  }
 
   const struct {
     const char* name;
     fs::path project;
-  } cases[] = {{"a whole project", whole}, {"a stopped import's folder", stopped}};
+  } cases[] = {{"a whole project", whole},
+               {"a stopped import's folder", stopped},
+               {"a stopped import's folder, its summary damaged", damaged}};
+  const std::string removed =
+      "\nunit folders of the replaced project removed: " + old_units[1] + ", " + old_units[2] + "\n";
   for (const auto& c : cases) {
     const HostRun run = OnRoot({"import-headless", control_price.string(), c.project.string(), "--overwrite"});
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
     EXPECT_EQ(unit_folders(c.project), std::vector<std::string>{first_unit}) << c.name;
+    EXPECT_NE(run.out.find(removed), std::string::npos) << c.name << "\n" << run.out;
+    EXPECT_TRUE(fs::exists(c.project / "备份" / "工程库.DB")) << c.name;
+    for (const char* link : {"外部链接", "22"})
+      EXPECT_TRUE(fs::is_symlink(c.project / link)) << c.name << ": " << link;
     EXPECT_FALSE(fs::exists(c.project / "导入未完成.txt")) << c.name;
+    // The damaged summary is the import's to mend or name; the project's units are what matter here.
+    if (c.project == damaged) continue;
     const HostRun summary = OnRoot({"project-summary", c.project.filename().string(), "--json"});
     EXPECT_EQ(summary.status, 0) << c.name << "\n" << summary.out << summary.err;
     const auto listed = nlohmann::json::parse(summary.out, nullptr, false);
@@ -775,6 +890,8 @@ TEST_F(HostProgramPoints, AnImportOverAProjectLeavesTheFilesProject) {
   }
   EXPECT_EQ(ReadFile(whole / first_unit / "备注.txt"), "the user's");
   EXPECT_EQ(ReadFile(whole / "资料" / "说明.txt"), "the user's");
+  EXPECT_TRUE(fs::exists(whole / "99" / "工程库.DB"));
+  EXPECT_EQ(ReadFile(outside / "工程库.DB"), "the user's database");
 }
 
 // The two ways on from a re-import under the number of a stopped import: its folder to delete first.

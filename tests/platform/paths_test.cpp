@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fixtures/scratch_folder.h"
+#include "platform/made_folders.h"
 #include "platform/readable_file.h"
 #include "platform/xml.h"
 #include "platform/xml_outline.h"
@@ -163,6 +164,24 @@ TEST(IsInside, IsStrictAndLexical) {
   EXPECT_FALSE(platform::IsInside("/a/b", "/a/b"));
   EXPECT_FALSE(platform::IsInside("/a/b/../x", "/a/b"));
   EXPECT_FALSE(platform::IsInside("/a/bc", "/a/b"));
+}
+
+// Only what was missing is made and taken back, and only while nothing was put in it.
+TEST(MadeFolders, TakesBackTheFoldersItMadeThatStayedEmpty) {
+  const fixtures::ScratchFolder scratch;
+  const fs::path existing = scratch.path() / "已有";
+  fs::create_directories(existing);
+  {
+    const platform::MadeFolders made(existing / "a" / "b");
+    EXPECT_TRUE(fs::is_directory(existing / "a" / "b"));
+  }
+  EXPECT_FALSE(fs::exists(existing / "a"));
+  EXPECT_TRUE(fs::is_directory(existing));
+  {
+    const platform::MadeFolders made(scratch.path() / "x" / "y");
+    fixtures::WriteFile(scratch.path() / "x" / "y" / "结果", "kept");
+  }
+  EXPECT_TRUE(fs::exists(scratch.path() / "x" / "y" / "结果"));
 }
 
 }  // namespace

@@ -122,18 +122,64 @@ bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
   return true;
 }
 
-// An archive that lies in the project folder its import writes (the target folder's folder named after
-// the archive up to its first ".") would be replaced with that project: refused before the job, true.
+// The name of the project folder an archive's import makes in the target folder: the archive's file
+// name up to its first ".".
+std::string ArchiveProjectName(const std::string& archive) {
+  const std::string file = platform::PathText(platform::ResolvePath(archive).filename());
+  return file.substr(0, file.find('.'));
+}
+
+// An archive that lies in the project folder its import writes would be replaced with that project:
+// refused before the job, true.
 bool RefuseArchiveInItsProject(HostOptions& options, const ConvertOptions& convert) {
   const std::string root = RequireRoot(options);
   const std::filesystem::path target =
       convert.target.empty() ? ProjectsFolder(root) : platform::ResolvePath(convert.target);
-  const std::string file = platform::PathText(platform::ResolvePath(convert.archive).filename());
-  const std::string base = file.substr(0, file.find('.'));
+  const std::string base = ArchiveProjectName(convert.archive);
   // A name that gives no folder the job refuses itself.
   if (!platform::IsPlainName(base)) return false;
   return RefuseOutputThatIsInput(options, {target / base, "the project folder"},
                                  {{convert.archive, "ARCHIVE"}});
+}
+
+// The archive's project is made as a folder of --target: a target that is a project folder, lies in
+// one, or is a folder of a projects folder 用户文件 would make it a unit or a folder of a project (the
+// host reads a folder of 用户文件 as a project), and one in the program folder outside 用户文件 puts
+// it among the host's folders. Refused before the job, naming what the folder would become; true.
+bool RefuseTargetFolder(HostOptions& options, const ConvertOptions& convert) {
+  namespace fs = std::filesystem;
+  if (convert.target.empty()) return false;
+  const std::string base = ArchiveProjectName(convert.archive);
+  if (!platform::IsPlainName(base)) return false;
+  const fs::path given = platform::ResolvePath(convert.target);
+  const fs::path target = CanonicalPath(given);
+  const fs::path program = ProgramFolderOf(target, DeclaredProgramFolder(options));
+  const fs::path projects =
+      program.empty() ? fs::path() : CanonicalPath(ProjectsFolder(platform::PathText(program)));
+  // The folder the host would read as the project that holds the archive's project.
+  fs::path holder = EnclosingProject(target / base);
+  if (holder.empty() && !projects.empty()) holder = FolderOfProjectsFolder(target / base, projects);
+  if (!holder.empty()) {
+    const std::string name = platform::PathText(holder.filename());
+    const bool project = IsProjectFolder(holder);
+    std::string becomes;
+    if (holder == target)
+      becomes = project
+                    ? " is a project folder: the archive's project would become its unit " + base
+                    : " would become a project " + name + " with a unit " + base + " (the archive's project)";
+    else
+      becomes = (project ? " lies inside the project folder " + platform::PathText(holder)
+                         : " lies in " + platform::PathText(holder) +
+                               ", a folder of 用户文件, which would become a project " + name) +
+                ": the archive's project would become its folder " + platform::PathText(target / base);
+    const std::string hint = projects.empty() ? ""
+                                              : "; --target " + platform::PathText(projects) +
+                                                    ", or none, imports it as the project " + base;
+    RefuseCommand(options, "--target " + convert.target + becomes + hint + "; nothing was written");
+    return true;
+  }
+  return RefuseHostFile(options, {given, "--target"}) ||
+         RefuseHostFile(options, {given / base, "the project folder"});
 }
 
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
@@ -250,7 +296,7 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   AddRule(*import, *convert);
   import->add_flag("--overwrite", convert->overwrite, "unpack over a project of the same name (default: keep it)");
   import->callback([&options, convert] {
-    if (RefuseArchiveInItsProject(options, *convert)) return;
+    if (RefuseArchiveInItsProject(options, *convert) || RefuseTargetFolder(options, *convert)) return;
     RunJob(options, *convert, [](conversion::ConversionRequest& request) { return Import(request); });
   });
 }

@@ -1,12 +1,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/import_marker.h"
+#include "common/text_helpers.h"
 #include "exports/bid_window_calls.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
@@ -14,8 +13,8 @@
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "kdxml/replaced_units.h"
 #include "platform/paths.h"
-#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -23,41 +22,11 @@ namespace kdxml_host {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct HeadlessOptions {
   std::string file;
   std::string project_dir;
   bool overwrite = false;
 };
-
-// Whether `folder` is a unit's: it holds a unit descriptor or a unit database.
-bool IsUnitFolder(const fs::path& folder) {
-  return platform::FileExists(platform::PathText(folder / "000.GC")) ||
-         platform::FileExists(platform::PathText(folder / "工程库.DB"));
-}
-
-// Removes the unit folders of `project` that are none of the units just imported (`imported`: per unit
-// "UNIT_FOLDER=工程名称"): the units of the project the import replaced that the file does not have.
-// Gives "" when done, else the message naming the folder that could not be removed and why.
-std::string RemoveUnitsNotImported(const fs::path& project, const NameValueList& imported) {
-  std::set<fs::path> units;
-  for (const std::string& unit : imported)
-    units.insert(CanonicalPath(platform::ResolvePath(unit.substr(0, unit.find('=')))));
-  std::error_code error;
-  std::vector<fs::path> stale;
-  for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
-    if (it->is_directory() && IsUnitFolder(it->path()) && !units.count(CanonicalPath(it->path())))
-      stale.push_back(it->path());
-  if (error) return "cannot list " + platform::PathText(project) + ": " + platform::SystemReasonText(error.value());
-  for (const fs::path& unit : stale) {
-    fs::remove_all(unit, error);
-    if (error)
-      return "cannot remove the unit folder " + platform::PathText(unit) +
-             " of the project the import replaced: " + platform::SystemReasonText(error.value());
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -94,6 +63,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (replacing && !stopped_import &&
         (RefuseExistingTarget(options, project, headless->overwrite) || RefuseReplacingNoProject(options, project)))
       return;
+    // The units of the project the import replaces, as its records stand before the import rewrites them.
+    const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
@@ -107,13 +78,16 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (!outcome.imported) return;
     // The folder holds the file's project and nothing of the one it replaced: the units the file lacks
     // go before the host reads its units (one a stop left damaged among them).
-    if (replacing) {
-      if (const std::string failed = RemoveUnitsNotImported(project, outcome.imported_units); !failed.empty())
-        return RefuseCommand(options, failed);
-    }
-    hostgen::AddQuantityTables(project);
+    const std::vector<std::string> imported = ImportedUnitFolders(outcome.imported_units);
+    const RemovedUnits removed = RemoveUnitsNotImported(project, replaced_units, imported);
+    if (!removed.failure.empty()) return RefuseCommand(options, removed.failure);
+    // The file's units only: what else the folder holds is the user's.
+    hostgen::AddQuantityTables(project, imported);
     marked_until_completed.Finish();
     std::cout << "project imported into " << platform::PathText(project) << "\n";
+    if (!removed.removed.empty())
+      std::cout << "unit folders of the replaced project removed: " << JoinText(removed.removed, ", ")
+                << "\n";
   });
 }
 

@@ -58,12 +58,12 @@ bool TakeLockOrRefuse(HostOptions& options, Take&& take) {
   return false;
 }
 
+}  // namespace
+
 bool IsProjectFolder(const fs::path& folder) {
   return platform::FileExists(platform::PathText(folder / "000.GC")) ||
          platform::FileExists(platform::PathText(folder / kImportMarkerFile));
 }
-
-}  // namespace
 
 void RequirePathArguments(CLI::App& app) {
   for (CLI::Option* option : app.get_options()) {
@@ -118,54 +118,83 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
   });
 }
 
+fs::path ProgramFolderOf(const fs::path& path, const fs::path& declared) {
+  const fs::path named = declared.empty() ? fs::path() : CanonicalPath(declared);
+  for (fs::path folder = CanonicalPath(platform::ResolvePath(platform::PathText(path)));;
+       folder = folder.parent_path()) {
+    if (!named.empty() && folder == named) return declared;
+    if (hostgen::IsHostInstallation(folder) &&
+        platform::DirectoryExists(platform::PathText(ProjectsFolder(platform::PathText(folder)))))
+      return folder;
+    if (!folder.has_relative_path()) return {};
+  }
+}
+
+fs::path DeclaredProgramFolder(const HostOptions& options) {
+  if (options.root.empty() || !hostgen::IsHostInstallation(ProgramFolder(options))) return {};
+  return ProgramFolder(options);
+}
+
 std::string NotAProjectFolder(const std::string& root, const fs::path& folder) {
   const fs::path target = CanonicalPath(folder);
-  const fs::path program = CanonicalPath(root);
-  const fs::path projects = CanonicalPath(ProjectsFolder(root));
+  const fs::path found = ProgramFolderOf(target, root);
+  if (found.empty()) return {};
+  const std::string program_text = platform::PathText(found);
+  const fs::path program = CanonicalPath(found);
+  const fs::path projects = CanonicalPath(ProjectsFolder(program_text));
   const std::string shown = platform::PathText(folder);
   if (target == program) return shown + " is the program folder";
   if (target == projects) return shown + " is the projects folder of the program folder";
-  if (Within(target, program) && !Within(target, projects))
-    return shown + " is a folder of the program folder " + root;
+  if (!Within(target, projects)) return shown + " is a folder of the program folder " + program_text;
   return {};
 }
 
-fs::path EnclosingProject(const fs::path& path, const std::string& root) {
+fs::path EnclosingProject(const fs::path& path) {
   const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(path)));
   fs::path enclosing;
   for (fs::path folder = target.parent_path(); folder.has_relative_path(); folder = folder.parent_path())
     if (IsProjectFolder(folder)) enclosing = folder;
-  if (!root.empty()) {
-    const fs::path projects = CanonicalPath(ProjectsFolder(root));
-    const fs::path inside = target.lexically_relative(projects);
-    // Two steps below the projects folder or deeper: inside the project folder of the first step.
-    if (Within(target, projects) && std::distance(inside.begin(), inside.end()) > 1) {
-      const fs::path project = projects / *inside.begin();
-      if (enclosing.empty() || Within(enclosing, project)) enclosing = project;
-    }
-  }
   return enclosing;
 }
 
+fs::path FolderOfProjectsFolder(const fs::path& path, const fs::path& projects) {
+  if (!Within(path, projects)) return {};
+  const fs::path inside = path.lexically_relative(projects);
+  if (std::distance(inside.begin(), inside.end()) < 2) return {};
+  return projects / *inside.begin();
+}
+
+namespace {
+
+// Why `target` (canonical), shown as `shown`, may not be written in the program folder `found`; "" when
+// it may as far as the program folder goes.
+std::string ProgramFolderRefusal(const fs::path& target, const std::string& shown, const fs::path& found) {
+  const std::string program_text = platform::PathText(found);
+  const fs::path program = CanonicalPath(found);
+  if (target == program) return shown + " is the program folder " + program_text;
+  if (target == CanonicalPath(platform::ResolvePath(program_text + "/" + hostgen::kInitIniFile)))
+    return shown + " is the settings file INIT.INI of the program folder " + program_text;
+  if (!Within(target, CanonicalPath(ProjectsFolder(program_text))) && target.parent_path() != program)
+    return shown + " lies in " + platform::PathText(*target.lexically_relative(program).begin()) +
+           ", a folder of the program folder " + program_text + " outside 用户文件";
+  return {};
+}
+
+}  // namespace
+
 bool RefuseHostFile(HostOptions& options, const NamedPath& output) {
-  const std::string root =
-      options.root.empty() || !hostgen::IsHostInstallation(ProgramFolder(options)) ? std::string()
-                                                                                    : platform::PathText(ProgramFolder(options));
   const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(output.path)));
   const std::string shown = output.name + " " + platform::PathText(output.path);
-  std::string refusal;
-  if (!root.empty()) {
-    const fs::path program = CanonicalPath(root);
-    const fs::path projects = CanonicalPath(ProjectsFolder(root));
-    if (target == CanonicalPath(platform::ResolvePath(root + "/" + hostgen::kInitIniFile)))
-      refusal = shown + " is the settings file INIT.INI of the program folder " + root;
-    else if (Within(target, program) && !Within(target, projects) && target != program &&
-             target.parent_path() != program)
-      refusal = shown + " lies in " + platform::PathText(*target.lexically_relative(program).begin()) +
-                ", a folder of the program folder " + root + " that the host keeps";
-  }
-  if (const fs::path project = EnclosingProject(output.path, root); refusal.empty() && !project.empty())
+  const fs::path program = ProgramFolderOf(target, DeclaredProgramFolder(options));
+  std::string refusal = program.empty() ? std::string() : ProgramFolderRefusal(target, shown, program);
+  if (const fs::path project = EnclosingProject(target); refusal.empty() && !project.empty())
     refusal = shown + " lies inside the project folder " + platform::PathText(project);
+  if (!program.empty() && refusal.empty()) {
+    const fs::path projects = CanonicalPath(ProjectsFolder(platform::PathText(program)));
+    if (const fs::path folder = FolderOfProjectsFolder(target, projects); !folder.empty())
+      refusal = shown + " lies in " + platform::PathText(folder) +
+                ", a folder of 用户文件, where only project folders belong";
+  }
   if (refusal.empty()) return false;
   RefuseCommand(options, refusal + "; nothing was written");
   return true;

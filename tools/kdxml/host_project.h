@@ -94,21 +94,41 @@ inline constexpr std::string_view kDefaultProjectNumber = "新工程";
 // number box counts as cancelled.
 void LockProjectsAsNumbered(HostUi& ui, const std::string& root);
 
-// Why `folder` can be no project folder of the program folder `root`: it is the program folder, its
-// projects folder, or another folder of the program folder outside the projects folder; "" when it can
-// be one.
+// The program folder that `path` is or lies in: the nearest folder on its way up (itself included)
+// that holds INIT.INI beside 用户文件, or `declared` (the program folder --root names, which needs no
+// 用户文件) where that holds it; canonical (CanonicalPath), `declared` as given. Empty when `path` lies in
+// no program folder. Every command with an output or a target finds the host's folders through it,
+// with --root or without.
+std::filesystem::path ProgramFolderOf(const std::filesystem::path& path,
+                                      const std::filesystem::path& declared = {});
+
+// The program folder --root names when it holds an installation; empty otherwise.
+std::filesystem::path DeclaredProgramFolder(const HostOptions& options);
+
+// Why `folder` can be no project folder: it is a program folder (the one `root` names or another
+// that ProgramFolderOf recognises), its projects folder, or another folder of the program folder
+// outside the projects folder; "" when it can be one.
 std::string NotAProjectFolder(const std::string& root, const std::filesystem::path& folder);
 
-// The outermost folder holding `path` (`path` itself left out) that is a project's: one that holds a
-// 000.GC or the import mark (a project, or a unit of one), or a folder of the projects folder of the
-// program folder `root` (when given). Empty when `path` lies inside no project folder.
-std::filesystem::path EnclosingProject(const std::filesystem::path& path, const std::string& root = {});
+// Whether `folder` is a project's: it holds a 000.GC or the import mark (a project, or a unit of one).
+bool IsProjectFolder(const std::filesystem::path& folder);
 
-// When `output`, a file or folder the command would write, is one the host keeps: the program
-// folder's INIT.INI, one in a folder of the program folder's own (集成工具, 工作库 ...: any but its
-// projects folder; the program folder is the one --root names), or one inside a project folder
-// (EnclosingProject); refuses naming it and what it would replace, before anything is written, and
-// gives true.
+// The outermost folder holding `path` (`path` itself left out) that is a project's (IsProjectFolder).
+// Empty when `path` lies inside no project folder.
+std::filesystem::path EnclosingProject(const std::filesystem::path& path);
+
+// The folder of the projects folder `projects` that `path` lies in, below it ("用户文件/X" for
+// "用户文件/X/f"); empty when `path` is not that deep in it. Such a folder is a project's, or will be
+// read as one: the projects folder holds projects as its folders.
+std::filesystem::path FolderOfProjectsFolder(const std::filesystem::path& path,
+                                             const std::filesystem::path& projects);
+
+// When `output`, a file or folder the command would write, is one the host keeps or lies where only
+// the host's folders or projects belong (ProgramFolderOf finds the program folder, whether or not
+// --root is given): the program folder itself or its INIT.INI; one in a folder of the program folder
+// other than 用户文件 (what lies directly at its top, INIT.INI apart, is let through); one inside a project
+// folder (EnclosingProject); one in a folder of 用户文件 that is no project (FolderOfProjectsFolder). Refuses
+// naming it and the place, before anything is written, and gives true.
 bool RefuseHostFile(HostOptions& options, const NamedPath& output);
 
 // The folder of project `number`, locked for `use` (with HoldImportTarget's note and refusals); empty after the refusal

@@ -118,33 +118,37 @@ void AddUnitList(const fs::path& project_folder) {
 
 namespace {
 
-// Makes the tables the host's units hold, empty, where a unit of project_folder lacks them: 算量表,
-// and with `fee_tables` the fee tables its 000.GC names. One transaction per unit.
-void AddUnitTables(const fs::path& project_folder, bool fee_tables) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(project_folder)) {
-    const fs::path unit = entry.path();
-    const std::string unit_file = platform::PathText(unit / "000.GC");
-    if (!entry.is_directory() || !platform::FileExists(unit_file) || !fs::exists(unit / "工程库.DB")) continue;
-    std::vector<std::string> named = {"总价_工程总价汇总表"};
-    for (const char* section : {"工程综合单价取费表", "专业工程取费表"}) {
-      std::vector<std::string> lines;
-      IniReadSection(unit_file, section, lines);
-      for (const std::string& line : lines) named.push_back(line.substr(line.find('=') + 1));
-    }
-    platform::db::Connection work;
-    work.open(platform::PathText(unit / "工程库.DB"), platform::db::OpenMode::kExisting);
-    const std::vector<std::string> present = work.table_names();
-    const auto missing = [&](const std::string& table) {
-      return std::find(present.begin(), present.end(), table) == present.end();
-    };
-    if (!missing("算量表") && !fee_tables) continue;
-    platform::db::Transaction transaction(work);
-    if (missing("算量表")) work.exec(CreateTableSql({"算量表", QuantityTableColumns(false)}));
-    for (const std::string& table : named) {
-      if (fee_tables && !table.empty() && missing(table)) work.exec(CreateTableSql(FeeTableLayout(table)));
-    }
-    transaction.commit();
+// Makes the tables the host's units hold, empty, where the unit lacks them: 算量表, and with
+// `fee_tables` the fee tables its 000.GC names. One transaction. A folder without a unit's 000.GC and
+// 工程库.DB is passed over.
+void AddTablesToUnit(const fs::path& unit, bool fee_tables) {
+  const std::string unit_file = platform::PathText(unit / "000.GC");
+  if (!fs::is_directory(unit) || !platform::FileExists(unit_file) || !fs::exists(unit / "工程库.DB")) return;
+  std::vector<std::string> named = {"总价_工程总价汇总表"};
+  for (const char* section : {"工程综合单价取费表", "专业工程取费表"}) {
+    std::vector<std::string> lines;
+    IniReadSection(unit_file, section, lines);
+    for (const std::string& line : lines) named.push_back(line.substr(line.find('=') + 1));
   }
+  platform::db::Connection work;
+  work.open(platform::PathText(unit / "工程库.DB"), platform::db::OpenMode::kExisting);
+  const std::vector<std::string> present = work.table_names();
+  const auto missing = [&](const std::string& table) {
+    return std::find(present.begin(), present.end(), table) == present.end();
+  };
+  if (!missing("算量表") && !fee_tables) return;
+  platform::db::Transaction transaction(work);
+  if (missing("算量表")) work.exec(CreateTableSql({"算量表", QuantityTableColumns(false)}));
+  for (const std::string& table : named) {
+    if (fee_tables && !table.empty() && missing(table)) work.exec(CreateTableSql(FeeTableLayout(table)));
+  }
+  transaction.commit();
+}
+
+// AddTablesToUnit for every unit folder of project_folder.
+void AddUnitTables(const fs::path& project_folder, bool fee_tables) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(project_folder))
+    AddTablesToUnit(entry.path(), fee_tables);
 }
 
 // Takes out of the project's copy the working copies a recalculation killed outright left: scratch,
@@ -162,6 +166,10 @@ void RemoveRecalculationScratch(const fs::path& copy) {
 void AddHostUnitTables(const fs::path& project_folder) { AddUnitTables(project_folder, true); }
 
 void AddQuantityTables(const fs::path& project_folder) { AddUnitTables(project_folder, false); }
+
+void AddQuantityTables(const fs::path& project_folder, const std::vector<std::string>& units) {
+  for (const std::string& unit : units) AddTablesToUnit(project_folder / unit, false);
+}
 
 void PackInstalledProject(const fs::path& project_folder, const fs::path& archive,
                           const std::optional<std::string>& password, bool replace_existing) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hostgen {
 
@@ -48,6 +49,9 @@ void AddHostUnitTables(const std::filesystem::path& project_folder);
 // unit of a host holds and that the import does not make. The host gives it to a project it takes over
 // from an import, so that the project can be upgraded. Throws platform::db::DbError as above.
 void AddQuantityTables(const std::filesystem::path& project_folder);
+// The same for the named unit folders of project_folder only: a folder the import into an existing
+// folder left there (a folder of the user's) is no unit of the project.
+void AddQuantityTables(const std::filesystem::path& project_folder, const std::vector<std::string>& units);
 
 // Packs an installed project as the host does: a copy of project_folder, given its unit list
 // (AddUnitList) when it has none and the host's unit tables (AddHostUnitTables), packed into archive

@@ -56,6 +56,9 @@ std::string DatabaseContent(const fs::path& file) {
 }
 
 constexpr std::string_view kScratchSuffix = ".recalc";
+// The databases the recalculation works on through a copy beside them, in the project's folder and its
+// units'.
+constexpr const char* kDatabasesWorkedOn[] = {"工程库.DB", "汇总库.DB"};
 constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // A database worked on through a copy; Replace() puts the copy in its place when it changed.
@@ -173,9 +176,12 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
 }  // namespace
 
 bool IsRecalculationScratch(const std::string& file_name) {
-  if (file_name.ends_with(kScratchSuffix)) return true;
-  for (const char* suffix : kJournalSuffixes)
-    if (file_name.ends_with(std::string(kScratchSuffix) + suffix)) return true;
+  for (const char* database : kDatabasesWorkedOn) {
+    const std::string scratch = database + std::string(kScratchSuffix);
+    if (file_name == scratch) return true;
+    for (const char* suffix : kJournalSuffixes)
+      if (file_name == scratch + suffix) return true;
+  }
   return false;
 }
 

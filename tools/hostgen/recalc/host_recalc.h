@@ -39,9 +39,10 @@ struct HostRecalcOptions {
 std::vector<std::string> WriteHostRecalculation(const std::filesystem::path& project_dir,
                                                 const HostRecalcOptions& options = {});
 
-// True for a working copy the recalculation makes of a database beside it ("工程库.DB.recalc") and
-// for its journals: scratch, no part of the project. A stop removes them; a recalculation killed
-// outright (SIGKILL, the machine) leaves them until the next one.
+// True for a working copy the recalculation makes of a database beside it ("工程库.DB.recalc",
+// "汇总库.DB.recalc") and for its journals: scratch, no part of the project. Any other name ending in
+// ".recalc" is a file of the user's. A stop removes them; a recalculation killed outright (SIGKILL,
+// the machine) leaves them until the next one.
 bool IsRecalculationScratch(const std::string& file_name);
 
 // The tables the recalculation writes, with their columns and declared types, per database.

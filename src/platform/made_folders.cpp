@@ -1,0 +1,40 @@
+#include "platform/made_folders.h"
+
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes each folder that is empty, in order; one that holds anything stays, and so do those above it.
+void RemoveEmpty(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    if (!fs::remove(folder, error) && fs::exists(fs::symlink_status(folder, error))) return;
+  }
+}
+
+}  // namespace
+
+MadeFolders::MadeFolders(const fs::path& folder) {
+  std::error_code error;
+  for (fs::path missing = folder; !missing.empty() && !fs::exists(fs::symlink_status(missing, error));
+       missing = missing.parent_path()) {
+    missing_.push_back(missing);
+    if (!missing.has_relative_path()) break;
+  }
+  // No stop between the folders' making and the registration of their removal.
+  const StopsHeld held;
+  fs::create_directories(folder, error);
+  if (!missing_.empty()) remove_on_stop_.emplace([missing = missing_] { RemoveEmpty(missing); });
+}
+
+MadeFolders::~MadeFolders() {
+  // Still registered while the folders go: a stop meanwhile takes back what is left of them.
+  RemoveEmpty(missing_);
+  remove_on_stop_.reset();
+}
+
+}  // namespace platform
