@@ -70,6 +70,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--overwrite", headless->overwrite, "import again into a project folder that is not empty");
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
+    // The file to import comes first: arguments given the wrong way round are told as such.
+    if (RefuseUnreadableFile(options, headless->file)) return;
     // Resolved once: a relative folder is the one under the current folder, and the import is given
     // the absolute path.
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
@@ -78,6 +80,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())
       return RefuseCommand(options, refusal + ": PROJECT_DIR names one project's folder");
     if (RefuseHostFile(options, {project, "PROJECT_DIR"})) return;
+    // A file is no project's folder, whatever --overwrite says.
+    if (std::error_code error; fs::exists(project, error) && !fs::is_directory(project, error))
+      return RefuseCommand(
+          options, platform::PathText(project) + " is no folder: PROJECT_DIR names one project's folder");
     const auto project_lock = LockForCommand(options, project, platform::LockMode::kExclusive);
     if (!project_lock) return;
     // The folder of an import that was stopped holds no project, only its mark: importing again
@@ -88,8 +94,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (mark == ProjectMark::kInProgress)
       return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
     const bool stopped_import = mark == ProjectMark::kStoppedImport;
-    if (!stopped_import && (RefuseExistingTarget(options, project, headless->overwrite) ||
-                            RefuseReplacingNoProject(options, project)))
+    // A folder that holds no project is refused as such: --overwrite would not replace it either.
+    if (!stopped_import && (RefuseReplacingNoProject(options, project) ||
+                            RefuseExistingTarget(options, project, headless->overwrite)))
       return;
     const bool replacing = std::filesystem::exists(project);
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");

@@ -50,7 +50,8 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;
     try {
       hostgen::PackInstalledProject(project, out, password);
-      std::cout << "project " << arguments->number << " packed into " << platform::PathText(out) << "\n";
+      std::cout << "project " << arguments->number << " packed into " << platform::ShownPath(arguments->out)
+                << "\n";
     } catch (const std::exception& e) {
       RefuseCommand(options, e.what());
     }
