@@ -11,6 +11,7 @@
 #include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "staging/staging_folder.h"
@@ -310,6 +311,7 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   RunningScope loading(loading_);
   std::string prepared;
   load_error_.clear();
+  staging_unavailable_ = false;
 
   XmlDoc = std::make_unique<platform::xml::Document>(platform::xml::Document::New("1.0"));
   if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
@@ -335,10 +337,15 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
     const std::string folder = staging::StagingFolderPath(project_name, slot);
     if (!HoldStagingFolder(folder)) return {};
-    switch (staging::PrepareStagingFolder(folder)) {
+    int not_written = 0;
+    switch (staging::PrepareStagingFolder(folder, &not_written)) {
       case staging::StagingPrepared::kNotWritable:
         ClearProjectTree();
-        ShowLoadError(std::string(kStagingNotWritable), platform::ui::Icon::kWarning);
+        staging_unavailable_ = true;
+        // The system's warning, then the folder and the operating system's reason.
+        ShowLoadError(std::string(kStagingNotWritable) + "（" + platform::ShownPath(folder) + "：" +
+                          platform::SystemReasonText(not_written) + "）",
+                      platform::ui::Icon::kWarning);
         return {};
       case staging::StagingPrepared::kNoTemplate:
         ClearProjectTree();
@@ -377,6 +384,7 @@ bool BrowseWindow::HoldStagingFolder(const std::string& folder) {
     // In use by another window (or no lock to be had): its folder is left alone, this window is empty.
     ClearProjectTree();
     load_error_ = refused.what();
+    staging_unavailable_ = true;
     platform::ShowLockRefusal(load_error_);
     return false;
   }
@@ -397,6 +405,7 @@ BrowseLoad BrowseWindow::LoadForBrowse(const std::string& path, int slot) {
   if (LoadOk == 1) BuildTree(load.staging_dir);
   load.loaded = LoadOk == 1;
   load.error = load_error_;
+  load.staging_unavailable = staging_unavailable_;
   return load;
 }
 

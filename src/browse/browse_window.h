@@ -83,6 +83,10 @@ struct BrowseLoad {
   std::string staging_dir;  // the staging folder this load filled; empty when none was prepared
   std::string staging_db;   // its database (ztb.db); empty with the folder
   std::string error;        // the message that stopped the load, as shown; empty when none did
+  // The staging folder could not be had: its lock was refused (another window holds it beyond the
+  // wait, or no lock can be taken), or it cannot be made or written. `error` says why; the file itself
+  // was never at fault.
+  bool staging_unavailable = false;
   WindowStandard standard = WindowStandard::kRegional;  // the kind of exchange file the window reads
 };
 
@@ -422,6 +426,7 @@ class BrowseWindow : public platform::forms::Form {
   staging::StagingFolderHold staging_hold_;
   bool loading_ = false;
   std::string load_error_;  // the message that stopped the running or last load
+  bool staging_unavailable_ = false;  // that message says why the staging folder could not be had
 };
 
 // The sheet of a page of RzPageControl1 by its caption ("取费标准"), Sheet::kNone when none.

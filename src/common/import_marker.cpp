@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/text_helpers.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
@@ -24,6 +25,10 @@ constexpr std::string_view kRecalculationText =
 
 // The line after the text that names the mark's writer: its process id and start time.
 constexpr std::string_view kWriterLabel = "写入进程: ";
+
+std::function<std::string(std::string_view number)> recalculation_command = [](std::string_view number) {
+  return "kdxml host-recalc " + ShellWord(number);
+};
 
 std::string MarkerOf(std::string_view project_folder) {
   return std::string(project_folder) + "\\" + std::string(kImportMarkerFile);
@@ -235,14 +240,17 @@ std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_fold
     case ProjectMark::kInProgress:
       return platform::LockBusyError(platform::ResolvePath(project_folder), platform::ProcessText(mark.writer->pid)).what();
     case ProjectMark::kStoppedRecalculation:
-      return "工程 " + project +
-             " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：kdxml host-recalc " +
-             NumberOf(project_folder) + "。";
+      return "工程 " + project + " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：" +
+             recalculation_command(NumberOf(project_folder)) + "。";
     case ProjectMark::kStoppedImport:
       break;
   }
   return "工程 " + project +
          " 的导入没有完成（程序或计算机中途停止），工程已损坏，不能使用；请删除后重新导入。";
+}
+
+void SetRecalculationCommand(std::function<std::string(std::string_view number)> command) {
+  recalculation_command = std::move(command);
 }
 
 bool RecalculationMayFinish(std::string_view project_folder) {

@@ -60,6 +60,10 @@ ProjectMark MarkOf(std::string_view project_folder);
 // clears it (a stopped recalculation: the command that recalculates the project; a stopped import:
 // delete the folder and import again). Every command that opens a project refuses a marked one with it.
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
+// The command that the message of a stopped recalculation gives for project `number`, to be pasted as
+// printed: by default "kdxml host-recalc NUMBER", the number quoted for the shell where it must be
+// (ShellWord). A host that runs its commands otherwise (on a program folder it names) sets its own.
+void SetRecalculationCommand(std::function<std::string(std::string_view number)> command);
 // True when the folder carries no mark, or the mark of a stopped recalculation, which a new
 // recalculation of the whole project completes.
 bool RecalculationMayFinish(std::string_view project_folder);

@@ -1,6 +1,7 @@
 #include "common/text_helpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -141,4 +142,17 @@ std::vector<std::string> SplitLines(std::string_view text) {
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
+}
+
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain = "-_./:,+@%=";
+  const bool plain =
+      !word.empty() && !word.starts_with('=') && std::all_of(word.begin(), word.end(), [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || std::isalnum(byte) || kPlain.find(c) != std::string_view::npos;
+      });
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+  return quoted + "'";
 }

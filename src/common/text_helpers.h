@@ -55,3 +55,9 @@ double LeadingNumber(std::string_view text);
 // The lines of a text as a string list takes them: cut at CR LF, CR or LF; a final line break adds no
 // empty line, a blank line inside gives an empty line; the empty text gives none.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// A word of a command line printed for the user to paste, as a POSIX shell reads it back as that one
+// word: unchanged when it holds only letters, digits, characters outside ASCII and "-_./:,+@%="
+// (and does not start with "="), else in single quotes, a quote inside written '\''; the empty
+// word is ''.
+std::string ShellWord(std::string_view word);

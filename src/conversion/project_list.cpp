@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "common/files.h"
 #include "common/ini.h"
@@ -26,6 +28,18 @@ bool LastWrite(std::string_view path, std::time_t& when) {
 std::string ProjectDate(const std::string& folder, const std::string& ini) {
   if (platform::FileExists(folder + "\\工程库.DB")) return FileDateText(folder + "\\工程库.DB");
   return FileDateText(ini);
+}
+
+// Writes the folder's name into its 000.gc as its 工程号. The 000.gc is replaced through a new file
+// renamed into place, which dates the folder anew: its own date is put back, or every listing would
+// stamp the project anew and move it to the top of the list.
+void RecordProjectNumber(const std::string& entry, const std::string& ini, const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::ResolvePath(entry);
+  std::error_code error;
+  const fs::file_time_type dated = fs::last_write_time(folder, error);
+  IniWriteString(ini, "工程档案", "工程号", name);
+  if (!error) fs::last_write_time(folder, dated, error);
 }
 
 }  // namespace
@@ -73,7 +87,7 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request) {
       // Written only into a project no other command is at work on (its lock free now): one in use is
       // listed as it stands, and written at a later listing.
       if (const auto free = platform::FileLock::IfFree(platform::ResolvePath(entry), platform::LockMode::kExclusive))
-        IniWriteString(ini, "工程档案", "工程号", name);
+        RecordProjectNumber(entry, ini, name);
       append(name, ini, packed + " " + date);
     }
     const bool own_version = request.host_is_v17 ? name.find(".V17") != std::string::npos

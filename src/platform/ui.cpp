@@ -1,9 +1,11 @@
 #include "platform/ui.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui_status_line.h"
 
 namespace platform::ui {
@@ -47,14 +49,15 @@ std::optional<FileChoice> AskFile(PromptKind kind, const FileDialog& dialog) {
   prompt.value = dialog.file_name;
   prompt.file = dialog;
   const Reply reply = AskBackend(prompt);
-  if (!reply.accepted || reply.value.empty()) return std::nullopt;
-  return FileChoice{CompleteFileName(reply.value, dialog.default_ext), reply.filter_index};
+  const std::string name = CompleteFileName(reply.value, dialog.default_ext);
+  if (!reply.accepted || name.empty()) return std::nullopt;
+  return FileChoice{name, reply.filter_index};
 }
 
 }  // namespace
 
 std::string CompleteFileName(std::string_view typed, std::string_view default_ext) {
-  std::string path(typed);
+  std::string path = Trim(typed);
   if (default_ext.empty() || path.empty()) return path;
   const auto slash = path.find_last_of("/\\");
   const auto name_start = slash == std::string::npos ? 0 : slash + 1;
@@ -82,10 +85,29 @@ std::string_view KindName(PromptKind kind) {
   return "?";
 }
 
+namespace {
+
+// A file dialog without a title is named by what its filter offers: the descriptions of its filter's
+// pairs ("投标文件或控制价文件(*.GXTB)|招标文件(*.GXZB)"), the patterns left out.
+std::string FilterDescriptions(std::string_view filter) {
+  std::string names;
+  std::size_t part = 0;
+  for (std::size_t start = 0; start <= filter.size(); ++part) {
+    const std::size_t bar = std::min(filter.find('|', start), filter.size());
+    if (part % 2 == 0 && bar > start)
+      names += (names.empty() ? "" : "|") + std::string(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string Describe(const Prompt& prompt) {
   std::string out(KindName(prompt.kind));
   out += ' ';
-  out += prompt.text;
+  const bool file_dialog = prompt.kind == PromptKind::kOpenFile || prompt.kind == PromptKind::kSaveFile;
+  out += file_dialog && prompt.text.empty() ? FilterDescriptions(prompt.file.filter) : prompt.text;
   if (!prompt.caption.empty() && prompt.caption != prompt.text) {
     out += " [";
     out += prompt.caption;

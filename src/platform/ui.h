@@ -52,11 +52,13 @@ struct FileChoice {
   std::string path;
   int filter_index = 1;  // the filter in force when the user confirmed
 };
-// nullopt when cancelled. The open dialog does not check that the file exists: callers do.
+// nullopt when cancelled or when the name is empty or blanks only; else the name CompleteFileName
+// gives. The open dialog does not check that the file exists: callers do.
 std::optional<FileChoice> OpenFile(const FileDialog& dialog);
 std::optional<FileChoice> SaveFile(const FileDialog& dialog);
-// The name a file dialog gives for the name typed: `typed` and "." and `default_ext` when its last
-// component has no extension (and both are not empty), else `typed` as it stands.
+// The name a file dialog gives for the name typed: the blanks around it removed first (blanks only
+// give the empty name), then "." and `default_ext` added when its last component has no extension
+// (and both are not empty).
 std::string CompleteFileName(std::string_view typed, std::string_view default_ext);
 
 // The folder picker. OK is enabled only while `acceptable` (when given) holds for the folder in view,

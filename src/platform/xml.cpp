@@ -73,8 +73,37 @@ bool IsWideText(std::string_view bytes) {
          (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
 }
 
+// A file cut short (an interrupted download, a truncated attachment), told at the byte where it ends.
+std::string CutShortText(std::size_t offset) {
+  return "文件不完整，内容在结尾处中断（第 " + std::to_string(offset) + " 字节处）";
+}
+
+// Whether the text is UTF-8 up to a last character that the end of the text cut: a lead byte followed
+// by fewer continuation bytes than it announces. A file cut inside a character is cut short, not text
+// of another code page.
+bool EndsInsideCharacter(std::string_view bytes) {
+  std::size_t lead = bytes.size();
+  while (lead > 0 && bytes.size() - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+    --lead;
+  if (lead == 0) return false;
+  const auto first = static_cast<unsigned char>(bytes[--lead]);
+  const std::size_t length = first >= 0xC2 && first <= 0xDF   ? 2
+                             : first >= 0xE0 && first <= 0xEF ? 3
+                             : first >= 0xF0 && first <= 0xF4 ? 4
+                                                              : 0;
+  if (length <= bytes.size() - lead) return false;
+  // The second byte's range narrows after E0, ED, F0 and F4 (no overlong form, no surrogate).
+  if (bytes.size() - lead >= 2) {
+    const auto second = static_cast<unsigned char>(bytes[lead + 1]);
+    const unsigned char low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) return false;
+  }
+  return IsValidUtf8(bytes.substr(0, lead));
+}
+
 // Why the parser refused the text, for the user. A file whose text stops without one more complete
-// tag after the point of failure was cut short (an interrupted download, a truncated attachment).
+// tag after the point of failure was cut short.
 std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view text) {
   const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(result.offset), text.size());
   const std::string where = "（第 " + std::to_string(offset) + " 字节处）";
@@ -86,7 +115,7 @@ std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view 
     default:
       break;
   }
-  if (text.find('>', offset) == std::string_view::npos) return "文件不完整，内容在结尾处中断" + where;
+  if (text.find('>', offset) == std::string_view::npos) return CutShortText(offset);
   if (result.status == pugi::status_end_element_mismatch)
     return "元素的结束标记与开始标记不一致，不是格式正确的 XML 文件" + where;
   return "不是格式正确的 XML 文件" + where + "：" + result.description();
@@ -206,8 +235,10 @@ TextCheck CheckText(std::string_view bytes) {
   }
   // Without a declaration the text must be UTF-8; bytes of another code page would become names and
   // values that no one wrote.
-  if (!IsWideText(bytes) && !IsValidUtf8(bytes))
+  if (!IsWideText(bytes) && !IsValidUtf8(bytes)) {
+    if (EndsInsideCharacter(bytes)) return {Action::kRefuse, {}, CutShortText(bytes.size())};
     return {Action::kRefuse, {}, "文件不是有效的 UTF-8 文本，也没有声明 GBK 等编码"};
+  }
   return {};
 }
 

@@ -38,11 +38,19 @@ FindingCell CellOf(const platform::forms::MemTable& table, std::string_view name
   return cell;
 }
 
-// Loads the files the request names that the window does not show yet.
-void LoadRequestedFiles(TFormZtbWty& window, const PrecheckRequest& request) {
-  if (request.bid_file != window.RzEdit1.text) window.LoadBidFile(request.bid_file);
-  if (!request.tender_file.empty() && request.tender_file != window.RzEdit2.text)
-    window.LoadTenderFile(request.tender_file);
+// Loads the files the request names that the window does not show yet. A staging folder that could
+// not be had (another window holds it, or it cannot be written) ends the loading there and its message
+// is given back: nothing is at fault with the files, and nothing more is loaded or run.
+std::optional<std::string> LoadRequestedFiles(TFormZtbWty& window, const PrecheckRequest& request) {
+  if (request.bid_file != window.RzEdit1.text) {
+    if (const browse::BrowseLoad load = window.LoadBidFile(request.bid_file); load.staging_unavailable)
+      return load.error;
+  }
+  if (!request.tender_file.empty() && request.tender_file != window.RzEdit2.text) {
+    if (const browse::BrowseLoad load = window.LoadTenderFile(request.tender_file); load.staging_unavailable)
+      return load.error;
+  }
+  return std::nullopt;
 }
 
 // The checks on the bid file alone, then (for a bid file) its comparison with the tender; the text
@@ -109,10 +117,13 @@ FindingTable FindingTableOf(platform::forms::MemTable& table) {
 PrecheckOutcome RunPrecheck(TFormZtbWty& window, const PrecheckRequest& request) {
   PrecheckOutcome outcome;
   if (window.Running()) return outcome;
-  LoadRequestedFiles(window, request);
+  const std::optional<std::string> unavailable = LoadRequestedFiles(window, request);
   outcome.bid_loaded = window.SqConXmtb.is_open();
   outcome.tender_loaded = request.tender_file.empty() || window.SqConXmzb.is_open();
-  {
+  if (unavailable) {
+    outcome.staging_unavailable = true;
+    outcome.error = *unavailable;
+  } else {
     RunningScope running(window.running_);
     const std::optional<std::string> error = RunChecks(window);
     outcome.ran = !error;

@@ -57,6 +57,10 @@ struct PrecheckOutcome {
   bool bid_loaded = false;
   // False when a tender file was asked for and could not be loaded: the comparison with it did not run.
   bool tender_loaded = true;
+  // A file's staging folder could not be had (in use by another window beyond the wait, no lock to be
+  // taken, or not writable): the run ended there, `error` says why; no check ran and no file is at
+  // fault.
+  bool staging_unavailable = false;
   std::vector<ResultTab> tabs;  // the seven, in the summary page's order
   bool HasFindings() const;
 };

@@ -166,6 +166,8 @@ TFormZtbWty::TFormZtbWty()
     d.pages.SetActivePage(solution);
   }
   for (Memo* memo : {&RzMemo1, &RzMemo2, &RzMemo3, &RzMemo4, &RzMemo5, &RzMemo6, &RzMemo7}) memo->read_only = true;
+  // Each count stands beside its result button: a view of the window reads them together.
+  for (const SummaryEntry& entry : Summary()) entry.label.belongs_to = &entry.button;
   HideCounts();
 
   on_show = [this] { FormShow(); };
@@ -242,19 +244,21 @@ void TFormZtbWty::LoadFile(Side side) {
   LoadPath(side, choice->path);
 }
 
-void TFormZtbWty::LoadPath(const Side& side, const std::string& typed_path) {
+browse::BrowseLoad TFormZtbWty::LoadPath(const Side& side, const std::string& typed_path) {
   const std::string path = platform::Trim(typed_path);
-  if (path.empty()) return;
+  if (path.empty()) return {};
   // A path typed into the dialog may name nothing, a folder or a device: the user is told which.
   if (const platform::FileCheck file = platform::CheckReadableFile(path); !file) {
     platform::ui::MessageBox(file.message, "错误", platform::ui::Icon::kError);
-    return;
+    return {};
   }
   side.edit.text = path;
   side.connection.close();
-  ConnectToViewer(side.connection, side.viewer->OpenZtbFile(path, side.slot));
+  browse::BrowseLoad load = side.viewer->OpenZtbFile(path, side.slot);
+  ConnectToViewer(side.connection, load);
   // A file the viewer refused or could not load is not shown as the file under check.
   if (!side.connection.is_open()) side.edit.text.clear();
+  return load;
 }
 
 TFormZtbWty::Side TFormZtbWty::BidSide() {
@@ -265,13 +269,17 @@ TFormZtbWty::Side TFormZtbWty::TenderSide() {
   return {RzEdit2, TenderViewer, 0, SqConXmzb, "gxZb", "招标文件(*.GXZB)|*.GXZB"};
 }
 
-void TFormZtbWty::LoadBidFile(const std::string& path) { LoadWithoutDialog(BidSide(), path); }
-void TFormZtbWty::LoadTenderFile(const std::string& path) { LoadWithoutDialog(TenderSide(), path); }
+browse::BrowseLoad TFormZtbWty::LoadBidFile(const std::string& path) {
+  return LoadWithoutDialog(BidSide(), path);
+}
+browse::BrowseLoad TFormZtbWty::LoadTenderFile(const std::string& path) {
+  return LoadWithoutDialog(TenderSide(), path);
+}
 
-void TFormZtbWty::LoadWithoutDialog(const Side& side, const std::string& path) {
-  if (running_ || !side.viewer) return;
+browse::BrowseLoad TFormZtbWty::LoadWithoutDialog(const Side& side, const std::string& path) {
+  if (running_ || !side.viewer) return {};
   HideCounts();
-  LoadPath(side, path);
+  return LoadPath(side, path);
 }
 
 void TFormZtbWty::RzBitBtn1Click() { LoadFile(BidSide()); }

@@ -129,8 +129,9 @@ class TFormZtbWty : public platform::forms::Form {
   // ---- Operations of the run ----
   // Loads a file into its viewer as the open buttons do after their dialog: the path trimmed, a path
   // that names no readable file refused with a message; the file's edit box shows it when it loaded.
-  void LoadBidFile(const std::string& path);
-  void LoadTenderFile(const std::string& path);
+  // The viewer's load is given back (not loaded when nothing was loaded at all).
+  browse::BrowseLoad LoadBidFile(const std::string& path);
+  browse::BrowseLoad LoadTenderFile(const std::string& path);
   void DefineResultTables();
   // A run that ended: each result button's count, then the summary page.
   void ShowOutcome(const PrecheckOutcome& outcome);
@@ -149,8 +150,8 @@ class TFormZtbWty : public platform::forms::Form {
   friend PrecheckOutcome RunPrecheck(TFormZtbWty& window, const PrecheckRequest& request);
   struct Side;
   void LoadFile(Side side);
-  void LoadPath(const Side& side, const std::string& path);
-  void LoadWithoutDialog(const Side& side, const std::string& path);
+  browse::BrowseLoad LoadPath(const Side& side, const std::string& path);
+  browse::BrowseLoad LoadWithoutDialog(const Side& side, const std::string& path);
   Side BidSide();
   Side TenderSide();
   void HideCounts();

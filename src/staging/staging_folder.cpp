@@ -1,6 +1,8 @@
 #include "staging/staging_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +112,11 @@ void StagingFolderHold::Release() {
   folder_.clear();
 }
 
-StagingPrepared PrepareStagingFolder(const std::string& folder) {
+StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_number) {
+  const auto not_writable = [error_number](int reason) {
+    if (error_number != nullptr) *error_number = reason;
+    return StagingPrepared::kNotWritable;
+  };
   namespace fs = std::filesystem;
   const std::string database = StagingDbPath(folder);
   const fs::path path = platform::ResolvePath(folder);
@@ -122,10 +128,13 @@ StagingPrepared PrepareStagingFolder(const std::string& folder) {
     if (platform::FileExists(database)) DeleteFiles(database);
     EmptyStagingFolder(path);
   }
-  if (!platform::DirectoryExists(folder)) platform::MakeDirectories(folder);
+  int not_made = ENOTDIR;
+  if (!platform::DirectoryExists(folder) && !platform::MakeDirectories(folder)) not_made = errno;
   if (!platform::DirectoryExists(folder) || fs::is_symlink(fs::symlink_status(path, error))) {
-    return StagingPrepared::kNotWritable;
+    return not_writable(not_made);
   }
+  // A folder that this user may not write (made by another user) takes no copy of the template.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return not_writable(errno);
 
   std::string template_bytes;
   if (!platform::ReadFileBytes(StagingTemplatePath(), template_bytes) || template_bytes.empty()) {

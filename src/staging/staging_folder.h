@@ -29,7 +29,7 @@ std::string StagingDbPath(std::string_view folder);
 
 enum class StagingPrepared {
   kReady,          // the folder holds a fresh copy of the template
-  kNotWritable,    // the folder could not be made
+  kNotWritable,    // the folder could not be made, or this user may not write it
   kNoTemplate,     // the template is missing, unreadable or could not be copied
 };
 
@@ -58,7 +58,8 @@ class StagingFolderHold {
 // deletes only inside the program's staging folder and never follows a link; a link standing where the
 // folder belongs is removed as a link. The copy is checked: the
 // result says whether ztb.db now holds the template's bytes. The caller holds the folder
-// (StagingFolderHold) while it prepares, fills and reads it.
-StagingPrepared PrepareStagingFolder(const std::string& folder);
+// (StagingFolderHold) while it prepares, fills and reads it. With kNotWritable, `error_number` (when
+// given) gets the operating system's reason (errno) why the folder could not be made or written.
+StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_number = nullptr);
 
 }  // namespace staging

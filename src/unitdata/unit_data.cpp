@@ -112,9 +112,6 @@ ExportDataError::ExportDataError(const UnitContext& unit, std::string_view table
 ExportDataError::ExportDataError(const UnitContext& unit, std::string_view cause)
     : std::runtime_error("单位工程 " + unit.unit_no + "：" + std::string(cause)) {}
 
-ExportDataError::ExportDataError(std::string_view owner, std::string_view table, std::string_view cause)
-    : std::runtime_error(std::string(owner) + "：" + std::string(table) + " " + std::string(cause)) {}
-
 ExportDataError::ExportDataError(const std::string& message) : std::runtime_error(message) {}
 
 platform::db::Field UnitRows::FieldOf(std::string_view column) const {

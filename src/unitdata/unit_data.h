@@ -138,10 +138,8 @@ class ExportDataError : public std::runtime_error {
   ExportDataError(const UnitContext& unit, std::string_view table, int row, std::string_view cause);
   // A fault of the unit that belongs to no row of a table.
   ExportDataError(const UnitContext& unit, std::string_view cause);
-  // A fault of a table read outside a unit's writers (the project checks): `owner` names whose table
-  // it is ("单位工程 51", "项目汇总库"). The message reads "<owner>：<table> <cause>".
-  ExportDataError(std::string_view owner, std::string_view table, std::string_view cause);
-  // A fault of the project's own data (its summary, a unit's archive), the message as given.
+  // A fault of the project's own data (its summary, a unit's archive, a table the project checks read
+  // that lacks a column), the message as given.
   explicit ExportDataError(const std::string& message);
 };
 

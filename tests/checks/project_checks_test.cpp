@@ -14,6 +14,7 @@
 #include "fixtures/scripted_ui.h"
 #include "report_capture.h"
 #include "platform/db/connection.h"
+#include "platform/paths.h"
 #include "unitdata/unit_data.h"
 
 namespace {
@@ -300,7 +301,9 @@ TEST_F(MaterialChecks, AMissingColumnRaisesTheDataError) {
   std::string report;
   EXPECT_THROW(CheckMaterialDuplicates(db, folder / "P1", report), xml_export::ExportDataError);
   EXPECT_EQ(RunProjectChecks(db, folder / "P1", {.as_export = false}), ProjectChecksOutcome::kNotRun);
-  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"单位工程 1：工料机 缺少列“输出”"});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"数据库出错（单位工程 1：" +
+                                                     platform::ShownPath(folder / "P1/1/工程库.DB") +
+                                                     "）：表 工料机 缺少列 输出"});
 }
 
 TEST_F(MaterialChecks, TheExportShowsEachReportUnderItsHeadingAndStopsOrAsks) {

@@ -15,6 +15,7 @@
 #include "fixtures/scripted_ui.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -178,7 +179,9 @@ TEST(PreExportChecksOnTheSample, AUnitTableWithoutAColumnTheChecksReadStopsTheEx
   const xml_export::ExportOutcome outcome =
       xml_export::ExportBidFile(RequestOf(sample, BidFormMode::ControlPrice));
   EXPECT_FALSE(outcome.written);
-  EXPECT_EQ(outcome.error, "单位工程 51：工料机 缺少列“输出”");
+  EXPECT_EQ(outcome.error, "数据库出错（单位工程 51：" +
+                               platform::ShownPath(sample.unit_dir("51").string() + "/工程库.DB") +
+                               "）：表 工料机 缺少列 输出");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -15,6 +15,7 @@
 #include "unitdata/unit_data.h"
 #include "export/project_fixture.h"
 #include "platform/db/connection.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST(CheckTaxMethod, AFeeSummaryWithoutTheColumnStopsWithTheUnitAndTable) {
     project.Run(checks::project::CheckTaxMethod);
     FAIL() << "no error";
   } catch (const xml_export::ExportDataError& error) {
-    EXPECT_STREQ(error.what(), "单位工程 11：费用_专业汇总表 缺少列“项目”");
+    EXPECT_EQ(error.what(), "数据库出错（单位工程 11：" + platform::ShownPath(project.UnitDir() + "/汇总库.DB") +
+                                "）：表 费用_专业汇总表 缺少列 项目");
   }
 }
 
@@ -438,7 +440,8 @@ TEST(CheckTaxRates, AFeeTableWithoutAColumnItReadsStopsWithTheUnitAndTable) {
     project.Run(checks::project::CheckTaxRates);
     FAIL() << "no error";
   } catch (const xml_export::ExportDataError& error) {
-    EXPECT_STREQ(error.what(), "单位工程 11：专业_建筑 缺少列“清单计算式”");
+    EXPECT_EQ(error.what(), "数据库出错（单位工程 11：" + platform::ShownPath(project.UnitDir() + "/工程库.DB") +
+                                "）：表 专业_建筑 缺少列 清单计算式");
   }
 }
 

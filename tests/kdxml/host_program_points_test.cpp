@@ -493,7 +493,7 @@ TEST_F(HostProgramPoints, UiShowsTheWindowAsItStandsAndAsksAgainAfterAMistake) {
   } cases[] = {
       {"the counts after 开始预检",
        "预检招投标文件\nRzBitBtn1\n" + faulty_bid.string() + "\nRzBitBtn2\n" + tender.string() + "\nRzBitBtn3\n!\n!\n", 0,
-       "  检查错误汇总：1\n"},
+       "  计算错误检查 检查错误汇总：1\n"},
       {"a component the window has not", "预检招投标文件\nFoo=1\n!\n!\n", 0,
        "no component Foo on TFormZtbWty\n" + precheck_window},
       {"a page the window has not", "预检招投标文件\nRzPageControl1=TabSheetFb\n!\n!\n", 0,

@@ -222,10 +222,14 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
       if (std::find(outcome.upgraded.begin(), outcome.upgraded.end(), name) == outcome.upgraded.end())
         left_alone.push_back(name);
     }
+    // The chosen rows after the stop were never tried.
+    const auto stop = std::find(chosen.begin(), chosen.end(), outcome.stopped_at);
+    const std::vector<std::string> not_reached(stop == chosen.end() ? stop : stop + 1, chosen.end());
     Note("the upgrade stopped at " + outcome.stopped_at +
          (outcome.upgraded.empty() ? "; no project was upgraded before it"
                                    : "; upgraded before it: " + JoinText(outcome.upgraded, ", ")) +
-         (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")));
+         (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")) +
+         (not_reached.empty() ? "" : "; not reached: " + JoinText(not_reached, ", ")));
   }
   return outcome.succeeded();
 }
@@ -242,7 +246,7 @@ bool Import(const conversion::ConversionRequest& request) {
     Note("the quantity rule was cancelled: nothing was imported");
     return true;
   }
-  std::cout << "project imported into " << platform::PathText(platform::ResolvePath(outcome.project_folder)) << "\n";
+  std::cout << "project imported into " << platform::ShownPath(outcome.project_folder) << "\n";
   return true;
 }
 
@@ -296,6 +300,9 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   AddRule(*import, *convert);
   import->add_flag("--overwrite", convert->overwrite, "unpack over a project of the same name (default: keep it)");
   import->callback([&options, convert] {
+    RequireRoot(options);
+    // An archive that cannot be read is told first, before the quantity rule is asked.
+    if (RefuseUnreadableFile(options, convert->archive)) return;
     if (RefuseArchiveInItsProject(options, *convert) || RefuseTargetFolder(options, *convert)) return;
     RunJob(options, *convert, [](conversion::ConversionRequest& request) { return Import(request); });
   });

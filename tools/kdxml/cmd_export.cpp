@@ -18,7 +18,6 @@
 #include "kdxml/kind_option.h"
 #include "kdxml/report_window.h"
 #include "platform/paths.h"
-#include "platform/readable_file.h"
 #include "platform/ui.h"
 
 namespace kdxml_host {
@@ -126,10 +125,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     export_options->out = out;
     if (!export_options->tender.empty()) {
       // The tender is read only after the file is written: one that cannot be read is refused before.
-      if (const platform::FileCheck tender = platform::CheckReadableFile(export_options->tender); !tender) {
-        RefuseCommand(options, tender.message);
-        return refused();
-      }
+      if (RefuseUnreadableFile(options, export_options->tender)) return refused();
       NoteUnexpectedKind(export_options->tender, {FileKind::kTender}, "export --tender");
     }
 

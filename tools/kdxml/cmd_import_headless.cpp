@@ -39,6 +39,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
   command->add_flag("--overwrite", headless->overwrite, "import again into a project folder that is not empty");
   command->callback([&options, headless] {
     const std::string root = RequireRoot(options);
+    // The file to import comes first: arguments given the wrong way round are told as such.
+    if (RefuseUnreadableFile(options, headless->file)) return;
     // Resolved once: a relative folder is the one under the current folder, and the import is given
     // the absolute path.
     const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
@@ -47,6 +49,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())
       return RefuseCommand(options, refusal + ": PROJECT_DIR names one project's folder");
     if (RefuseHostFile(options, {project, "PROJECT_DIR"})) return;
+    // A file is no project's folder, whatever --overwrite says.
+    if (std::error_code error; std::filesystem::exists(project, error) && !std::filesystem::is_directory(project, error))
+      return RefuseCommand(
+          options, platform::PathText(project) + " is no folder: PROJECT_DIR names one project's folder");
     // A missing folder is made (marked) and held before anything is decided: the import makes its project.
     const auto project_hold = HoldImportTarget(options, project);
     if (!project_hold) return;
@@ -60,8 +66,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (mark == ProjectMark::kInProgress)
       return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
     const bool stopped_import = mark == ProjectMark::kStoppedImport;
+    // A folder that holds no project is refused as such: --overwrite would not replace it either.
     if (replacing && !stopped_import &&
-        (RefuseExistingTarget(options, project, headless->overwrite) || RefuseReplacingNoProject(options, project)))
+        (RefuseReplacingNoProject(options, project) || RefuseExistingTarget(options, project, headless->overwrite)))
       return;
     // The units of the project the import replaces, as its records stand before the import rewrites them.
     const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();

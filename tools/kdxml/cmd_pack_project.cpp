@@ -48,7 +48,8 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     try {
       // An archive that another command put there meanwhile is replaced only with --overwrite.
       hostgen::PackInstalledProject(project, out, password, arguments->overwrite);
-      std::cout << "project " << arguments->number << " packed into " << platform::PathText(out) << "\n";
+      std::cout << "project " << arguments->number << " packed into " << platform::ShownPath(arguments->out)
+                << "\n";
     } catch (const std::exception& e) {
       RefuseCommand(options, e.what());
     }

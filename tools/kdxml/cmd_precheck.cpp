@@ -85,8 +85,11 @@ Json LocatedJson(const precheck::LocatedFinding& located) {
   return json;
 }
 
-// What of the run did not run because its file did not load, as one line; empty when both loaded.
+// What of the run did not run because its file did not load, as one line; empty when both loaded, and
+// when the run ended at a staging folder that could not be had, whose message says all (the files are
+// not at fault).
 std::string NotRun(const PrecheckOptions& files, const precheck::PrecheckOutcome& outcome) {
+  if (outcome.staging_unavailable) return {};
   if (!outcome.bid_loaded) return "the bid file " + files.bid + " was not loaded: the pre-check did not run";
   if (!outcome.tender_loaded)
     return "the tender file " + files.tender + " was not loaded: the comparison with it did not run";

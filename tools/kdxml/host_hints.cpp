@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/import_marker.h"
+#include "common/text_helpers.h"
 #include "export/archive_keys.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_project.h"
@@ -86,18 +87,19 @@ bool Recalculated(const fs::path& project) {
 
 std::string HostCommandLine(const HostOptions& options) {
   if (options.root_option == nullptr || options.root_option->count() == 0) return "kdxml";
-  constexpr std::string_view kShellSpecial = " \t\n'\"\\$`*?[]{}()<>|&;#~!";
-  if (options.root.find_first_of(kShellSpecial) == std::string::npos && !options.root.empty())
-    return "kdxml --root " + options.root;
-  std::string quoted = "'";
-  for (const char c : options.root) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "kdxml --root " + quoted + "'";
+  return "kdxml --root " + ShellWord(options.root);
+}
+
+void NameHostCommandsInMessages(const HostOptions& options) {
+  SetRecalculationCommand([&options](std::string_view number) {
+    return HostCommandLine(options) + " host-recalc " + ShellWord(number);
+  });
 }
 
 bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
   if (Recalculated(project)) return false;
   Note("project " + number + " has not been recalculated by the host: run `" + HostCommandLine(options) +
-       " host-recalc " + number + "` first");
+       " host-recalc " + ShellWord(number) + "` first");
   return true;
 }
 
@@ -106,8 +108,9 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
   for (const xml_export::RequiredArchiveKey& key : xml_export::RequiredArchiveKeys(mode)) {
     for (const std::string& text : texts) {
       if (text.find(key.message) == std::string::npos) continue;
-      Note(std::string(key.message) + " the project property " + std::string(key.key) + " holds it: " +
-           HostCommandLine(options) + " project-archive " + number + " --set " + std::string(key.key) + "=...");
+      Note(std::string(key.message) + " the project property " + std::string(key.key) +
+           " holds it: " + HostCommandLine(options) + " project-archive " + ShellWord(number) + " --set " +
+           std::string(key.key) + "=...");
       break;
     }
   }

@@ -28,9 +28,13 @@ void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& 
 bool Recalculated(const std::filesystem::path& project);
 
 // The command line that runs another command on the same program folder, as the user can type it:
-// "kdxml --root DIR" when the command line gave --root (DIR quoted for the shell where it must be),
-// else "kdxml".
+// "kdxml --root DIR" when the command line gave --root (DIR quoted for the shell where it must be,
+// ShellWord), else "kdxml". Every command a hint prints starts so, its other words quoted alike.
 std::string HostCommandLine(const HostOptions& options);
+
+// From now on, the system's messages that give a command of the host (a stopped recalculation's) give
+// it as HostCommandLine does, on the options as the command line leaves them.
+void NameHostCommandsInMessages(const HostOptions& options);
 
 // Notes that `kdxml host-recalc NUMBER` comes first when the project was never recalculated; true
 // when it noted so.

@@ -9,8 +9,9 @@
 #include "hostgen/install/host_install.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
-#include "platform/paths.h"
 #include "kdxml/terminal_text.h"
+#include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 
@@ -42,7 +43,7 @@ void NoteCompletedName(const platform::ui::Prompt& prompt, const platform::ui::R
   if (prompt.kind != platform::ui::PromptKind::kOpenFile || !reply.accepted) return;
   const std::string& typed = reply.value;
   const std::string completed = platform::ui::CompleteFileName(typed, prompt.file.default_ext);
-  if (completed == typed || platform::FileExists(completed)) return;
+  if (completed.empty() || completed == platform::Trim(typed) || platform::FileExists(completed)) return;
   Note(TerminalText("the open dialog completes “" + typed + "” as typed without an extension to “" + completed +
                     "”, which is not there"));
 }
@@ -167,6 +168,13 @@ void RefuseCommand(HostOptions& options, std::string_view text) {
   std::cout.flush();
   std::cerr << TerminalText(refusal) << std::endl;
   options.exit_code = 1;
+}
+
+bool RefuseUnreadableFile(HostOptions& options, std::string_view file) {
+  const platform::FileCheck readable = platform::CheckReadableFile(file);
+  if (readable) return false;
+  RefuseCommand(options, readable.message);
+  return true;
 }
 
 bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite) {

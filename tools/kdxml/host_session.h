@@ -97,6 +97,11 @@ class HostUi : public platform::ui::Backend {
 // the exit status 1.
 void RefuseCommand(HostOptions& options, std::string_view text);
 
+// When `file`, a file the command reads (FILE, ARCHIVE, --tender), is no regular file this process can
+// read (platform::CheckReadableFile): refuses with the reason ("kdxml: 无法读取文件“PATH”：文件不存在")
+// and gives true. A command asks it first, before it judges its other arguments or asks anything.
+bool RefuseUnreadableFile(HostOptions& options, std::string_view file);
+
 // When `target` exists (a file, or a folder that is not empty) and --overwrite was not given: refuses
 // ("kdxml: TARGET exists; --overwrite replaces it") and gives true.
 bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite);

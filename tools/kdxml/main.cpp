@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,13 @@ int UsageError(const CLI::App& app, const CLI::ParseError& error) {
   return 2;
 }
 
+// A setting that takes a number and is given none: the command is refused before it runs (exit status
+// 2), as a usage error is; --help and --version print whatever the settings hold.
+class SettingRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The options every command takes: the program folder, --verbose and --version.
 void AddHostOptions(CLI::App& app, kdxml_host::HostOptions& options) {
   app.require_subcommand(1);
@@ -184,6 +192,9 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     return UsageError(app, e);
+  } catch (const SettingRefused& e) {
+    std::cerr << "kdxml: " << e.what() << std::endl;
+    return 2;
   } catch (const std::exception& e) {
     // Whatever a command did not handle still ends with a message, never a silent failure.
     kdxml_host::Note(e.what());
@@ -197,19 +208,21 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before any setting is read: a crash test's timer given no number would fire at once.
-  if (const std::string problem = kdxml_host::NumberSettingProblem(); !problem.empty()) {
-    std::cerr << "kdxml: " << problem << std::endl;
-    return 2;
-  }
+  // Judged before any setting is read: a crash test's timer given no number would fire at once.
+  const std::string setting_problem = kdxml_host::NumberSettingProblem();
   // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the cleanup.
   platform::HandleStopSignals();
-  platform::StartCrashTimer();
+  if (setting_problem.empty()) platform::StartCrashTimer();
   platform::KeepFreedMemoryForReuse();
   CLI::App app{"kdxml - the electronic-bid plug-in run from the command line"};
   kdxml_host::HostOptions options;
   AddHostOptions(app, options);
   AddCommands(app, options);
   kdxml_host::RequirePathArguments(app);
+  // Once the line is parsed (help and version have printed by then), before the command runs.
+  app.parse_complete_callback([&setting_problem] {
+    if (!setting_problem.empty()) throw SettingRefused(setting_problem);
+  });
+  kdxml_host::NameHostCommandsInMessages(options);
   return RunCommandLine(app, argc, argv, options);
 }

@@ -2,15 +2,19 @@
 
 #include "common/db_helpers.h"
 #include "common/text_helpers.h"
-#include "unitdata/unit_data.h"
+#include "platform/db/error.h"
 #include "platform/paths.h"
+#include "unitdata/unit_data.h"
 
 namespace checks::project {
 
 namespace {
 
-[[noreturn]] void ThrowMissingColumn(std::string_view owner, std::string_view table, std::string_view column) {
-  throw xml_export::ExportDataError(owner, table, "缺少列“" + std::string(column) + "”");
+// Named as a database that cannot be read past is named: its owner, its file, then the reason.
+[[noreturn]] void ThrowMissingColumn(std::string_view owner, std::string_view file, std::string_view table,
+                                     std::string_view column) {
+  throw xml_export::ExportDataError(platform::db::DbFailureText(
+      owner, file, "表 " + std::string(table) + " 缺少列 " + std::string(column)));
 }
 
 }  // namespace
@@ -45,7 +49,9 @@ void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, s
                     std::initializer_list<std::string_view> columns) {
   if (rows.record_count() == 0) return;
   for (const std::string_view column : columns) {
-    if (!rows.has_field(column)) ThrowMissingColumn(owner, table, column);
+    if (!rows.has_field(column))
+      ThrowMissingColumn(owner, rows.connection() ? rows.connection()->shown_file() : std::string(), table,
+                         column);
   }
 }
 
@@ -53,7 +59,7 @@ void RequireColumns(const platform::db::TableCursor& rows, std::string_view owne
                     std::initializer_list<std::string_view> columns) {
   if (rows.eof()) return;
   const std::string missing = rows.first_missing(columns);
-  if (!missing.empty()) ThrowMissingColumn(owner, table, missing);
+  if (!missing.empty()) ThrowMissingColumn(owner, rows.shown_file(), table, missing);
 }
 
 double NumberOf(const platform::db::Field& field) {

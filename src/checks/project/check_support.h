@@ -39,7 +39,8 @@ std::optional<std::string> UnitFolder(std::string_view project_dir, std::string_
 inline constexpr std::string_view kProjectSummaryOwner = "项目汇总库";
 std::string UnitOwner(std::string_view number);
 
-// Raises ExportDataError naming the owner, the table and the first column the open rows lack. A
+// Raises ExportDataError naming the owner, the database's file, the table and the first column the
+// open rows lack ("数据库出错（单位工程 51：…/51/工程库.DB）：表 工料机 缺少列 输出"). A
 // table without rows lacks nothing: no value of it is read.
 void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, std::string_view table,
                     std::initializer_list<std::string_view> columns);

@@ -83,7 +83,10 @@ std::string DbPlaceText(std::string_view owner, std::string_view file, std::stri
 }
 
 std::string DbFailureText(std::string_view file, std::string_view reason) {
-  const std::string& owner = DbOwner::Current();
+  return DbFailureText(DbOwner::Current(), file, reason);
+}
+
+std::string DbFailureText(std::string_view owner, std::string_view file, std::string_view reason) {
   const std::string place = file.empty() && owner.empty() ? std::string() : DbPlaceText(owner, file);
   return "数据库出错" + place + "：" + std::string(reason);
 }

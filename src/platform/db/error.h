@@ -78,5 +78,7 @@ std::string DbPlaceText(std::string_view owner, std::string_view file, std::stri
 // The message of a failed database: "数据库出错（单位工程 41：/…/41/工程库.DB）：缺少表 工料机", the owner
 // the innermost DbOwner names.
 std::string DbFailureText(std::string_view file, std::string_view reason);
+// The same for a database whose owner the caller names.
+std::string DbFailureText(std::string_view owner, std::string_view file, std::string_view reason);
 
 }  // namespace platform::db

@@ -15,6 +15,7 @@ void TableCursor::open(Connection& connection, std::string_view table, std::init
     for (int i = 0; i < every.column_count(); ++i) table_columns.push_back(every.column_name(i));
   }
   table_columns_ = std::move(table_columns);
+  shown_file_ = connection.shown_file();
   std::string select;
   for (const std::string_view column : columns) {
     if (!select.empty()) select += ", ";
@@ -35,6 +36,7 @@ void TableCursor::open(Connection& connection, std::string_view table, std::init
 void TableCursor::close() {
   statement_ = Statement();
   table_columns_.clear();
+  shown_file_.clear();
   eof_ = true;
 }
 

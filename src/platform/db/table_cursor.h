@@ -30,6 +30,8 @@ class TableCursor {
   void close();
 
   bool is_open() const { return statement_.valid(); }
+  // The file of the database it reads, as messages name it (Connection::shown_file at open).
+  const std::string& shown_file() const { return shown_file_; }
   // True on an empty table and after next() on the last row.
   bool eof() const { return eof_; }
   void next();
@@ -47,6 +49,7 @@ class TableCursor {
  private:
   std::vector<std::string> table_columns_;  // every column of the table, as a data set would see them
   Statement statement_;
+  std::string shown_file_;
   bool eof_ = true;
 };
 

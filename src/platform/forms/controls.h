@@ -23,6 +23,10 @@ class Label : public Component {
  public:
   using Component::Component;
   int top = 0;
+  // The component the label stands beside and speaks of (a count beside its button): the view of the
+  // form a backend shows puts that component's caption before the label's, as the eye joins them on
+  // screen. None for a label that speaks for itself.
+  const Component* belongs_to = nullptr;
 };
 
 // A one-line edit; `password_char` set shows every character as that one.

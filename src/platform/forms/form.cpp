@@ -167,8 +167,9 @@ void Form::RunModalLoop() {
         prompt.button_captions.push_back(component->caption);
       }
       if (auto text = component->ViewText()) prompt.fields_in_view.push_back(component->name() + "=" + *text);
-      if (dynamic_cast<const Label*>(component.get()) != nullptr && !component->caption.empty())
-        prompt.texts_in_view.push_back(component->caption);
+      if (const auto* label = dynamic_cast<const Label*>(component.get()); label && !label->caption.empty())
+        prompt.texts_in_view.push_back(label->belongs_to ? label->belongs_to->caption + " " + label->caption
+                                                         : label->caption);
     }
     const ui::Reply reply = ui::CurrentBackend().Ask(prompt);
     if (!reply.accepted || reply.actions.empty()) {
