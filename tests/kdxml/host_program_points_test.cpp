@@ -16,8 +16,8 @@
 #include "common/ini.h"
 #include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
+#include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/samples/sample_xml.h"
 #include "platform/db/connection.h"
 #include "platform/text.h"
 
@@ -38,15 +38,9 @@ class HostProgramPoints : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
-    hostgen::SampleOptions sample;
-    sample.units = 1;
-    sample.items_per_unit = 2;
-    sample.quotas_per_item = 1;
-    hostgen::WriteSampleFile(tender, sample);
-    sample.kind = hostgen::SampleKind::kBid;
-    hostgen::WriteSampleFile(bid, sample);
-    sample.kind = hostgen::SampleKind::kControlPrice;
-    hostgen::WriteSampleFile(control_price, sample);
+    fixtures::WriteSample(tender, fixtures::SmallSample(hostgen::SampleKind::kTender));
+    fixtures::WriteSample(bid, fixtures::SmallSample(hostgen::SampleKind::kBid));
+    fixtures::WriteSample(control_price, fixtures::SmallSample(hostgen::SampleKind::kControlPrice));
   }
 
   // Runs kdxml in `directory` (the scratch folder by default), terminal input from `input`, with the

@@ -1,10 +1,9 @@
 // What the host program says sends the user the right way: the first thing said is what is wrong, a
 // printed command runs as printed, a refusal is not followed by words that blame the input, and a line
 // that says what was made names it in full. One row per rule, each run as a user runs it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,8 +21,8 @@
 #include "common/ini.h"
 #include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
+#include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
-#include "hostgen/samples/sample_xml.h"
 #include "platform/db/connection.h"
 
 extern char** environ;
@@ -69,15 +68,9 @@ class UserMessages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Kdxml({"--root", root.string(), "init-host"}).status, 0);
-    hostgen::SampleOptions sample;
-    sample.units = 1;
-    sample.items_per_unit = 2;
-    sample.quotas_per_item = 1;
-    hostgen::WriteSampleFile(tender, sample);
-    sample.kind = hostgen::SampleKind::kBid;
-    hostgen::WriteSampleFile(bid, sample);
-    sample.kind = hostgen::SampleKind::kControlPrice;
-    hostgen::WriteSampleFile(control_price, sample);
+    fixtures::WriteSample(tender, fixtures::SmallSample(hostgen::SampleKind::kTender));
+    fixtures::WriteSample(bid, fixtures::SmallSample(hostgen::SampleKind::kBid));
+    fixtures::WriteSample(control_price, fixtures::SmallSample(hostgen::SampleKind::kControlPrice));
     std::string faulty = ReadFile(bid);
     const std::string total = "投标报价=\"";
     faulty.replace(faulty.find(total), total.size(), total + "1");
