@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
@@ -101,7 +102,6 @@ std::optional<std::string> RemoveMark(const std::filesystem::path& project_folde
 // while stops are held, so that the cleanup of a stop never meets them half changed.
 struct HeldTarget {
   std::filesystem::path folder;
-  std::filesystem::path made_above;  // the outermost folder above it that the hold made, if any
   bool made = false;
   bool taken = false;
 };
@@ -131,18 +131,9 @@ bool HoldsOnlyOwnMark(const std::filesystem::path& folder) {
   return mark.writer && mark.writer->pid == self.pid && mark.writer->start == self.start;
 }
 
-// Removes the folders above the hold's folder that it made, where they are empty.
-void RemoveMadeAbove(const HeldTarget& target) {
-  if (target.made_above.empty()) return;
-  std::error_code error;
-  for (std::filesystem::path folder = target.folder.parent_path(); !error; folder = folder.parent_path()) {
-    std::filesystem::remove(folder, error);  // an error for a folder that is not empty: it stays
-    if (folder == target.made_above) break;
-  }
-}
-
-// Removes the folder of the hold (and the folders it made above it) when no import took it over and it
-// holds only the mark it was made with. Called while stops are held (or by the stop's own cleanup).
+// Removes the folder of the hold when no import took it over and it holds only the mark it was made
+// with (the folders made above it are the hold's MadeFolders'). Called while stops are held (or by the
+// stop's own cleanup).
 void RemoveUntakenTarget(std::uint64_t id) {
   const auto target = HeldTargets().find(id);
   if (target == HeldTargets().end() || target->second.taken) return;
@@ -151,8 +142,10 @@ void RemoveUntakenTarget(std::uint64_t id) {
   std::error_code ignored;
   std::filesystem::remove(folder / std::string(kImportMarkerFile), ignored);
   std::filesystem::remove(folder, ignored);
-  RemoveMadeAbove(target->second);
 }
+
+// How many times a hold makes the folders above its folder again when another command took them back.
+constexpr int kParentTurns = 5;
 
 // The last component of a folder path text: the project's number.
 std::string NumberOf(std::string_view project_folder) {
@@ -263,42 +256,54 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
     : folder_(HeldPath(platform::PathText(folder))) {
   static std::uint64_t next_id = 0;
   std::uint64_t id = 0;
-  // The folders above it that are missing are made as the import makes them, and go with it.
-  std::filesystem::path made_above;
-  std::error_code error;
-  for (std::filesystem::path above = folder_.parent_path();
-       above.has_relative_path() && !std::filesystem::exists(above, error); above = above.parent_path())
-    made_above = above;
   {
     const platform::StopsHeld stops_held;
     id = ++next_id;
-    HeldTargets()[id] = HeldTarget{folder_, made_above};
+    HeldTargets()[id] = HeldTarget{folder_};
   }
-  // Registered before the folder can appear: a stop meanwhile removes a folder made here, and only that.
-  remove_on_stop_.emplace([id] { RemoveUntakenTarget(id); });
-  const auto forget = [id] {
+  const auto forget = [this, id] {
+    remove_on_stop_.reset();
     const platform::StopsHeld stops_held;
-    RemoveMadeAbove(HeldTargets()[id]);
     HeldTargets().erase(id);
   };
+  const std::filesystem::path parent = folder_.parent_path();
   try {
-    if (!made_above.empty() && !platform::MakeDirectories(platform::PathText(folder_.parent_path()))) {
-      const int reason = errno;
-      throw platform::LockUnavailableError(
-          folder_, "the folder cannot be made (" + platform::SystemReasonText(reason) + ")", reason);
+    // The folders above it that are missing are made as the import makes them, and go with it. Another
+    // command that made them may take them back, empty, just before the folder is made in them: they
+    // are made again, a few times at most.
+    for (int turn = 1;; ++turn) {
+      {
+        // The folder's removal registered after the parents': a stop removes the folder first.
+        const platform::StopsHeld stops_held;
+        remove_on_stop_.reset();
+        made_parents_.emplace_back(parent);
+        remove_on_stop_.emplace([id] { RemoveUntakenTarget(id); });
+      }
+      if (const std::error_code& made = made_parents_.back().error()) {
+        if (made.value() == ENOENT && turn < kParentTurns) continue;
+        throw platform::LockUnavailableError(
+            folder_, "the folder cannot be made (" + platform::SystemReasonText(made.value()) + ")",
+            made.value());
+      }
+      try {
+        lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting,
+                                                   [](const std::filesystem::path& made) {
+                                                     return WriteMark(platform::PathText(made), kImportText);
+                                                   }));
+        break;
+      } catch (const platform::LockUnavailableError& unavailable) {
+        std::error_code error;
+        if (unavailable.error_number() != ENOENT || turn >= kParentTurns ||
+            std::filesystem::is_directory(parent, error))
+          throw;
+      }
     }
-    lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting,
-                                               [](const std::filesystem::path& made) {
-                                                 return WriteMark(platform::PathText(made), kImportText);
-                                               }));
   } catch (...) {
-    remove_on_stop_.reset();
     forget();
     throw;
   }
   id_ = id;
   if (!lock_->made()) {
-    remove_on_stop_.reset();
     forget();
     return;
   }
@@ -314,6 +319,7 @@ ImportTargetHold::~ImportTargetHold() {
     HeldTargets().erase(id_);
   }
   remove_on_stop_.reset();
+  // Then the folders made above it go, where they are empty.
 }
 
 bool IsMadeForThisImport(std::string_view project_folder) {

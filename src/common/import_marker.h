@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "platform/made_folders.h"
 #include "platform/stop_cleanup.h"
 
 // The file that marks the folder (inside the project folder).
@@ -96,8 +98,11 @@ class HoldImportMarks {
 // no command reads it half made. The import takes over a folder made here with its first mark
 // (MarkImportStarted, MakeMarkedFolder); one it never took over (the command was refused first, or
 // stopped by SIGINT or SIGTERM) is removed again as the hold ends or the stop cleans up. A process
-// killed outright leaves it marked: a stopped import, as any import killed part-way.
-// LockBusyError / LockUnavailableError when the folder cannot be held.
+// killed outright leaves it marked: a stopped import, as any import killed part-way. The missing folders
+// above it are made and taken back as platform::MadeFolders does (a link is never one of them); when
+// another command takes them back between their making and the folder's, they are made again (a few
+// times at most). LockBusyError / LockUnavailableError when the folder cannot be held (a link to
+// nothing at its path: error_number() EEXIST).
 class ImportTargetHold {
  public:
   // Holds nothing.
@@ -110,7 +115,8 @@ class ImportTargetHold {
   bool made() const { return lock_ && lock_->made(); }
 
  private:
-  std::optional<platform::FileLock> lock_;  // let go last, after the folder made here is gone
+  std::optional<platform::FileLock> lock_;         // let go last, after the folder made here is gone
+  std::list<platform::MadeFolders> made_parents_;  // the folders made above it, one per making
   std::filesystem::path folder_;
   std::uint64_t id_ = 0;
   std::optional<platform::StopCleanup> remove_on_stop_;

@@ -143,6 +143,21 @@ LockUnavailableError Unavailable(const fs::path& path, int error) {
   return LockUnavailableError(path, SystemReasonText(error), error);
 }
 
+// The refusal of a name that a link to nothing holds: "cannot lock PATH: it is a link to TARGET, which
+// does not exist".
+LockUnavailableError Unavailable(const fs::path& path, int error, const fs::path& link_target) {
+  return LockUnavailableError(path, "it is a link to " + link_target.string() + ", which does not exist",
+                              error);
+}
+
+fs::path LinkTarget(const fs::path& path) {
+  std::error_code error;
+  return fs::read_symlink(path, error);
+}
+
+// How many times OfFolder makes its folder again after another process's folder came and went.
+constexpr int kFolderTurns = 100;
+
 LockUnavailableError NotMade(const fs::path& path, int error) {
   return LockUnavailableError(path, "the folder cannot be made (" + SystemReasonText(error) + ")", error);
 }
@@ -257,8 +272,17 @@ FileLock FileLock::WaitingForever(const fs::path& path) {
 FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::function<void(std::string_view)>& waiting,
                             const std::function<bool(const fs::path&)>& prepare) {
   const fs::path parent = path.parent_path();
-  for (;;) {
-    if (std::optional<FileLock> existing = IfExists(path, LockMode::kExclusive, waiting)) return std::move(*existing);
+  // Each turn ends in the folder locked, a refusal, or another process's folder put there first; a
+  // folder that comes and goes without end is given up after a number of turns.
+  for (int turn = 0;; ++turn) {
+    if (std::optional<FileLock> existing = IfExists(path, LockMode::kExclusive, waiting))
+      return std::move(*existing);
+    // A link to nothing holds the name: no folder can be put there, and the name is taken.
+    if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
+      if (S_ISLNK(status.st_mode)) throw Unavailable(path, EEXIST, LinkTarget(path));
+      continue;  // put there just now: locked on the next turn
+    }
+    if (turn == kFolderTurns) throw NotMade(path, EEXIST);
     RemoveStoppedProcessEntries(parent, kNewFolderPrefix);
     // No stop between the private folder made and its removal or its rename into place.
     const StopsHeld stops_held;

@@ -88,7 +88,8 @@ class FileLock {
   // its process has ended), given `mode` (the umask plays no part) and what `prepare` puts into it, locked,
   // and only then renamed into place: no other process ever finds it there unlocked. made() tells
   // whether it was made here. The folder above it must exist. `prepare` gives false with errno set to
-  // give up; then, and when the folder cannot be made, LockUnavailableError.
+  // give up; then, and when the folder cannot be made, LockUnavailableError. A link to nothing at `path`
+  // holds its name: LockUnavailableError at once (error_number() EEXIST), never a folder made through it.
   static FileLock OfFolder(const std::filesystem::path& path, mode_t mode,
                            const std::function<void(std::string_view holders)>& waiting = {},
                            const std::function<bool(const std::filesystem::path& made)>& prepare = {});

@@ -1,5 +1,7 @@
 #include "platform/made_folders.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 namespace platform {
@@ -9,10 +11,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Removes each folder that is empty, in order; one that holds anything stays, and so do those above it.
+// Only a folder is removed: what another process put at its name meanwhile (a link) stays.
 void RemoveEmpty(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
     std::error_code error;
-    if (!fs::remove(folder, error) && fs::exists(fs::symlink_status(folder, error))) return;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) continue;
+    if (!fs::is_directory(status) || ::rmdir(folder.c_str()) != 0) return;
   }
 }
 
@@ -28,6 +33,7 @@ MadeFolders::MadeFolders(const fs::path& folder) {
   // No stop between the folders' making and the registration of their removal.
   const StopsHeld held;
   fs::create_directories(folder, error);
+  error_ = error;
   if (!missing_.empty()) remove_on_stop_.emplace([missing = missing_] { RemoveEmpty(missing); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/stop_cleanup.h"
@@ -17,13 +18,18 @@ class MadeFolders {
  public:
   // Makes `folder` with every missing parent, as far as it can: a folder that cannot be made shows
   // when the job uses it; what was made is taken back as above all the same.
+  // Only folders that were not there are made and taken back: a link, also one that leads nowhere, is
+  // never taken for a missing folder, nor removed.
   explicit MadeFolders(const std::filesystem::path& folder);
   ~MadeFolders();
+  // Why `folder` could not be made (the error of its making); none when it was there or was made.
+  const std::error_code& error() const { return error_; }
   MadeFolders(const MadeFolders&) = delete;
   MadeFolders& operator=(const MadeFolders&) = delete;
 
  private:
   std::vector<std::filesystem::path> missing_;  // the folders made, the innermost first
+  std::error_code error_;
   std::optional<StopCleanup> remove_on_stop_;
 };
 

@@ -42,8 +42,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // The file to import comes first: arguments given the wrong way round are told as such.
     if (RefuseUnreadableFile(options, headless->file)) return;
     // Resolved once: a relative folder is the one under the current folder, and the import is given
-    // the absolute path.
-    const auto project = std::filesystem::absolute(platform::ResolvePath(headless->project_dir));
+    // the absolute path, without a trailing separator (the number is the folder's name).
+    const auto project = ProjectFolderArgument(headless->project_dir);
     // One project's folder only: never the program folder, its projects folder or its own folders, nor
     // a folder inside a project (one of its units), whose lock would not be the project's.
     if (const std::string refusal = NotAProjectFolder(root, project); !refusal.empty())

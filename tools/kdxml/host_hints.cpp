@@ -1,6 +1,10 @@
 #include "kdxml/host_hints.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <iostream>
 
 #include "common/import_marker.h"
@@ -116,17 +120,55 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
   }
 }
 
+namespace {
+
+// Whether this user may delete `folder` with all it holds: write to its parent (a sticky parent only for
+// the owner of one of them) and to every folder in it, and read them.
+bool MayRemoveFolder(const std::filesystem::path& folder) {
+  const auto may_empty = [](const std::filesystem::path& path) {
+    return ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
+  };
+  const std::filesystem::path parent = folder.parent_path();
+  struct stat above {};
+  struct stat own {};
+  if (::access(parent.c_str(), W_OK | X_OK) != 0 || ::stat(parent.c_str(), &above) != 0 ||
+      ::lstat(folder.c_str(), &own) != 0)
+    return false;
+  const uid_t user = ::geteuid();
+  if ((above.st_mode & S_ISVTX) && user != 0 && user != above.st_uid && user != own.st_uid) return false;
+  if (!may_empty(folder)) return false;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->is_directory(error) && !it->is_symlink(error) && !may_empty(it->path())) return false;
+  return !error;
+}
+
+}  // namespace
+
 void HintProjectNumber(const std::vector<std::string>& texts, const std::string& root,
                        const std::string& number) {
   for (const std::string& text : texts) {
     if (text.find("工程号已存在") == std::string::npos) continue;
-    const std::string project = platform::PathText(ProjectFolder(root, number));
+    const std::filesystem::path folder = ProjectFolder(root, number);
+    const std::string project = platform::PathText(folder);
+    // Deleting a stopped import's folder is the way only for a user who may.
     if (MarkOf(project) == ProjectMark::kStoppedImport) {
-      Note("the import of project " + number + " did not end: delete its folder " + project +
-           " and import again; or --project-no NUMBER gives the import another number");
+      Note("the import of project " + number + " did not end: " +
+           (MayRemoveFolder(folder)
+                ? "delete its folder " + project + " and import again"
+                : "its folder " + project + " is one this user may not delete; its owner can") +
+           "; or --project-no NUMBER gives the import another number");
       return;
     }
-    Note("the project number is taken in " + platform::PathText(ProjectsFolder(root)) +
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, error);
+    std::string by;
+    if (std::filesystem::is_symlink(status) && !std::filesystem::exists(folder, error))
+      by = " by a link to a missing folder, " + project;
+    else if (::access(folder.c_str(), R_OK | X_OK) != 0)
+      by = " by a project this user may not read, " + project;
+    Note("the project number is taken in " + platform::PathText(ProjectsFolder(root)) + by +
          ": --project-no NUMBER gives the import another one");
     return;
   }

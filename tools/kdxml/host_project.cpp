@@ -5,9 +5,13 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "common/import_marker.h"
+#include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/host_install.h"
+#include "hostgen/install/solutions_ini.h"
+#include "hostgen/install/staging_template.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
@@ -60,6 +64,10 @@ bool TakeLockOrRefuse(HostOptions& options, Take&& take) {
 
 }  // namespace
 
+bool NumberHeldUnlockable(const fs::path& project) {
+  return platform::PathExists(platform::PathText(project));
+}
+
 bool IsProjectFolder(const fs::path& folder) {
   return platform::FileExists(platform::PathText(folder / "000.GC")) ||
          platform::FileExists(platform::PathText(folder / kImportMarkerFile));
@@ -109,6 +117,11 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
     const fs::path project = ProjectFolder(root, number);
     try {
       *held = std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
+    } catch (const platform::LockUnavailableError& unavailable) {
+      if (NumberHeldUnlockable(project)) return;
+      ui.Refuse(unavailable.what());
+      reply.accepted = false;
+      reply.answer = platform::ui::Answer::kCancel;
     } catch (const std::exception& refused) {
       // Busy beyond the wait, or no lock to be had: the import does not start.
       ui.Refuse(refused.what());
@@ -118,16 +131,114 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
   });
 }
 
-fs::path ProgramFolderOf(const fs::path& path, const fs::path& declared) {
-  const fs::path named = declared.empty() ? fs::path() : CanonicalPath(declared);
-  for (fs::path folder = CanonicalPath(platform::ResolvePath(platform::PathText(path)));;
-       folder = folder.parent_path()) {
-    if (!named.empty() && folder == named) return declared;
+namespace {
+
+// The absolute, lexically normal form of `path`, its names matched as the system opens them (ASCII case
+// aside), no trailing separator; links are not followed.
+fs::path PathAsGiven(const fs::path& path) {
+  fs::path given = fs::absolute(platform::ResolvePath(platform::PathText(path))).lexically_normal();
+  while (given.has_relative_path() && !given.has_filename()) given = given.parent_path();
+  return given;
+}
+
+// The ways `path` is reached: as given first, then through each link on its way (the part up to it
+// replaced by where it leads, the rest as given), the last with every link followed. A program folder
+// and the host's places are known on any of them.
+std::vector<fs::path> WaysOf(const fs::path& path) {
+  const fs::path given = PathAsGiven(path);
+  std::vector<fs::path> ways{given};
+  fs::path prefix;
+  for (auto part = given.begin(); part != given.end(); ++part) {
+    prefix /= *part;
+    const fs::path real = CanonicalPath(prefix);
+    if (real == prefix) continue;
+    fs::path way = real;
+    for (auto rest = std::next(part); rest != given.end(); ++rest) way /= *rest;
+    way = PathAsGiven(way);
+    if (std::find(ways.begin(), ways.end(), way) == ways.end()) ways.push_back(way);
+  }
+  return ways;
+}
+
+// Whether `folder` is the folder `declared` names (on whatever way either is reached).
+bool IsDeclared(const fs::path& folder, const fs::path& declared) {
+  if (declared.empty()) return false;
+  std::error_code error;
+  return folder == declared || fs::equivalent(folder, declared, error);
+}
+
+// The program folder on the way `way` (one of WaysOf), in that way's terms: the nearest folder on the
+// way up that holds INIT.INI beside 用户文件, or is `declared`. Empty when there is none.
+fs::path ProgramFolderOnWay(const fs::path& way, const fs::path& declared) {
+  for (fs::path folder = way;; folder = folder.parent_path()) {
+    if (IsDeclared(folder, declared)) return folder;
     if (hostgen::IsHostInstallation(folder) &&
         platform::DirectoryExists(platform::PathText(ProjectsFolder(platform::PathText(folder)))))
       return folder;
     if (!folder.has_relative_path()) return {};
   }
+}
+
+// The outermost folder above `way` (on that way) that is a project's; empty when there is none.
+fs::path EnclosingProjectOnWay(const fs::path& way) {
+  fs::path enclosing;
+  for (fs::path folder = way.parent_path(); folder.has_relative_path(); folder = folder.parent_path())
+    if (IsProjectFolder(folder)) enclosing = folder;
+  return enclosing;
+}
+
+// The files an installation holds at the top of its program folder, and what each is to the host.
+struct HostTopFile {
+  std::string_view name;
+  std::string_view what;
+};
+constexpr HostTopFile kHostTopFiles[] = {
+    {hostgen::kInitIniFile, "the settings file"},
+    {hostgen::kStagingTemplateFile, "the browse template"},
+    {hostgen::kSolutionsIniFile, "the reference solutions"},
+    {hostgen::kValidatorFile, "the format validator"},
+};
+
+// Why `target` (a way to the output), shown as `shown`, may not be written in the program folder
+// `program` found on that way; "" when it may as far as the program folder goes.
+std::string ProgramFolderRefusal(const fs::path& target, const std::string& shown, const fs::path& program) {
+  const std::string program_text = platform::PathText(program);
+  if (target == program) return shown + " is the program folder " + program_text;
+  if (target.parent_path() == program) {
+    const std::string name = platform::PathText(target.filename());
+    for (const HostTopFile& file : kHostTopFiles)
+      if (platform::EqualsIgnoreAsciiCase(name, file.name))
+        return shown + " is " + std::string(file.what) + " " + std::string(file.name) +
+               " of the program folder " + program_text;
+    return {};
+  }
+  if (!Within(target, ProjectsFolder(program_text)))
+    return shown + " lies in " + platform::PathText(*target.lexically_relative(program).begin()) +
+           ", a folder of the program folder " + program_text + " outside 用户文件";
+  return {};
+}
+
+// Why the output `target`, on the way `way`, is one the host keeps (RefuseHostFile); "" when it is not.
+std::string HostFileRefusal(const fs::path& way, const std::string& shown, const fs::path& declared) {
+  const fs::path program = ProgramFolderOnWay(way, declared);
+  if (!program.empty())
+    if (std::string refusal = ProgramFolderRefusal(way, shown, program); !refusal.empty()) return refusal;
+  if (const fs::path project = EnclosingProjectOnWay(way); !project.empty())
+    return shown + " lies inside the project folder " + platform::PathText(project);
+  if (program.empty()) return {};
+  if (const fs::path folder = FolderOfProjectsFolder(way, ProjectsFolder(platform::PathText(program)));
+      !folder.empty())
+    return shown + " lies in " + platform::PathText(folder) +
+           ", a folder of 用户文件, where only project folders belong";
+  return {};
+}
+
+}  // namespace
+
+fs::path ProgramFolderOf(const fs::path& path, const fs::path& declared) {
+  for (const fs::path& way : WaysOf(path))
+    if (fs::path program = ProgramFolderOnWay(way, declared); !program.empty()) return program;
+  return {};
 }
 
 fs::path DeclaredProgramFolder(const HostOptions& options) {
@@ -136,25 +247,21 @@ fs::path DeclaredProgramFolder(const HostOptions& options) {
 }
 
 std::string NotAProjectFolder(const std::string& root, const fs::path& folder) {
-  const fs::path target = CanonicalPath(folder);
-  const fs::path found = ProgramFolderOf(target, root);
-  if (found.empty()) return {};
-  const std::string program_text = platform::PathText(found);
-  const fs::path program = CanonicalPath(found);
-  const fs::path projects = CanonicalPath(ProjectsFolder(program_text));
   const std::string shown = platform::PathText(folder);
-  if (target == program) return shown + " is the program folder";
-  if (target == projects) return shown + " is the projects folder of the program folder";
-  if (!Within(target, projects)) return shown + " is a folder of the program folder " + program_text;
+  for (const fs::path& way : WaysOf(folder)) {
+    const fs::path program = ProgramFolderOnWay(way, root);
+    if (program.empty()) continue;
+    const std::string program_text = platform::PathText(program);
+    const fs::path projects = ProjectsFolder(program_text);
+    if (way == program) return shown + " is the program folder";
+    if (way == projects) return shown + " is the projects folder of the program folder";
+    if (!Within(way, projects)) return shown + " is a folder of the program folder " + program_text;
+  }
   return {};
 }
 
 fs::path EnclosingProject(const fs::path& path) {
-  const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(path)));
-  fs::path enclosing;
-  for (fs::path folder = target.parent_path(); folder.has_relative_path(); folder = folder.parent_path())
-    if (IsProjectFolder(folder)) enclosing = folder;
-  return enclosing;
+  return EnclosingProjectOnWay(CanonicalPath(platform::ResolvePath(platform::PathText(path))));
 }
 
 fs::path FolderOfProjectsFolder(const fs::path& path, const fs::path& projects) {
@@ -164,47 +271,38 @@ fs::path FolderOfProjectsFolder(const fs::path& path, const fs::path& projects) 
   return projects / *inside.begin();
 }
 
-namespace {
-
-// Why `target` (canonical), shown as `shown`, may not be written in the program folder `found`; "" when
-// it may as far as the program folder goes.
-std::string ProgramFolderRefusal(const fs::path& target, const std::string& shown, const fs::path& found) {
-  const std::string program_text = platform::PathText(found);
-  const fs::path program = CanonicalPath(found);
-  if (target == program) return shown + " is the program folder " + program_text;
-  if (target == CanonicalPath(platform::ResolvePath(program_text + "/" + hostgen::kInitIniFile)))
-    return shown + " is the settings file INIT.INI of the program folder " + program_text;
-  if (!Within(target, CanonicalPath(ProjectsFolder(program_text))) && target.parent_path() != program)
-    return shown + " lies in " + platform::PathText(*target.lexically_relative(program).begin()) +
-           ", a folder of the program folder " + program_text + " outside 用户文件";
-  return {};
-}
-
-}  // namespace
-
 bool RefuseHostFile(HostOptions& options, const NamedPath& output) {
-  const fs::path target = CanonicalPath(platform::ResolvePath(platform::PathText(output.path)));
   const std::string shown = output.name + " " + platform::PathText(output.path);
-  const fs::path program = ProgramFolderOf(target, DeclaredProgramFolder(options));
-  std::string refusal = program.empty() ? std::string() : ProgramFolderRefusal(target, shown, program);
-  if (const fs::path project = EnclosingProject(target); refusal.empty() && !project.empty())
-    refusal = shown + " lies inside the project folder " + platform::PathText(project);
-  if (!program.empty() && refusal.empty()) {
-    const fs::path projects = CanonicalPath(ProjectsFolder(platform::PathText(program)));
-    if (const fs::path folder = FolderOfProjectsFolder(target, projects); !folder.empty())
-      refusal = shown + " lies in " + platform::PathText(folder) +
-                ", a folder of 用户文件, where only project folders belong";
+  const fs::path declared = DeclaredProgramFolder(options);
+  for (const fs::path& way : WaysOf(output.path)) {
+    if (const std::string refusal = HostFileRefusal(way, shown, declared); !refusal.empty()) {
+      RefuseCommand(options, refusal + "; nothing was written");
+      return true;
+    }
   }
-  if (refusal.empty()) return false;
-  RefuseCommand(options, refusal + "; nothing was written");
-  return true;
+  return false;
 }
 
 std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number) {
   const std::string trimmed = platform::Trim(number);
   if (!platform::IsPlainName(trimmed)) return std::make_unique<ImportTargetHold>();
-  return HoldImportTarget(options, ProjectFolder(root, trimmed));
+  const fs::path project = ProjectFolder(root, trimmed);
+  try {
+    return std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
+  } catch (const platform::LockBusyError& busy) {
+    RefuseCommand(options, busy.what());
+  } catch (const platform::LockUnavailableError& unavailable) {
+    if (NumberHeldUnlockable(project)) return std::make_unique<ImportTargetHold>();
+    RefuseCommand(options, unavailable.what());
+  }
+  return nullptr;
+}
+
+fs::path ProjectFolderArgument(const std::string& text) {
+  fs::path folder = fs::absolute(platform::ResolvePath(text));
+  while (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+  return folder;
 }
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,

@@ -80,9 +80,20 @@ std::unique_ptr<ImportTargetHold> HoldImportTarget(HostOptions& options, const s
 
 // The project an import makes under `number`, held as HoldImportTarget holds it; a hold of nothing when
 // the number is not known beforehand (empty: the import names the project) or is no folder name (the
-// import refuses it). nullptr after a refusal.
+// import refuses it), and when the number is held by what cannot be locked (NumberHeldUnlockable: the
+// import refuses the taken number). nullptr after a refusal.
 std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number);
+
+// Whether something holds the name of the project folder `project` (a folder this user may not read, a
+// link to nothing) where its lock could not be taken: the number is taken, and the import refuses it as
+// such ("工程号已存在，请重新输入!") without a lock, as LockProjectToMake and LockProjectsAsNumbered
+// leave it to.
+bool NumberHeldUnlockable(const std::filesystem::path& project);
+
+// The folder a PROJECT_DIR argument names, absolute, names matched as the system opens them, without a
+// trailing separator: "P/" names the folder P, and the project's number is its name.
+std::filesystem::path ProjectFolderArgument(const std::string& text);
 
 // The number the electronic-bid window gives a project when its number box is left empty.
 inline constexpr std::string_view kDefaultProjectNumber = "新工程";
@@ -95,19 +106,21 @@ inline constexpr std::string_view kDefaultProjectNumber = "新工程";
 void LockProjectsAsNumbered(HostUi& ui, const std::string& root);
 
 // The program folder that `path` is or lies in: the nearest folder on its way up (itself included)
-// that holds INIT.INI beside 用户文件, or `declared` (the program folder --root names, which needs no
-// 用户文件) where that holds it; canonical (CanonicalPath), `declared` as given. Empty when `path` lies in
-// no program folder. Every command with an output or a target finds the host's folders through it,
-// with --root or without.
+// that holds INIT.INI beside 用户文件, or is `declared` (the program folder --root names, which needs no
+// 用户文件). The path is followed as given first, then through each link on it (the part up to the link
+// replaced by where it leads), the last way with every link followed: a link that leads out of a program
+// folder, or into one, never hides it. Given in the terms of the first way that finds one (absolute,
+// normal); empty when `path` lies in no program folder on any way. Every command with an output or a
+// target finds the host's folders through it, with --root or without.
 std::filesystem::path ProgramFolderOf(const std::filesystem::path& path,
                                       const std::filesystem::path& declared = {});
 
 // The program folder --root names when it holds an installation; empty otherwise.
 std::filesystem::path DeclaredProgramFolder(const HostOptions& options);
 
-// Why `folder` can be no project folder: it is a program folder (the one `root` names or another
-// that ProgramFolderOf recognises), its projects folder, or another folder of the program folder
-// outside the projects folder; "" when it can be one.
+// Why `folder` can be no project folder: on any way it is reached (as ProgramFolderOf follows it), it is
+// a program folder (the one `root` names or another that ProgramFolderOf recognises), its projects
+// folder, or another folder of the program folder outside the projects folder; "" when it can be one.
 std::string NotAProjectFolder(const std::string& root, const std::filesystem::path& folder);
 
 // Whether `folder` is a project's: it holds a 000.GC or the import mark (a project, or a unit of one).
@@ -124,16 +137,18 @@ std::filesystem::path FolderOfProjectsFolder(const std::filesystem::path& path,
                                              const std::filesystem::path& projects);
 
 // When `output`, a file or folder the command would write, is one the host keeps or lies where only
-// the host's folders or projects belong (ProgramFolderOf finds the program folder, whether or not
-// --root is given): the program folder itself or its INIT.INI; one in a folder of the program folder
-// other than 用户文件 (what lies directly at its top, INIT.INI apart, is let through); one inside a project
-// folder (EnclosingProject); one in a folder of 用户文件 that is no project (FolderOfProjectsFolder). Refuses
-// naming it and the place, before anything is written, and gives true.
+// the host's folders or projects belong, on any way the path is reached (ProgramFolderOf finds the
+// program folder, whether or not --root is given): the program folder itself or a file an installation
+// holds at its top (INIT.INI, ztb.db, Zjk.INI, xmltest.exe; named without regard to ASCII case, there
+// or not); one in a folder of the program folder other than 用户文件 (other names at its top are let
+// through); one inside a project folder (EnclosingProject); one in a folder of 用户文件 that is no project
+// (FolderOfProjectsFolder). Refuses naming it and the place ("OUT h/ztb.db is the browse template ztb.db
+// of the program folder h"), before anything is written, and gives true.
 bool RefuseHostFile(HostOptions& options, const NamedPath& output);
 
-// The folder of project `number`, locked for `use` (with HoldImportTarget's note and refusals); empty after the refusal
-// (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the lock's
-// refusal when another command holds it beyond the wait (a marked project in use is in use, not
+// The folder of project `number`, locked for `use` (with HoldImportTarget's note and refusals); empty after
+// the refusal (RefuseCommand: exit status 1) "kdxml: no project NUMBER in FOLDER" when there is none, the
+// lock's refusal when another command holds it beyond the wait (a marked project in use is in use, not
 // stopped), or with the mark's message (HalfBuiltProjectMessage) when its import or recalculation did
 // not end. Every command that opens a project finds it here.
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,

@@ -259,6 +259,9 @@ std::string RequireRoot(const HostOptions& options) {
   // Only init-host makes a program folder: one that does not exist (a mistyped --root) is refused, as a
   // usage error, before anything is made in it.
   std::error_code error;
+  if (std::filesystem::exists(root, error) && !std::filesystem::is_directory(root, error))
+    throw CLI::ValidationError("--root", root + " is a file, not a program folder (init-host makes one in a "
+                                                "missing or empty folder)");
   if (!std::filesystem::is_directory(root, error))
     throw CLI::ValidationError("--root", "no program folder at " + root + " (init-host makes one)");
   // A folder that holds no installation is not written into: the settings would make the host's
