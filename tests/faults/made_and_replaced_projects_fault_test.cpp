@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "common/import_marker.h"
+#include "e2e/e2e_folders.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 
@@ -22,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under a folder, by relative path: a file with its bytes, a folder with "<dir>".
-std::map<std::string, std::string> ListingOf(const fs::path& folder) {
-  std::map<std::string, std::string> listing;
-  if (!fs::exists(folder)) return listing;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-    listing[entry.path().lexically_relative(folder).string()] =
-        entry.is_directory() ? "<dir>" : fixtures::ReadFile(entry.path());
-  return listing;
-}
+using e2e::ListingOf;
 
 class MadeAndReplacedProjectsTest : public ::testing::Test {
  protected:
@@ -106,7 +98,7 @@ TEST_F(MadeAndReplacedProjectsTest, AMakeProjectThatFailsLeavesNothingItMade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(make, c.write_fault, c.settings), 1) << output_;
-    EXPECT_EQ(ListingOf(Work()), (std::map<std::string, std::string>{})) << output_;
+    EXPECT_EQ(ListingOf(Work()), e2e::Listing{}) << output_;
   }
 
   // Over an old project the new one takes its place only whole.
