@@ -77,9 +77,9 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--project-no", pricing->project_no, "the project number typed in the number box");
   command->callback([&options, pricing] {
     const std::string root = RequireRoot(options);
-    // The files to read come first, the archive before the tender, as the command line names them.
-    if (RefuseUnreadableFile(options, pricing->archive) || RefuseUnreadableFile(options, pricing->tender))
-      return;
+    // The archive to read comes first, before anything is judged of it or of the other arguments (the
+    // tender is read by the window's import, which completes a name given without its extension).
+    if (RefuseUnreadableFile(options, pricing->archive)) return;
     // An exchange file where the archive goes is no archive of the wrong password: said as what it is.
     if (const FileKind kind = ExchangeFileKind(pricing->archive); kind != FileKind::kOther && kind != FileKind::kUnreadable)
       return RefuseCommand(options, pricing->archive + " is " + KindText(kind) +

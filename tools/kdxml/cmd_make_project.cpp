@@ -1,5 +1,4 @@
-#include <stdlib.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -47,11 +46,7 @@ void WriteArchive(const fs::path& archive, const hostgen::OldProjectOptions& opt
   if (scratch.path().empty())
     throw hostgen::HostgenError("cannot make a scratch folder: " + platform::SystemReasonText(errno));
   const fs::path folder = scratch.path() / archive.stem();
-  try {
-    hostgen::WriteOldProject(folder, options);
-  } catch (const std::exception& error) {
-    throw hostgen::HostgenError(conversion::TellAsOriginal(error.what(), folder, archive));
-  }
+  hostgen::WriteOldProject(folder, options);
   hostgen::PackProjectArchive(folder, archive, PasswordSetting());
 }
 
