@@ -1,5 +1,8 @@
 #include "common/import_marker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -231,10 +234,20 @@ std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_fold
     case ProjectMark::kNone:
       return std::nullopt;
     case ProjectMark::kInProgress:
-      return platform::LockBusyError(platform::ResolvePath(project_folder), platform::ProcessText(mark.writer->pid)).what();
-    case ProjectMark::kStoppedRecalculation:
-      return "工程 " + project + " 的重新计算没有完成（程序或计算机中途停止），不能使用；请重新计算工程：" +
-             recalculation_command(NumberOf(project_folder)) + "。";
+      return platform::LockBusyError(platform::ResolvePath(project_folder),
+                                     platform::ProcessText(mark.writer->pid))
+          .what();
+    case ProjectMark::kStoppedRecalculation: {
+      const std::string stopped =
+          "工程 " + project + " 的重新计算没有完成（程序或计算机中途停止），不能使用；";
+      const std::string command = recalculation_command(NumberOf(project_folder));
+      // The recalculation replaces the project's databases in its folder: a user who may not write
+      // there cannot run it, and is told who can.
+      if (::faccessat(AT_FDCWD, platform::ResolvePath(project_folder).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return stopped + "本用户不能写入工程文件夹（" + platform::SystemReasonText(errno) +
+               "），须由能写入它的用户重新计算工程：" + command + "。";
+      return stopped + "请重新计算工程：" + command + "。";
+    }
     case ProjectMark::kStoppedImport:
       break;
   }

@@ -59,8 +59,9 @@ ProjectMark MarkOf(std::string_view project_folder);
 // The message for the user when the project folder carries the mark (nullopt when it does not): work
 // in progress is the text of a project in use ("PATH is in use by process N (COMMAND); try again once it
 // has ended", as platform::LockBusyError says it); stopped work is named as such, with what completes or
-// clears it (a stopped recalculation: the command that recalculates the project; a stopped import:
-// delete the folder and import again). Every command that opens a project refuses a marked one with it.
+// clears it (a stopped recalculation: the command that recalculates the project, said to be one for a
+// user who may write the project folder when this user may not; a stopped import: delete the folder
+// and import again). Every command that opens a project refuses a marked one with it.
 std::optional<std::string> HalfBuiltProjectMessage(std::string_view project_folder);
 // The command that the message of a stopped recalculation gives for project `number`, to be pasted as
 // printed: by default "kdxml host-recalc NUMBER", the number quoted for the shell where it must be

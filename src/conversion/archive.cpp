@@ -532,6 +532,17 @@ UnpackOutcome StagedProject::CopyTarget() {
   return {true, {}};
 }
 
+UnpackOutcome StagedProject::MakeEmpty() {
+  if (target_.empty() || !target_.has_filename()) return {false, "目标文件夹无效"};
+  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  const fs::path folder = staging_->path() / target_.filename();
+  std::error_code ec;
+  if (!fs::create_directory(folder, ec))
+    return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
+  project_ = folder;
+  return {true, {}};
+}
+
 std::string StagedProject::AsTarget(std::string message) const {
   if (project_.empty()) return message;
   return TellAsOriginal(std::move(message), project_, target_);

@@ -119,6 +119,9 @@ class StagedProject {
   // changed where it lies and put in place. Links are copied as links, files keep their permissions and
   // dates. Fails (system_failure, naming the file and the reason) when anything cannot be copied.
   UnpackOutcome CopyTarget();
+  // Makes an empty folder of the target's name in the private folder: project() is then that folder,
+  // to be written where it lies and put in place. Fails (system_failure) when it cannot be made.
+  UnpackOutcome MakeEmpty();
   const std::filesystem::path& project() const { return project_; }
   std::string ProjectText() const;
   const std::filesystem::path& target() const { return target_; }

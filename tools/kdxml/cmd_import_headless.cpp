@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,11 +79,36 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     LoadHostSettings(root);
     // The project stays marked until the host has given it its quantity tables too.
     HoldImportMarks marked_until_completed;
-    const bidform::ImportOutcome outcome =
-        exports::ImportControlPriceInto(platform::Cp936ToUtf8(HostRootArgument(root)),
-                                        AsThePlugInReadsIt(headless->file), AsThePlugInReadsIt(platform::PathText(project)));
+    // The replaced project's summary (its recalculated results, or a damaged file) is no part of the
+    // new one: the import makes its own, and the host's recalculation comes after it, as after any
+    // import.
+    std::optional<ReplacedSummary> replaced_summary;
+    std::optional<ReimportStopNote> stop_note;
+    if (replacing) {
+      replaced_summary.emplace(project);
+      if (!replaced_summary->failure().empty()) {
+        marked_until_completed.Finish();
+        return RefuseCommand(options, replaced_summary->failure());
+      }
+      stop_note.emplace(options, headless->file, project);
+    }
+    const bidform::ImportOutcome outcome = exports::ImportControlPriceInto(
+        platform::Cp936ToUtf8(HostRootArgument(root)), AsThePlugInReadsIt(headless->file),
+        AsThePlugInReadsIt(platform::PathText(project)));
     options.exit_code = outcome.imported ? 0 : 1;
-    if (!outcome.imported) return;
+    // Refused before its first write (the file not loaded, the host's files missing): the project
+    // stays as it was.
+    if (replacing && outcome.project_folder.empty()) {
+      const std::string back = replaced_summary->PutBack();
+      if (!back.empty()) return RefuseCommand(options, back);
+      marked_until_completed.Finish();
+      return;
+    }
+    if (replaced_summary) replaced_summary->Discard();
+    if (!outcome.imported) {
+      if (replacing) NoteReimportLeftUnfinished(options, headless->file, project);
+      return;
+    }
     // The folder holds the file's project and nothing of the one it replaced: the units the file lacks
     // go before the host reads its units (one a stop left damaged among them).
     const std::vector<std::string> imported = ImportedUnitFolders(outcome.imported_units);

@@ -14,6 +14,7 @@
 #include "conversion/pricing.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
@@ -47,18 +48,21 @@ std::vector<std::pair<std::string, std::string>> ImportedUnitsOf(const std::stri
   return units;
 }
 
-// The pricing of the imported project from the archive, as the window's button "导入工程组价" runs it;
-// true when every matching unit was priced.
-bool PriceImportedProject(const std::string& root, const std::string& archive, const std::string& project) {
+// The pricing of the imported project from the archive, as the window's button "导入工程组价" runs it.
+// An error that ends it before any unit is priced is shown and leaves nothing priced.
+conversion::PricingOutcome PriceImportedProject(const std::string& root, const std::string& archive,
+                                                const std::string& project) {
   try {
     conversion::PricingRequest request;
     request.archive = platform::Trim(archive);
     request.archives = conversion::ArchiveSettingsFromEnvironment(root + "/");
     request.imported_units = ImportedUnitsOf(project);
-    return conversion::ImportProjectPricing(request).succeeded();
+    return conversion::ImportProjectPricing(request);
   } catch (const std::exception& e) {
     platform::ui::ShowMessage(e.what());
-    return false;
+    conversion::PricingOutcome failed;
+    failed.error = e.what();
+    return failed;
   }
 }
 
@@ -73,6 +77,9 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--project-no", pricing->project_no, "the project number typed in the number box");
   command->callback([&options, pricing] {
     const std::string root = RequireRoot(options);
+    // The archive to read comes first, before anything is judged of it or of the other arguments (the
+    // tender is read by the window's import, which completes a name given without its extension).
+    if (RefuseUnreadableFile(options, pricing->archive)) return;
     // An exchange file where the archive goes is no archive of the wrong password: said as what it is.
     if (const FileKind kind = ExchangeFileKind(pricing->archive); kind != FileKind::kOther && kind != FileKind::kUnreadable)
       return RefuseCommand(options, pricing->archive + " is " + KindText(kind) +
@@ -93,9 +100,11 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     HostUi ui(batch);
     LockProjectsAsNumbered(ui, root);
     LoadHostSettings(root);
-    // The archive is checked before the tender import: a refused archive leaves no unpriced project.
-    const conversion::UnpackOutcome checked =
-        conversion::CheckProjectArchive(pricing->archive, conversion::ArchiveSettingsFromEnvironment(root + "/"));
+    // The archive's listing is checked before the tender import: an archive refused here leaves no
+    // unpriced project. One that cannot be unpacked, or holds one unit project, is found only by the
+    // pricing, after the import.
+    const conversion::UnpackOutcome checked = conversion::CheckProjectArchive(
+        pricing->archive, conversion::ArchiveSettingsFromEnvironment(root + "/"));
     if (!checked) {
       platform::ui::ShowMessage("工程文件不正确！\r\n" + checked.reason + "\r\n未导入招标文件，未组价。");
       options.exit_code = 1;
@@ -111,10 +120,16 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       options.exit_code = 1;
       return;
     }
-    const bool priced = PriceImportedProject(root, pricing->archive, outcome.project_folder);
+    const conversion::PricingOutcome priced =
+        PriceImportedProject(root, pricing->archive, outcome.project_folder);
     marked_until_priced.Finish();
-    if (!priced) {
+    if (!priced.succeeded()) {
       options.exit_code = 1;
+      // The tender import came first and stays: a project that nothing was priced in is named as such
+      // (one left marked is told by the pricing).
+      if (priced.priced == 0 && !priced.left_marked)
+        Note("the tender file was imported as project " + outcome.project_no + " (" + outcome.project_folder +
+             "), which stays unpriced: nothing of " + pricing->archive + " was priced into it");
       return;
     }
     PrintImportAnswer(std::cout, outcome, "imported and priced in");

@@ -1,5 +1,4 @@
-#include <stdlib.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -8,13 +7,16 @@
 #include <string>
 
 #include "conversion/archive.h"
+#include "conversion/private_folder.h"
 #include "hostgen/common/hostgen_error.h"
 #include "hostgen/projects/old_project.h"
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -35,20 +37,32 @@ std::optional<std::string> PasswordSetting() {
   return std::string(password);
 }
 
-// Writes the project into a scratch folder named after the archive's base name and packs it.
+// Writes the project into a private folder of the temporary folder, named after the archive's base
+// name, and packs it; the folder goes on every end, a stop included, and so do the archive's parent
+// folders made for it when no archive was written.
 void WriteArchive(const fs::path& archive, const hostgen::OldProjectOptions& options) {
-  std::string scratch_text = (fs::temp_directory_path() / "kdxml-project-XXXXXX").string();
-  if (!mkdtemp(scratch_text.data())) throw hostgen::HostgenError("cannot make a scratch folder");
-  fs::path scratch = scratch_text;
+  const platform::MadeFolders made_parents(archive.parent_path());
+  const conversion::PrivateFolder scratch("kdxml-project-");
+  if (scratch.path().empty())
+    throw hostgen::HostgenError("cannot make a scratch folder: " + platform::SystemReasonText(errno));
+  const fs::path folder = scratch.path() / archive.stem();
+  hostgen::WriteOldProject(folder, options);
+  hostgen::PackProjectArchive(folder, archive, PasswordSetting());
+}
+
+// Writes the project folder beside its place and puts it there whole (over the old folder with
+// --overwrite, in one step): a failure or a stop leaves the old folder, or none, and nothing made.
+void WriteFolder(const fs::path& out, const hostgen::OldProjectOptions& options, bool replace) {
+  conversion::StagedProject staged(platform::PathText(out));
+  if (const conversion::UnpackOutcome made = staged.MakeEmpty(); !made)
+    throw hostgen::HostgenError(made.reason + "（" + platform::PathText(out) + "）");
   try {
-    fs::path folder = scratch / archive.stem();
-    hostgen::WriteOldProject(folder, options);
-    hostgen::PackProjectArchive(folder, archive, PasswordSetting());
-  } catch (...) {
-    fs::remove_all(scratch);
-    throw;
+    hostgen::WriteOldProject(staged.project(), options);
+  } catch (const std::exception& error) {
+    throw hostgen::HostgenError(staged.AsTarget(error.what()));
   }
-  fs::remove_all(scratch);
+  if (const conversion::UnpackOutcome placed = staged.PutInPlace(replace); !placed)
+    throw hostgen::HostgenError(placed.reason + "（" + platform::PathText(out) + "）");
 }
 
 }  // namespace
@@ -76,16 +90,21 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
     // Never over what the host keeps, nor a unit or another folder inside a project.
     if (RefuseHostFile(options, {out, "OUT"}) || RefuseExistingTarget(options, out, arguments->overwrite)) return;
     try {
-      if (arguments->overwrite && fs::is_directory(out) && !fs::is_empty(out)) {
-        // Only a project is replaced: a folder of anything else stays.
-        if (RefuseReplacingNoProject(options, out)) return;
-        fs::remove_all(out);
-      }
+      // An archive never takes a folder's place: the folder would be gone before the archive is whole.
+      if (out.has_extension() && fs::is_directory(out))
+        return RefuseCommand(options, "OUT " + platform::PathText(out) +
+                                          " is a folder: an archive (OUT with an extension) is written only "
+                                          "where no folder is");
+      // Only a project is replaced: a folder of anything else stays.
+      if (arguments->overwrite && fs::is_directory(out) && !fs::is_empty(out) &&
+          RefuseReplacingNoProject(options, out))
+        return;
       if (out.has_extension()) {
         WriteArchive(out, project);
         std::cout << "project archive written to " << platform::PathText(out) << "\n";
       } else {
-        hostgen::WriteOldProject(out, project);
+        // An empty folder there is taken as none.
+        WriteFolder(out, project, arguments->overwrite || (fs::is_directory(out) && fs::is_empty(out)));
         std::cout << "project written to " << platform::PathText(out) << "\n";
       }
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "kdxml/replaced_units.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <set>
@@ -7,9 +9,13 @@
 
 #include "bidform/unit_folder_names.h"
 #include "common/import_marker.h"
+#include "common/text_helpers.h"
+#include "kdxml/host_hints.h"
 #include "platform/db/connection.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
+#include "platform/text.h"
 
 namespace kdxml_host {
 
@@ -61,7 +67,116 @@ std::set<std::string> UnitsByTheirFolders(const fs::path& project) {
   return units;
 }
 
+// What a summary set aside is named in the project folder: "<prefix><pid>-<its own name>", so that the
+// next import into the folder knows the leftovers of a process killed outright.
+constexpr std::string_view kAsidePrefix = ".kdxml-replaced-";
+
+// The project's summary database and its journals, in whatever letter case the folder holds them.
+bool IsSummaryFile(const std::string& name) {
+  const std::string upper = platform::AsciiUpper(name);
+  for (const char* summary : {"汇总库.DB", "汇总库.DB-JOURNAL", "汇总库.DB-WAL", "汇总库.DB-SHM"})
+    if (upper == summary) return true;
+  return false;
+}
+
+std::string ReimportLeftUnfinishedText(const HostOptions& options, const std::string& file,
+                                       const fs::path& project) {
+  const std::string folder = platform::PathText(project);
+  return "the import did not end: " + folder +
+         " now holds the import as far as it got, in place of the project it replaced, is marked unfinished "
+         "and must be imported again: " +
+         HostCommandLine(options) + " import-headless " + ShellWord(file) + " " + ShellWord(folder);
+}
+
 }  // namespace
+
+void NoteReimportLeftUnfinished(const HostOptions& options, const std::string& file,
+                                const fs::path& project) {
+  if (MarkOf(platform::PathText(project)) != ProjectMark::kNone)
+    Note(ReimportLeftUnfinishedText(options, file, project));
+}
+
+ReimportStopNote::ReimportStopNote(const HostOptions& options, const std::string& file,
+                                   const fs::path& project)
+    : note_([project, text = "kdxml: " + ReimportLeftUnfinishedText(options, file, project) + "\n"] {
+        if (MarkOf(platform::PathText(project)) != ProjectMark::kNone)
+          (void)!::write(STDERR_FILENO, text.data(), text.size());
+      }) {}
+
+ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {
+  platform::RemoveStoppedProcessEntries(project_, kAsidePrefix);
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(project_, error), end; !error && it != end; it.increment(error)) {
+    const fs::file_status status = it->symlink_status(error);
+    if (!error && !fs::is_directory(status) && IsSummaryFile(platform::PathText(it->path().filename())))
+      files.push_back(it->path());
+  }
+  if (files.empty()) return;
+  // Unfinished from here on: a stop leaves a folder every command refuses, never a project without
+  // its summary that looks whole.
+  if (MarkOf(platform::PathText(project_)) == ProjectMark::kNone) {
+    if (!MarkImportStarted(platform::PathText(project_))) {
+      failure_ = MarkNotWrittenMessage(platform::PathText(project_), errno);
+      return;
+    }
+    marked_here_ = true;
+  }
+  const std::string tag = platform::ProcessTag(kAsidePrefix) + "-";
+  {
+    const platform::StopsHeld stops_held;
+    remove_on_stop_.emplace([this] {
+      std::error_code ignored;
+      for (const auto& [file, aside] : aside_) fs::remove(aside, ignored);
+    });
+  }
+  for (const fs::path& file : files) {
+    const fs::path aside = project_ / (tag + platform::PathText(file.filename()));
+    {
+      const platform::StopsHeld stops_held;
+      fs::rename(file, aside, error);
+      if (!error) aside_.emplace_back(file, aside);
+    }
+    if (error) {
+      failure_ = "cannot set aside the summary database " + platform::PathText(file) +
+                 " of the project the import replaces: " + platform::SystemReasonText(error.value());
+      if (const std::string back = PutBack(); !back.empty()) failure_ += "; " + back;
+      return;
+    }
+  }
+}
+
+ReplacedSummary::~ReplacedSummary() {
+  // An end without Discard or PutBack (an error the command did not expect) keeps nothing aside: the
+  // folder stays marked.
+  Discard();
+}
+
+void ReplacedSummary::Discard() {
+  const platform::StopsHeld stops_held;
+  std::error_code ignored;
+  for (const auto& [file, aside] : aside_) fs::remove(aside, ignored);
+  aside_.clear();
+}
+
+std::string ReplacedSummary::PutBack() {
+  std::string failure;
+  {
+    const platform::StopsHeld stops_held;
+    for (const auto& [file, aside] : aside_) {
+      std::error_code error;
+      fs::rename(aside, file, error);
+      if (error && failure.empty())
+        failure = "cannot put back the summary database " + platform::PathText(file) + ": " +
+                  platform::SystemReasonText(error.value());
+    }
+    aside_.clear();
+  }
+  // A folder whose summary could not all go back stays marked.
+  if (failure.empty() && marked_here_) MarkImportFinished(platform::PathText(project_));
+  marked_here_ = false;
+  return failure;
+}
 
 std::vector<std::string> UnitsOfProject(const fs::path& project) {
   // A project whose import or recalculation stopped has records that tell part of it at best.

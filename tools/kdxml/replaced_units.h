@@ -1,14 +1,19 @@
-// The unit folders of a project that an import into its folder replaces (import-headless --overwrite,
-// or into the folder of a stopped import): found before the import rewrites the project's records,
-// and those the file lacks removed after it. Nothing else of the folder is touched: a folder of the
-// user's, a link (and what it names) stay.
+// A project that an import into its folder replaces (import-headless --overwrite, or into the folder
+// of a stopped import): its unit folders, found before the import rewrites the project's records, and
+// those the file lacks removed after it; its summary database, set aside before the import; and what
+// the user is told when the import does not end. Nothing else of the folder is touched: a folder of
+// the user's, a link (and what it names) stay.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bidform/import_context.h"
+#include "kdxml/host_commands.h"
+#include "platform/stop_cleanup.h"
 
 namespace kdxml_host {
 
@@ -33,5 +38,59 @@ struct RemovedUnits {
 // removed, naming it and the reason.
 RemovedUnits RemoveUnitsNotImported(const std::filesystem::path& project,
                                     const std::vector<std::string>& units, const NameValueList& imported);
+
+// The summary database (汇总库.DB, with its journals) of the project an import into its folder replaces:
+// the host's results over the old project's units (项目_工程项目, the bill and fee totals of its
+// recalculation), or a file that is no database at all. The imported project must stand as a fresh
+// import leaves it, with the summary the import makes and its results left to the host's next
+// recalculation, so the old summary is set aside before the import: the folder is marked unfinished
+// first (unless a mark is there already), then the files are renamed to names of this process
+// ("汇总库.DB.replaced<pid>") in the folder. Once the import has begun writing they are removed
+// (Discard); an import refused before its first write (the file unread, the host's files missing)
+// puts them back, and the mark written here goes again (PutBack). A stop (SIGINT, SIGTERM) removes
+// them, leaving the folder marked; a process killed outright leaves them until the next import into
+// the folder.
+class ReplacedSummary {
+ public:
+  explicit ReplacedSummary(const std::filesystem::path& project);
+  ~ReplacedSummary();
+  ReplacedSummary(const ReplacedSummary&) = delete;
+  ReplacedSummary& operator=(const ReplacedSummary&) = delete;
+
+  // Why the summary could not be set aside, the folder as it was: "" when it was (or there was none).
+  const std::string& failure() const { return failure_; }
+  // Whether this set the folder's mark (which PutBack takes away again).
+  bool marked_here() const { return marked_here_; }
+  // The import wrote into the folder: the old summary goes for good.
+  void Discard();
+  // The import wrote nothing: the old summary is put back; the mark set here is handed to
+  // MarkImportFinished (a caller that holds HoldImportMarks then finishes it). "" when all went back,
+  // else what could not, naming the file and the reason.
+  std::string PutBack();
+
+ private:
+  std::filesystem::path project_;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> aside_;  // (file, its name aside)
+  bool marked_here_ = false;
+  std::string failure_;
+  std::optional<platform::StopCleanup> remove_on_stop_;
+};
+
+// A re-import that did not end (a failure, a full disk, a tax method refused) has written into the
+// folder in place: the old project is gone, and the folder holds the import as far as it got, marked
+// unfinished. Notes so, with the command that imports `file` into `project` again; nothing when the
+// folder is not marked (the import stopped before its first write, the folder as it was).
+void NoteReimportLeftUnfinished(const HostOptions& options, const std::string& file,
+                                const std::filesystem::path& project);
+
+// The same note for a re-import stopped by SIGINT or SIGTERM while the scope lasts, written as the
+// stop ends the command.
+class ReimportStopNote {
+ public:
+  ReimportStopNote(const HostOptions& options, const std::string& file, const std::filesystem::path& project);
+
+ private:
+  platform::StopCleanup note_;
+};
 
 }  // namespace kdxml_host
