@@ -364,6 +364,9 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
     LoadOk = 0;
     CloseQueries(1);
     ClearProjectTree();
+    // A staging database that the disk under it takes no more of (full, failing) is the staging folder's
+    // failure, not the file's: the message names the database and the reason.
+    staging_unavailable_ = platform::db::IsDiskFailure(error);
     ShowLoadError(std::string(kLoadFailed) + error.what(), platform::ui::Icon::kError);
     return prepared;
   }

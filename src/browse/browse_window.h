@@ -84,8 +84,8 @@ struct BrowseLoad {
   std::string staging_db;   // its database (ztb.db); empty with the folder
   std::string error;        // the message that stopped the load, as shown; empty when none did
   // The staging folder could not be had: its lock was refused (another window holds it beyond the
-  // wait, or no lock can be taken), or it cannot be made or written. `error` says why; the file itself
-  // was never at fault.
+  // wait, or no lock can be taken), or it cannot be made or written (the template's copy, or the load
+  // into it on a full disk). `error` says why; the file itself was never at fault.
   bool staging_unavailable = false;
   WindowStandard standard = WindowStandard::kRegional;  // the kind of exchange file the window reads
 };

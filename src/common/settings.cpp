@@ -21,14 +21,14 @@ std::string& DeclaredHostExeFolder() {
 }
 
 // The folders DeleteTree may delete in: the program folder, the projects folder, the temporary folder
-// and the staging folders of the browse windows ("tmp" of the host's executable folder).
+// and the staging folders of the browse windows (TMP of the host's executable folder).
 void RegisterProgramFolders() {
   std::vector<std::string> roots;
   for (const std::string& folder : {BaseDir, UserFilesDir, TempDir}) {
     if (!folder.empty()) roots.push_back(folder);
   }
   const std::string host = HostExeFolder();
-  if (!host.empty()) roots.push_back(host + "\\tmp");
+  if (!host.empty()) roots.push_back(host + "\\TMP");
   SetDeleteTreeRoots(std::move(roots));
 }
 

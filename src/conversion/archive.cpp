@@ -470,10 +470,28 @@ StagedProject::StagedProject(std::string_view target) {
 
 StagedProject::~StagedProject() = default;
 
-bool StagedProject::MakeStaging() {
-  made_parents_ = std::make_unique<platform::MadeFolders>(target_.parent_path());
-  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", target_.parent_path());
-  return !staging_->path().empty();
+UnpackOutcome StagedProject::MakeStaging() {
+  const fs::path parent = target_.parent_path();
+  made_parents_ = std::make_unique<platform::MadeFolders>(parent);
+  std::error_code ec;
+  // What could not be made is tried once more, for the operating system's reason: the folder the user
+  // named cannot be made (its parent read-only, the disk full), which no private folder in it can mend.
+  if (!fs::is_directory(parent, ec) && !platform::MakeDirectories(platform::PathText(parent))) {
+    const int error = errno;
+    return {
+        false,
+        "无法建立文件夹 " + platform::ShownPath(platform::PathText(parent)) + "：" + SystemReasonText(error),
+        true};
+  }
+  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", parent);
+  if (staging_->path().empty()) {
+    const int error = errno;
+    return {false,
+            "无法在文件夹 " + platform::ShownPath(platform::PathText(parent)) + " 中建立临时文件夹：" +
+                SystemReasonText(error),
+            true};
+  }
+  return {true, {}};
 }
 
 UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackRequest& request,
@@ -482,7 +500,7 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   const CheckedArchive checked = CheckBeforeUnpack(archive, request, settings);
   if (!checked.outcome) return checked.outcome;
   if (target_.empty()) return refuse("目标文件夹无效");
-  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  if (UnpackOutcome made = MakeStaging(); !made) return made;
   // Over an existing folder the archive is unpacked apart first (to be checked on its own), then moved
   // over a copy of the folder.
   const bool over_copy = over_target && IsRealFolder(target_);
@@ -525,7 +543,7 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
 
 UnpackOutcome StagedProject::CopyTarget() {
   if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
-  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path copy = staging_->path() / target_.filename();
   if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
   project_ = copy;

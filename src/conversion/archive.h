@@ -134,7 +134,9 @@ class StagedProject {
   std::string AsTarget(std::string message) const;
 
  private:
-  bool MakeStaging();
+  // Makes the private folder beside the target, the target's missing parents first; a failure (system
+  // failure) names the folder that could not be made and the operating system's reason.
+  UnpackOutcome MakeStaging();
 
   std::filesystem::path target_;
   std::unique_ptr<platform::MadeFolders> made_parents_;

@@ -1,5 +1,7 @@
 // The conversion's list of a folder: its projects and the archives of the host's version.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +42,18 @@ void RecordProjectNumber(const std::string& entry, const std::string& ini, const
   const fs::file_time_type dated = fs::last_write_time(folder, error);
   IniWriteString(ini, "工程档案", "工程号", name);
   if (!error) fs::last_write_time(folder, dated, error);
+}
+
+// Whether this user may write the project's 000.gc: the file is not read-only and the user may write
+// it and its folder, where it is replaced through a new file.
+bool MayRecordProjectNumber(const std::string& entry, const std::string& ini) {
+  namespace fs = std::filesystem;
+  const fs::path file = platform::ResolvePath(ini);
+  std::error_code error;
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if ((fs::status(file, error).permissions() & kWrite) == fs::perms::none || error) return false;
+  return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, platform::ResolvePath(entry).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -84,10 +98,13 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request) {
     const std::string ini = entry + "\\000.gc";
     if (platform::FileExists(ini)) {
       const std::string date = ProjectDate(entry, ini);
-      // Written only into a project no other command is at work on (its lock free now): one in use is
-      // listed as it stands, and written at a later listing.
-      if (const auto free = platform::FileLock::IfFree(platform::ResolvePath(entry), platform::LockMode::kExclusive))
-        RecordProjectNumber(entry, ini, name);
+      // Written only into a project no other command is at work on (its lock free now) and that this
+      // user may write: one in use is listed as it stands, and written at a later listing; another
+      // user's that this user may not write is listed as it stands too, and left to its own users.
+      if (MayRecordProjectNumber(entry, ini))
+        if (const auto free =
+                platform::FileLock::IfFree(platform::ResolvePath(entry), platform::LockMode::kExclusive))
+          RecordProjectNumber(entry, ini, name);
       append(name, ini, packed + " " + date);
     }
     const bool own_version = request.host_is_v17 ? name.find(".V17") != std::string::npos

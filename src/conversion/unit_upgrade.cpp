@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "common/ini.h"
 #include "common/text_helpers.h"
@@ -82,8 +86,11 @@ void ClearPricing(Connection& unit, const std::string& unit_ini) {
 }
 
 // A fingerprint of what an upgrade may change in the unit database: the list of its tables (a leftover
-// work table dropped counts), the declarations of the four tables it rebuilds and all their rows in
-// stored order, each value with its type. Equal before and after: the upgrade changed nothing.
+// work table dropped counts), the columns of the four tables it rebuilds (each by name, with its
+// declared type) and all their rows in stored order, each value with its column's name and its type.
+// The columns are taken in the order of their names, not of their places: a rebuild that only moves a
+// column (定额专业, which an earlier upgrade added last, to its place in the layout) keeps every value in
+// the column of its name and changes nothing. Equal before and after: the upgrade changed nothing.
 std::uint64_t UpgradedTablesFingerprint(Connection& unit) {
   std::uint64_t hash = 14695981039346656037ull;
   auto add = [&hash](const void* bytes, std::size_t size) {
@@ -104,19 +111,41 @@ std::uint64_t UpgradedTablesFingerprint(Connection& unit) {
       add(bytes->data(), bytes->size());
     }
   };
+  constexpr const char* kRebuilt[] = {"工料机", "算量表", "清单表", "措施表"};
   {
+    // The declarations of the rebuilt tables are taken from their columns below, by name.
     Statement schema = unit.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-    while (schema.step())
-      for (int i = 0; i < 3; ++i) add_value(schema.column(i));
+    while (schema.step()) {
+      const bool rebuilt = schema.column(0).as_text() == "table" &&
+                           std::any_of(std::begin(kRebuilt), std::end(kRebuilt), [&](const char* table) {
+                             return platform::EqualsIgnoreAsciiCase(schema.column(1).as_text(), table);
+                           });
+      for (int i = 0; i < (rebuilt ? 2 : 3); ++i) add_value(schema.column(i));
+    }
   }
   const std::vector<std::string> present = unit.table_names();
-  for (const char* table : {"工料机", "算量表", "清单表", "措施表"}) {
+  for (const char* table : kRebuilt) {
     if (!ListsName(present, table)) continue;
+    // The columns by name: their names, declared types and places in the rows read below.
+    std::vector<std::pair<std::string, std::string>> columns;
+    {
+      Statement info = unit.prepare("SELECT name, type FROM pragma_table_info(?)");
+      info.bind(1, Value(std::string(table)));
+      while (info.step()) columns.emplace_back(info.column(0).as_text(), info.column(1).as_text());
+    }
+    std::vector<std::size_t> by_name(columns.size());
+    for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+    std::sort(by_name.begin(), by_name.end(),
+              [&](std::size_t a, std::size_t b) { return columns[a].first < columns[b].first; });
+    for (const std::size_t i : by_name) {
+      add_value(Value(columns[i].first));
+      add_value(Value(columns[i].second));
+    }
     Statement rows = unit.prepare("SELECT * FROM " + QuoteIdentifier(table) + " ORDER BY rowid");
     while (rows.step()) {
       const char row_tag = 'r';
       add(&row_tag, 1);
-      for (int i = 0; i < rows.column_count(); ++i) add_value(rows.column(i));
+      for (const std::size_t i : by_name) add_value(rows.column(static_cast<int>(i)));
     }
   }
   return hash;

@@ -57,7 +57,7 @@ std::string StagingFolderName(std::string_view project_name, int slot) {
 }
 
 std::string StagingFolderPath(std::string_view project_name, int slot) {
-  return HostExeFolder() + "\\tmp\\" + StagingFolderName(project_name, slot);
+  return HostExeFolder() + "\\TMP\\" + StagingFolderName(project_name, slot);
 }
 
 std::string StagingTemplatePath() { return HostExeFolder() + "\\" + std::string(kStagingDbName); }
@@ -87,6 +87,26 @@ void EmptyStagingFolder(const std::filesystem::path& folder) {
     else
       fs::remove(entry, error);
   }
+}
+
+// Writes the template's bytes as the staging database, a file made as every file of this user is made
+// (its umask applies): what a user loads stays theirs, only the folder is open to others. Gives 0 when
+// every byte is written, else the operating system's reason (errno), with nothing left at `database`.
+int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes) {
+  const int descriptor =
+      ::open(database.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (descriptor < 0) return errno;
+  int error = 0;
+  for (std::size_t written = 0; written < bytes.size() && error == 0;) {
+    const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (step > 0)
+      written += static_cast<std::size_t>(step);
+    else if (step == 0 || errno != EINTR)
+      error = step == 0 ? EIO : errno;
+  }
+  if (::close(descriptor) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(database.c_str());
+  return error;
 }
 
 }  // namespace
@@ -140,9 +160,10 @@ StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_numbe
   if (!platform::ReadFileBytes(StagingTemplatePath(), template_bytes) || template_bytes.empty()) {
     return StagingPrepared::kNoTemplate;
   }
-  CopyFiles(StagingTemplatePath(), database, false);
-  std::string copied;
-  if (!platform::ReadFileBytes(database, copied) || copied != template_bytes) return StagingPrepared::kNoTemplate;
+  // The template was read: what fails from here on is the staging folder's (a full disk, a file there
+  // that this user may not replace), told with its reason.
+  if (const int error = WriteStagingDb(platform::ResolvePath(database), template_bytes); error != 0)
+    return not_writable(error);
   return StagingPrepared::kReady;
 }
 

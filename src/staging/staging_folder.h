@@ -1,6 +1,8 @@
-// The staging folder of a browse load: program folder + "tmp\" + the file's project name + "_" + the
-// viewer's slot, holding one file, ztb.db, copied from the template in the program folder. Folders
-// stay on disk after the window closes; a load replaces only the folder of its own name and slot.
+// The staging folder of a browse load: program folder + "TMP\" + the file's project name + "_" + the
+// viewer's slot, holding one file, ztb.db, copied from the template in the program folder. TMP is the
+// host's scratch folder (folder names match without regard to case: "tmp" finds it); a missing one is
+// made under that name. Folders stay on disk after the window closes; a load replaces only the folder
+// of its own name and slot.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +20,7 @@ namespace staging {
 // boundary. The empty name gives "_" + slot.
 std::string StagingFolderName(std::string_view project_name, int slot);
 
-// HostExeFolder() + "\tmp\" + StagingFolderName(...), without a trailing separator.
+// HostExeFolder() + "\TMP\" + StagingFolderName(...), without a trailing separator.
 std::string StagingFolderPath(std::string_view project_name, int slot);
 
 // The template: HostExeFolder() + "\ztb.db".
@@ -28,9 +30,10 @@ std::string StagingTemplatePath();
 std::string StagingDbPath(std::string_view folder);
 
 enum class StagingPrepared {
-  kReady,          // the folder holds a fresh copy of the template
-  kNotWritable,    // the folder could not be made, or this user may not write it
-  kNoTemplate,     // the template is missing, unreadable or could not be copied
+  kReady,        // the folder holds a fresh copy of the template
+  kNotWritable,  // the folder could not be made, this user may not write it, or the copy could not be
+                 // written there (a full disk)
+  kNoTemplate,   // the template is missing, empty or unreadable
 };
 
 // The staging folder a window works in, held (platform::FileLock, exclusive, on the folder itself) from
@@ -56,10 +59,10 @@ class StagingFolderHold {
 // Empties the folder of an earlier load (the folder itself stays: it is what its window holds locked)
 // and puts a fresh copy of the template into it. Folders in it are removed with DeleteTree, which
 // deletes only inside the program's staging folder and never follows a link; a link standing where the
-// folder belongs is removed as a link. The copy is checked: the
-// result says whether ztb.db now holds the template's bytes. The caller holds the folder
-// (StagingFolderHold) while it prepares, fills and reads it. With kNotWritable, `error_number` (when
-// given) gets the operating system's reason (errno) why the folder could not be made or written.
+// folder belongs is removed as a link. The copy is a new file that takes the user's umask (only the
+// folder is open to others); kReady means every byte of the template was written. The caller holds the
+// folder (StagingFolderHold) while it prepares, fills and reads it. With kNotWritable, `error_number`
+// (when given) gets the operating system's reason (errno) why the folder could not be made or written.
 StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_number = nullptr);
 
 }  // namespace staging

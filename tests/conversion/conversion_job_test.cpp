@@ -169,8 +169,9 @@ TEST_F(ConversionJobTest, AnUpgradeStoppedPartWayLeavesTheProjectAsItWas) {
   EXPECT_EQ(conversion_fixtures::StagingLeft(projects_), 0);
 }
 
-// An upgrade that would change nothing says so and leaves the project's files as they are. (The
-// second upgrade still changes: it moves the 定额专业 the first one added last to its place.)
+// An upgrade that would change nothing says so and leaves the project's files as they are: one upgrade
+// leaves what the next finds nothing to change in (the 定额专业 the first one added last stays there,
+// every value in the column of its name).
 TEST_F(ConversionJobTest, AProjectUpgradedBeforeIsToldApartAndLeftAsItIs) {
   fixtures::ScriptedUi ui;
   WriteProject("B");
@@ -188,7 +189,6 @@ TEST_F(ConversionJobTest, AProjectUpgradedBeforeIsToldApartAndLeftAsItIs) {
     EXPECT_EQ(again.unchanged, std::vector<std::string>{"B"});
     EXPECT_EQ(Snapshot(projects_ / "B"), before);
   };
-  EXPECT_EQ(upgrade().upgraded, std::vector<std::string>{"B"});
   EXPECT_EQ(upgrade().upgraded, std::vector<std::string>{"B"});
   changes_nothing("V16 host");
   request_.host_is_v17 = true;

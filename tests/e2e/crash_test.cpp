@@ -379,18 +379,17 @@ std::vector<Scenario> Scenarios() {
                {"project-archive", "P", "--set", "施工单位=某建筑公司"},
                {kExport},
                {}},
-      // Upgraded once before, so that a run to its end and the next run agree (an upgrade moves 定额专业,
-      // which the first one adds last, to its place).
-      Scenario{
-          "upgrade",
-          {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items", "3"},
-           kUpgradeAll},
-          kUpgradeAll,
-          {},
-          {},
-          true,
-          true,
-          6},
+      // An old project's first upgrade: a run to its end leaves what the next run finds nothing to
+      // change in, so that the two agree.
+      Scenario{"upgrade",
+               {{"make-project", "<root>/用户文件/旧版工程", "--version", "V2010", "--units", "2", "--items",
+                 "3"}},
+               kUpgradeAll,
+               {},
+               {},
+               true,
+               true,
+               6},
       // An archive of an upgraded project beside that project, and over a folder of its name whose third
       // unit it does not hold.
       Scenario{"upgrade_archive",

@@ -4,62 +4,28 @@
 // taken names its real reason. The test runs as root and drops to the user nobody (setpriv); it is
 // skipped where it cannot.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "fixtures/host_installation.h"
-#include "fixtures/scratch_folder.h"
+#include "e2e/program_folder_users.h"
 #include "platform/system_reason.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kOtherUser = 65534;  // nobody
-
-class SharedProgramFolderTest : public ::testing::Test {
+class SharedProgramFolderTest : public e2e::ProgramFolderUsersTest {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
-      GTEST_SKIP() << "needs root and setpriv to run a command as another user";
-    fs::permissions(scratch_.path(), static_cast<fs::perms>(0755));
-    ASSERT_EQ(Run({"--root", Root().string(), "init-host"}), 0) << output_;
-    for (const std::vector<std::string>& sample : {std::vector<std::string>{"t.gxzb"}, {"b.gxtb", "--bid"},
-                                                   {"c.gxtb", "--control-price"}}) {
-      std::vector<std::string> command = {"make-sample", (scratch_.path() / sample[0]).string(), "--units", "2",
-                                          "--items", "3"};
-      command.insert(command.end(), sample.begin() + 1, sample.end());
-      ASSERT_EQ(Run(command), 0) << output_;
-    }
+    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+    ProgramFolderUsersTest::SetUp();
     ASSERT_EQ(Run({"--root", Root().string(), "import", File("t.gxzb"), "--project-no", "D"}), 0) << output_;
     ASSERT_EQ(Run({"--root", Root().string(), "host-recalc", "D"}), 0) << output_;
-    fs::permissions(Root(), static_cast<fs::perms>(0755));
-    for (const char* shared : {"用户文件", "TMP"}) fs::permissions(Root() / shared, static_cast<fs::perms>(0777));
+    ShareProgramFolder();
   }
-
-  fs::path Root() const { return scratch_.path() / "H"; }
-  std::string File(const std::string& name) const { return (scratch_.path() / name).string(); }
-
-  int Run(const std::vector<std::string>& arguments, fixtures::KdxmlIo io = {}) {
-    io.output = scratch_.path() / "output.txt";
-    const int status = fixtures::RunKdxml(arguments, io);
-    output_ = fixtures::ReadFile(io.output);
-    return status;
-  }
-  int RunAsOtherUser(const std::vector<std::string>& command) {
-    std::vector<std::string> arguments = {"--root", Root().string()};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    fixtures::KdxmlIo io;
-    io.user = kOtherUser;
-    return Run(arguments, io);
-  }
-
-  fixtures::ScratchFolder scratch_;
-  std::string output_;
 };
 
 // No lock needs a place the other user may not write: the projects and the staging folder are locked

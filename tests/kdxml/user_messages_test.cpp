@@ -2,7 +2,6 @@
 // printed command runs as printed, a refusal is not followed by words that blame the input, and a line
 // that says what was made names it in full. One row per rule, each run as a user runs it.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,14 +25,14 @@
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using fixtures::ReadFile;
 using fixtures::WriteFile;
 using Settings = std::vector<std::pair<std::string, std::string>>;
+
+constexpr unsigned kNobody = 65534;
 
 struct HostRun {
   int status = -1;
@@ -116,7 +116,8 @@ class UserMessages : public ::testing::Test {
   }
 
   // Runs kdxml on the program folder as a user who may not write its staging folders: as root, the
-  // user nobody; else the test's own user, the folder made read-only.
+  // user nobody (through setpriv, as every test that runs another user does); else the test's own user,
+  // the folder made read-only.
   HostRun AsUserWhoMayNotWrite(const fs::path& staging, const std::vector<std::string>& arguments) {
     if (geteuid() != 0) {
       fs::permissions(staging, fs::perms::owner_read | fs::perms::owner_exec);
@@ -124,28 +125,27 @@ class UserMessages : public ::testing::Test {
       fs::permissions(staging, fs::perms::owner_all, fs::perm_options::add);
       return run;
     }
-    const fixtures::KdxmlIo io = Io("", {});
-    std::vector<std::string> words = {KDXML_HOST_PATH, "--root", root.string()};
+    fixtures::KdxmlIo io = Io("", {});
+    io.user = kNobody;
+    std::vector<std::string> words = {"--root", root.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int out = open(io.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open(io.error.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(io.directory.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
-          setgid(kNobody) != 0 || setuid(kNobody) != 0)
-        _exit(127);
-      execve(argv[0], argv.data(), environ);
-      _exit(127);
-    }
-    close(out);
-    close(err);
     HostRun run;
-    run.status = fixtures::WaitKdxml(pid);
+    run.status = fixtures::RunKdxml(words, io);
     return Read(run);
+  }
+  // Why the program cannot be run here as the other user of AsUserWhoMayNotWrite; empty when it can.
+  // The user nobody cannot start a program, or reach a program folder, that lies below a folder only
+  // its owner may enter (a build folder in root's home, mode 700).
+  std::string WhyNoOtherUser() {
+    if (geteuid() != 0) return {};
+    if (!fs::exists("/usr/bin/setpriv")) return "no setpriv to run a command as the user nobody";
+    fixtures::KdxmlIo io = Io("", {});
+    io.user = kNobody;
+    const int status = fixtures::RunKdxml({"--root", root.string(), "info"}, io);
+    if (status == 0) return {};
+    return "the user nobody cannot run " + std::string(KDXML_HOST_PATH) + " on " + root.string() + " (exit " +
+           std::to_string(status) + ": " + ReadFile(scratch.path() / "err.txt") +
+           "): the program or the program folder lies below a folder that user may not enter";
   }
 
   fs::path Projects() const { return root / "用户文件"; }
@@ -191,6 +191,7 @@ TEST_F(UserMessages, SendTheUserTheRightWay) {
     std::vector<std::string> said;    // in what it printed
     std::vector<std::string> unsaid;  // nowhere in what it printed
     std::function<void(const HostRun&)> then = {};
+    std::function<std::string()> skip = {};  // why the case cannot run here; empty when it can
   };
   const std::string quoted_root = "'" + root.string() + "'";
   // A printed command that the shell runs as printed.
@@ -320,7 +321,8 @@ TEST_F(UserMessages, SendTheUserTheRightWay) {
        }},
       {"8: a staging folder the user may not write ends the pre-check naming it and why",
        [&] { return AsUserWhoMayNotWrite(staging, {"precheck", bid.string(), "--json"}); }, 1, {"没有访问权限"},
-       blames_the_file, [&](const HostRun& run) { ends_at_the_staging_folder(staging)(run); }},
+       blames_the_file, [&](const HostRun& run) { ends_at_the_staging_folder(staging)(run); },
+       [&] { return WhyNoOtherUser(); }},
       {"9: a column a unit's table lacks is named with its file",
        [&] {
          platform::db::Connection work;
@@ -350,6 +352,10 @@ TEST_F(UserMessages, SendTheUserTheRightWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
+    if (const std::string reason = c.skip ? c.skip() : std::string(); !reason.empty()) {
+      std::cout << "[  SKIPPED ] case \"" << c.point << "\": " << reason << std::endl;
+      continue;
+    }
     const HostRun run = c.run();
     EXPECT_EQ(run.status, c.status) << run.Both();
     for (const std::string& said : c.said) EXPECT_NE(run.Both().find(said), std::string::npos) << said << "\n" << run.Both();

@@ -151,20 +151,16 @@ void AddBrowseCommand(CLI::App& app, HostOptions& options) {
     window->FormShow();
     // The national window's open button always loads into slot 0.
     const browse::BrowseLoad load = window->LoadForBrowse(browse->file, browse->national ? 0 : browse->slot);
-    const std::string staging =
-        load.staging_db.empty() ? std::string() : platform::PathText(platform::ResolvePath(load.staging_db));
     if (!load.loaded) {
-      if (browse->json) {
-        WriteJson(std::cout, {{"staging", staging.empty() ? Json(nullptr) : Json(staging)},
-                              {"messages", MessagesJson(ShownMessages())}});
-      } else if (!staging.empty()) {
-        std::cout << "staging: " << staging << "\n";
-      }
+      // A staging database that the load did not fill to its end is no result: none is named.
+      if (browse->json)
+        WriteJson(std::cout, {{"staging", nullptr}, {"messages", MessagesJson(ShownMessages())}});
       // A load that stopped without a message still says so.
       if (load.error.empty()) ui.Refuse("the file was not loaded: " + browse->file);
       options.exit_code = 1;
       return;
     }
+    const std::string staging = platform::PathText(platform::ResolvePath(load.staging_db));
     if (!browse->tab.empty()) {
       // Before the sheet the staging folder is no result: a note, with --verbose.
       if (!browse->json && platform::ui::VerboseStatus()) Note("staging: " + staging);

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -10,7 +14,9 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -21,6 +27,35 @@ struct PackProjectArguments {
   std::string out;
   bool overwrite = false;
 };
+
+// What keeps the archive from being written at `out`, told before the project is copied and packed: an
+// OUT that is a folder (which --overwrite cannot replace), or a folder that this user may not write a
+// file into (tried with the very name the archiver writes first, then removed), with the reason.
+// Gives true when refused. A missing folder is left to the archiver, which makes it.
+bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& out) {
+  std::error_code error;
+  const std::filesystem::path archive = std::filesystem::absolute(out, error);
+  if (error) return false;
+  if (platform::DirectoryExists(platform::PathText(archive))) {
+    RefuseCommand(options, platform::PathText(archive) + " is a folder; OUT names the archive to write");
+    return true;
+  }
+  if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;
+  const std::filesystem::path trial = platform::ProcessSibling(archive, ".part");
+  const int descriptor = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    ::unlink(trial.c_str());
+    return false;
+  }
+  const int reason = errno;
+  // One left there by an earlier pack of this process id is the archiver's to replace.
+  if (reason == EEXIST) return false;
+  RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + " into " +
+                             platform::PathText(archive.parent_path()) + ": " +
+                             platform::SystemReasonText(reason) + "; nothing was packed");
+  return true;
+}
 
 }  // namespace
 
@@ -42,6 +77,7 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     // An archive packed into the project it packs would pack itself.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{project, "project " + arguments->number}})) return;
     if (RefuseHostFile(options, {out, "OUT"})) return;
+    if (RefuseUnwritableArchive(options, out)) return;
     if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     std::optional<std::string> password;
     if (const char* setting = std::getenv("KDXML_ARCHIVE_PASSWORD"); setting && *setting) password = setting;

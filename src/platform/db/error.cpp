@@ -33,6 +33,20 @@ bool IsDiskFull(const std::exception& error) {
   return db_error != nullptr && db_error->disk_full();
 }
 
+bool IsDiskFailure(const std::exception& error) {
+  const auto* db_error = dynamic_cast<const DbError*>(&error);
+  if (db_error == nullptr) return false;
+  switch (db_error->code() & 0xFF) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string DbFailureReason(int code, std::string_view sqlite_text) {
   switch (code & 0xFF) {
     case SQLITE_NOTADB:

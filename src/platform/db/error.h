@@ -48,6 +48,9 @@ class DbError : public std::runtime_error {
 // True when the error is a DbError of a full disk. Helpers that turn a failed step into a message and
 // go on rethrow such an error: no later write of the same operation can succeed either.
 bool IsDiskFull(const std::exception& error);
+// True when the error is a DbError of the disk under the database (full, an I/O error, read-only, a file
+// that cannot be opened): the place the database lies in is at fault, not what was being written.
+bool IsDiskFailure(const std::exception& error);
 
 // The reason of a failed SQLite call in words, from its result code and its own text: "不是数据库文件",
 // "数据库文件已损坏", "缺少表 X", "缺少列 X", "表 X 缺少列 Y", "数据库正被占用", ...; SQLite's own text

@@ -52,8 +52,7 @@ void WriteInitIni(const std::filesystem::path& folder, const std::filesystem::pa
 // Writes the installation's files into folder; the settings name root.
 void WriteInstallationFiles(const std::filesystem::path& folder, const std::filesystem::path& root) {
   MakeFolder(folder);
-  MakeFolder(folder / "用户文件");
-  MakeFolder(folder / "备份文件");
+  for (const char* made : kInstallationFolders) MakeFolder(folder / made);
   WriteInitIni(folder, root);
   WriteMappingFile(folder / kMappingFile);
   MakeFolder((folder / kTemplateWorkDbFile).parent_path());

@@ -8,6 +8,8 @@
 //   Zjk.INI                       the reference solutions of the pre-check
 //   ztb.db                        the staging template of the browse windows
 //   用户文件/, 备份文件/           the projects and backup folders (empty)
+//   TMP/                          the host's scratch folder, which holds the browse windows' staging
+//                                 folders (empty)
 #pragma once
 
 #include <filesystem>
@@ -21,6 +23,10 @@ namespace hostgen {
 inline constexpr const char* kInitIniFile = "INIT.INI";
 inline constexpr const char* kMappingFile = "集成工具/GxZb.QnSys";
 inline constexpr const char* kTemplateWorkDbFile = "工作库/工程库.DB";
+// The folders the host makes in its program folder as it starts (the projects, the scratch folder of
+// the staging folders, the backups), made with the installation so that a user who may not write the
+// program folder's top finds them there.
+inline constexpr const char* kInstallationFolders[] = {"TMP", "用户文件", "备份文件"};
 
 // The settings file of an installation in root: its projects folder is root's 用户文件.
 std::vector<IniSection> InitIniSections(const std::filesystem::path& root);
