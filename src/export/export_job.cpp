@@ -309,7 +309,7 @@ void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
     if (platform::FileExists(handoff)) {
       outcome.converter = converter;
       std::string ignored;
-      outcome.converter_started = start->Run(&ignored);
+      outcome.converter_started = start && start->Run(&ignored);
     }
   } catch (const platform::LockBusyError& error) {
     outcome.handoff_error = error.what();
