@@ -12,7 +12,7 @@ TFormChRe::TFormChRe()
       Memo1(Add<platform::forms::Memo>("Memo1")),
       Panel1(Add<platform::forms::Panel>("Panel1")),
       SpeedButton1(Add<platform::forms::Button>("SpeedButton1")) {
-  caption = "检查结果显示";
+  caption = std::string(kCheckReportCaption);
   width = 449;
   height = 327;
   SpeedButton1.parent = &Panel1;

@@ -21,6 +21,9 @@ class TFormChRe : public platform::forms::Form {
 // The result window while one is shown, else null.
 extern TFormChRe* FormChRe;
 
+// The result window's own caption, which a report shown with no caption of its own keeps.
+inline constexpr std::string_view kCheckReportCaption = "检查结果显示";
+
 // True when the report holds nothing but blanks, control characters and line breaks.
 bool IsBlankReport(std::string_view report);
 

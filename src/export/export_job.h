@@ -36,11 +36,15 @@ struct ExportRequest {
 
 // What one run did, for the command line and the tests.
 struct ExportOutcome {
-  bool written = false;                   // the file was saved
-  std::string file;                       // the chosen file name
-  std::optional<std::string> recheck;     // the re-check's report (bid and control price)
-  bool handoff = false;                   // ztb.ini names the file
-  std::string converter;                  // the converter's path when a start was tried
+  bool written = false;                // the file was saved
+  std::string file;                    // the chosen file name
+  std::optional<std::string> recheck;  // the re-check's report (bid and control price)
+  bool handoff = false;                // ztb.ini names the file
+  // Why the written file was not handed to the converter (ztb.ini left as it was, no converter started):
+  // another export's hand-off holding ztb.ini beyond the wait, or 集成工具's files that cannot be
+  // written; "" when the hand-off was made or not reached. Also in `faults`.
+  std::string handoff_error;
+  std::string converter;  // the converter's path when a start was tried
   bool converter_started = false;
   std::string error;                      // the message that stopped the job or the failure that ended it
   std::vector<std::string> items_left_out;  // bill items and quotas left out: their quantity is no number

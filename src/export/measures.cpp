@@ -166,7 +166,8 @@ class HostMeasures {
       FeeTableBaseAndRate(row, name, measure);
     }
     measure.category = std::to_string(LeadingInteger32(job_.mapping.Read("措施项目费用类别", name)));
-    measure.remark = basis;
+    // The remark is the row's 计算基础 whatever the standard: a table without it ends the export here.
+    measure.remark = row.Text("计算基础");
     return measure;
   }
 

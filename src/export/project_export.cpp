@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "checks/project/check_support.h"
 #include "common/db_helpers.h"
 #include "common/exchange_format.h"
 #include "common/ini_snapshot.h"
@@ -62,7 +63,9 @@ std::optional<std::vector<ProjectSummaryRow>> ReadProjectSummary(platform::db::C
   // A damaged summary would give every unit a total of 0: the export ends naming the column.
   for (const char* column :
        {"工程号", "备注", "Mark", "名称", "工程造价", "安全文明施工费", "暂估价", "规费、税金计价合计"}) {
-    if (!rows.has_field(column)) throw ExportDataError("项目_工程汇总缺少列：" + std::string(column));
+    if (!rows.has_field(column))
+      throw MissingColumnError(checks::project::kProjectSummaryOwner, project_db.shown_file(),
+                               "项目_工程汇总", column);
   }
   std::vector<ProjectSummaryRow> summary;
   for (rows.first(); !rows.eof(); rows.next()) {

@@ -6,6 +6,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
+#include "platform/db/error.h"
 
 namespace indicators {
 
@@ -70,12 +71,19 @@ void FillIndicatorValues(const xml_export::ExportContext& job, xml_export::UnitC
     const auto colon = rest.find(':');
     const std::string row_name = rest.substr(0, colon);
     const std::string column = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    // Named as a database that cannot be read past is named (its owner and file), with the mapping
+    // line that asked for it.
+    const std::string asked_by = "（映射节[" + std::string(section) + "] “" + line + "”）";
     if (columns.empty())
-      throw xml_export::ExportDataError(unit, "指标表“" + std::string(table) + "”不存在（映射节[" +
-                                                  std::string(section) + "] “" + line + "”）");
+      throw xml_export::ExportDataError(platform::db::DbFailureText(xml_export::UnitOwner(unit.unit_no),
+                                                                    db.shown_file(),
+                                                                    "缺少表 " + std::string(table)) +
+                                        asked_by);
     if (!columns.count(column))
-      throw xml_export::ExportDataError(unit, "指标表“" + std::string(table) + "”没有列“" + column + "”（映射节[" +
-                                                  std::string(section) + "] “" + line + "”）");
+      throw xml_export::ExportDataError(
+          xml_export::MissingColumnError(xml_export::UnitOwner(unit.unit_no), db.shown_file(), table, column)
+              .what() +
+          asked_by);
     platform::db::DataSet rows;
     xml_export::OpenUnitQuery(unit, db, rows, table,
                               "SELECT " + platform::db::QuoteIdentifier(column) + " FROM " +

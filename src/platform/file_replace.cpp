@@ -43,7 +43,8 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
-bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
+bool WriteFileDurably(const fs::path& target, std::string_view bytes,
+                      const std::function<void(const fs::path& written)>& before_rename) {
   // Files of earlier writes that were stopped before their rename.
   RemoveStoppedProcessSiblings(target, ".tmp");
   std::error_code ec;
@@ -71,6 +72,14 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes) {
       (!deferred && ::fsync(descriptor) != 0))
     error = errno != 0 ? errno : EIO;
   if (::close(descriptor) != 0 && error == 0) error = errno;
+  if (error == 0 && before_rename) {
+    try {
+      before_rename(temp);
+    } catch (...) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
   CrashPoint();
   if (error == 0) {
     const StopsHeld held;

@@ -3,6 +3,7 @@
 // written or removed with their folder synced.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,12 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
 // Inside the folder of a live DeferredSync the file is not synced here but by its persist().
 // False when a step fails (the old file, if any, then stays as it was), errno then the failed step's
 // error. Just before the rename is a
-// crash point (crash_points.h).
-bool WriteFileDurably(const fs::path& target, std::string_view bytes);
+// crash point (crash_points.h). `before_rename`, when given, is called with the written temporary file
+// just before the crash point and the rename (to take a lock on the new file before any other process
+// can find it in place); what it throws leaves the old file as it was, removes the temporary file and
+// passes on.
+bool WriteFileDurably(const fs::path& target, std::string_view bytes,
+                      const std::function<void(const fs::path& written)>& before_rename = {});
 // Whether a file put in place may take the place of one that is there already.
 enum class ExistingTarget { kReplace, kKeep };
 enum class Placed { kPlaced, kTargetExists, kFailed };

@@ -108,8 +108,9 @@ fs::path WritableTarget(std::string_view file) {
 
 // Replaces the file whole (WriteFileDurably): a reader, or a process stopped at any point, sees the
 // old file or the new one, never a cut one.
-void StoreDocument(std::string_view file, const fs::path& path, const IniDocument& document) {
-  if (!WriteFileDurably(path, document.ToBytes())) {
+void StoreDocument(std::string_view file, const fs::path& path, const IniDocument& document,
+                   const std::function<void(const fs::path&)>& before_rename = {}) {
+  if (!WriteFileDurably(path, document.ToBytes(), before_rename)) {
     const int error = errno;
     throw IniWriteError(std::string(file), error);
   }
@@ -313,13 +314,14 @@ std::vector<std::pair<std::string, std::string>> ReadIniEntries(std::string_view
 
 std::vector<std::string> ReadIniSections(std::string_view file) { return LoadDocument(file).Sections(); }
 
-void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change, bool create) {
+void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change, bool create,
+                   const std::function<void(const fs::path& written)>& before_rename) {
   const fs::path path = WritableTarget(file);
   const FolderLock lock(path.parent_path());
   std::error_code ec;
   const bool existed = fs::exists(path, ec);
   IniDocument document = LoadResolved(path);
-  if (change(document) || (create && !existed)) StoreDocument(file, path, document);
+  if (change(document) || (create && !existed)) StoreDocument(file, path, document, before_rename);
 }
 
 void WriteIniValue(std::string_view file, std::string_view section, std::string_view key,

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -147,7 +148,11 @@ void WriteIniValue(std::string_view file, std::string_view section, std::string_
 // `change` returns true (or the file was missing and `create` is set). The folder's lock (FolderLock) is
 // held from the read to the rename, so two processes changing one file at once each see the other's
 // change. Throws IniWriteError as WriteIniValue does; what `change` throws leaves the file untouched.
-void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change, bool create = false);
+// `before_rename` is called with the new file written beside the old one just before it takes its place
+// (WriteFileDurably); what it throws leaves the file untouched too.
+void UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& change,
+                   bool create = false,
+                   const std::function<void(const std::filesystem::path& written)>& before_rename = {});
 // Removes the section from the file. A missing file stays missing. Throws IniWriteError when the file
 // could not be written (a missing folder, a read-only file, a folder in its place), also when the
 // section was not there, as the Windows call refuses an erase it cannot write.

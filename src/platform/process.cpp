@@ -4,9 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/file_lock.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 
 extern char** environ;
 
@@ -145,6 +148,62 @@ pid_t SpawnTiedChild(const std::string& program, std::vector<char*>& argv, std::
     return -1;
   }
   return pid;
+}
+
+// A pipe (both ends closed on exec) whose ends are not the standard descriptors, which a child
+// started from it sets anew.
+bool MakePipeAboveStandard(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  for (int end = 0; end < 2; ++end) {
+    if (fds[end] > STDERR_FILENO) continue;
+    const int moved = ::fcntl(fds[end], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fds[end]);
+    fds[end] = moved;
+    if (moved < 0) {
+      ::close(fds[1 - end]);
+      errno = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// In a child between fork and exec (async-signal-safe only): every descriptor above the standard ones
+// closed but the three given.
+void CloseAllBut(int a, int b, int c) {
+  int keep[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      if (keep[j] < keep[i]) std::swap(keep[i], keep[j]);
+  unsigned from = STDERR_FILENO + 1;
+  for (const int kept : keep) {
+    if (static_cast<unsigned>(kept) > from)
+      ::syscall(SYS_close_range, from, static_cast<unsigned>(kept - 1), 0u);
+    from = static_cast<unsigned>(kept) + 1;
+  }
+  ::syscall(SYS_close_range, from, ~0u, 0u);
+}
+
+// In a child: the errno of the step that failed, told to the parent, and the end.
+[[noreturn]] void ReportAndExit(int report) {
+  const int failure = errno != 0 ? errno : EIO;
+  (void)!::write(report, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+// Reads the child's report: 0 with nothing read (end of file), else the bytes read.
+ssize_t ReadReport(int report, int& value) {
+  ssize_t got;
+  while ((got = ::read(report, &value, sizeof value)) < 0 && errno == EINTR) {
+  }
+  return got;
+}
+
+void Reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -313,11 +372,114 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     return false;
   }
   // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie behind.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  std::thread([pid] { Reap(pid); }).detach();
+  return true;
+}
+
+HeldStart::HeldStart(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& locked)
+    : program_(program) {
+  std::vector<std::string> argv_texts{program};
+  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = PointerList(argv_texts);
+  std::vector<std::string> env_texts = ChildEnvironment({});
+  std::vector<char*> envp = PointerList(env_texts);
+  const std::string locked_text = locked.string();
+  int report[2] = {-1, -1};
+  int go[2] = {-1, -1};
+  if (!MakePipeAboveStandard(report)) throw LockUnavailableError(locked, SystemReasonText(errno), errno);
+  if (!MakePipeAboveStandard(go)) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    throw LockUnavailableError(locked, SystemReasonText(error), error);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to execve. The program starts with every signal at its
+    // default and none blocked, in a session of its own, so that it outlives the command.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+      ::sigaction(signal_number, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
+    // The lock's descriptor has no close-on-exec: the program keeps it, and the lock, until it ends.
+    int lock = ::open(locked_text.c_str(), O_RDONLY | O_NOCTTY);
+    if (lock >= 0 && lock <= STDERR_FILENO) lock = ::fcntl(lock, F_DUPFD, STDERR_FILENO + 1);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) ReportAndExit(report[1]);
+    // The parent's other descriptors (and the locks they hold) are not the program's.
+    CloseAllBut(report[1], go[0], lock);
+    const int held = 0;
+    if (::write(report[1], &held, sizeof held) != static_cast<ssize_t>(sizeof held)) ::_exit(127);
+    char byte = 0;
+    ssize_t got;
+    while ((got = ::read(go[0], &byte, 1)) < 0 && errno == EINTR) {
     }
-  }).detach();
+    if (got != 1) ::_exit(0);  // never let run
+    ::close(go[0]);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+        ::dup2(null, STDERR_FILENO) < 0)
+      ReportAndExit(report[1]);
+    if (null > STDERR_FILENO) ::close(null);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ReportAndExit(report[1]);
+  }
+  const int fork_error = errno;
+  ::close(report[1]);
+  ::close(go[0]);
+  report_ = report[0];
+  go_ = go[1];
+  if (pid < 0) {
+    ::close(report_);
+    ::close(go_);
+    report_ = go_ = -1;
+    throw LockUnavailableError(locked, SystemReasonText(fork_error), fork_error);
+  }
+  pid_ = pid;
+  int state = -1;
+  if (ReadReport(report_, state) != static_cast<ssize_t>(sizeof state) || state != 0) {
+    const int error = state > 0 ? state : EIO;
+    ::close(go_);
+    go_ = -1;
+    Reap(pid_);
+    pid_ = -1;
+    ::close(report_);
+    report_ = -1;
+    throw LockUnavailableError(locked, SystemReasonText(error), error);
+  }
+}
+
+HeldStart::~HeldStart() {
+  if (go_ >= 0) ::close(go_);
+  if (pid_ > 0 && !ran_) Reap(pid_);  // told nothing, it ends at once
+  if (report_ >= 0) ::close(report_);
+}
+
+bool HeldStart::Run(std::string* error) {
+  if (ran_ || pid_ <= 0) {
+    if (error) *error = "cannot start " + program_;
+    return false;
+  }
+  ran_ = true;
+  const char go = 'G';
+  const bool told = WriteNoSignal(go_, &go, 1) == 1;
+  ::close(go_);
+  go_ = -1;
+  int failure = 0;
+  const ssize_t got = told ? ReadReport(report_, failure) : -1;
+  ::close(report_);
+  report_ = -1;
+  if (got != 0) {
+    Reap(pid_);
+    if (error) *error = "cannot start " + program_ + ": " + std::strerror(got > 0 ? failure : EPIPE);
+    return false;
+  }
+  // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie behind.
+  std::thread([pid = pid_] { Reap(pid); }).detach();
   return true;
 }
 

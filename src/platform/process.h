@@ -2,8 +2,11 @@
 // never through a shell), so no character of an argument can change what runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,5 +64,33 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // `error` otherwise. Never throws.
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
                    std::string* error = nullptr);
+
+// A program made ready to start without waiting for it (run as StartDetached runs one) that holds an
+// exclusive lock (a flock) on a file from before it runs until it ends: its own process takes the lock at
+// once, in its own name, so the kernel's lock table names the program as the holder, and keeps the
+// descriptor open across its start. Made for a file that no other process knows yet (written beside its
+// target, before it is renamed into place), whose lock is then free: a file another process holds
+// refuses it. Run() lets the program run; destroyed without Run(), it ends without running, and the lock
+// goes with it. Throws LockUnavailableError (file_lock.h) when the process cannot be made or the lock
+// cannot be taken.
+class HeldStart {
+ public:
+  HeldStart(const std::string& program, const std::vector<std::string>& arguments,
+            const std::filesystem::path& locked);
+  ~HeldStart();
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  // Lets the program run. True when it was executed; false with the reason in `error` when it could not
+  // be (its process then ends, and the lock with it). Called once.
+  bool Run(std::string* error = nullptr);
+
+ private:
+  std::string program_;
+  pid_t pid_ = -1;
+  int go_ = -1;      // written to let the program run; closed without a byte, its process ends
+  int report_ = -1;  // the process's errno when a step fails; end of file once the program runs
+  bool ran_ = false;
+};
 
 }  // namespace platform

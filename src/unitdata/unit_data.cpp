@@ -114,9 +114,23 @@ ExportDataError::ExportDataError(const UnitContext& unit, std::string_view cause
 
 ExportDataError::ExportDataError(const std::string& message) : std::runtime_error(message) {}
 
+std::string UnitOwner(std::string_view number) { return "单位工程 " + std::string(number); }
+
+ExportDataError MissingColumnError(std::string_view owner, std::string_view file, std::string_view table,
+                                   std::string_view column) {
+  return ExportDataError(platform::db::DbFailureText(
+      owner, file, "表 " + std::string(table) + " 缺少列 " + std::string(column)));
+}
+
+void UnitRows::FailMissing(std::string_view column) const {
+  const platform::db::Connection* connection = rows_->connection();
+  throw MissingColumnError(UnitOwner(unit_->unit_no), connection ? connection->shown_file() : std::string(),
+                           table_, column);
+}
+
 platform::db::Field UnitRows::FieldOf(std::string_view column) const {
   const int index = rows_->field_index(column);
-  if (index < 0) Fail("缺少列“" + std::string(column) + "”");
+  if (index < 0) FailMissing(column);
   return rows_->field(index);
 }
 
@@ -130,7 +144,7 @@ int UnitRows::IndexOf(const UnitColumn& column) const {
 
 platform::db::Field UnitRows::FieldOf(const UnitColumn& column) const {
   const int index = IndexOf(column);
-  if (index < 0) Fail("缺少列“" + std::string(column.name_) + "”");
+  if (index < 0) FailMissing(column.name_);
   return rows_->field(index);
 }
 

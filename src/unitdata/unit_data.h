@@ -143,6 +143,15 @@ class ExportDataError : public std::runtime_error {
   explicit ExportDataError(const std::string& message);
 };
 
+// Who owns a unit's tables, as a message about them names it: "单位工程 51".
+std::string UnitOwner(std::string_view number);
+
+// The fault of a table that lacks a column its reader needs, named as a database that cannot be read
+// past is named: its owner, its file, the table and the column
+// ("数据库出错（单位工程 51：…/51/工程库.DB）：表 工料机 缺少列 输出").
+ExportDataError MissingColumnError(std::string_view owner, std::string_view file, std::string_view table,
+                                   std::string_view column);
+
 // A column that a writer reads at every row of a table: its position is found at the first row that
 // reads it (a missing column raises there, as when it is read by name) and kept until the rows are
 // opened again, so no row looks its columns up by name. The name is not copied: a literal.
@@ -159,7 +168,8 @@ class UnitColumn {
 };
 
 // The rows of one table of a unit as a writer reads them: texts and numbers by column name, with any
-// fault raised as ExportDataError naming the unit, the table and the 1-based row.
+// fault raised as ExportDataError naming the unit, the table and the 1-based row; a column the table
+// lacks is a fault of the table, named with its database's file (MissingColumnError).
 class UnitRows {
  public:
   UnitRows(const UnitContext& unit, platform::db::DataSet& rows, std::string table)
@@ -188,6 +198,7 @@ class UnitRows {
   [[noreturn]] void Fail(std::string_view cause) const;
 
  private:
+  [[noreturn]] void FailMissing(std::string_view column) const;
   platform::db::Field FieldOf(std::string_view column) const;
   platform::db::Field FieldOf(const UnitColumn& column) const;
   int IndexOf(const UnitColumn& column) const;

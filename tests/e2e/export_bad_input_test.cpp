@@ -129,7 +129,7 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        [](const auto& p) {
          Sql(p.project_dir() / "汇总库.DB", "ALTER TABLE 项目_工程汇总 DROP COLUMN 工程造价");
        },
-       "项目_工程汇总缺少列：工程造价", false},
+       "：表 项目_工程汇总 缺少列 工程造价", false},
       // A 工程号 is never made into a path outside the project: the unit copied there is not read, and
       // the export writes that unit with its attributes only, as one whose databases cannot be opened.
       {"a unit number leaving the project",
@@ -183,7 +183,7 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
          IniWriteString((p.root() / "集成工具" / "GxZb.QnSys").string(), family->cost_section, "外来指标",
                         "工程总造价:不存在的列");
        },
-       "没有列“不存在的列”", false},
+       "缺少列 不存在的列（映射节[", false},
   };
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }

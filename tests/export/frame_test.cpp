@@ -11,6 +11,7 @@
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "fixtures/scripted_ui.h"
+#include "platform/paths.h"
 #include "platform/xml.h"
 #include "unitdata/unit_data.h"
 
@@ -168,7 +169,8 @@ TEST_F(FrameTest, AFormulaThatDoesNotEvaluateNamesUnitTableRowAndFormula) {
 }
 
 // A column read by its kept position must follow the rows when they are opened again with other
-// columns, and a column the new rows lack raises at the row that reads it, as reading it by name does.
+// columns, and a column the new rows lack raises at the row that reads it, as reading it by name does,
+// naming the table's database file.
 TEST_F(FrameTest, AKeptColumnPositionFollowsTheRowsWhenTheyAreOpenedAgain) {
   auto unit = OpenWorkDb(
       "CREATE TABLE 清单表(Sort REAL, 编号 TEXT, 名称 TEXT);"
@@ -188,7 +190,11 @@ TEST_F(FrameTest, AKeptColumnPositionFollowsTheRowsWhenTheyAreOpenedAgain) {
     reader.Text(name);
     FAIL() << "no error";
   } catch (const xml_export::ExportDataError& error) {
-    EXPECT_STREQ(error.what(), "单位工程 51：清单表 第 2 行缺少列“名称”");
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("数据库出错（单位工程 51：")) << message;
+    EXPECT_TRUE(
+        message.ends_with(platform::ShownPath(unit->work_db.shown_file()) + "）：表 清单表 缺少列 名称"))
+        << message;
   }
 }
 

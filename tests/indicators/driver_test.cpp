@@ -7,11 +7,11 @@
 #include <string>
 
 #include "common/ini.h"
-#include "unitdata/unit_data.h"
 #include "export/xml_elements.h"
 #include "fixtures/scratch_folder.h"
 #include "indicators/indicator_driver.h"
 #include "platform/db/connection.h"
+#include "unitdata/unit_data.h"
 
 namespace {
 
@@ -146,8 +146,9 @@ TEST(IndicatorDriver, UnknownColumnOrMissingTableStopsBeforeAnythingIsAppended) 
     const char* message_part;
   };
   const Case cases[] = {
-      {kTables, "工程总造价:金额 from x", "指标_造价表”没有列“金额 from x”"},
-      {"CREATE TABLE 指标_工料表 (名称 TEXT);", "工程总造价:金额", "指标表“指标_造价表”不存在"}};
+      {kTables, "工程总造价:金额 from x", "汇总库.DB）：表 指标_造价表 缺少列 金额 from x（映射节["},
+      {"CREATE TABLE 指标_工料表 (名称 TEXT);", "工程总造价:金额",
+       "汇总库.DB）：缺少表 指标_造价表（映射节["}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     DriverFixture f;

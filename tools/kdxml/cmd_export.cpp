@@ -69,17 +69,34 @@ void NoteDeclinedQuestion(const xml_export::ExportOutcome& outcome) {
   NoteRefusal(question, no);
 }
 
+// The export again, writing over the file it wrote: what hands the file over once the hand-off is free.
+std::string ExportAgain(const HostOptions& options, const ExportOptions& export_options) {
+  std::vector<std::string> words{"--kind", std::string(KindName(export_options.kind))};
+  if (export_options.filing) words.emplace_back("--filing");
+  if (export_options.old_standard) words.emplace_back("--old-standard");
+  if (export_options.skip_analysis) words.emplace_back("--skip-analysis");
+  if (export_options.keep_zero_measures) words.emplace_back("--keep-zero-measures");
+  if (export_options.go_on) words.emplace_back("--continue");
+  words.emplace_back("--overwrite");
+  if (!export_options.tender.empty()) words.insert(words.end(), {"--tender", export_options.tender});
+  return HostCommand(options, "export", words, {export_options.number, export_options.out});
+}
+
 // The outcome as the JSON object of the run, its messages those shown up to the command's end.
-void KeepJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& reports) {
-  SetResultJson({{"written", outcome.written},
-                 {"file", outcome.file},
-                 {"messages", Json::array()},
-                 {"reports", MessagesJson(reports)},
-                 {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
-                 {"handoff", outcome.handoff},
-                 {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
-                 {"converter_started", outcome.converter_started},
-                 {"faults", MessagesJson(outcome.faults)}});
+void KeepJson(const xml_export::ExportOutcome& outcome, const std::vector<std::string>& reports,
+              const std::string& again) {
+  SetResultJson(
+      {{"written", outcome.written},
+       {"file", outcome.file},
+       {"messages", Json::array()},
+       {"reports", MessagesJson(reports)},
+       {"recheck", outcome.recheck ? Json(*outcome.recheck) : Json(nullptr)},
+       {"handoff", outcome.handoff},
+       {"handoff_error", outcome.handoff_error.empty() ? Json(nullptr) : Json(outcome.handoff_error)},
+       {"handoff_again", outcome.handoff_error.empty() ? Json(nullptr) : Json(again)},
+       {"converter", outcome.converter.empty() ? Json(nullptr) : Json(outcome.converter)},
+       {"converter_started", outcome.converter_started},
+       {"faults", MessagesJson(outcome.faults)}});
 }
 
 }  // namespace
@@ -92,10 +109,14 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
   AddKindOption(*command, export_options->kind);
   command->add_flag("--filing", export_options->filing, "write a filing file (造价成果备案)");
   command->add_flag("--old-standard", export_options->old_standard, "press the button of the old standard");
-  command->add_flag("--skip-analysis", export_options->skip_analysis, "control price: leave the analysis tables out");
+  command->add_flag(
+      "--skip-analysis", export_options->skip_analysis,
+      "control price: leave the analysis tables out; the written file then fails the re-check's "
+      "price sums (综合单价!=人工单价+…)");
   command->add_flag("--keep-zero-measures", export_options->keep_zero_measures,
                     "bid: keep measure items whose cost is 0");
-  command->add_flag("--continue", export_options->go_on, "answer Yes to the questions whether to go on exporting");
+  command->add_flag("--continue", export_options->go_on,
+                    "answer Yes to the questions whether to go on exporting");
   command->add_flag("--overwrite", export_options->overwrite, "replace an existing OUT");
   command->add_option("--tender", export_options->tender, "bid: the tender file of the five-point pre-check");
   command->add_flag("--json", export_options->json, "write the outcome as JSON");
@@ -105,13 +126,11 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // A refusal before the job: exit status 1 and, with --json, the object that carries it.
     auto refused = [&] {
       options.exit_code = 1;
-      if (export_options->json) SetResultJson({{"written", false}, {"file", out}, {"messages", Json::array()}});
+      if (export_options->json)
+        SetResultJson({{"written", false}, {"file", out}, {"messages", Json::array()}});
     };
     // The save dialog would take a folder for a name and write "<folder>.XML" beside it.
-    if (platform::DirectoryExists(out)) {
-      RefuseCommand(options, out + " is a folder; OUT names the file to write");
-      return refused();
-    }
+    if (RefuseFolderOutput(options, out)) return refused();
     // The bid is never written over the tender it is checked against.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{export_options->tender, "--tender"}}))
       return refused();
@@ -139,7 +158,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     NoteDeclinedQuestion(outcome);
     // A file that another command wrote meanwhile is kept: the job's no-replace rename refused to take
     // its place.
-    if (!outcome.written && !out_existed && platform::PathExists(out))
+    if (!outcome.written && !out_existed && platform::PathExists(out) && !RefuseFolderOutput(options, out))
       RefuseExistingTarget(options, out, export_options->overwrite);
     options.exit_code = outcome.Succeeded() ? 0 : 1;
     const bool hinted = !outcome.Succeeded() && HintRecalculation(options, *project, export_options->number);
@@ -148,14 +167,21 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
       HintArchiveKeys(options, shown, export_options->number, export_options->kind);
     }
-    if (export_options->json) KeepJson(outcome, batch.reports());
+    const std::string again = ExportAgain(options, *export_options);
+    if (export_options->json) KeepJson(outcome, batch.reports(), again);
     if (outcome.written && !export_options->json) std::cout << "file written to " << outcome.file << "\n";
     // A check report stands on stdout with the results: stderr says why no file came.
     if (outcome.stopped_on_findings && !export_options->json)
       Note("the export stopped on the findings of its checks; no file was written");
-    if (outcome.written && !outcome.faults.empty())
+    if (!outcome.handoff_error.empty()) {
+      Note(
+          "the file is written, but it was not handed to the converter (集成工具/ztb.ini does not name "
+          "it): " +
+          outcome.handoff_error + "; once that is mended, `" + again + "` writes it again and hands it over");
+    } else if (outcome.written && !outcome.faults.empty()) {
       Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) +
            ")");
+    }
   });
 }
 

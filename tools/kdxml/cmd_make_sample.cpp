@@ -11,8 +11,8 @@
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
 #include "kdxml/host_commands.h"
-#include "kdxml/host_project.h"
 #include "kdxml/host_hints.h"
+#include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
 
@@ -96,7 +96,9 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
         return RefuseCommand(options, "no section " + unknown);
     }
     const auto file = std::filesystem::absolute(platform::ResolvePath(arguments->file));
-    if (RefuseHostFile(options, {file, "OUT"}) || RefuseExistingTarget(options, file, arguments->overwrite)) return;
+    if (RefuseHostFile(options, {file, "OUT"}) || RefuseFolderOutput(options, file) ||
+        RefuseExistingTarget(options, file, arguments->overwrite))
+      return;
     try {
       if (arguments->national)
         WriteNational(*arguments, *command);

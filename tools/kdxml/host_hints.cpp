@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -94,16 +95,30 @@ std::string HostCommandLine(const HostOptions& options) {
   return "kdxml --root " + ShellWord(options.root);
 }
 
+std::string HostCommand(const HostOptions& options, std::string_view command,
+                        const std::vector<std::string>& command_options,
+                        const std::vector<std::string>& operands) {
+  std::string operand_words;
+  for (const std::string& word : operands) operand_words += " " + ShellWord(word);
+  std::string option_words;
+  for (const std::string& word : command_options) option_words += " " + ShellWord(word);
+  const bool dashed = std::any_of(operands.begin(), operands.end(),
+                                  [](const std::string& word) { return word.starts_with('-'); });
+  const std::string line = HostCommandLine(options) + " " + std::string(command);
+  if (dashed) return line + option_words + " --" + operand_words;
+  return line + operand_words + option_words;
+}
+
 void NameHostCommandsInMessages(const HostOptions& options) {
   SetRecalculationCommand([&options](std::string_view number) {
-    return HostCommandLine(options) + " host-recalc " + ShellWord(number);
+    return HostCommand(options, "host-recalc", {}, {std::string(number)});
   });
 }
 
 bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
   if (Recalculated(project)) return false;
-  Note("project " + number + " has not been recalculated by the host: run `" + HostCommandLine(options) +
-       " host-recalc " + ShellWord(number) + "` first");
+  Note("project " + number + " has not been recalculated by the host: run `" +
+       HostCommand(options, "host-recalc", {}, {number}) + "` first");
   return true;
 }
 
@@ -112,9 +127,8 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
   for (const xml_export::RequiredArchiveKey& key : xml_export::RequiredArchiveKeys(mode)) {
     for (const std::string& text : texts) {
       if (text.find(key.message) == std::string::npos) continue;
-      Note(std::string(key.message) + " the project property " + std::string(key.key) +
-           " holds it: " + HostCommandLine(options) + " project-archive " + ShellWord(number) + " --set " +
-           std::string(key.key) + "=...");
+      Note(std::string(key.message) + " the project property " + std::string(key.key) + " holds it: " +
+           HostCommand(options, "project-archive", {"--set", std::string(key.key) + "=..."}, {number}));
       break;
     }
   }

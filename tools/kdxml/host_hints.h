@@ -32,6 +32,14 @@ bool Recalculated(const std::filesystem::path& project);
 // ShellWord), else "kdxml". Every command a hint prints starts so, its other words quoted alike.
 std::string HostCommandLine(const HostOptions& options);
 
+// A command of the host on the same program folder as the user can paste it: HostCommandLine, the
+// command's name, its operands (a project number, a file) and its options, each word quoted as ShellWord
+// quotes it. An operand that starts with "-" would be read as an option: the options then come first and
+// the operands after "--", which ends the options ("kdxml host-recalc -- -P").
+std::string HostCommand(const HostOptions& options, std::string_view command,
+                        const std::vector<std::string>& command_options,
+                        const std::vector<std::string>& operands);
+
 // From now on, the system's messages that give a command of the host (a stopped recalculation's) give
 // it as HostCommandLine does, on the options as the command line leaves them.
 void NameHostCommandsInMessages(const HostOptions& options);

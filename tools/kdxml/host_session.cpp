@@ -177,6 +177,12 @@ bool RefuseUnreadableFile(HostOptions& options, std::string_view file) {
   return true;
 }
 
+bool RefuseFolderOutput(HostOptions& options, const std::filesystem::path& target) {
+  if (!platform::DirectoryExists(platform::PathText(target))) return false;
+  RefuseCommand(options, platform::PathText(target) + " is a folder; OUT names the file to write");
+  return true;
+}
+
 bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite) {
   std::error_code error;
   if (overwrite || !std::filesystem::exists(target, error)) return false;

@@ -102,6 +102,11 @@ void RefuseCommand(HostOptions& options, std::string_view text);
 // and gives true. A command asks it first, before it judges its other arguments or asks anything.
 bool RefuseUnreadableFile(HostOptions& options, std::string_view file);
 
+// When `target`, where the command writes a file, is a folder: refuses ("kdxml: TARGET is a folder; OUT
+// names the file to write") and gives true. --overwrite replaces a file, never a folder, so it is not
+// offered.
+bool RefuseFolderOutput(HostOptions& options, const std::filesystem::path& target);
+
 // When `target` exists (a file, or a folder that is not empty) and --overwrite was not given: refuses
 // ("kdxml: TARGET exists; --overwrite replaces it") and gives true.
 bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& target, bool overwrite);

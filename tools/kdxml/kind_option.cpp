@@ -26,4 +26,15 @@ void AddKindOption(CLI::App& command, BidFormMode& kind) {
   });
 }
 
+std::string_view KindName(BidFormMode kind) {
+  switch (kind) {
+    case BidFormMode::Tender:
+      return "tender";
+    case BidFormMode::ControlPrice:
+      return "control-price";
+    default:
+      return "bid";
+  }
+}
+
 }  // namespace kdxml_host

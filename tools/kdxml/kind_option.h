@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 #include "common/bid_form_mode.h"
 
@@ -12,5 +13,8 @@ namespace kdxml_host {
 // Bid by default, when the option is not given); any other name is a usage error that says so
 // ("--kind must be tender, bid or control-price").
 void AddKindOption(CLI::App& command, BidFormMode& kind);
+
+// The name --kind gives the kind by ("tender", "bid", "control-price").
+std::string_view KindName(BidFormMode kind);
 
 }  // namespace kdxml_host

@@ -1,5 +1,6 @@
-// The result window of the checks on the command line: its report is printed and the window closed,
-// as a person would read it and press "关     闭".
+// The result window of the checks on the command line: its report is printed, after the window's caption
+// when the report was shown with one of its own, and the window closed, as a person would read it and
+// press "关     闭".
 #pragma once
 
 #include <ostream>
@@ -16,7 +17,8 @@ class ReportPrinter : public platform::ui::BatchBackend {
   explicit ReportPrinter(std::ostream& out) : BatchBackend({}, out), out_(&out) {}
 
   platform::ui::Reply Ask(const platform::ui::Prompt& prompt) override;
-  // The reports of the result windows shown, in order.
+  // The reports of the result windows shown, in order, each as printed (its own caption, if any, on
+  // the first line).
   const std::vector<std::string>& reports() const { return reports_; }
 
  private:

@@ -10,11 +10,9 @@ namespace checks::project {
 
 namespace {
 
-// Named as a database that cannot be read past is named: its owner, its file, then the reason.
 [[noreturn]] void ThrowMissingColumn(std::string_view owner, std::string_view file, std::string_view table,
                                      std::string_view column) {
-  throw xml_export::ExportDataError(platform::db::DbFailureText(
-      owner, file, "表 " + std::string(table) + " 缺少列 " + std::string(column)));
+  throw xml_export::MissingColumnError(owner, file, table, column);
 }
 
 }  // namespace
@@ -42,8 +40,6 @@ std::optional<std::string> UnitFolder(std::string_view project_dir, std::string_
   if (!platform::IsPlainName(number)) return std::nullopt;
   return std::string(project_dir) + "\\" + std::string(number);
 }
-
-std::string UnitOwner(std::string_view number) { return "单位工程 " + std::string(number); }
 
 void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, std::string_view table,
                     std::initializer_list<std::string_view> columns) {

@@ -15,6 +15,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/db/table_cursor.h"
+#include "unitdata/unit_data.h"
 
 namespace checks::project {
 
@@ -37,7 +38,7 @@ std::optional<std::string> UnitFolder(std::string_view project_dir, std::string_
 
 // Who owns a table, as ExportDataError names it.
 inline constexpr std::string_view kProjectSummaryOwner = "项目汇总库";
-std::string UnitOwner(std::string_view number);
+using xml_export::UnitOwner;
 
 // Raises ExportDataError naming the owner, the database's file, the table and the first column the
 // open rows lack ("数据库出错（单位工程 51：…/51/工程库.DB）：表 工料机 缺少列 输出"). A
