@@ -203,7 +203,8 @@ TEST_F(DamagedProject, APrecheckWhoseTenderCannotBeReadFails) {
   EXPECT_NE(output().find("无法读取文件“" + fifo.string() + "”"), std::string::npos) << output();
 }
 
-// A program folder that is a file is refused by info as by every other command.
+// A program folder that is a file is refused by info as by every other command, told as a file (which
+// init-host cannot make a program folder of).
 TEST(ProgramFolder, AFileIsNoProgramFolder) {
   const fixtures::ScratchFolder scratch;
   const fs::path file = scratch.path() / "file";
@@ -211,7 +212,9 @@ TEST(ProgramFolder, AFileIsNoProgramFolder) {
   std::string output;
   EXPECT_EQ(fixtures::RunKdxml({"--root", file.string(), "info"}, output), 2) << output;
   EXPECT_EQ(output.find("program folder:"), std::string::npos) << output;
-  EXPECT_NE(output.find("no program folder at " + file.string()), std::string::npos) << output;
+  EXPECT_NE(output.find("--root: " + file.string() + " is a file, not a program folder"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("no program folder at"), std::string::npos) << output;
 }
 
 // A name carrying a control character that XML 1.0 does not allow, raw or as a character reference, is

@@ -228,12 +228,4 @@ TEST_F(PathsThroughLinksTest, ImportsSharingNewParentsLeaveEachOtherWhole) {
   }
 }
 
-// `--root` naming a file: told as a file, which init-host cannot make a program folder of.
-TEST_F(PathsThroughLinksTest, ARootThatIsAFileIsToldAsAFile) {
-  std::ofstream(At("c.gxtb")) << "x";
-  EXPECT_EQ(Run({"--root", Text("c.gxtb"), "info"}), 2) << output_;
-  EXPECT_NE(output_.find(Text("c.gxtb") + " is a file, not a program folder"), std::string::npos) << output_;
-  EXPECT_EQ(output_.find("no program folder at"), std::string::npos) << output_;
-}
-
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(TrueCauseTest, AnOutputThatCannotBeWrittenIsRefusedFirstWithItsReason) {
       {"a folder given as the archive to write",
        {"pack-project", "P", "mine.V17", "--overwrite"},
        false,
-       "kdxml: " + File("mine.V17") + " is a folder; OUT names the archive to write",
+       "kdxml: " + File("mine.V17") + " is a folder; OUT names the file to write",
        {"7z", "cannot put the archive"}},
       {"an archive in a folder the user may not write",
        {"pack-project", "P", "ro/P.V17"},

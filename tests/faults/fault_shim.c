@@ -3,8 +3,11 @@
 // Every variable unset: nothing fails and nothing is counted.
 //   KDXML_FAULT_KIND   write (write, pwrite, writev), sync (fsync, fdatasync), rename (rename, renameat,
 //                      renameat2), open (an open that creates or writes: open, openat, creat, fopen) or
-//                      mkdir (mkdir, mkdirat)
-//   KDXML_FAULT_ERRNO  ENOSPC, EIO, EDQUOT or EROFS (ENOSPC when unset)
+//                      mkdir (mkdir, mkdirat) or mkdtemp (a folder made under a name of its own)
+//   KDXML_FAULT_ERRNO  ENOSPC, EIO, EDQUOT or EROFS (ENOSPC when unset); for mkdir and mkdtemp also
+//                      TAKEN: the folder the chosen call makes its folder in is removed just before it
+//                      (as another command takes back an empty folder it made), and the call then fails
+//                      as it does
 //   KDXML_FAULT_AT     the number of the call of that kind that fails, from 1; 0 fails none (a count)
 //   KDXML_FAULT_UNDER  only calls on paths under this folder count (calls on standard input, output
 //                      and error never do)
@@ -26,15 +29,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum Kind { kNone, kWrite, kSync, kRename, kOpen, kMkdir };
+enum Kind { kNone, kWrite, kSync, kRename, kOpen, kMkdir, kMkdtemp, kLastKind = kMkdtemp };
 
 static int g_ready = 0;
 static int g_active = 0;
 static int g_kind = kNone;
 static int g_errno = ENOSPC;
+static int g_take_parent = 0;
 static long g_at = 0;
-static long g_counts[kMkdir + 1];
-static const char* const kKindNames[] = {"", "write", "sync", "rename", "open", "mkdir"};
+static long g_counts[kLastKind + 1];
+static const char* const kKindNames[] = {"", "write", "sync", "rename", "open", "mkdir", "mkdtemp"};
 static char g_under[4096] = "";
 static size_t g_under_size = 0;
 
@@ -55,7 +59,7 @@ static void Setup(void) {
     if (strcmp(base ? base + 1 : exe, program) != 0) return;
   }
   g_active = 1;
-  for (int k = kWrite; kind && k <= kMkdir; ++k)
+  for (int k = kWrite; kind && k <= kLastKind; ++k)
     if (!strcmp(kind, kKindNames[k])) g_kind = k;
   const char* error = getenv("KDXML_FAULT_ERRNO");
   if (error && !strcmp(error, "EIO"))
@@ -64,6 +68,8 @@ static void Setup(void) {
     g_errno = EDQUOT;
   else if (error && !strcmp(error, "EROFS"))
     g_errno = EROFS;
+  else if (error && !strcmp(error, "TAKEN"))
+    g_take_parent = 1;
   const char* at = getenv("KDXML_FAULT_AT");
   g_at = at ? atol(at) : 0;
   const char* under = getenv("KDXML_FAULT_UNDER");
@@ -80,7 +86,7 @@ __attribute__((destructor)) static void WriteCount(void) {
   FILE* (*open_file)(const char*, const char*) = Next("fopen");
   FILE* out = open_file(file, "w");
   if (!out) return;
-  for (int k = kWrite; k <= kMkdir; ++k) fprintf(out, "%s %ld\n", kKindNames[k], g_counts[k]);
+  for (int k = kWrite; k <= kLastKind; ++k) fprintf(out, "%s %ld\n", kKindNames[k], g_counts[k]);
   fclose(out);
 }
 
@@ -230,11 +236,26 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
   return next(from_dir, from, to_dir, to, flags);
 }
 
+// Removes the folder that `path` (taken relative to `dirfd`) would be made in, where it is empty.
+static void TakeParent(int dirfd, const char* path) {
+  char parent[4096];
+  snprintf(parent, sizeof parent, "%s", path);
+  size_t size = strlen(parent);
+  while (size > 1 && parent[size - 1] == '/') parent[--size] = 0;
+  char* slash = strrchr(parent, '/');
+  if (!slash) return;
+  *(slash == parent ? slash + 1 : slash) = 0;
+  (void)unlinkat(dirfd, parent, AT_REMOVEDIR);
+}
+
 int mkdir(const char* path, mode_t mode) {
   static int (*next)(const char*, mode_t);
   if (!next) next = Next("mkdir");
   Setup();
-  if (g_active && Fails(kMkdir, PathUnder(AT_FDCWD, path), "mkdir", path)) return -1;
+  if (g_active && Fails(kMkdir, PathUnder(AT_FDCWD, path), "mkdir", path)) {
+    if (!g_take_parent) return -1;
+    TakeParent(AT_FDCWD, path);
+  }
   return next(path, mode);
 }
 
@@ -242,8 +263,22 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
   static int (*next)(int, const char*, mode_t);
   if (!next) next = Next("mkdirat");
   Setup();
-  if (g_active && Fails(kMkdir, PathUnder(dirfd, path), "mkdirat", path)) return -1;
+  if (g_active && Fails(kMkdir, PathUnder(dirfd, path), "mkdirat", path)) {
+    if (!g_take_parent) return -1;
+    TakeParent(dirfd, path);
+  }
   return next(dirfd, path, mode);
+}
+
+char* mkdtemp(char* name) {
+  static char* (*next)(char*);
+  if (!next) next = Next("mkdtemp");
+  Setup();
+  if (g_active && Fails(kMkdtemp, PathUnder(AT_FDCWD, name), "mkdtemp", name)) {
+    if (!g_take_parent) return NULL;
+    TakeParent(AT_FDCWD, name);
+  }
+  return next(name);
 }
 
 static int Writes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }

@@ -2,7 +2,8 @@
 // ENOSPC through the preloaded library) and stopped by SIGINT: make-project leaves nothing it made
 // (no folder that looks like a project, no parent made for it, the old project whole under
 // --overwrite); a re-import that wrote into the folder says that the folder holds the import as far as
-// it got, marked unfinished, to be imported again.
+// it got, marked unfinished, to be imported again; an import whose new folder's parent another command
+// takes back just before the folder is made makes the parent again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,8 +37,8 @@ class MadeAndReplacedProjectsTest : public ::testing::Test {
   fs::path Work() const { return scratch_.path() / "work"; }
 
   // kdxml ARGUMENTS with the settings given, the fault library loaded when `write_fault` is set: the
-  // write of that number under the scratch folder fails with ENOSPC (0: none fails, the writes are
-  // counted into writes_).
+  // call of that number of fault_kind_ under fault_under_ (by default: a write under the work folder)
+  // fails with fault_errno_ (ENOSPC by default; 0: none fails, the writes are counted into writes_).
   int Run(const std::vector<std::string>& arguments, std::optional<long> write_fault = std::nullopt,
           const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     fixtures::KdxmlIo io;
@@ -49,9 +50,10 @@ class MadeAndReplacedProjectsTest : public ::testing::Test {
       io.environment.insert(io.environment.end(),
                             {{"LD_PRELOAD", KDXML_FAULT_SHIM},
                              {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
-                             {"KDXML_FAULT_UNDER", Work().string()},
+                             {"KDXML_FAULT_UNDER", fault_under_.empty() ? Work().string() : fault_under_.string()},
                              {"KDXML_FAULT_PROGRAM", fs::path(KDXML_HOST_PATH).filename().string()},
-                             {"KDXML_FAULT_KIND", "write"},
+                             {"KDXML_FAULT_KIND", fault_kind_},
+                             {"KDXML_FAULT_ERRNO", fault_errno_},
                              {"KDXML_FAULT_AT", std::to_string(*write_fault)},
                              {"KDXML_FAULT_COUNT", count_file.string()}});
     }
@@ -71,6 +73,9 @@ class MadeAndReplacedProjectsTest : public ::testing::Test {
   fixtures::ScratchFolder scratch_;
   std::string output_;
   long writes_ = 0;
+  std::string fault_kind_ = "write";
+  std::string fault_errno_ = "ENOSPC";
+  fs::path fault_under_;
 };
 
 // make-project on a full disk, or stopped, leaves nothing it made: no project folder, no parent
@@ -139,6 +144,21 @@ TEST_F(MadeAndReplacedProjectsTest, AReimportOnAFullDiskSaysWhatTheFolderNowHold
   EXPECT_TRUE(HalfBuiltProjectMessage(project.string()).has_value());
   ASSERT_EQ(Run({"--root", Root().string(), "import-headless", file, project.string()}), 0) << output_;
   EXPECT_FALSE(HalfBuiltProjectMessage(project.string()).has_value());
+}
+
+// Another import that made the new parents of its project takes them back, empty, when it is stopped:
+// an import that found them there and is about to make its own project in them makes them again.
+TEST_F(MadeAndReplacedProjectsTest, AParentTakenBackJustBeforeTheProjectIsMadeIsMadeAgain) {
+  const fs::path shared = Work() / "a" / "b";
+  fs::create_directories(shared);
+  const std::string file = (scratch_.path() / "c.gxtb").string();
+  ASSERT_EQ(Run({"make-sample", file, "--control-price", "--units", "1", "--items", "5"}), 0) << output_;
+  // The first folder made in a/b under a name of its own is the project's: a/b goes just before it.
+  fault_kind_ = "mkdtemp";
+  fault_errno_ = "TAKEN";
+  fault_under_ = shared;
+  EXPECT_EQ(Run({"--root", Root().string(), "import-headless", file, (shared / "Q").string()}, 1), 0) << output_;
+  EXPECT_TRUE(fs::exists(shared / "Q" / "000.GC")) << output_;
 }
 
 }  // namespace

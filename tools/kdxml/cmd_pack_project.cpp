@@ -36,10 +36,7 @@ bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& 
   std::error_code error;
   const std::filesystem::path archive = std::filesystem::absolute(out, error);
   if (error) return false;
-  if (platform::DirectoryExists(platform::PathText(archive))) {
-    RefuseCommand(options, platform::PathText(archive) + " is a folder; OUT names the archive to write");
-    return true;
-  }
+  if (RefuseFolderOutput(options, archive)) return true;
   if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;
   const std::filesystem::path trial = platform::ProcessSibling(archive, ".part");
   const int descriptor = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
