@@ -473,16 +473,13 @@ StagedProject::~StagedProject() = default;
 UnpackOutcome StagedProject::MakeStaging() {
   const fs::path parent = target_.parent_path();
   made_parents_ = std::make_unique<platform::MadeFolders>(parent);
-  std::error_code ec;
-  // What could not be made is tried once more, for the operating system's reason: the folder the user
-  // named cannot be made (its parent read-only, the disk full), which no private folder in it can mend.
-  if (!fs::is_directory(parent, ec) && !platform::MakeDirectories(platform::PathText(parent))) {
-    const int error = errno;
-    return {
-        false,
-        "无法建立文件夹 " + platform::ShownPath(platform::PathText(parent)) + "：" + SystemReasonText(error),
-        true};
-  }
+  // The folder the user named cannot be made (its parent read-only, the disk full): no private folder in
+  // it can mend that.
+  if (const std::error_code& made = made_parents_->error())
+    return {false,
+            "无法建立文件夹 " + platform::ShownPath(platform::PathText(parent)) + "：" +
+                SystemReasonText(made.value()),
+            true};
   staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", parent);
   if (staging_->path().empty()) {
     const int error = errno;
@@ -552,7 +549,7 @@ UnpackOutcome StagedProject::CopyTarget() {
 
 UnpackOutcome StagedProject::MakeEmpty() {
   if (target_.empty() || !target_.has_filename()) return {false, "目标文件夹无效"};
-  if (!MakeStaging()) return {false, "无法建立临时文件夹：" + SystemReasonText(errno), true};
+  if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path folder = staging_->path() / target_.filename();
   std::error_code ec;
   if (!fs::create_directory(folder, ec))

@@ -33,8 +33,7 @@ namespace {
 using platform::ui::Answer;
 
 constexpr std::string_view kSaveFilter =
-    "投标文件(*.gxtb)|*.gxtb|招标文件(*.gxzb)|*.gxzb|招标控制价文件(*.gxtb)|*.gxtb|造价成果备案文件(*.xml)|*."
-    "xml|"
+    "投标文件(*.gxtb)|*.gxtb|招标文件(*.gxzb)|*.gxzb|招标控制价文件(*.gxtb)|*.gxtb|造价成果备案文件(*.xml)|*.xml|"
     "所有文件(*.*)|*.*";
 
 // A question of the job: caption 提示, warning icon, Yes and No; only No stops.
@@ -308,8 +307,7 @@ void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
     outcome.handoff = true;
     if (platform::FileExists(handoff)) {
       outcome.converter = converter;
-      std::string ignored;
-      outcome.converter_started = start && start->Run(&ignored);
+      outcome.converter_started = start && start->Run();
     }
   } catch (const platform::LockBusyError& error) {
     outcome.handoff_error = error.what();

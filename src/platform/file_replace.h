@@ -41,6 +41,9 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
 // passes on.
 bool WriteFileDurably(const fs::path& target, std::string_view bytes,
                       const std::function<void(const fs::path& written)>& before_rename = {});
+// Writes all of the bytes to the descriptor; false when the disk refuses them (errno then says why; a
+// write that takes nothing is a full disk, ENOSPC).
+bool WriteAll(int descriptor, std::string_view bytes);
 // Whether a file put in place may take the place of one that is there already.
 enum class ExistingTarget { kReplace, kKeep };
 enum class Placed { kPlaced, kTargetExists, kFailed };

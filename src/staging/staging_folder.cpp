@@ -14,6 +14,7 @@
 #include "staging/staging_schema.h"
 #include "common/files.h"
 #include "common/settings.h"
+#include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -96,14 +97,7 @@ int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes
   const int descriptor =
       ::open(database.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (descriptor < 0) return errno;
-  int error = 0;
-  for (std::size_t written = 0; written < bytes.size() && error == 0;) {
-    const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (step > 0)
-      written += static_cast<std::size_t>(step);
-    else if (step == 0 || errno != EINTR)
-      error = step == 0 ? EIO : errno;
-  }
+  int error = platform::WriteAll(descriptor, bytes) ? 0 : errno;
   if (::close(descriptor) != 0 && error == 0) error = errno;
   if (error != 0) ::unlink(database.c_str());
   return error;

@@ -288,15 +288,17 @@ std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const 
   const std::string trimmed = platform::Trim(number);
   if (!platform::IsPlainName(trimmed)) return std::make_unique<ImportTargetHold>();
   const fs::path project = ProjectFolder(root, trimmed);
-  try {
-    return std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
-  } catch (const platform::LockBusyError& busy) {
-    RefuseCommand(options, busy.what());
-  } catch (const platform::LockUnavailableError& unavailable) {
-    if (NumberHeldUnlockable(project)) return std::make_unique<ImportTargetHold>();
-    RefuseCommand(options, unavailable.what());
-  }
-  return nullptr;
+  std::unique_ptr<ImportTargetHold> hold;
+  TakeLockOrRefuse(options, [&] {
+    try {
+      hold = std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
+    } catch (const platform::LockUnavailableError&) {
+      // A name held by what cannot be locked: the import refuses it as a taken number.
+      if (!NumberHeldUnlockable(project)) throw;
+      hold = std::make_unique<ImportTargetHold>();
+    }
+  });
+  return hold;
 }
 
 fs::path ProjectFolderArgument(const std::string& text) {

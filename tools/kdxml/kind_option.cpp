@@ -1,6 +1,7 @@
 #include "kdxml/kind_option.h"
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,14 @@ namespace {
 
 constexpr const char* kKindRule = "--kind must be tender, bid or control-price";
 
+// The kinds by the names --kind gives them.
+struct NamedKind {
+  std::string_view name;
+  BidFormMode kind;
+};
+constexpr NamedKind kKinds[] = {
+    {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
+
 }  // namespace
 
 void AddKindOption(CLI::App& command, BidFormMode& kind) {
@@ -18,23 +27,18 @@ void AddKindOption(CLI::App& command, BidFormMode& kind) {
   // Checked once the command's words are parsed, so that the message is the rule itself.
   command.parse_complete_callback([name, &kind] {
     if (name->empty()) return;
-    static const std::map<std::string, BidFormMode> kinds = {
-        {"tender", BidFormMode::Tender}, {"bid", BidFormMode::Bid}, {"control-price", BidFormMode::ControlPrice}};
-    const auto found = kinds.find(*name);
-    if (found == kinds.end()) throw CLI::ValidationError(std::string(kKindRule) + ", not “" + *name + "”");
-    kind = found->second;
+    const auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [&](const NamedKind& named) { return named.name == *name; });
+    if (found == std::end(kKinds))
+      throw CLI::ValidationError(std::string(kKindRule) + ", not “" + *name + "”");
+    kind = found->kind;
   });
 }
 
 std::string_view KindName(BidFormMode kind) {
-  switch (kind) {
-    case BidFormMode::Tender:
-      return "tender";
-    case BidFormMode::ControlPrice:
-      return "control-price";
-    default:
-      return "bid";
-  }
+  for (const NamedKind& named : kKinds)
+    if (named.kind == kind) return named.name;
+  return "bid";
 }
 
 }  // namespace kdxml_host

@@ -8,15 +8,6 @@
 
 namespace checks::project {
 
-namespace {
-
-[[noreturn]] void ThrowMissingColumn(std::string_view owner, std::string_view file, std::string_view table,
-                                     std::string_view column) {
-  throw xml_export::MissingColumnError(owner, file, table, column);
-}
-
-}  // namespace
-
 std::optional<std::vector<ProjectUnit>> ReadProjectUnits(platform::db::Connection& project_db,
                                                          bool with_type) {
   constexpr std::string_view kTable = "项目_工程项目";
@@ -46,8 +37,8 @@ void RequireColumns(const platform::db::DataSet& rows, std::string_view owner, s
   if (rows.record_count() == 0) return;
   for (const std::string_view column : columns) {
     if (!rows.has_field(column))
-      ThrowMissingColumn(owner, rows.connection() ? rows.connection()->shown_file() : std::string(), table,
-                         column);
+      throw xml_export::MissingColumnError(
+          owner, rows.connection() ? rows.connection()->shown_file() : std::string(), table, column);
   }
 }
 
@@ -55,7 +46,7 @@ void RequireColumns(const platform::db::TableCursor& rows, std::string_view owne
                     std::initializer_list<std::string_view> columns) {
   if (rows.eof()) return;
   const std::string missing = rows.first_missing(columns);
-  if (!missing.empty()) ThrowMissingColumn(owner, rows.shown_file(), table, missing);
+  if (!missing.empty()) throw xml_export::MissingColumnError(owner, rows.shown_file(), table, missing);
 }
 
 double NumberOf(const platform::db::Field& field) {
