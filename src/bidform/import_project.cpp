@@ -159,7 +159,9 @@ void WriteNotesCell(bidform::ImportContext& import, platform::db::DataSet& sheet
 // 项目_工程汇总 made afresh with its root row.
 void CreateProjectSummary(bidform::ImportContext& import, const std::string& summary_db) {
   DbDropTable(summary_db, kSummaryTable);
-  CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable));
+  bidform::RequireTableMade(
+      CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable)), summary_db,
+      kSummaryTable);
   import.SqConTmp1.close();
   std::optional<RowWriter> summary;
   if (!OpenProjectTable(import.SqConTmp1, summary, summary_db, kSummaryTable, import.ImportReport)) return;

@@ -1,5 +1,6 @@
 #include "bidform/import_support.h"
 
+#include "bidform/import_error.h"
 #include "common/fee_section_name.h"
 #include "platform/paths.h"
 
@@ -45,6 +46,12 @@ std::string MappingFile(std::string_view root_folder) {
 
 std::string TemplateWorkDb(std::string_view root_folder) {
   return std::string(root_folder) + "工作库\\工程库.DB";
+}
+
+void RequireTableMade(bool made, std::string_view file, std::string_view table) {
+  if (!made)
+    throw ImportError("无法在 " + platform::ShownPath(file) + " 中建立表 " + std::string(table) +
+                      "，导入未完成");
 }
 
 std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues) {

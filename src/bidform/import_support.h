@@ -53,6 +53,10 @@ class FeeStandardLookup {
 std::string MappingFile(std::string_view root_folder);
 std::string TemplateWorkDb(std::string_view root_folder);
 
+// A table the import makes and could not ("建表错误" has been shown, `made` false) ends the import as a
+// failure (ImportError naming the table and its file): a project without it is no imported project.
+void RequireTableMade(bool made, std::string_view file, std::string_view table);
+
 // ---- Shared by the resource, material and quota imports ----------------------------------------------
 
 // The file of the quota library of a quota standard: root_folder + "定额_" + name + "\" + name + ".DB".

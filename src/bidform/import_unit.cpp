@@ -159,7 +159,9 @@ bool BuildUnitSummary(bidform::ImportContext& import, const std::string& unit_su
   platform::db::Transaction transaction(summary);
   const std::vector<std::string> specs = TableSpecsForKind("分部汇总");
   const bool has_division_table = DbCreateTableIn(summary, "main", "预算_分部和措施表", specs);
+  bidform::RequireTableMade(has_division_table, unit_summary_db, "预算_分部和措施表");
   const bool has_pre_tax_table = DbCreateTableIn(summary, "main", "预算_税前表", specs);
+  bidform::RequireTableMade(has_pre_tax_table, unit_summary_db, "预算_税前表");
 
   std::optional<RowWriter> division_rows, pre_tax_rows;
   if (has_division_table) division_rows.emplace(summary, "预算_分部和措施表", import.ImportReport, "Sort");

@@ -366,7 +366,9 @@ void bidform::EnsureWorkTables(bidform::ImportContext& import, const std::string
     for (const auto& copy : kTemplateCopies)
       if (!DbTableExists(unit_work_db, copy.table))
         DbCopyTableAcross(template_db, copy.template_table, unit_work_db, copy.table);
-    for (const auto& tender : kTenderTables) CreateTableBySpec(unit_work_db, tender.table, tender.kind);
+    for (const auto& tender : kTenderTables)
+      bidform::RequireTableMade(CreateTableBySpec(unit_work_db, tender.table, tender.kind), unit_work_db,
+                                tender.table);
     return;
   }
   // The sixteen tables of a new unit are made in one transaction on the unit connection, with the
@@ -385,7 +387,9 @@ void bidform::EnsureWorkTables(bidform::ImportContext& import, const std::string
       if (have_template && !exists(copy.table))
         DbCopyTableBetween(import.SqConDw, "工作库模板", copy.template_table, "main", copy.table);
     for (const auto& tender : kTenderTables)
-      DbCreateTableIn(import.SqConDw, "main", tender.table, TableSpecsForKind(tender.kind));
+      bidform::RequireTableMade(
+          DbCreateTableIn(import.SqConDw, "main", tender.table, TableSpecsForKind(tender.kind)), unit_work_db,
+          tender.table);
     transaction.commit();
   }
   if (have_template) import.SqConDw.detach("工作库模板");

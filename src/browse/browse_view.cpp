@@ -74,6 +74,7 @@ SheetView BrowseWindow::ShowSheet(Sheet sheet) {
     view.text = RzMemo1.Text();
     return view;
   }
+  if (sheet == Sheet::kCbrCl) view.caption = RzPanel13.caption;
   for (const auto& column : grid->columns) {
     view.titles.push_back(column.title.empty() ? column.field : column.title);
     view.fields.push_back(column.field);

@@ -112,6 +112,8 @@ struct SheetCell {
 struct SheetView {
   bool memo = false;
   std::string text;                     // the memo's text (memo only)
+  std::string caption;                  // the caption of the panel above the grid (承包人主要材料: the
+                                        // unit's price-adjustment method); empty on a sheet without one
   std::vector<std::string> titles;      // each column's title, its field's name where it has none
   std::vector<std::string> fields;      // each column's field
   std::vector<std::vector<SheetCell>> rows;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -147,9 +148,6 @@ void RemoveUntakenTarget(std::uint64_t id) {
   std::filesystem::remove(folder, ignored);
 }
 
-// How many times a hold makes the folders above its folder again when another command took them back.
-constexpr int kParentTurns = 5;
-
 // The last component of a folder path text: the project's number.
 std::string NumberOf(std::string_view project_folder) {
   return platform::PathText(platform::ResolvePath(project_folder).lexically_normal().filename());
@@ -281,36 +279,33 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
   };
   const std::filesystem::path parent = folder_.parent_path();
   try {
-    // The folders above it that are missing are made as the import makes them, and go with it. Another
-    // command that made them may take them back, empty, just before the folder is made in them: they
-    // are made again, a few times at most.
-    for (int turn = 1;; ++turn) {
+    // The folders above it that are missing are made as the import makes them, and go with it; made
+    // again when another command that made them takes them back just before the folder is made in them.
+    std::exception_ptr unavailable;
+    const platform::FoldersMadeFor made = platform::MakeFoldersFor(made_parents_, parent, [&]() -> int {
       {
         // The folder's removal registered after the parents': a stop removes the folder first.
         const platform::StopsHeld stops_held;
         remove_on_stop_.reset();
-        made_parents_.emplace_back(parent);
         remove_on_stop_.emplace([id] { RemoveUntakenTarget(id); });
-      }
-      if (const std::error_code& made = made_parents_.back().error()) {
-        if (made.value() == ENOENT && turn < kParentTurns) continue;
-        throw platform::LockUnavailableError(
-            folder_, "the folder cannot be made (" + platform::SystemReasonText(made.value()) + ")",
-            made.value());
       }
       try {
         lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting,
                                                    [](const std::filesystem::path& made) {
                                                      return WriteMark(platform::PathText(made), kImportText);
                                                    }));
-        break;
-      } catch (const platform::LockUnavailableError& unavailable) {
-        std::error_code error;
-        if (unavailable.error_number() != ENOENT || turn >= kParentTurns ||
-            std::filesystem::is_directory(parent, error))
-          throw;
+        return 0;
+      } catch (const platform::LockUnavailableError& error) {
+        if (error.error_number() != ENOENT) throw;
+        unavailable = std::current_exception();
+        return ENOENT;
       }
-    }
+    });
+    if (made.made)
+      throw platform::LockUnavailableError(
+          folder_, "the folder cannot be made (" + platform::SystemReasonText(made.made.value()) + ")",
+          made.made.value());
+    if (made.used) std::rethrow_exception(unavailable);
   } catch (...) {
     forget();
     throw;

@@ -472,22 +472,26 @@ StagedProject::~StagedProject() = default;
 
 UnpackOutcome StagedProject::MakeStaging() {
   const fs::path parent = target_.parent_path();
-  made_parents_ = std::make_unique<platform::MadeFolders>(parent);
+  // The parents made here may be taken back by another command that made them too, just before the
+  // private folder is made in them: they are made again.
+  const platform::FoldersMadeFor made = platform::MakeFoldersFor(made_parents_, parent, [&] {
+    auto staging = std::make_unique<PrivateFolder>(".kdxml-unpack-", parent);
+    const int error = staging->path().empty() ? errno : 0;
+    staging_ = std::move(staging);
+    return error;
+  });
   // The folder the user named cannot be made (its parent read-only, the disk full): no private folder in
   // it can mend that.
-  if (const std::error_code& made = made_parents_->error())
+  if (made.made)
     return {false,
             "无法建立文件夹 " + platform::ShownPath(platform::PathText(parent)) + "：" +
-                SystemReasonText(made.value()),
+                SystemReasonText(made.made.value()),
             true};
-  staging_ = std::make_unique<PrivateFolder>(".kdxml-unpack-", parent);
-  if (staging_->path().empty()) {
-    const int error = errno;
+  if (made.used)
     return {false,
             "无法在文件夹 " + platform::ShownPath(platform::PathText(parent)) + " 中建立临时文件夹：" +
-                SystemReasonText(error),
+                SystemReasonText(made.used),
             true};
-  }
   return {true, {}};
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,7 +140,7 @@ class StagedProject {
   UnpackOutcome MakeStaging();
 
   std::filesystem::path target_;
-  std::unique_ptr<platform::MadeFolders> made_parents_;
+  std::list<platform::MadeFolders> made_parents_;  // one per making: another command may take them back
   std::unique_ptr<PrivateFolder> staging_;
   std::filesystem::path project_;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/stop_cleanup.h"
+
 namespace platform {
 namespace {
 
@@ -56,8 +58,7 @@ void CrashPoint() {
     return;
   }
   // Ctrl-C at this step: the stop's cleanup ends the process while this thread goes no further.
-  ::kill(::getpid(), SIGINT);
-  for (;;) ::pause();
+  StopFromHere(SIGINT);
 }
 
 void StartCrashTimer() {

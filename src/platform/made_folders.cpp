@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 namespace platform {
@@ -41,6 +42,22 @@ MadeFolders::~MadeFolders() {
   // Still registered while the folders go: a stop meanwhile takes back what is left of them.
   RemoveEmpty(missing_);
   remove_on_stop_.reset();
+}
+
+FoldersMadeFor MakeFoldersFor(std::list<MadeFolders>& made, const fs::path& folder,
+                              const std::function<int()>& use) {
+  FoldersMadeFor outcome;
+  for (int turn = 1;; ++turn) {
+    const bool last_turn = turn >= kMadeFolderTurns;
+    outcome.made = made.emplace_back(folder).error();
+    if (outcome.made) {
+      if (outcome.made.value() == ENOENT && !last_turn) continue;
+      return outcome;
+    }
+    outcome.used = use();
+    std::error_code error;
+    if (outcome.used != ENOENT || last_turn || fs::is_directory(folder, error)) return outcome;
+  }
 }
 
 }  // namespace platform

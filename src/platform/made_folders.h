@@ -6,6 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -32,5 +34,23 @@ class MadeFolders {
   std::error_code error_;
   std::optional<StopCleanup> remove_on_stop_;
 };
+
+// How many times MakeFoldersFor makes a folder again that another command took back.
+inline constexpr int kMadeFolderTurns = 5;
+
+// What MakeFoldersFor did: the error of the folder's last making (MadeFolders::error(): it could not be
+// made), else the errno of `use`'s last failure (0: it succeeded).
+struct FoldersMadeFor {
+  std::error_code made;
+  int used = 0;
+};
+
+// Makes `folder` as MadeFolders does (one more in `made` per making, each taken back as its scope ends)
+// and calls `use`, which puts something in it and gives 0, or the errno of its failure. Another command
+// that made the same folders takes them back, empty, when it ends: when that falls between this making
+// and the use (`use` fails with ENOENT and `folder` is gone) or inside the making (ENOENT), the folders
+// are made again and `use` called again, a few times at most (kMadeFolderTurns).
+FoldersMadeFor MakeFoldersFor(std::list<MadeFolders>& made, const std::filesystem::path& folder,
+                              const std::function<int()>& use);
 
 }  // namespace platform

@@ -1,8 +1,12 @@
 #include "platform/stop_cleanup.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -24,12 +28,50 @@ Registry& Cleanups() {
   return *registry;
 }
 
-sigset_t StopSignals() {
+// How many StopsHeld scopes of this thread hold the registry.
+thread_local int stops_held_here = 0;
+
+// The thread that waits for the stop signals, by its kernel id: a SIGPIPE raised by a write of another
+// thread is sent on to it.
+std::atomic<pid_t> stop_thread{0};
+
+// The signals the stop thread waits for. SIGPIPE is among them, but only that thread blocks it: the
+// kernel sends it to the thread whose write met the closed output, whose handler passes it on.
+sigset_t StopSignals(bool with_pipe) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  if (with_pipe) sigaddset(&set, SIGPIPE);
   return set;
+}
+
+void PassPipeToStopThread(int) {
+  const int saved = errno;
+  if (const pid_t thread = stop_thread.load()) ::syscall(SYS_tgkill, ::getpid(), thread, SIGPIPE);
+  errno = saved;
+}
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
+  }
+  return "signal " + std::to_string(signal_number);
+}
+
+// Ctrl-C and SIGTERM end the command with status 1, as any stop of its work; a closed terminal
+// (SIGHUP) and a closed output (SIGPIPE) with 128 and the signal's number, as the shell reports a
+// command they end.
+int ExitStatusOf(int signal_number) {
+  return signal_number == SIGINT || signal_number == SIGTERM ? 1 : 128 + signal_number;
 }
 
 [[noreturn]] void StopOn(int signal_number) {
@@ -42,10 +84,10 @@ sigset_t StopSignals() {
     } catch (...) {
     }
   }
-  const std::string message =
-      std::string("kdxml: stopped by ") + (signal_number == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
+  const std::string message = "kdxml: stopped by " + SignalName(signal_number) + "\n";
+  // Standard error may be the closed output itself: the write then fails, and nothing more is said.
   (void)!::write(STDERR_FILENO, message.data(), message.size());
-  ::_exit(1);
+  ::_exit(ExitStatusOf(signal_number));
 }
 
 }  // namespace
@@ -53,15 +95,35 @@ sigset_t StopSignals() {
 void HandleStopSignals() {
   static std::once_flag started;
   std::call_once(started, [] {
-    const sigset_t set = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set] {
+    const sigset_t blocked = StopSignals(false);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::promise<void> waiting;
+    std::future<void> ready = waiting.get_future();
+    std::thread([waiting = std::move(waiting)]() mutable {
+      const sigset_t set = StopSignals(true);
+      pthread_sigmask(SIG_BLOCK, &set, nullptr);
+      stop_thread = static_cast<pid_t>(::syscall(SYS_gettid));
+      waiting.set_value();
       int signal_number = 0;
       while (sigwait(&set, &signal_number) != 0) {
       }
       StopOn(signal_number);
     }).detach();
+    // The handler is set once the thread is there to pass SIGPIPE to: no write goes unwatched.
+    ready.wait();
+    struct sigaction pipe_action {};
+    pipe_action.sa_handler = PassPipeToStopThread;
+    sigemptyset(&pipe_action.sa_mask);
+    pipe_action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipe_action, nullptr);
   });
+}
+
+void StopFromHere(int signal_number) {
+  ::kill(::getpid(), signal_number);
+  // The stop's cleanups wait for the registry that this thread's held stops keep.
+  for (; stops_held_here > 0; --stops_held_here) Cleanups().mutex.unlock();
+  for (;;) ::pause();
 }
 
 StopCleanup::StopCleanup(std::function<void()> cleanup) {
@@ -71,9 +133,15 @@ StopCleanup::StopCleanup(std::function<void()> cleanup) {
   registry.cleanups.emplace(id_, std::move(cleanup));
 }
 
-StopsHeld::StopsHeld() { Cleanups().mutex.lock(); }
+StopsHeld::StopsHeld() {
+  Cleanups().mutex.lock();
+  ++stops_held_here;
+}
 
-StopsHeld::~StopsHeld() { Cleanups().mutex.unlock(); }
+StopsHeld::~StopsHeld() {
+  --stops_held_here;
+  Cleanups().mutex.unlock();
+}
 
 StopCleanup::~StopCleanup() {
   Registry& registry = Cleanups();

@@ -1,8 +1,11 @@
-// What a command undoes when the user stops it with SIGINT (Ctrl-C) or SIGTERM. The signals are taken
-// by one thread of their own instead of ending the process where it stands: it runs the cleanups that
-// the work in progress registered (the archiver killed, private folders removed), newest first, the
-// same ones an error runs as it unwinds, and ends the process with status 1. A project that was being
-// written keeps its mark of unfinished work, as after any stop in the middle of a write.
+// What a command undoes when it is stopped: by the user (SIGINT, Ctrl-C, or SIGTERM), by its terminal
+// closing (SIGHUP) or by a write to an output whose reader has gone (SIGPIPE, EPIPE). The signals are
+// taken by one thread of their own instead of ending the process where it stands: it runs the cleanups
+// that the work in progress registered (the archiver killed, private folders removed), newest first,
+// the same ones an error runs as it unwinds, says "kdxml: stopped by SIGNAME" on standard error (where
+// that is still open) and ends the process: with status 1 after SIGINT or SIGTERM, 128 and the
+// signal's number after SIGHUP or SIGPIPE. A project that was being written keeps its mark of
+// unfinished work, as after any stop in the middle of a write.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +13,19 @@
 
 namespace platform {
 
-// Blocks SIGINT and SIGTERM in the calling thread (and so in every thread it starts later) and starts
-// the thread that waits for them. Called first thing in main, before any other thread starts; a
-// second call does nothing.
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (and so in every thread it starts later),
+// starts the thread that waits for them and has a SIGPIPE, which the kernel sends to the thread whose
+// write failed, passed on to it. Called first thing in main, before any other thread starts; a second
+// call does nothing.
 void HandleStopSignals();
 
+// Stops the process with `signal_number` from the calling thread, which goes no further: the stops
+// this thread holds (StopsHeld) are let through, so that the cleanups run. For a test's stop at a
+// chosen step.
+[[noreturn]] void StopFromHere(int signal_number);
+
 // A cleanup registered for the length of a scope: run by the signal thread when the process is
-// stopped by SIGINT or SIGTERM while the scope lasts, not run otherwise (the scope's owner cleans up
+// stopped while the scope lasts, not run otherwise (the scope's owner cleans up
 // as it ends). It must not wait for the thread that registered it.
 class StopCleanup {
  public:
@@ -29,7 +38,7 @@ class StopCleanup {
   std::uint64_t id_;
 };
 
-// Holds off a stop while it lasts: a SIGINT or SIGTERM that comes meanwhile runs its cleanups once the
+// Holds off a stop while it lasts: a stop signal that comes meanwhile runs its cleanups once the
 // scope ends. For a step that makes something and registers its cleanup (a folder made, a child
 // started), so that no stop falls between the two and finds nothing to undo. Scopes may nest; a
 // StopCleanup may be made or ended inside one.

@@ -1,6 +1,9 @@
 // kdxml browse as a user runs it on the samples kdxml make-sample writes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/paths.h"
@@ -106,6 +109,31 @@ TEST_F(BrowseCommandTest, AFileOfTheOtherStandardIsRefused) {
   const HostRun run = Kdxml({"browse", gb});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("该文件不属于区标准文件"), std::string::npos) << run.output;
+}
+
+// The sheet 承包人主要材料 shows the unit's price-adjustment method in the caption above its grid, in
+// the text and in the JSON, the price-information method where the unit names none other.
+TEST_F(BrowseCommandTest, ContractorMaterialsShowTheAdjustmentMethod) {
+  const std::string information = Sample("b.gxtb", "--bid");
+  const std::string index = scratch / "b_310.gxtb";
+  std::string text = fixtures::ReadFile(information);
+  const std::string named = "差额调整方法=\"造价信息差额调整法\"";
+  const std::size_t at = text.find(named);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, named.size(), "差额调整方法=\"价格指数差额调整法\"");
+  fixtures::WriteFile(index, text);
+  for (const auto& [file, method] :
+       {std::pair{information, "造价信息差额调整法"}, std::pair{index, "价格指数差额调整法"}}) {
+    SCOPED_TRACE(method);
+    const HostRun sheet = Kdxml({"browse", file, "--tab", "承包人主要材料", "--node", "1.1.1"});
+    ASSERT_EQ(sheet.status, 0) << sheet.output;
+    EXPECT_NE(sheet.output.find("承包人主要材料 - 工程项目/1#教学楼/"), std::string::npos) << sheet.output;
+    EXPECT_NE(sheet.output.find("\n" + std::string(method) + "\n序号"), std::string::npos) << sheet.output;
+    const HostRun json = Kdxml({"browse", file, "--tab", "承包人主要材料", "--node", "1.1.1", "--json"});
+    ASSERT_EQ(json.status, 0) << json.output;
+    EXPECT_NE(json.output.find("\"caption\":\"" + std::string(method) + "\""), std::string::npos)
+        << json.output;
+  }
 }
 
 }  // namespace

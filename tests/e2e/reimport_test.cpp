@@ -49,7 +49,8 @@ class ReimportTest : public e2e::HostProgramTest {
 };
 
 // A recalculated six-unit project imported again from a four-unit file needs its recalculation as a
-// fresh import does; its old project-level results are gone, and a recalculation makes it whole.
+// fresh import does, which check and export say before anything else; its old project-level results
+// are gone, and a recalculation makes it whole.
 TEST_F(ReimportTest, AReimportedProjectNeedsItsRecalculationAsAFreshImportDoes) {
   ASSERT_EQ(Run({"import-headless", File("four.gxtb"), Project().string(), "--overwrite"}), 0) << output();
   const std::string needs_recalculation =
@@ -63,6 +64,8 @@ TEST_F(ReimportTest, AReimportedProjectNeedsItsRecalculationAsAFreshImportDoes) 
     SCOPED_TRACE(command.front());
     EXPECT_EQ(Run(command), 1) << output();
     EXPECT_NE(output().find(needs_recalculation), std::string::npos) << output();
+    // Said first, and no check runs on tables the recalculation has yet to write.
+    EXPECT_EQ(output().find("打开库出错"), std::string::npos) << output();
   }
   EXPECT_FALSE(fs::exists(Root() / "p.gxtb"));
   EXPECT_EQ(SummaryTables(), std::vector<std::string>{"项目_工程汇总"});

@@ -2,8 +2,8 @@
 // ENOSPC through the preloaded library) and stopped by SIGINT: make-project leaves nothing it made
 // (no folder that looks like a project, no parent made for it, the old project whole under
 // --overwrite); a re-import that wrote into the folder says that the folder holds the import as far as
-// it got, marked unfinished, to be imported again; an import whose new folder's parent another command
-// takes back just before the folder is made makes the parent again.
+// it got, marked unfinished, to be imported again; an import, a convert import or a make-project whose
+// new folder's parent another command takes back just before the folder is made makes the parent again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,19 +146,57 @@ TEST_F(MadeAndReplacedProjectsTest, AReimportOnAFullDiskSaysWhatTheFolderNowHold
   EXPECT_FALSE(HalfBuiltProjectMessage(project.string()).has_value());
 }
 
-// Another import that made the new parents of its project takes them back, empty, when it is stopped:
-// an import that found them there and is about to make its own project in them makes them again.
+// Another command that made the new parents of its project takes them back, empty, when it is
+// stopped: an import, a convert import or a make-project that found them there and is about to make
+// its own folder in them makes them again.
 TEST_F(MadeAndReplacedProjectsTest, AParentTakenBackJustBeforeTheProjectIsMadeIsMadeAgain) {
   const fs::path shared = Work() / "a" / "b";
-  fs::create_directories(shared);
+  const std::string file = (scratch_.path() / "c.gxtb").string();
+  const std::string archive = (scratch_.path() / "别处.V17").string();
+  ASSERT_EQ(Run({"make-sample", file, "--control-price", "--units", "1", "--items", "5"}), 0) << output_;
+  ASSERT_EQ(Run({"make-project", archive, "--version", "V17", "--units", "1", "--items", "5"}), 0) << output_;
+  struct Case {
+    std::vector<std::string> arguments;
+    fs::path made;  // a file of the folder made in a/b
+  };
+  const Case cases[] = {
+      {{"--root", Root().string(), "import-headless", file, (shared / "Q").string()},
+       shared / "Q" / "000.GC"},
+      {{"--root", Root().string(), "convert", "import", archive, "--target", (shared / "T").string(),
+        "--host-version", "16", "--rule", "国标"},
+       shared / "T" / "别处"},
+      {{"make-project", (shared / "M").string(), "--version", "V16", "--units", "1", "--items", "5"},
+       shared / "M" / "000.GC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made.string());
+    fs::remove_all(Work());
+    fs::create_directories(shared);
+    // The first folder made in a/b under a name of its own is the command's: the folder it is made in
+    // goes just before it.
+    fault_kind_ = "mkdtemp";
+    fault_errno_ = "TAKEN";
+    fault_under_ = shared;
+    EXPECT_EQ(Run(c.arguments, 1), 0) << output_;
+    EXPECT_TRUE(fs::exists(c.made)) << output_;
+  }
+}
+
+// A table the import cannot make (its summary database cannot be opened for writing) fails the import:
+// no "project imported", and the folder is named as holding an unfinished import.
+TEST_F(MadeAndReplacedProjectsTest, ATableTheImportCannotMakeFailsIt) {
+  const fs::path project = Work() / "Q";
   const std::string file = (scratch_.path() / "c.gxtb").string();
   ASSERT_EQ(Run({"make-sample", file, "--control-price", "--units", "1", "--items", "5"}), 0) << output_;
-  // The first folder made in a/b under a name of its own is the project's: a/b goes just before it.
-  fault_kind_ = "mkdtemp";
-  fault_errno_ = "TAKEN";
-  fault_under_ = shared;
-  EXPECT_EQ(Run({"--root", Root().string(), "import-headless", file, (shared / "Q").string()}, 1), 0) << output_;
-  EXPECT_TRUE(fs::exists(shared / "Q" / "000.GC")) << output_;
+  fault_kind_ = "open";
+  fault_errno_ = "EIO";
+  fault_under_ = project / "汇总库.DB";
+  EXPECT_EQ(Run({"--root", Root().string(), "import-headless", file, project.string()}, 1), 1) << output_;
+  EXPECT_NE(output_.find("建表错误"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("项目_工程汇总"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("project imported"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("kdxml: the import did not end: " + project.string()), std::string::npos) << output_;
+  EXPECT_TRUE(HalfBuiltProjectMessage(project.string()).has_value());
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ void PrintSheet(const browse::SheetView& view, Sheet sheet, const std::string& n
                 std::ostream& out) {
   if (json) {
     Json document = {{"sheet", browse::SheetCaption(sheet)}, {"node", node_path}};
+    if (!view.caption.empty()) document["caption"] = view.caption;
     if (view.memo) {
       document["text"] = view.text;
     } else {
@@ -93,6 +94,7 @@ void PrintSheet(const browse::SheetView& view, Sheet sheet, const std::string& n
     out << TerminalText(view.text) << '\n';
     return;
   }
+  if (!view.caption.empty()) out << TerminalText(view.caption) << '\n';
   PrintTextTable(out, view.titles, TextCells(view.rows), StdoutShowsStyles());
 }
 

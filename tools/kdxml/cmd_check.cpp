@@ -67,13 +67,15 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     const DbOpenFailuresKept open_failures;
     if (!platform::FileExists(summary)) {
       ui.Refuse("no project summary database " + summary);
-    } else {
+      HintRecalculation(options, *project, check->number);
+    } else if (!HintRecalculation(options, *project, check->number)) {
+      // The checks read the tables the host's recalculation writes: a project without them is told so
+      // first, and not checked.
       platform::db::Connection connection;
       connection.open(summary);
       outcome = RunProjectChecks(connection, folder, {.as_export = false});
     }
     const bool whole = outcome != ProjectChecksOutcome::kNotRun && open_failures.messages().empty();
-    if (!whole) HintRecalculation(options, *project, check->number);
     if (check->json) {
       WriteJson(std::cout, {{"outcome", OutcomeName(outcome)},
                             {"reports", MessagesJson(printer.reports())},

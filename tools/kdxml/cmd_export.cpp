@@ -139,6 +139,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The export refreshes the units' 000.GC: it writes the project.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
+    // The export reads the tables the host's recalculation writes: a project without them is told so
+    // first, and no check or export runs on it.
+    if (HintRecalculation(options, *project, export_options->number)) return refused();
     const bool out_existed = platform::PathExists(out);
     if (out_existed && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();
     export_options->out = out;
@@ -161,8 +164,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (!outcome.written && !out_existed && platform::PathExists(out) && !RefuseFolderOutput(options, out))
       RefuseExistingTarget(options, out, export_options->overwrite);
     options.exit_code = outcome.Succeeded() ? 0 : 1;
-    const bool hinted = !outcome.Succeeded() && HintRecalculation(options, *project, export_options->number);
-    if (!outcome.written && !hinted) {
+    if (!outcome.written) {
       std::vector<std::string> shown = ui.messages();
       shown.insert(shown.end(), batch.reports().begin(), batch.reports().end());
       HintArchiveKeys(options, shown, export_options->number, export_options->kind);

@@ -11,6 +11,7 @@
 #include "hostgen/projects/project_archive.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
@@ -82,15 +83,21 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // The replaced project's summary (its recalculated results, or a damaged file) is no part of the
     // new one: the import makes its own, and the host's recalculation comes after it, as after any
     // import.
+    // What a stop or a failure leaves is told from before the first mark on.
+    const UnfinishedImportNote unfinished =
+        replacing ? ReimportNote(options, headless->file, project)
+                  : NewImportNote(project, "import it again: " +
+                                               HostCommand(options, "import-headless", {},
+                                                           {headless->file, platform::PathText(project)}) +
+                                               ", or delete it");
+    const ImportStopNote stop_note(unfinished);
     std::optional<ReplacedSummary> replaced_summary;
-    std::optional<ReimportStopNote> stop_note;
     if (replacing) {
       replaced_summary.emplace(project);
       if (!replaced_summary->failure().empty()) {
         marked_until_completed.Finish();
         return RefuseCommand(options, replaced_summary->failure());
       }
-      stop_note.emplace(options, headless->file, project);
     }
     const bidform::ImportOutcome outcome = exports::ImportControlPriceInto(
         platform::Cp936ToUtf8(HostRootArgument(root)), AsThePlugInReadsIt(headless->file),
@@ -106,7 +113,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     }
     if (replaced_summary) replaced_summary->Discard();
     if (!outcome.imported) {
-      if (replacing) NoteReimportLeftUnfinished(options, headless->file, project);
+      NoteImportLeftUnfinished(unfinished);
       return;
     }
     // The folder holds the file's project and nothing of the one it replaced: the units the file lacks

@@ -1,5 +1,7 @@
 #include "kdxml/host_import.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "common/import_marker.h"
@@ -34,6 +36,16 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
   return {AcceptedAnswer(PromptKind::kForm, "TFormPbLz", control_price ? "BitBtn9" : "BitBtn4"),
           AcceptedAnswer(PromptKind::kOpenFile, "", file),
           AcceptedAnswer(PromptKind::kInput, "工程号", project_no)};
+}
+
+std::optional<UnfinishedImportNote> WindowImportNote(const std::string& root, const std::string& number,
+                                                     const std::string& again) {
+  const std::filesystem::path project =
+      ProjectFolder(root, number.empty() ? std::string(kDefaultProjectNumber) : number);
+  std::error_code error;
+  if (std::filesystem::symlink_status(project, error).type() != std::filesystem::file_type::not_found)
+    return std::nullopt;
+  return NewImportNote(project, "delete it, then import again: " + again);
 }
 
 std::string AsThePlugInReadsIt(const std::string& text) {

@@ -3,12 +3,14 @@
 // call of Zj_Xml, and the answer printed from what the import made.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bidform/import_job.h"
+#include "kdxml/replaced_units.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -28,6 +30,13 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 // an import refused for a number that is taken gets the note naming what to do (`project_no`: the number
 // answered, empty for the window's default). Call after LoadHostSettings.
 bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no);
+
+// The note of a window-road import that makes project `number` (empty: the window's default name) and
+// does not end: its folder is to be deleted before `again`, the command that imports the file again.
+// None when a folder of that name is there already: the import refuses the number as taken and writes
+// nothing there.
+std::optional<UnfinishedImportNote> WindowImportNote(const std::string& root, const std::string& number,
+                                                     const std::string& again);
 
 // A text as the plug-in reads it when the host hands it over in code page 936: a character that code
 // page lacks does not come through.

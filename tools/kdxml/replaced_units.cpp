@@ -79,28 +79,53 @@ bool IsSummaryFile(const std::string& name) {
   return false;
 }
 
-std::string ReimportLeftUnfinishedText(const HostOptions& options, const std::string& file,
-                                       const fs::path& project) {
-  const std::string folder = platform::PathText(project);
-  return "the import did not end: " + folder +
-         " now holds the import as far as it got, in place of the project it replaced, is marked unfinished "
-         "and must be imported again: " +
-         HostCommandLine(options) + " import-headless " + ShellWord(file) + " " + ShellWord(folder);
+// What stands at a summary's name that is no file: "" for a file.
+std::string NoFile(const fs::path& path, const fs::file_status& status) {
+  if (fs::is_regular_file(status)) return "";
+  if (fs::is_directory(status)) return "a folder";
+  if (fs::is_symlink(status)) {
+    std::error_code error;
+    return fs::exists(path, error) ? "a link" : "a link to nothing";
+  }
+  return "no regular file";
 }
 
 }  // namespace
 
-void NoteReimportLeftUnfinished(const HostOptions& options, const std::string& file,
-                                const fs::path& project) {
-  if (MarkOf(platform::PathText(project)) != ProjectMark::kNone)
-    Note(ReimportLeftUnfinishedText(options, file, project));
+UnfinishedImportNote ReimportNote(const HostOptions& options, const std::string& file,
+                                  const fs::path& project) {
+  const std::string folder = platform::PathText(project);
+  return {project,
+          "the import did not end: " + folder +
+              " now holds the import as far as it got, in place of the project it replaced, is marked "
+              "unfinished and must be imported again: " +
+              HostCommand(options, "import-headless", {}, {file, folder})};
 }
 
-ReimportStopNote::ReimportStopNote(const HostOptions& options, const std::string& file,
-                                   const fs::path& project)
-    : note_([project, text = "kdxml: " + ReimportLeftUnfinishedText(options, file, project) + "\n"] {
-        if (MarkOf(platform::PathText(project)) != ProjectMark::kNone)
-          (void)!::write(STDERR_FILENO, text.data(), text.size());
+UnfinishedImportNote NewImportNote(const fs::path& project, const std::string& way_on) {
+  return {project, "the import did not end: " + platform::PathText(project) +
+                       " holds the import as far as it got and is marked unfinished: " + way_on};
+}
+
+namespace {
+
+// Whether the import left its folder marked: a folder only held for the import (made, never taken
+// over) holds the hold's mark, and goes with the hold; a mark of another process at work is not ours.
+bool LeftMarked(const fs::path& project) {
+  const std::string folder = platform::PathText(project);
+  const ProjectMark mark = MarkOf(folder);
+  return mark != ProjectMark::kNone && mark != ProjectMark::kInProgress && !IsMadeForThisImport(folder);
+}
+
+}  // namespace
+
+void NoteImportLeftUnfinished(const UnfinishedImportNote& note) {
+  if (LeftMarked(note.project)) Note(note.text);
+}
+
+ImportStopNote::ImportStopNote(UnfinishedImportNote note)
+    : note_([project = std::move(note.project), text = "kdxml: " + note.text + "\n"] {
+        if (LeftMarked(project)) (void)!::write(STDERR_FILENO, text.data(), text.size());
       }) {}
 
 ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {
@@ -108,14 +133,23 @@ ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {
   std::vector<fs::path> files;
   std::error_code error;
   for (fs::directory_iterator it(project_, error), end; !error && it != end; it.increment(error)) {
+    if (!IsSummaryFile(platform::PathText(it->path().filename()))) continue;
     const fs::file_status status = it->symlink_status(error);
-    if (!error && !fs::is_directory(status) && IsSummaryFile(platform::PathText(it->path().filename())))
-      files.push_back(it->path());
+    if (error) break;
+    // The import would write its summary into what stands there, or remove it: neither is its to do.
+    if (const std::string what = NoFile(it->path(), status); !what.empty()) {
+      failure_ = platform::PathText(it->path()) + " is " + what +
+                 ", where the import writes the project's summary database: move it away and import again";
+      return;
+    }
+    files.push_back(it->path());
   }
   if (files.empty()) return;
   // Unfinished from here on: a stop leaves a folder every command refuses, never a project without
   // its summary that looks whole.
   if (MarkOf(platform::PathText(project_)) == ProjectMark::kNone) {
+    // Held: a stop finds the mark written whole, or not begun, and its note tells the folder so.
+    const platform::StopsHeld stops_held;
     if (!MarkImportStarted(platform::PathText(project_))) {
       failure_ = MarkNotWrittenMessage(platform::PathText(project_), errno);
       return;

@@ -47,9 +47,10 @@ RemovedUnits RemoveUnitsNotImported(const std::filesystem::path& project,
 // first (unless a mark is there already), then the files are renamed to names of this process
 // ("汇总库.DB.replaced<pid>") in the folder. Once the import has begun writing they are removed
 // (Discard); an import refused before its first write (the file unread, the host's files missing)
-// puts them back, and the mark written here goes again (PutBack). A stop (SIGINT, SIGTERM) removes
-// them, leaving the folder marked; a process killed outright leaves them until the next import into
-// the folder.
+// puts them back, and the mark written here goes again (PutBack). A stop removes them, leaving the
+// folder marked; a process killed outright leaves them until the next import into the folder. Anything
+// of the summary's names that is no file (a folder, a link) is refused before the mark, untouched:
+// it is the user's, and the import could write no summary there.
 class ReplacedSummary {
  public:
   explicit ReplacedSummary(const std::filesystem::path& project);
@@ -76,18 +77,33 @@ class ReplacedSummary {
   std::optional<platform::StopCleanup> remove_on_stop_;
 };
 
-// A re-import that did not end (a failure, a full disk, a tax method refused) has written into the
-// folder in place: the old project is gone, and the folder holds the import as far as it got, marked
-// unfinished. Notes so, with the command that imports `file` into `project` again; nothing when the
-// folder is not marked (the import stopped before its first write, the folder as it was).
-void NoteReimportLeftUnfinished(const HostOptions& options, const std::string& file,
-                                const std::filesystem::path& project);
+// What the user is told of an import that did not end in the folder `project`: the folder holds the
+// import as far as it got, marked unfinished, and the note says so with the way on (the command that
+// imports the file again, or the deletion of the folder).
+struct UnfinishedImportNote {
+  std::filesystem::path project;
+  std::string text;  // without "kdxml: "
+};
 
-// The same note for a re-import stopped by SIGINT or SIGTERM while the scope lasts, written as the
-// stop ends the command.
-class ReimportStopNote {
+// The note of a re-import (a failure, a full disk, a tax method refused, a stop): it has written into
+// the folder in place, the old project is gone, and the command that imports `file` into `project`
+// again completes it.
+UnfinishedImportNote ReimportNote(const HostOptions& options, const std::string& file,
+                                  const std::filesystem::path& project);
+
+// The note of an import into a new folder: `way_on` says what the user does with it ("import it again:
+// COMMAND, or delete it").
+UnfinishedImportNote NewImportNote(const std::filesystem::path& project, const std::string& way_on);
+
+// Notes `note` when its folder is marked by the import (nothing when the import stopped before its
+// first write: the folder as it was, or only held for the import and taken back).
+void NoteImportLeftUnfinished(const UnfinishedImportNote& note);
+
+// The same note for an import stopped while the scope lasts (stop_cleanup), written as the stop ends
+// the command. Made before the import's first mark, so that no stop after it goes untold.
+class ImportStopNote {
  public:
-  ReimportStopNote(const HostOptions& options, const std::string& file, const std::filesystem::path& project);
+  explicit ImportStopNote(UnfinishedImportNote note);
 
  private:
   platform::StopCleanup note_;

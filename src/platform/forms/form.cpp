@@ -170,6 +170,10 @@ void Form::RunModalLoop() {
       if (const auto* label = dynamic_cast<const Label*>(component.get()); label && !label->caption.empty())
         prompt.texts_in_view.push_back(label->belongs_to ? label->belongs_to->caption + " " + label->caption
                                                          : label->caption);
+      // A panel shows its caption (a tab sheet's is its tab's, listed with the tabs).
+      if (dynamic_cast<const Panel*>(component.get()) && !dynamic_cast<const TabSheet*>(component.get()) &&
+          !component->caption.empty())
+        prompt.texts_in_view.push_back(component->caption);
     }
     const ui::Reply reply = ui::CurrentBackend().Ask(prompt);
     if (!reply.accepted || reply.actions.empty()) {

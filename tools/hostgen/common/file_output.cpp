@@ -13,6 +13,7 @@
 #include "hostgen/common/hostgen_error.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 
 namespace hostgen {
 
@@ -48,6 +49,8 @@ void WriteStreamedFile(const std::filesystem::path& given, const std::function<v
   // Files of earlier writes that were stopped before their rename.
   platform::RemoveStoppedProcessSiblings(file, ".tmp");
   const std::filesystem::path temp = platform::ProcessSibling(file, ".tmp");
+  // A stop part-way leaves no temporary file behind (a large sample's is tens of megabytes).
+  const platform::StopCleanup remove_on_stop([temp] { ::unlink(temp.c_str()); });
   int error = 0;
   {
     errno = 0;
