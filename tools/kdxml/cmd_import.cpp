@@ -1,16 +1,13 @@
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
-#include "kdxml/host_hints.h"
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "kdxml/replaced_units.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -51,14 +48,10 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     NoteUnexpectedKind(import->file, {import->control_price ? FileKind::kControlPrice : FileKind::kTender},
                        import->control_price ? "import --control-price" : "import");
     // A project this import makes and leaves unfinished, by a failure or a stop, is named with the way on.
-    std::vector<std::string> again_options;
-    if (import->control_price) again_options.push_back("--control-price");
-    if (!import->project_no.empty())
-      again_options.insert(again_options.end(), {"--project-no", import->project_no});
-    const std::optional<UnfinishedImportNote> unfinished = WindowImportNote(
-        root, import->project_no, HostCommand(options, "import", again_options, {import->file}));
-    std::optional<ImportStopNote> stop_note;
-    if (unfinished) stop_note.emplace(*unfinished);
+    const WindowImportNotes unfinished(options, root, import->project_no, "import",
+                                       import->control_price ? std::vector<std::string>{"--control-price"}
+                                                             : std::vector<std::string>{},
+                                       {import->file});
     // The project being made is locked from the start when its number is known (typed in the number box).
     const auto project_lock = LockProjectToMake(options, root, import->project_no);
     if (!project_lock) return;
@@ -71,8 +64,8 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
     options.exit_code = outcome.imported ? 0 : 1;
     if (outcome.imported)
       PrintImportAnswer(std::cout, outcome, "imported into");
-    else if (unfinished)
-      NoteImportLeftUnfinished(*unfinished);
+    else
+      unfinished.NoteFailure();
   });
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "kdxml/replaced_units.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -96,13 +94,8 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
       return;
     NoteUnexpectedKind(pricing->tender, {FileKind::kTender}, "import-pricing --tender");
     // A project this import makes and leaves unfinished, by a failure or a stop, is named with the way on.
-    std::vector<std::string> again_options = {"--tender", pricing->tender};
-    if (!pricing->project_no.empty())
-      again_options.insert(again_options.end(), {"--project-no", pricing->project_no});
-    const std::optional<UnfinishedImportNote> unfinished = WindowImportNote(
-        root, pricing->project_no, HostCommand(options, "import-pricing", again_options, {pricing->archive}));
-    std::optional<ImportStopNote> stop_note;
-    if (unfinished) stop_note.emplace(*unfinished);
+    const WindowImportNotes unfinished(options, root, pricing->project_no, "import-pricing",
+                                       {"--tender", pricing->tender}, {pricing->archive});
     // The project is locked from the tender import to its last unit priced when its number is known.
     const auto project_lock = LockProjectToMake(options, root, pricing->project_no);
     if (!project_lock) return;
@@ -128,7 +121,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     const bidform::ImportOutcome outcome = ImportThroughHost(root, pricing->project_no);
     if (!outcome.imported) {
       options.exit_code = 1;
-      if (unfinished) NoteImportLeftUnfinished(*unfinished);
+      unfinished.NoteFailure();
       return;
     }
     const conversion::PricingOutcome priced =

@@ -38,14 +38,21 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
           AcceptedAnswer(PromptKind::kInput, "工程号", project_no)};
 }
 
-std::optional<UnfinishedImportNote> WindowImportNote(const std::string& root, const std::string& number,
-                                                     const std::string& again) {
+WindowImportNotes::WindowImportNotes(const HostOptions& options, const std::string& root, const std::string& number,
+                                     std::string_view command, std::vector<std::string> command_options,
+                                     const std::vector<std::string>& operands) {
   const std::filesystem::path project =
       ProjectFolder(root, number.empty() ? std::string(kDefaultProjectNumber) : number);
   std::error_code error;
-  if (std::filesystem::symlink_status(project, error).type() != std::filesystem::file_type::not_found)
-    return std::nullopt;
-  return NewImportNote(project, "delete it, then import again: " + again);
+  if (std::filesystem::symlink_status(project, error).type() != std::filesystem::file_type::not_found) return;
+  if (!number.empty()) command_options.insert(command_options.end(), {"--project-no", number});
+  note_ = NewImportNote(project, "delete it, then import again: " +
+                                     HostCommand(options, command, command_options, operands));
+  on_stop_.emplace(*note_);
+}
+
+void WindowImportNotes::NoteFailure() const {
+  if (note_) NoteImportLeftUnfinished(*note_);
 }
 
 std::string AsThePlugInReadsIt(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bidform/import_job.h"
+#include "kdxml/host_commands.h"
 #include "kdxml/replaced_units.h"
 #include "platform/ui_batch.h"
 
@@ -31,12 +32,23 @@ std::vector<platform::ui::BatchAnswer> WindowImportAnswers(const std::string& fi
 // answered, empty for the window's default). Call after LoadHostSettings.
 bidform::ImportOutcome ImportThroughHost(const std::string& root, const std::string& project_no);
 
-// The note of a window-road import that makes project `number` (empty: the window's default name) and
-// does not end: its folder is to be deleted before `again`, the command that imports the file again.
-// None when a folder of that name is there already: the import refuses the number as taken and writes
-// nothing there.
-std::optional<UnfinishedImportNote> WindowImportNote(const std::string& root, const std::string& number,
-                                                     const std::string& again);
+// What a window-road import that makes project `number` (empty: the window's default name) tells when
+// it does not end, by a stop (from now on, while this lives) or a failure (NoteFailure): its folder,
+// left marked and half-written, is to be deleted before the command is run again (`command` with
+// `command_options` and `operands`, the number given as --project-no). Nothing when a folder of that name
+// is there already: the import refuses the number as taken and writes nothing there.
+class WindowImportNotes {
+ public:
+  WindowImportNotes(const HostOptions& options, const std::string& root, const std::string& number,
+                    std::string_view command, std::vector<std::string> command_options,
+                    const std::vector<std::string>& operands);
+  // After an import that did not end: the note, when the import left the folder marked.
+  void NoteFailure() const;
+
+ private:
+  std::optional<UnfinishedImportNote> note_;
+  std::optional<ImportStopNote> on_stop_;
+};
 
 // A text as the plug-in reads it when the host hands it over in code page 936: a character that code
 // page lacks does not come through.
