@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <future>
 #include <iterator>
 #include <map>
@@ -111,6 +112,9 @@ void HandleStopSignals() {
     }).detach();
     // The handler is set once the thread is there to pass SIGPIPE to: no write goes unwatched.
     ready.wait();
+    // A command that ends while a stop runs its cleanups (its last write met a closed output) is ended
+    // by the stop, with the stop's status; a stop that comes once it is ending finds nothing to undo.
+    std::atexit([] { Cleanups().mutex.lock(); });
     struct sigaction pipe_action {};
     pipe_action.sa_handler = PassPipeToStopThread;
     sigemptyset(&pipe_action.sa_mask);

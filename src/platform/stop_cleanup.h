@@ -4,8 +4,9 @@
 // that the work in progress registered (the archiver killed, private folders removed), newest first,
 // the same ones an error runs as it unwinds, says "kdxml: stopped by SIGNAME" on standard error (where
 // that is still open) and ends the process: with status 1 after SIGINT or SIGTERM, 128 and the
-// signal's number after SIGHUP or SIGPIPE. A project that was being written keeps its mark of
-// unfinished work, as after any stop in the middle of a write.
+// signal's number after SIGHUP or SIGPIPE (a command that ends meanwhile is ended by the stop). A
+// project that was being written keeps its mark of unfinished work, as after any stop in the middle of
+// a write.
 #pragma once
 
 #include <cstdint>

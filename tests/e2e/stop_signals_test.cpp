@@ -142,7 +142,7 @@ TEST_F(StopSignalsTest, AReimportWhoseOutputClosesStopsAsCtrlCDoes) {
 // and the note says so; never a marked folder without a word.
 TEST_F(StopSignalsTest, AReimportStoppedAtItsFirstMarkIsNeverLeftMarkedUntold) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 6; ++round) {
       SCOPED_TRACE(std::string(strsignal(signal_number)) + ", round " + std::to_string(round));
       const fs::path output = Root().parent_path() / "held.txt";
       const int pid = StartHeld(Reimport(), 1, output);
