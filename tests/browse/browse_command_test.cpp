@@ -121,6 +121,11 @@ TEST_F(BrowseCommandTest, ContractorMaterialsShowTheAdjustmentMethod) {
   const std::size_t at = text.find(named);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, named.size(), "差额调整方法=\"价格指数差额调整法\"");
+  // Each row with the price indexes that method's rows carry.
+  const std::string row = "<承包人提供主要材料和工程设备_造价信息差额调整法明细 ";
+  const std::string indexes = "变值权重=\"0.1\" 基本价格指数=\"100\" 现行价格指数=\"110\" ";
+  for (std::size_t next = text.find(row); next != std::string::npos; next = text.find(row, next + 1))
+    text.insert(next + row.size(), indexes);
   fixtures::WriteFile(index, text);
   for (const auto& [file, method] :
        {std::pair{information, "造价信息差额调整法"}, std::pair{index, "价格指数差额调整法"}}) {
@@ -134,6 +139,18 @@ TEST_F(BrowseCommandTest, ContractorMaterialsShowTheAdjustmentMethod) {
     EXPECT_NE(json.output.find("\"caption\":\"" + std::string(method) + "\""), std::string::npos)
         << json.output;
   }
+  // The window at the terminal lists the caption on the sheet, and only there.
+  fixtures::KdxmlIo io;
+  io.input = scratch / "input.txt";
+  io.output = scratch / "ui.txt";
+  fixtures::WriteFile(io.input, "3\ny\n1\n" + index +
+                                    "\nTreeViewXm=1#教学楼建筑工程\nRzPageControl1=承包人主要材料\n!\n!\n");
+  ASSERT_EQ(fixtures::RunKdxml({"--root", root.string(), "ui"}, io), 0);
+  const std::string listing = fixtures::ReadFile(io.output);
+  const std::size_t sheet = listing.find("RzPageControl1=TabSheetCbrCl");
+  ASSERT_NE(sheet, std::string::npos) << listing;
+  EXPECT_NE(listing.rfind("  价格指数差额调整法\n", sheet), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("  价格指数差额调整法\n"), listing.rfind("  价格指数差额调整法\n")) << listing;
 }
 
 }  // namespace
