@@ -1,28 +1,19 @@
 #include "export/export_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
-#include <filesystem>
 
 #include "common/db_helpers.h"
 #include "common/import_marker.h"
-#include "common/ini.h"
 #include "common/ini_snapshot.h"
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "export/archive_keys.h"
+#include "export/converter_handoff.h"
 #include "export/export_options_dialog.h"
 #include "export/unit_sections.h"
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
-#include "platform/file_lock.h"
-#include "platform/ini.h"
-#include "platform/lock_notes.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -263,74 +254,6 @@ void RecheckWrittenFile(ProjectExport& project, ExportChecks& checks, ExportOutc
     checks.ShowCheckReport(recheck.report + std::string(kRecheckNotes), false);
 }
 
-// The hand-off's lock: ztb.ini itself, made empty when it is missing (so that every export locks one
-// file), held by this export; another export's hand-off is waited for as any lock is, then refused
-// naming its holder.
-platform::FileLock HandOffLock(const std::string& handoff) {
-  const std::filesystem::path path = platform::ResolvePath(handoff);
-  if (!std::filesystem::exists(path)) {
-    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (made < 0) throw platform::IniWriteError(handoff, errno);
-    ::close(made);
-  }
-  return platform::FileLock(path, platform::LockMode::kExclusive, platform::LockWaitingNote(path));
-}
-
-// The hand-off to the external converter: the validation file the standard names, ztb.ini naming the
-// written file, and the converter started. One export's hand-off at a time: ztb.ini is held from before
-// the validation file is written, and the converter takes the lock of the new ztb.ini before that file is
-// put in place and keeps it until it ends, so no other export names its file there while the converter
-// may still read it. A hand-off that cannot be made (held beyond the wait, files that cannot be written)
-// leaves the written file as it is and is told as a fault.
-void HandOff(const ExportRequest& request, ExportOutcome& outcome) {
-  const std::string tools = request.root_folder + "集成工具\\";
-  const std::string mapping = tools + "GxZb.QnSys";
-  const std::string handoff = tools + "ztb.ini";
-  const std::string converter = platform::PathText(platform::ResolvePath(tools + "PXmlC.exe"));
-  std::optional<platform::HeldStart> start;
-  try {
-    const platform::FileLock held = HandOffLock(handoff);
-    const std::string validation = IniReadString(
-        mapping, request.new_standard ? "区标准验证文件_南宁" : "区标准验证文件_全区", "文件名", "");
-    IniWriteString(mapping, "区标准验证文件", "文件名", validation);
-    platform::UpdateIniFile(
-        handoff,
-        [&](platform::IniDocument& document) {
-          if (request.filing) document.SetValue("备案", "备案", "1");
-          document.SetValue("招投标文件", "文件名", outcome.file);
-          return true;
-        },
-        true,
-        [&](const std::filesystem::path& written) {
-          start.emplace(converter, std::vector<std::string>{}, written);
-        });
-    outcome.handoff = true;
-    if (platform::FileExists(handoff)) {
-      outcome.converter = converter;
-      outcome.converter_started = start && start->Run();
-    }
-  } catch (const platform::LockBusyError& error) {
-    outcome.handoff_error = error.what();
-  } catch (const platform::LockUnavailableError& error) {
-    outcome.handoff_error = error.what();
-  } catch (const platform::IniWriteError& error) {
-    outcome.handoff_error = error.what();
-  }
-  if (!outcome.handoff_error.empty()) {
-    const std::string fault =
-        "文件已写出（" + platform::ShownPath(outcome.file) + "），但未交给转换程序：" + outcome.handoff_error;
-    platform::ui::ShowMessage(fault);
-    outcome.faults.push_back(fault);
-    return;
-  }
-  platform::ui::ShowMessage("转换完毕!");
-  if (!outcome.converter.empty() && !outcome.converter_started) {
-    const std::string fault = "未能启动转换程序：" + platform::ShownPath(outcome.converter);
-    platform::ui::ShowMessage(fault);
-    outcome.faults.push_back(fault);
-  }
-}
-
 // The tender file of the five-point pre-check: the request's, or, when the user wants the pre-check,
 // the one picked in the open dialog; "" for none.
 std::string ChoosePrecheckTender(const ExportRequest& request) {
@@ -398,7 +321,7 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   outcome.items_left_out = project.items_left_out;
   ShowItemsLeftOut(project.items_left_out);
   if (!project.job.IsTender()) RecheckWrittenFile(project, checks, outcome);
-  HandOff(request, outcome);
+  HandOffToConverter(request, outcome);
   if (project.job.IsBid() && !request.filing) OfferFivePointPrecheck(request, checks, outcome);
 }
 

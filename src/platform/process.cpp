@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 
@@ -377,7 +378,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 HeldStart::HeldStart(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& locked)
+                     const std::filesystem::path& locked, std::string_view role)
     : program_(program) {
   std::vector<std::string> argv_texts{program};
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
@@ -385,6 +386,7 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> env_texts = ChildEnvironment({});
   std::vector<char*> envp = PointerList(env_texts);
   const std::string locked_text = locked.string();
+  const std::string keeper_name = KeeperName(role);
   int report[2] = {-1, -1};
   int go[2] = {-1, -1};
   if (!MakePipeAboveStandard(report)) throw LockUnavailableError(locked, SystemReasonText(errno), errno);
@@ -396,8 +398,9 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here to execve. The program starts with every signal at its
-    // default and none blocked, in a session of its own, so that it outlives the command.
+    // The keeper. Only async-signal-safe calls from here on: it never returns into the caller's code.
+    // It starts with every signal at its default and none blocked, in a session of its own, so that it
+    // and the program outlive the command.
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number)
@@ -406,12 +409,19 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
-    // The lock's descriptor has no close-on-exec: the program keeps it, and the lock, until it ends.
-    int lock = ::open(locked_text.c_str(), O_RDONLY | O_NOCTTY);
-    if (lock >= 0 && lock <= STDERR_FILENO) lock = ::fcntl(lock, F_DUPFD, STDERR_FILENO + 1);
+    ::prctl(PR_SET_NAME, keeper_name.c_str());
+    // The lock's descriptor closes on exec: the program never has it.
+    int lock = ::open(locked_text.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock >= 0 && lock <= STDERR_FILENO) lock = ::fcntl(lock, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) ReportAndExit(report[1]);
-    // The parent's other descriptors (and the locks they hold) are not the program's.
+    // The parent's other descriptors (and the locks they hold) are not the keeper's; its standard
+    // streams, which the program inherits, hold nothing of the command open once it has ended.
     CloseAllBut(report[1], go[0], lock);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+        ::dup2(null, STDERR_FILENO) < 0)
+      ReportAndExit(report[1]);
+    if (null > STDERR_FILENO) ::close(null);
     const int held = 0;
     if (::write(report[1], &held, sizeof held) != static_cast<ssize_t>(sizeof held)) ::_exit(127);
     char byte = 0;
@@ -420,13 +430,19 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
     }
     if (got != 1) ::_exit(0);  // never let run
     ::close(go[0]);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
-        ::dup2(null, STDERR_FILENO) < 0)
+    // A fork without the library's fork handlers, which this child of a threaded process may not run.
+    const pid_t started = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+    if (started == 0) {
+      ::execve(program.c_str(), argv.data(), envp.data());
       ReportAndExit(report[1]);
-    if (null > STDERR_FILENO) ::close(null);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ReportAndExit(report[1]);
+    }
+    if (started < 0) ReportAndExit(report[1]);
+    // The program's own copy of the report closes when it runs: the caller then reads its end.
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(started, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);  // the lock goes with the keeper
   }
   const int fork_error = errno;
   ::close(report[1]);
@@ -478,7 +494,8 @@ bool HeldStart::Run(std::string* error) {
     if (error) *error = "cannot start " + program_ + ": " + std::strerror(got > 0 ? failure : EPIPE);
     return false;
   }
-  // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie behind.
+  // Nobody waits for the keeper, which waits for the program; a thread of its own reaps it so that it
+  // leaves no zombie behind while this process runs.
   std::thread([pid = pid_] { Reap(pid); }).detach();
   return true;
 }

@@ -65,18 +65,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
                    std::string* error = nullptr);
 
-// A program made ready to start without waiting for it (run as StartDetached runs one) that holds an
-// exclusive lock (a flock) on a file from before it runs until it ends: its own process takes the lock at
-// once, in its own name, so the kernel's lock table names the program as the holder, and keeps the
-// descriptor open across its start. Made for a file that no other process knows yet (written beside its
-// target, before it is renamed into place), whose lock is then free: a file another process holds
-// refuses it. Run() lets the program run; destroyed without Run(), it ends without running, and the lock
-// goes with it. Throws LockUnavailableError (file_lock.h) when the process cannot be made or the lock
-// cannot be taken.
+// A program made ready to start without waiting for it (run as StartDetached runs one) with an
+// exclusive lock (a flock) on a file held exactly as long as the program runs. A process of this
+// system's own, its keeper, takes the lock at once, in its own name, starts the program when Run() is
+// called, waits for the program's end and then lets go: the program and whatever it starts never get
+// the lock's descriptor, so a program the converter leaves running holds nothing. The keeper bears the
+// name KeeperName(role), by which a refusal of the lock names the program it runs (ProcessText: "the
+// converter PXmlC.exe (process N), started by process K (…)"). Made for a file that no other process
+// knows yet (written beside its target, before it is renamed into place), whose lock is then free: a
+// file another process holds, or a link, refuses it. Run() lets the program run; destroyed without
+// Run(), the keeper ends without running it, and the lock goes with it. Throws LockUnavailableError
+// (file_lock.h) when the keeper cannot be made or the lock cannot be taken.
 class HeldStart {
  public:
   HeldStart(const std::string& program, const std::vector<std::string>& arguments,
-            const std::filesystem::path& locked);
+            const std::filesystem::path& locked, std::string_view role);
   ~HeldStart();
   HeldStart(const HeldStart&) = delete;
   HeldStart& operator=(const HeldStart&) = delete;
@@ -87,9 +90,9 @@ class HeldStart {
 
  private:
   std::string program_;
-  pid_t pid_ = -1;
-  int go_ = -1;      // written to let the program run; closed without a byte, its process ends
-  int report_ = -1;  // the process's errno when a step fails; end of file once the program runs
+  pid_t pid_ = -1;   // the keeper
+  int go_ = -1;      // written to let the program run; closed without a byte, the keeper ends
+  int report_ = -1;  // the errno of a step that failed; end of file once the program runs
   bool ran_ = false;
 };
 

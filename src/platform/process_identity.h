@@ -21,7 +21,12 @@ bool IsRunning(const ProcessIdentity& process);
 // process is gone or its command line cannot be read.
 std::string CommandLineOf(long pid);
 // How a message names a process: "process 1234 (kdxml host-recalc P)", the command line left out when
-// it cannot be read.
+// it cannot be read. A keeper of a lock for a program it started (HeldStart) is named by that program
+// while it runs: "the converter PXmlC.exe (process 1240), started by process 1234 (kdxml export …)".
 std::string ProcessText(long pid);
+
+// The name (the kernel's short name of a process, which every user may read) that the keeper of a lock
+// for a program of `role` bears: "hold:" and the role, cut to the 15 bytes the kernel keeps.
+std::string KeeperName(std::string_view role);
 
 }  // namespace platform

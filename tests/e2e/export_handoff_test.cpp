@@ -1,25 +1,34 @@
 // The hand-off of an export to the converter: two exports at once, by one user or by two, each hand
 // their converter their own file; one that finds the hand-off held beyond its wait keeps its file
-// written and says that it was not handed over, why, and the command that hands it over; so does one
-// that may not write the program folder's 集成工具.
+// written and says that it was not handed over, why (naming the converter that holds it), and the
+// command that hands it over; so does one that may not write the program folder's 集成工具, or that
+// finds a link or a folder at a hand-off file, through which nothing is made or changed. The hand-off
+// ends with the converter, whatever the converter leaves running; one user's umask never stops another
+// user's hand-off.
 //
 // The converter here is a stand-in that copies the ztb.ini it finds when it starts ("seen.<its pid>")
 // and then stops itself (SIGSTOP): it holds the hand-off as a converter at work does, until the test
-// lets it go on (SIGCONT). Nothing here waits on time.
+// lets it go on (SIGCONT). Nothing here waits on time: the test waits for the stand-in's record to
+// appear, for a stand-in to stop, for a process to end.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/folder_watch.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/file_lock.h"
@@ -35,6 +44,16 @@ constexpr const char* kStandIn =
     "d=$(dirname \"$0\")\n"
     "cp \"$d/ztb.ini\" \"$d/seen.$$.part\" && mv \"$d/seen.$$.part\" \"$d/seen.$$\"\n"
     "kill -STOP $$\n";
+
+// A converter that starts a program of its own, which goes on running (stopped), and ends: it records
+// its parent ("parent.<its pid>") and that program ("child.<its pid>") before what it found.
+constexpr const char* kLaunchingStandIn =
+    "#!/bin/sh\n"
+    "d=$(dirname \"$0\")\n"
+    "sh -c 'kill -STOP $$' </dev/null >/dev/null 2>&1 &\n"
+    "echo $! > \"$d/child.$$\"\n"
+    "echo $PPID > \"$d/parent.$$\"\n"
+    "cp \"$d/ztb.ini\" \"$d/seen.$$.part\" && mv \"$d/seen.$$.part\" \"$d/seen.$$\"\n";
 
 // One export of a round: who runs it, what it writes, and its run.
 struct ExportRun {
@@ -102,6 +121,19 @@ class ExportHandOffTest : public ::testing::Test {
       if (name.starts_with("seen.") && !name.ends_with(".part")) pids.push_back(std::stol(name.substr(5)));
     }
     return pids;
+  }
+  // The stand-ins' records once there are at least `count` of them: waited for, as a stand-in writes its
+  // record after the export that started it may have ended.
+  std::vector<long> AwaitConverters(std::size_t count) const {
+    std::vector<long> pids;
+    fixtures::WaitInFolder(Tools(), [&] { return (pids = Converters()).size() >= count; });
+    return pids;
+  }
+  // The one stand-in started since the records were forgotten.
+  long AwaitConverter() const {
+    const std::vector<long> pids = AwaitConverters(1);
+    EXPECT_EQ(pids.size(), 1u);
+    return pids.front();
   }
   static bool Stopped(long pid) {
     std::istringstream stat(fixtures::ReadFile("/proc/" + std::to_string(pid) + "/stat"));
@@ -173,15 +205,16 @@ TEST_F(ExportHandOffTest, TwoExportsAtOnceEachHandTheirConverterTheirOwnFile) {
   }
 }
 
-// While a converter holds the hand-off, another export is refused naming it, once its wait has run out:
-// its file stays written, and the command it names hands the file over once the converter has ended.
+// While a converter holds the hand-off, another export is refused naming it, the converter that runs,
+// once its wait has run out: its file stays written, and the command it names hands the file over once
+// the converter has ended.
 TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowToHandItOver) {
   ASSERT_EQ(Run({"export", "P", (Outputs() / "p.gxzb").string(), "--kind", "tender", "--continue"}), 0)
       << output_;
-  const std::vector<long> holders = Converters();
-  ASSERT_EQ(holders.size(), 1u);
-  while (!Stopped(holders.front())) sched_yield();
-  const std::string holder = "ztb.ini is in use by process " + std::to_string(holders.front()) + " (";
+  const long converter = AwaitConverter();
+  while (!Stopped(converter)) sched_yield();
+  const std::string holder =
+      "ztb.ini is in use by the converter PXmlC.exe (process " + std::to_string(converter) + "), started by process ";
   fixtures::KdxmlIo no_wait;
   no_wait.environment = {{"KDXML_LOCK_WAIT", "0"}};
   const fs::path q = Outputs() / "q.gxzb";
@@ -211,16 +244,64 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
     }
   }
   EXPECT_EQ(Converters().size(), 1u);
-  LetGo(holders.front());
+  LetGo(converter);
   WaitForTheLastConverter();
   // The command named, once the converter has ended, hands the file over.
   ForgetConverters();
   EXPECT_EQ(Run({"export", "Q", q.string(), "--kind", "tender", "--continue", "--overwrite"}), 0) << output_;
-  ASSERT_EQ(Converters().size(), 1u);
-  LetGo(Converters().front());
+  const long next = AwaitConverter();
+  LetGo(next);
   WaitForTheLastConverter();
-  EXPECT_NE(fixtures::ReadFile(Tools() / ("seen." + std::to_string(Converters().front()))).find(q.string()),
-            std::string::npos);
+  EXPECT_NE(fixtures::ReadFile(Tools() / ("seen." + std::to_string(next))).find(q.string()), std::string::npos);
+}
+
+// While it lives, this process takes in what its children leave running when they end (the keeper of a
+// converter once its export has ended), so that the test can wait for their end.
+class Adopting {
+ public:
+  Adopting() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~Adopting() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+  Adopting(const Adopting&) = delete;
+  Adopting& operator=(const Adopting&) = delete;
+
+  // Waits for the end of a process taken in; one that is not this process's child (ended and reaped
+  // already, or never taken in) is not waited for.
+  static void WaitForEnd(long pid) {
+    while (::waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+};
+
+// A converter that starts a program of its own and ends lets go of the hand-off as it ends: the next
+// export, which does not wait, hands its file over while that program still runs.
+TEST_F(ExportHandOffTest, TheHandOffEndsWhenTheConverterEndsWhateverItLeavesRunning) {
+  const Adopting adopting;
+  fixtures::WriteFile(Tools() / "PXmlC.exe", kLaunchingStandIn);
+  ASSERT_EQ(Run({"export", "P", (Outputs() / "p.gxzb").string(), "--kind", "tender", "--continue"}), 0)
+      << output_;
+  // The converter's parent, which keeps the hand-off for it, has ended once the converter has.
+  const long converter = AwaitConverter();
+  Adopting::WaitForEnd(std::stol(fixtures::ReadFile(Tools() / ("parent." + std::to_string(converter)))));
+  fixtures::KdxmlIo no_wait;
+  no_wait.environment = {{"KDXML_LOCK_WAIT", "0"}};
+  const fs::path q = Outputs() / "q.gxzb";
+  EXPECT_EQ(Run({"export", "Q", q.string(), "--kind", "tender", "--continue", "--json"}, no_wait), 0) << output_;
+  EXPECT_NE(output_.find("\"handoff\":true"), std::string::npos) << output_;
+  const bool handed_over = output_.find("\"converter_started\":true") != std::string::npos;
+  EXPECT_TRUE(handed_over) << output_;
+  // The programs the converters left are ended, once each converter has ended.
+  for (const long started : AwaitConverters(handed_over ? 2 : 1)) {
+    SCOPED_TRACE(started);
+    Adopting::WaitForEnd(std::stol(fixtures::ReadFile(Tools() / ("parent." + std::to_string(started)))));
+    const long left = std::stol(fixtures::ReadFile(Tools() / ("child." + std::to_string(started))));
+    EXPECT_EQ(::kill(static_cast<pid_t>(left), SIGKILL), 0);
+    Adopting::WaitForEnd(left);
+  }
+  EXPECT_NE(fixtures::ReadFile(Tools() / "ztb.ini").find(q.string()), std::string::npos);
 }
 
 // Two Unix users, each exporting a project of their own from one program folder whose 集成工具 both
@@ -249,7 +330,7 @@ TEST_F(TwoUsersHandOffTest, TwoUsersExportingAtOnceEachHandTheirConverterTheirOw
   // The hand-off files as the README asks them to be: every user who exports may write them.
   ASSERT_EQ(Run({"export", "P", (Outputs() / "first.gxzb").string(), "--kind", "tender", "--continue"}), 0)
       << output_;
-  LetGo(Converters().front());
+  LetGo(AwaitConverter());
   WaitForTheLastConverter();
   for (const char* file : {"GxZb.QnSys", "ztb.ini"})
     fs::permissions(Tools() / file, static_cast<fs::perms>(0666));
@@ -266,7 +347,7 @@ TEST_F(TwoUsersHandOffTest, TwoUsersExportingAtOnceEachHandTheirConverterTheirOw
 TEST_F(TwoUsersHandOffTest, AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrittenButNotHandedOver) {
   ASSERT_EQ(Run({"export", "P", (Outputs() / "first.gxzb").string(), "--kind", "tender", "--continue"}), 0)
       << output_;
-  LetGo(Converters().front());
+  LetGo(AwaitConverter());
   WaitForTheLastConverter();
   ForgetConverters();
   const fs::path out = Outputs() / "u.gxzb";
@@ -280,8 +361,160 @@ TEST_F(TwoUsersHandOffTest, AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrit
                          (Tools() / "ztb.ini").string() + ": Permission denied"),
             std::string::npos)
       << output_;
+  // Then whose the file and the folder are, and what the program folder's administrator must do.
+  EXPECT_NE(output_.find("Permission denied (" + (Tools() / "ztb.ini").string() + ": owner root, group root, mode 0"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("; " + Tools().string() + ": owner root, group root, mode 0755): every user who exports"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("the program folder's administrator must allow that to each of them"), std::string::npos)
+      << output_;
   EXPECT_NE(output_.find("\"handoff\":false"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("转换完毕!"), std::string::npos) << output_;
+  EXPECT_TRUE(Converters().empty());
+}
+
+// A link, or a folder, at either hand-off file, put there by another user who may write 集成工具: the
+// export of a user who may write 集成工具 too is refused naming it, with its file written, and nothing
+// is made, written or changed through it: a link to nothing makes no file where it points, a link to
+// a file of the exporting user leaves that file as it was.
+TEST_F(TwoUsersHandOffTest, ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMadeOrChangedThroughIt) {
+  fs::permissions(Tools(), static_cast<fs::perms>(0777));
+  const std::string mapping = fixtures::ReadFile(Tools() / "GxZb.QnSys");
+  const fs::path elsewhere = Outputs() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, static_cast<fs::perms>(0777));
+  const fs::path missing = elsewhere / "missing.ini";
+  const fs::path own = elsewhere / "own.ini";
+  const std::string own_text = "[own]\r\nkeep=1\r\n";
+  fixtures::WriteFile(own, own_text);
+  ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
+  fs::permissions(own, static_cast<fs::perms>(0644));
+  struct Case {
+    const char* file;
+    std::optional<fs::path> link;  // none: a folder
+    std::string said;
+  };
+  const Case cases[] = {
+      {"ztb.ini", missing, " is a link to " + missing.string()},
+      {"ztb.ini", own, " is a link to " + own.string()},
+      {"ztb.ini", std::nullopt, " is a folder"},
+      {"GxZb.QnSys", missing, " is a link to " + missing.string()},
+      {"GxZb.QnSys", own, " is a link to " + own.string()},
+      {"GxZb.QnSys", std::nullopt, " is a folder"},
+  };
+  fixtures::KdxmlIo other;
+  other.user = kOtherUser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + c.said);
+    // Both files as an installation has them, every user's to read and replace; then the one planted.
+    for (const auto& [file, text] : {std::pair<const char*, std::string>{"GxZb.QnSys", mapping}, {"ztb.ini", ""}}) {
+      fs::remove_all(Tools() / file);
+      fixtures::WriteFile(Tools() / file, text);
+      fs::permissions(Tools() / file, static_cast<fs::perms>(0666));
+    }
+    const fs::path planted = Tools() / c.file;
+    fs::remove(planted);
+    if (c.link) fs::create_symlink(*c.link, planted);
+    else fs::create_directory(planted);
+    const fs::path out = Outputs() / "u.gxzb";
+    EXPECT_EQ(Run({"export", "U", out.string(), "--kind", "tender", "--continue", "--overwrite", "--json"}, other), 1)
+        << output_;
+    EXPECT_NE(output_.find("文件已写出（" + out.string() + "），但未交给转换程序：" + planted.string() + c.said),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("\"handoff\":false"), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+    EXPECT_EQ(fixtures::ReadFile(own), own_text);
+    EXPECT_EQ(fs::status(own).permissions(), static_cast<fs::perms>(0644));
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(planted));
+      EXPECT_EQ(fs::read_symlink(planted), *c.link);
+    } else {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(planted)));
+    }
+    EXPECT_TRUE(Converters().empty());
+  }
+}
+
+// Two users A and B of one group, in a program folder set up for them as the README shows: 用户文件,
+// TMP and 集成工具 the group's, 2775; each imports and recalculates a project of their own.
+class OneGroupHandOffTest : public ExportHandOffTest {
+ protected:
+  static constexpr unsigned kGroup = 4100;
+  static constexpr unsigned kUserA = 4101;
+  static constexpr unsigned kUserB = 4102;
+
+  void SetUp() override {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+      GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+    ExportHandOffTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* shared : {"用户文件", "TMP", "集成工具"}) {
+      const fs::path folder = Root() / shared;
+      ASSERT_EQ(::lchown(folder.c_str(), static_cast<uid_t>(-1), kGroup), 0);
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), static_cast<uid_t>(-1), kGroup), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    }
+    for (const auto& [user, number] : {std::pair{kUserA, "A"}, std::pair{kUserB, "B"}}) {
+      ASSERT_EQ(Run({"import", File("t.gxzb"), "--project-no", number}, As(user, 002)), 0) << output_;
+      ASSERT_EQ(Run({"host-recalc", number}, As(user, 002)), 0) << output_;
+    }
+  }
+
+  static fixtures::KdxmlIo As(unsigned user, unsigned umask) {
+    fixtures::KdxmlIo io;
+    io.user = user;
+    io.group = kGroup;
+    io.umask = umask;
+    return io;
+  }
+  std::vector<std::string> Export(const std::string& number) const {
+    return {"export", number, (Outputs() / (number + ".gxzb")).string(), "--kind", "tender", "--continue", "--json"};
+  }
+};
+
+// A's first export under umask 077 replaces both hand-off files with the mode and group they had, so
+// B's export after it is handed over.
+TEST_F(OneGroupHandOffTest, ASecondUsersExportIsHandedOverAfterTheFirstUsersExportUnderUmask077) {
+  struct stat installed[2] {};
+  const char* const files[] = {"ztb.ini", "GxZb.QnSys"};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(::stat((Tools() / files[i]).c_str(), &installed[i]), 0) << files[i];
+  ASSERT_EQ(Run(Export("A"), As(kUserA, 077)), 0) << output_;
+  LetGo(AwaitConverter());
+  WaitForTheLastConverter();
+  ForgetConverters();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i]);
+    struct stat replaced {};
+    ASSERT_EQ(::stat((Tools() / files[i]).c_str(), &replaced), 0);
+    if (i == 0) {
+      EXPECT_EQ(replaced.st_uid, kUserA);  // ztb.ini is replaced by every hand-off
+    }
+    EXPECT_EQ(replaced.st_mode & 07777, installed[i].st_mode & 07777);
+    EXPECT_EQ(replaced.st_gid, kGroup);
+  }
+  ASSERT_EQ(Run(Export("B"), As(kUserB, 002)), 0) << output_;
+  EXPECT_NE(output_.find("\"handoff\":true"), std::string::npos) << output_;
+  EXPECT_NE(fixtures::ReadFile(Tools() / ("seen." + std::to_string(AwaitConverter()))).find("B.gxzb"),
+            std::string::npos);
+}
+
+// A ztb.ini that B may not read (as an export of an installation without one made it under A's umask
+// 077) is refused naming it, its owner and mode, and what the program folder's administrator must do.
+TEST_F(OneGroupHandOffTest, AHandOffFileAUserMayNotReadIsRefusedNamingItsOwnerAndMode) {
+  const fs::path handoff = Tools() / "ztb.ini";
+  ASSERT_EQ(::chown(handoff.c_str(), kUserA, kGroup), 0);
+  ASSERT_EQ(::chmod(handoff.c_str(), 0600), 0);
+  EXPECT_EQ(Run(Export("B"), As(kUserB, 002)), 1) << output_;
+  for (const std::string& said :
+       {"但未交给转换程序：cannot lock " + handoff.string() + ": ",
+        "(" + handoff.string() + ": owner 4101, group 4100, mode 0600; " + Tools().string() +
+            ": owner root, group 4100, mode 2775): every user who exports reads GxZb.QnSys and ztb.ini",
+        std::string("the program folder's administrator must allow that to each of them")})
+    EXPECT_NE(output_.find(said), std::string::npos) << said << "\n" << output_;
   EXPECT_TRUE(Converters().empty());
 }
 

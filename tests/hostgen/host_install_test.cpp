@@ -102,6 +102,9 @@ TEST(InitHostCommand, WritesTheInstallationIntoAnEmptyFolder) {
     EXPECT_GT(fs::file_size(root / file), 0u);
   }
   EXPECT_TRUE(fs::is_directory(root / "用户文件"));
+  // The hand-off file is made with the installation, empty, so that no export has to make it.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / hostgen::kHandOffFile)));
+  EXPECT_EQ(fs::file_size(root / hostgen::kHandOffFile), 0u);
   // Run again over the installation it is refused; --overwrite writes it again.
   EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}), 1);
   EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host", "--overwrite"}), 0);

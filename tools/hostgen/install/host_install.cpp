@@ -1,7 +1,9 @@
 #include "hostgen/install/host_install.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -49,12 +51,27 @@ void WriteInitIni(const std::filesystem::path& folder, const std::filesystem::pa
   }
 }
 
+// The empty hand-off file, made where nothing is at its name (no link followed).
+void MakeHandOffFile(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kHandOffFile;
+  const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (made >= 0) {
+    ::close(made);
+    return;
+  }
+  if (errno != EEXIST) {
+    const int error = errno;
+    throw HostgenError("cannot create " + platform::PathText(file) + ": " + std::strerror(error));
+  }
+}
+
 // Writes the installation's files into folder; the settings name root.
 void WriteInstallationFiles(const std::filesystem::path& folder, const std::filesystem::path& root) {
   MakeFolder(folder);
   for (const char* made : kInstallationFolders) MakeFolder(folder / made);
   WriteInitIni(folder, root);
   WriteMappingFile(folder / kMappingFile);
+  MakeHandOffFile(folder);
   MakeFolder((folder / kTemplateWorkDbFile).parent_path());
   WriteTemplateWorkDb(folder / kTemplateWorkDbFile);
   WriteQuotaLibrary(folder);

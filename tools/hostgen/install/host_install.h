@@ -2,6 +2,8 @@
 //
 //   INIT.INI                      settings ([软件设置])
 //   集成工具/GxZb.QnSys            the mapping file
+//   集成工具/ztb.ini               the hand-off file the export names its written file in (empty), made
+//                                 here so that no export has to make it (with its own user's umask)
 //   集成工具/PXmlC.exe             the stand-in of the external converter (converter_stand_in.h)
 //   工作库/工程库.DB               the template work database
 //   定额_建筑2013/建筑2013.DB      the quota library of the catalog's quota standard
@@ -22,6 +24,7 @@ namespace hostgen {
 // Files of the installation relative to its program folder.
 inline constexpr const char* kInitIniFile = "INIT.INI";
 inline constexpr const char* kMappingFile = "集成工具/GxZb.QnSys";
+inline constexpr const char* kHandOffFile = "集成工具/ztb.ini";
 inline constexpr const char* kTemplateWorkDbFile = "工作库/工程库.DB";
 // The folders the host makes in its program folder as it starts (the projects, the scratch folder of
 // the staging folders, the backups), made with the installation so that a user who may not write the
@@ -32,7 +35,9 @@ inline constexpr const char* kInstallationFolders[] = {"TMP", "用户文件", "�
 std::vector<IniSection> InitIniSections(const std::filesystem::path& root);
 
 // Writes the whole installation into root, creating it when missing and replacing the files it
-// writes; an INIT.INI that is there already gets the generator's keys and keeps its other lines.
+// writes; an INIT.INI that is there already gets the generator's keys and keeps its other lines, and a
+// ztb.ini that is there already (or anything else at its name) is left as it is: it names the last file
+// handed to the converter, which may still be reading it.
 // Throws std::runtime_error naming the file that could not be written.
 void WriteHostInstallation(const std::filesystem::path& root);
 
