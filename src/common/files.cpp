@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/text_helpers.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -119,9 +120,10 @@ bool CopyOne(const fs::path& source, const fs::path& target, bool fail_if_exists
     if (fail_if_exists || !fs::is_regular_file(target_status) || IsReadOnly(target)) return false;
     if (fs::equivalent(source, target, ec)) return false;
   }
-  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return false;
-  auto time = fs::last_write_time(source, ec);
-  if (!ec) fs::last_write_time(target, time, ec);
+  // A new file put in the target's place, made as this user makes files (umask, the folder's group);
+  // a read-only source gives a read-only copy, as the Windows attribute goes with the copy.
+  if (!platform::CopyFileAnew(source, target)) return false;
+  if (IsReadOnly(source)) fs::permissions(target, kWriteBits, fs::perm_options::remove, ec);
   return true;
 }
 

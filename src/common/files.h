@@ -41,8 +41,10 @@ inline constexpr int kCopySourceMissing = -2;  // the source folder is missing (
 // WildcardName(its name, file-name part of target_mask). Every "\\\\" pair in the masks first becomes
 // one "\\". A missing target folder is made one level deep (its parent must exist). An existing
 // target is overwritten unless fail_if_exists (a read-only one never is); a copy that fails is skipped
-// silently, so a target mask ending in a separator copies nothing and still gives kCopyDone. The copy
-// keeps the source's permissions and modification time.
+// silently, so a target mask ending in a separator copies nothing and still gives kCopyDone. Each copy
+// is a new file put in the target's place (platform::CopyFileAnew: never written through a link or into
+// another user's file), made as this user makes files (the umask, the folder's group), read-only when
+// the source is; it keeps the source's modification time.
 int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool fail_if_exists);
 
 // Deletes every file (not folder) matching the mask; a link is deleted as a link. 0 when nothing

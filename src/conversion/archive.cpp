@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "conversion/private_folder.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/readable_file.h"
@@ -296,9 +297,6 @@ platform::RunResult RunArchiver(const std::string& program, std::vector<std::str
   if (request.with_password) options.input = *settings.password + "\n";
   return platform::RunProgram(program, arguments, options);
 }
-
-// Sets the folder's permissions to those of a folder made now (0777 less the process's umask).
-void GiveUsualFolderPermissions(const fs::path& folder) { ::chmod(folder.c_str(), platform::UsualFolderMode()); }
 
 std::string ExtensionOf(std::string_view file_name) {
   std::size_t dot = file_name.rfind('.');
@@ -603,8 +601,8 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
     return refuse("目标不是文件夹");
   }
   // The private folder was made private (mkdtemp: drwx------); as a project folder it gets the
-  // permissions any folder made here gets.
-  GiveUsualFolderPermissions(target_);
+  // permissions any folder made here gets, the set-group-ID bit of a shared group's folder included.
+  platform::GiveMadeFolderMode(target_);
   project_.clear();
   return {true, {}};
 }

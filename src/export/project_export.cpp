@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "checks/project/check_support.h"
 #include "common/db_helpers.h"
@@ -20,6 +21,7 @@
 #include "indicators/indicator_driver.h"
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
 #include "platform/text.h"
@@ -96,45 +98,50 @@ const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& ro
 
 namespace {
 
-// The file being written in the target's folder (TemporarySaveFile): it replaces the target only once it
-// is complete, and is removed when the export ends before, by an error or by a stop (SIGINT, SIGTERM).
+// The file being written in the target's folder ("<target>.part<pid>-<random>", a new file of this
+// process: the folder may be open to other users): it replaces the target only once it is complete, and
+// is removed when the export ends before, by an error or by a stop (SIGINT, SIGTERM).
 class TemporaryTarget {
  public:
   explicit TemporaryTarget(std::string_view target)
-      : target_(platform::ResolvePath(target)),
-        path_(TemporarySaveFile(target)),
-        remove_on_stop_([this] { Remove(); }) {
+      : target_(platform::ResolvePath(target)), remove_on_stop_([this] { Remove(); }) {
     // Files of earlier exports to this target that were stopped before their end.
     platform::RemoveStoppedProcessSiblings(target_, ".part");
+    const platform::StopsHeld held;
+    const platform::NewFile made = platform::MakeNewSibling(target_, ".part");
+    descriptor_ = made.descriptor;
+    error_ = made.error;
+    path_ = made.path;
   }
   ~TemporaryTarget() { Remove(); }
   TemporaryTarget(const TemporaryTarget&) = delete;
   TemporaryTarget& operator=(const TemporaryTarget&) = delete;
 
-  const std::string& path() const { return path_; }
+  // The new file's descriptor, taken over by its writer (-1 when it could not be made: error() says why).
+  int TakeDescriptor() { return std::exchange(descriptor_, -1); }
   // The file put in the target's place; without `replace`, only where no target is (one step).
   platform::Placed PlaceAtTarget(bool replace) {
     // No stop between the rename and its record: a stop's cleanup never removes a file put in place.
     const platform::StopsHeld held;
     errno = 0;
-    const platform::Placed placed =
-        platform::PlaceFile(platform::ResolvePath(path_), target_,
-                            replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
+    const platform::Placed placed = platform::PlaceFile(
+        path_, target_, replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
     replaced_ = placed == platform::Placed::kPlaced;
     error_ = placed == platform::Placed::kFailed ? errno : 0;
     return placed;
   }
-  // The operating system's error of a failed PlaceAtTarget.
+  // The operating system's error of a file that could not be made, or of a failed PlaceAtTarget.
   int error() const { return error_; }
 
  private:
-  void Remove() const {
-    std::error_code error;
-    if (!replaced_) std::filesystem::remove(platform::ResolvePath(path_), error);
+  void Remove() {
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+    if (!replaced_ && !path_.empty()) ::unlink(path_.c_str());
   }
 
   std::filesystem::path target_;
-  std::string path_;
+  std::filesystem::path path_;
+  int descriptor_ = -1;
   bool replaced_ = false;
   int error_ = 0;
   platform::StopCleanup remove_on_stop_;  // last: unregistered before the members it reads go
@@ -171,7 +178,8 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   WriteProjectOtherFees(project, root.AddChild("项目其他费用"));
 
   TemporaryTarget file(target);
-  platform::xml::DocumentFileWriter writer(document, file.path());
+  if (file.error() != 0) throw ExportSaveError(target, file.error());
+  platform::xml::DocumentFileWriter writer(document, file.TakeDescriptor());
   WriteProjectTree(project, root, writer);
   if (!writer.Finish()) throw ExportSaveError(target, writer.error());
   if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced)
@@ -212,10 +220,5 @@ void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
 ExportSaveError::ExportSaveError(std::string_view target, int error)
     : std::runtime_error("文件保存失败：" + platform::ShownPath(target) +
                          (error != 0 ? std::string(": ") + std::strerror(error) : std::string())) {}
-
-std::string TemporarySaveFile(std::string_view target) {
-  const std::filesystem::path target_path = platform::ResolvePath(target);
-  return platform::PathText(platform::ProcessSibling(target_path, ".part"));
-}
 
 }  // namespace xml_export

@@ -95,7 +95,4 @@ class ExportSaveError : public std::runtime_error {
   explicit ExportSaveError(std::string_view target, int error = 0);
 };
 
-// The temporary file the export writes in the target's folder before it is renamed over the target.
-std::string TemporarySaveFile(std::string_view target);
-
 }  // namespace xml_export

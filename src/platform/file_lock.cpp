@@ -293,7 +293,10 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
       fs::remove_all(made, ignored);
       throw NotMade(path, error);
     };
-    if (::chmod(made.c_str(), mode & 07777) != 0) give_up(errno);
+    // The set-group-ID bit the folder took from its parent stays, as a folder made by mkdir keeps it.
+    if (struct stat made_status{}; ::stat(made.c_str(), &made_status) != 0 ||
+                                   ::chmod(made.c_str(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0)
+      give_up(errno);
     if (prepare && !prepare(made)) give_up(errno);
     // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
     const std::optional<InodeKey> key = Acquire(made, LockMode::kExclusive, {}, Wait::kForever);

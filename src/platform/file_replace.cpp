@@ -15,6 +15,7 @@
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/new_files.h"
 #include "platform/stop_cleanup.h"
 
 namespace platform {
@@ -51,17 +52,24 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
   const auto old_status = fs::status(target, ec);
   const bool existed = fs::exists(old_status);
   const mode_t mode = existed ? static_cast<mode_t>(old_status.permissions()) & 07777 : 0666;
-  const std::string temp = ProcessSibling(target, ".tmp").string();
   // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
   std::optional<StopCleanup> remove_on_stop;
+  std::string temp;
   int descriptor = -1;
   {
     const StopsHeld held;
-    descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (descriptor < 0) return false;
+    // A new file of this process's own, under a name nobody could take beforehand: the folder may be
+    // open to other users.
+    const NewFile made = MakeNewSibling(target, ".tmp");
+    if (made.descriptor < 0) {
+      errno = made.error;
+      return false;
+    }
+    descriptor = made.descriptor;
+    temp = made.path.string();
     remove_on_stop.emplace([temp] { ::unlink(temp.c_str()); });
   }
-  // An existing file's mode is kept as it was, not narrowed by the umask.
+  // An existing file's mode is kept as it was, not narrowed by the umask; a new one takes the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
   // databases when the job saves them (the rename stays atomic for a stopped process).
   std::error_code absolute_error;

@@ -29,7 +29,7 @@ std::string ProcessTag(std::string_view prefix);
 void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix);
 
 // Replaces the file whole so that it survives a crash of the process or the machine: the bytes go to a
-// new file in the same folder (ProcessSibling, ".tmp"), reach the disk, and are renamed over the old
+// new file in the same folder (MakeNewSibling, ".tmp"), reach the disk, and are renamed over the old
 // file, which keeps its mode; then the folder is synced. A reader, or a process stopped at any point,
 // sees the old file or the new one, never a cut one. Leftovers of stopped writes are removed first.
 // Inside the folder of a live DeferredSync the file is not synced here but by its persist().

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/file_replace.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 
@@ -155,11 +156,8 @@ bool ReadFileBytes(std::string_view path, std::string& bytes) {
 }
 
 bool WriteFileBytes(std::string_view path, std::string_view bytes) {
-  std::ofstream out(ResolvePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  // A new file renamed into place: never written through a link or into a file another user put there.
+  return WriteFileDurably(ResolvePath(path), bytes);
 }
 
 std::string PathText(const fs::path& path) { return path.string(); }

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
@@ -547,11 +549,8 @@ bool Document::Parse(char* text, std::size_t size, pugi::xml_encoding encoding, 
 
 // Written through the file's stream, so a large document is never held a second time as one text.
 bool Document::SaveFile(std::string_view path) const {
-  std::ofstream out(ResolvePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  doc_->save(out, "  ", kSaveFlags, pugi::encoding_utf8);
-  out.close();
-  return !out.fail();
+  return WriteStreamDurably(ResolvePath(path),
+                            [this](std::ostream& out) { doc_->save(out, "  ", kSaveFlags, pugi::encoding_utf8); });
 }
 
 std::string Document::SaveToString() const {
@@ -577,10 +576,9 @@ void Document::Clear() {
 
 class DocumentFileWriter::Output {
  public:
-  explicit Output(std::string_view path) {
-    errno = 0;
-    file.open(ResolvePath(path), std::ios::binary | std::ios::trunc);
-    Check();
+  // Writes to the descriptor, which it closes; -1 (a file that could not be made) with its errno.
+  explicit Output(int descriptor, int open_error) : buffer(descriptor, std::ios::out | std::ios::binary), file(&buffer) {
+    if (descriptor < 0) error = open_error != 0 ? open_error : EIO;
   }
   // A node and everything in it, as the whole document's save writes it at that depth.
   void Whole(pugi::xml_node node, unsigned depth) {
@@ -595,12 +593,37 @@ class DocumentFileWriter::Output {
   void Check() {
     if (!file && error == 0) error = errno != 0 ? errno : EIO;
   }
-  std::ofstream file;
+  bool is_open() const { return buffer.is_open(); }
+  bool Close() {
+    errno = 0;
+    file.flush();
+    Check();
+    if (buffer.close() == nullptr) file.setstate(std::ios::badbit);
+    Check();
+    return !file.fail();
+  }
+  __gnu_cxx::stdio_filebuf<char> buffer;
+  std::ostream file;
   int error = 0;
 };
 
-DocumentFileWriter::DocumentFileWriter(Document& document, std::string_view path)
-    : doc_(document.doc_.get()), out_(std::make_unique<Output>(path)) {}
+namespace {
+int OpenForWriting(std::string_view path, int& error) {
+  const int descriptor =
+      ::open(ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  error = descriptor < 0 ? errno : 0;
+  return descriptor;
+}
+}  // namespace
+
+DocumentFileWriter::DocumentFileWriter(Document& document, std::string_view path) : doc_(document.doc_.get()) {
+  int error = 0;
+  const int descriptor = OpenForWriting(path, error);
+  out_ = std::make_unique<Output>(descriptor, error);
+}
+
+DocumentFileWriter::DocumentFileWriter(Document& document, int descriptor)
+    : doc_(document.doc_.get()), out_(std::make_unique<Output>(descriptor, EBADF)) {}
 
 DocumentFileWriter::~DocumentFileWriter() = default;
 
@@ -672,11 +695,8 @@ void DocumentFileWriter::Flush(Node finished) {
 bool DocumentFileWriter::Finish() {
   while (!open_.empty()) CloseInnermost();
   WriteChildrenBefore(doc_->root(), {}, 0);
-  if (!out_->file.is_open()) return false;
-  errno = 0;
-  out_->file.close();
-  out_->Check();
-  return !out_->file.fail();
+  if (!out_->is_open()) return false;
+  return out_->Close();
 }
 
 int DocumentFileWriter::error() const { return out_->error; }

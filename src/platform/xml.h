@@ -183,6 +183,9 @@ class DocumentFileWriter {
  public:
   // Opens the file (path as ResolvePath takes it); a file that cannot be opened shows in Finish().
   DocumentFileWriter(Document& document, std::string_view path);
+  // Writes to a file made already (a platform::NewFile), whose descriptor it takes over and closes; -1
+  // shows in Finish().
+  DocumentFileWriter(Document& document, int descriptor);
   ~DocumentFileWriter();
   DocumentFileWriter(const DocumentFileWriter&) = delete;
   DocumentFileWriter& operator=(const DocumentFileWriter&) = delete;

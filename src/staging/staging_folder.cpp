@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 
@@ -90,16 +91,20 @@ void EmptyStagingFolder(const std::filesystem::path& folder) {
   }
 }
 
-// Writes the template's bytes as the staging database, a file made as every file of this user is made
-// (its umask applies): what a user loads stays theirs, only the folder is open to others. Gives 0 when
-// every byte is written, else the operating system's reason (errno), with nothing left at `database`.
+// Writes the template's bytes as the staging database, a new file of this user's own put in place by a
+// rename: in a folder open to others, a file or link another user put at the name meanwhile is replaced,
+// never written into, and what a user loads takes their umask (only the folder is open to others).
+// Gives 0 when every byte is written, else the operating system's reason (errno), with nothing of this
+// load left in the folder.
 int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes) {
-  const int descriptor =
-      ::open(database.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (descriptor < 0) return errno;
-  int error = platform::WriteAll(descriptor, bytes) ? 0 : errno;
-  if (::close(descriptor) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(database.c_str());
+  const platform::NewFile made = platform::MakeNewSibling(database, ".tmp");
+  if (made.descriptor < 0) return made.error;
+  int error = platform::WriteAll(made.descriptor, bytes) ? 0 : errno;
+  if (::close(made.descriptor) != 0 && error == 0) error = errno;
+  if (error == 0 && platform::PlaceFile(made.path, database, platform::ExistingTarget::kReplace) !=
+                        platform::Placed::kPlaced)
+    error = errno;
+  if (error != 0) ::unlink(made.path.c_str());
   return error;
 }
 

@@ -59,8 +59,10 @@ class StagingFolderHold {
 // Empties the folder of an earlier load (the folder itself stays: it is what its window holds locked)
 // and puts a fresh copy of the template into it. Folders in it are removed with DeleteTree, which
 // deletes only inside the program's staging folder and never follows a link; a link standing where the
-// folder belongs is removed as a link. The copy is a new file that takes the user's umask (only the
-// folder is open to others); kReady means every byte of the template was written. The caller holds the
+// folder belongs is removed as a link. The copy is a new file of this user's own, written under a name
+// nobody can take beforehand and renamed into place (a file or link another user put at ztb.db
+// meanwhile is replaced, never written into); it takes the user's umask (only the folder is open to
+// others); kReady means every byte of the template was written. The caller holds the
 // folder (StagingFolderHold) while it prepares, fills and reads it. With kNotWritable, `error_number`
 // (when given) gets the operating system's reason (errno) why the folder could not be made or written.
 StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_number = nullptr);

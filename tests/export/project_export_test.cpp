@@ -1,9 +1,12 @@
 // The document and project level of an exported file on hand-built projects: value forms, party
 // headers, the project tree, the unit element's attributes, and the save.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +26,35 @@ namespace {
 using export_test::Group;
 using export_test::ProjectFixture;
 using export_test::Unit;
+
+// Files of this process hold no more than `bytes` while it lasts: a longer write is refused (EFBIG),
+// as a disk that takes no more.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_signal_ = SIG_DFL;
+};
+
+// The export's files "<target>.part..." left beside the target.
+int PartsBeside(const std::string& target) {
+  const std::filesystem::path path = platform::ResolvePath(target);
+  int parts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+    parts += entry.path().filename().string().starts_with(path.filename().string() + ".part");
+  return parts;
+}
 
 TEST(ExportValueForms, BidSecurityIsWrittenInTenThousands) {
   struct Case {
@@ -396,25 +428,27 @@ TEST_F(ProjectXml, AUnitNumberThatIsNoPlainFolderNameIsNeverRead) {
 TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
   fixture.SummaryRows({});
   ASSERT_TRUE(platform::WriteFileBytes(Target(), "earlier"));
-  // The temporary file cannot be made: a folder stands in its place.
-  std::filesystem::create_directories(platform::ResolvePath(xml_export::TemporarySaveFile(Target())) / "x");
   fixtures::ScriptedUi ui;
   auto project = fixture.Export(BidFormMode::Tender);
-  try {
-    xml_export::WriteProjectXml(*project, Target());
-    ADD_FAILURE() << "saved";
-  } catch (const xml_export::ExportSaveError& error) {
-    EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target() + ": Is a directory");
+  {
+    // The disk takes no more than a few bytes of any file of this process.
+    const FileSizeLimit limit(16);
+    try {
+      xml_export::WriteProjectXml(*project, Target());
+      ADD_FAILURE() << "saved";
+    } catch (const xml_export::ExportSaveError& error) {
+      EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target() + ": " + std::strerror(EFBIG));
+    }
   }
   std::string bytes;
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
   EXPECT_EQ(bytes, "earlier");
+  EXPECT_EQ(PartsBeside(Target()), 0);
 
-  std::filesystem::remove_all(platform::ResolvePath(xml_export::TemporarySaveFile(Target())));
   xml_export::WriteProjectXml(*project, Target());
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
   EXPECT_NE(bytes.find("<建设项目"), std::string::npos);
-  EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));
+  EXPECT_EQ(PartsBeside(Target()), 0);
 }
 
 // A target missing when it was chosen and written by someone else meanwhile is kept: the export's file
@@ -429,7 +463,7 @@ TEST_F(ProjectXml, ATargetThatAppearedWhileWritingIsKept) {
   std::string bytes;
   ASSERT_TRUE(platform::ReadFileBytes(Target(), bytes));
   EXPECT_EQ(bytes, "written meanwhile");
-  EXPECT_FALSE(platform::PathExists(xml_export::TemporarySaveFile(Target())));
+  EXPECT_EQ(PartsBeside(Target()), 0);
 }
 
 // The file an export killed before its end left beside the target goes with the next export to that

@@ -14,7 +14,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "platform/file_replace.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 
@@ -30,7 +30,7 @@ struct PackProjectArguments {
 
 // What keeps the archive from being written at `out`, told before the project is copied and packed: an
 // OUT that is a folder (which --overwrite cannot replace), or a folder that this user may not write a
-// file into (tried with the very name the archiver writes first, then removed), with the reason.
+// file into (tried with a new file beside it, then removed), with the reason.
 // Gives true when refused. A missing folder is left to the archiver, which makes it.
 bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& out) {
   std::error_code error;
@@ -38,16 +38,13 @@ bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& 
   if (error) return false;
   if (RefuseFolderOutput(options, archive)) return true;
   if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;
-  const std::filesystem::path trial = platform::ProcessSibling(archive, ".part");
-  const int descriptor = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor >= 0) {
-    ::close(descriptor);
-    ::unlink(trial.c_str());
+  const platform::NewFile trial = platform::MakeNewSibling(archive, ".part");
+  if (trial.descriptor >= 0) {
+    ::close(trial.descriptor);
+    ::unlink(trial.path.c_str());
     return false;
   }
-  const int reason = errno;
-  // One left there by an earlier pack of this process id is the archiver's to replace.
-  if (reason == EEXIST) return false;
+  const int reason = trial.error;
   RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + " into " +
                              platform::PathText(archive.parent_path()) + ": " +
                              platform::SystemReasonText(reason) + "; nothing was packed");

@@ -1,6 +1,9 @@
 #include "platform/db/failure_vfs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,8 +53,54 @@ sqlite3_vfs recorder_vfs;
 thread_local int first_open_error = 0;
 sqlite3_syscall_ptr real_open = nullptr;
 
+// The journal of this thread's last open that was refused as another user's (see OpenSideFile).
+thread_local std::string taken_side_file;
+
+int RealOpen(const char* path, int flags, int mode) {
+  return reinterpret_cast<int (*)(const char*, int, int)>(real_open)(path, flags, mode);
+}
+
+bool IsSideFile(std::string_view path) { return path.ends_with("-journal") || path.ends_with("-wal"); }
+
+// Whether a journal found at its name may be used with its database: a regular file of this user, of
+// the database's owner, or of the database's group while that group may write the database (its maker
+// could have written the database itself). Any other was put there by someone who may not write the
+// database, in a folder open to them.
+bool MayUseSideFile(int descriptor, const char* path) {
+  struct stat side {}, database {};
+  if (::fstat(descriptor, &side) != 0 || !S_ISREG(side.st_mode)) return false;
+  if (side.st_uid == ::geteuid()) return true;
+  if (::stat(DatabaseOf(path).c_str(), &database) != 0) return false;
+  return side.st_uid == database.st_uid || (side.st_gid == database.st_gid && (database.st_mode & S_IWGRP));
+}
+
+// A journal (or write-ahead log) is a name SQLite makes beside its database, in a folder other users may
+// write: it is made new (O_EXCL, no link followed), and one found at its name is used only when
+// MayUseSideFile; else (a link included) the open fails with EEXIST, naming it.
+int OpenSideFile(const char* path, int flags, int mode) {
+  flags |= O_NOFOLLOW;
+  if (flags & O_CREAT) {
+    const int made = RealOpen(path, flags | O_EXCL, mode);
+    if (made >= 0 || errno != EEXIST) return made;
+    flags &= ~O_CREAT;
+  }
+  const int descriptor = RealOpen(path, flags, mode);
+  if (descriptor >= 0 ? MayUseSideFile(descriptor, path) : errno != ELOOP) return descriptor;
+  if (descriptor >= 0) ::close(descriptor);
+  taken_side_file = path;
+  errno = EEXIST;
+  return -1;
+}
+
+// SQLite makes a new database 0644 whatever the umask; it is made as every file of this user is, 0666
+// less the umask, so that a group sharing the folder may write it too. (A journal takes its database's
+// mode from SQLite, a scratch file its own 0600: neither is given the default.)
+constexpr int kSqliteDefaultMode = 0644;
+
 int RecordingOpen(const char* path, int flags, int mode) {
-  const int descriptor = reinterpret_cast<int (*)(const char*, int, int)>(real_open)(path, flags, mode);
+  const bool side_file = path && IsSideFile(path);
+  if ((flags & O_CREAT) && !side_file && mode == kSqliteDefaultMode) mode = 0666;
+  const int descriptor = side_file ? OpenSideFile(path, flags, mode) : RealOpen(path, flags, mode);
   if (descriptor < 0 && first_open_error == 0) first_open_error = errno;
   return descriptor;
 }
@@ -156,11 +205,14 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   int opened_flags = 0;
   errno = 0;
   first_open_error = 0;
+  taken_side_file.clear();
   const int rc = real_vfs->xOpen(real_vfs, name, wrapper->real, flags, &opened_flags);
   const int error = first_open_error != 0 ? first_open_error : errno;
   if (out_flags) *out_flags = opened_flags;
   if (rc != SQLITE_OK) {
     Record(name, error, rc);
+    // A journal another user put there is told by its own name, not its database's.
+    if (!taken_side_file.empty()) last_failure = {std::exchange(taken_side_file, {}), EEXIST};
     if (wrapper->real->pMethods) wrapper->real->pMethods->xClose(wrapper->real);
     return rc;
   }

@@ -18,6 +18,7 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_reason.h"
 #include "platform/stop_cleanup.h"
 #include "platform/text.h"
 
@@ -30,12 +31,18 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   if (!program) throw HostgenError("7z not found on PATH");
   fs::path source = fs::absolute(folder);
   fs::path target = fs::absolute(archive);
-  // 7z writes a name of this process beside the target, renamed over the target once whole: a stopped
-  // pack leaves the old archive (and a leftover the next pack removes), never a cut one.
+  // 7z writes into a folder of this process's own made beside the target ("<target>.part<pid>-XXXXXX":
+  // nobody else can know or take a name in it), and the archive is renamed over the target once whole:
+  // a stopped pack leaves the old archive (and a leftover the next pack removes), never a cut one.
   platform::RemoveStoppedProcessSiblings(target, ".part");
-  const fs::path partial = platform::ProcessSibling(target, ".part");
+  const conversion::PrivateFolder beside(target.filename().string() + ".part", target.parent_path());
+  if (beside.path().empty()) {
+    const int error = errno;
+    throw HostgenError("cannot write the archive " + platform::PathText(target) + ": " +
+                       platform::SystemReasonText(error));
+  }
+  const fs::path partial = beside.path() / target.filename();
   std::error_code ec;
-  fs::remove(partial, ec);
 
   std::vector<std::string> arguments = {"a", "-t7z", "-bd", "-y"};
   if (options.password) arguments.insert(arguments.end(), {"-p", "-mhe=on"});
@@ -54,11 +61,7 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   platform::RunOptions run;
   run.environment = {{"LC_ALL", "C.UTF-8"}};
   if (options.password) run.input = *options.password + "\n";
-  // Removed on every end short of the rename, a stop by a signal included.
-  platform::StopCleanup remove_on_stop([partial] {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-  });
+  // The folder beside goes on every end, a stop by a signal included.
   platform::RunResult result = platform::RunProgram(*program, arguments, run);
   if (!result.succeeded()) {
     fs::remove(partial, ec);

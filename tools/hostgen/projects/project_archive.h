@@ -21,7 +21,8 @@ struct PackOptions {
   bool replace_existing = true;
 };
 
-// Packs folder into archive in 7z format: 7z writes "<archive>.part<pid>" beside it, renamed over the archive once
+// Packs folder into archive in 7z format: 7z writes into a folder "<archive>.part<pid>-XXXXXX" of this
+// process beside it, and the archive is renamed over the target once
 // whole (an old archive stays until then); throws HostgenError with
 // 7z's complaint when packing fails or 7z is not found.
 void PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,

@@ -1,0 +1,141 @@
+#include "platform/new_files.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <ext/stdio_filebuf.h>
+#include <string>
+#include <string_view>
+
+#include "platform/file_replace.h"
+#include "platform/paths.h"
+#include "platform/stop_cleanup.h"
+
+namespace platform {
+
+namespace {
+
+// Twelve letters or digits nobody can guess: each name drawn is new to every other process.
+std::string RandomPart() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[12];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t now = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (now > 0) got += static_cast<std::size_t>(now);
+    else if (errno != EINTR) break;
+  }
+  std::string part;
+  for (std::size_t i = 0; i < sizeof bytes; ++i) part += kLetters[bytes[i] % (sizeof kLetters - 1)];
+  return part;
+}
+
+int OpenNew(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag) {
+  NewFile made;
+  const std::filesystem::path start = ProcessSibling(target, tag);
+  // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
+  for (int draw = 0; draw < 256; ++draw) {
+    made.path = start;
+    made.path += "-" + RandomPart();
+    made.descriptor = OpenNew(made.path);
+    if (made.descriptor >= 0) return made;
+    made.error = errno;
+    if (made.error != EEXIST) break;
+  }
+  made.path.clear();
+  return made;
+}
+
+NewFile MakeNewFile(const std::filesystem::path& path) {
+  NewFile made;
+  made.path = path;
+  made.descriptor = OpenNew(path);
+  if (made.descriptor < 0) made.error = errno;
+  return made;
+}
+
+bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (from < 0) return false;
+  const NewFile made = MakeNewSibling(target, ".tmp");
+  if (made.descriptor < 0) {
+    ::close(from);
+    errno = made.error;
+    return false;
+  }
+  int error = 0;
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    if (!WriteAll(made.descriptor, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      error = errno;
+      break;
+    }
+  }
+  struct stat source_status {};
+  if (error == 0 && ::fstat(from, &source_status) == 0) {
+    const struct timespec times[2] = {source_status.st_atim, source_status.st_mtim};
+    ::futimens(made.descriptor, times);
+  }
+  ::close(from);
+  if (::close(made.descriptor) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(made.path.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return true;
+  ::unlink(made.path.c_str());
+  errno = error;
+  return false;
+}
+
+bool WriteStreamDurably(const std::filesystem::path& target, const std::function<void(std::ostream&)>& write) {
+  // A stop part-way leaves no temporary file behind (a large sample's is tens of megabytes).
+  std::optional<StopCleanup> remove_on_stop;
+  NewFile made;
+  {
+    const StopsHeld held;
+    made = MakeNewSibling(target, ".tmp");
+    if (made.descriptor < 0) {
+      errno = made.error;
+      return false;
+    }
+    remove_on_stop.emplace([path = made.path] { ::unlink(path.c_str()); });
+  }
+  int error = 0;
+  {
+    __gnu_cxx::stdio_filebuf<char> buffer(made.descriptor, std::ios::out | std::ios::binary);
+    std::ostream out(&buffer);
+    errno = 0;
+    write(out);
+    out.flush();
+    if (!out) error = errno != 0 ? errno : EIO;
+    if (error == 0 && ::fsync(made.descriptor) != 0) error = errno;
+    if (buffer.close() == nullptr && error == 0) error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0 && ::rename(made.path.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return true;
+  ::unlink(made.path.c_str());
+  errno = error;
+  return false;
+}
+
+bool GiveMadeFolderMode(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return false;
+  return ::chmod(folder.c_str(), (status.st_mode & S_ISGID) | UsualFolderMode()) == 0;
+}
+
+unsigned MadeFileMode() { return UsualFolderMode() & 0666; }
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Files and folders a command makes where other users may write too (the projects folder and a shared
+// project, TMP and its staging folders, 集成工具, the folder of an output). A name that a command makes
+// there is made new by it, never opened as found: no link is followed at it, no file another user put
+// there is written into, and a temporary name is one nobody could know or take beforehand. What is made
+// takes the user's umask and the group the folder gives (a folder whose set-group-ID bit is set gives its
+// group, and its bit to the folders made in it), as the system's own tools make files.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+namespace platform {
+
+// A file this process made new, open for writing.
+struct NewFile {
+  int descriptor = -1;               // -1 when it could not be made
+  std::filesystem::path path;        // its name, beside the target it is for
+  int error = 0;                     // errno of the failure when descriptor is -1
+};
+
+// Makes a new file beside `target` for this process to write before it takes the target's place:
+// "<target><tag><pid>-<random>" (RemoveStoppedProcessSiblings(target, tag) removes it once this process
+// no longer runs). Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
+// included, is never opened: another name is drawn. Mode 0666 less the umask. Never throws.
+NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);
+
+// Makes the file `path` new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0666 less the umask) where a name of its own
+// must be made, not one beside it; an entry already at the name, a link included, is never opened:
+// descriptor -1 and error EEXIST. Never throws.
+NewFile MakeNewFile(const std::filesystem::path& path);
+
+// Copies the file `source` over `target` through a new file (MakeNewSibling, ".tmp") renamed into the
+// target's place: whatever stood at the target, a link or another user's file, is replaced, never
+// written into. The copy takes the umask and the folder's group, not the source's mode, and keeps the
+// source's modification time. False, with errno and nothing left beside the target, when a step fails.
+bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes the file whole through `write`, which is given a stream on a new file beside the target
+// (MakeNewSibling, ".tmp"): once written and on the disk, the file is renamed over the target. A file
+// of this process for large texts that are never held whole. False, with errno and the target as it
+// was, when a step fails (the stream's failure included).
+bool WriteStreamDurably(const std::filesystem::path& target, const std::function<void(std::ostream&)>& write);
+
+// Gives a folder made private (mkdtemp: the owner's only) and then put in place the mode any folder made
+// there gets: 0777 less the umask, keeping the set-group-ID bit it took from its parent. False, with
+// errno, when it cannot be changed.
+bool GiveMadeFolderMode(const std::filesystem::path& folder);
+
+// The mode a file made now gets (0666 less the process's umask).
+unsigned MadeFileMode();
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The names a command makes in folders other users may write (TMP and its staging folders, the projects
+// folder and a project, the folder of an output), temporary names included, are made new by the command:
+// another user who plants a file or a link at such a name beforehand, or in a loop while the command
+// runs, never gets the command to write through the link or into the planted file. The other user is
+// nobody (setpriv); the test runs as root and is skipped where it cannot.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/program_folder_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlantedNamesTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  void SetUp() override {
+    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+    ProgramFolderUsersTest::SetUp();
+    ShareProgramFolder();
+  }
+
+  // Starts `sh -c SCRIPT sh ARGUMENTS...` as the other user; its process id.
+  static pid_t StartShellAsOtherUser(const std::string& script, const std::vector<std::string>& arguments) {
+    const std::string id = std::to_string(kOtherUser);
+    std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                      "/bin/sh",          "-c",            script,          "sh"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  }
+
+  // The staging database that the browse run just now named.
+  fs::path StagingNamed() const {
+    const std::size_t at = output_.rfind("staging: ");
+    if (at == std::string::npos) return {};
+    return output_.substr(at + 9, output_.find('\n', at) - at - 9);
+  }
+};
+
+// While the other user plants the staging database (mode 666) as soon as it is missing, every load under
+// umask 077 ends in a database of the loader's own that nobody else may read.
+TEST_F(PlantedNamesTest, ALoadIntoAnOpenStagingFolderStaysTheLoaders) {
+  fixtures::KdxmlIo strict;
+  strict.umask = 077;
+  ASSERT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
+  const fs::path database = StagingNamed();
+  ASSERT_TRUE(fs::is_regular_file(database)) << output_;
+  const fs::path stop = File("stop-planting");
+  const pid_t planter =
+      StartShellAsOtherUser("exec 2>/dev/null; umask 0; set -C; while [ ! -e \"$2\" ]; do true > \"$1\"; done; exit 0",
+                            {database.string(), stop.string()});
+  ASSERT_GT(planter, 0);
+  for (int load = 0; load < 20; ++load) {
+    SCOPED_TRACE(load);
+    EXPECT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
+    struct stat status {};
+    ASSERT_EQ(::lstat(database.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 077, 0u) << std::oct << status.st_mode;
+  }
+  fixtures::WriteFile(stop, "");
+  EXPECT_EQ(fixtures::WaitKdxml(planter), 0);
+}
+
+// Each name a command makes (the final name where it is not removed first, else the temporary name it
+// writes before its rename, which holds its process id) planted just as the command starts: as a link
+// to a file of the command's user, and as a file of the other user. Neither is written: the command
+// does its work, the linked file and the planted file keep their bytes.
+TEST_F(PlantedNamesTest, NoNameACommandMakesIsTakenBeforehand) {
+  ASSERT_EQ(OnRoot({"import", File("t.gxzb"), "--project-no", "P"}), 0) << output_;
+  ASSERT_EQ(OnRoot({"host-recalc", "P"}), 0) << output_;
+  const fs::path project = Root() / "用户文件" / "P";
+  const fs::path out = scratch_.path() / "out";
+  fs::create_directory(out);
+  fs::permissions(out, static_cast<fs::perms>(0777));
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;
+    std::function<fs::path(pid_t)> planted;  // the name made, for the command's process id
+  };
+  const auto with_pid = [](fs::path name, std::string tag) {
+    return [name, tag](pid_t pid) { return fs::path(name.string() + tag + std::to_string(pid)); };
+  };
+  const Case cases[] = {
+      {"a sample's temporary file", {"make-sample", (out / "s.gxzb").string(), "--overwrite"}, with_pid(out / "s.gxzb", ".tmp")},
+      {"000.GC's temporary file",
+       {"--root", Root().string(), "project-archive", "P", "--set", "施工单位=某建筑公司"},
+       with_pid(project / "000.GC", ".tmp")},
+      {"an export's temporary file",
+       {"--root", Root().string(), "export", "P", (out / "e.xml").string(), "--kind", "tender", "--continue",
+        "--overwrite"},
+       with_pid(out / "e.xml", ".part")},
+      {"an archive's temporary file",
+       {"--root", Root().string(), "pack-project", "P", (out / "p.V17").string(), "--overwrite"},
+       with_pid(out / "p.V17", ".part")},
+  };
+  const fs::path mine = scratch_.path() / "mine.txt";
+  const fs::path theirs_kept = scratch_.path() / "theirs-kept.txt";
+  for (const Case& c : cases) {
+    for (const bool as_link : {true, false}) {
+      SCOPED_TRACE(c.name + (as_link ? ", planted as a link" : ", planted as another user's file"));
+      fixtures::WriteFile(mine, "the user's own file");
+      fs::remove(theirs_kept);
+      fixtures::KdxmlIo io;
+      io.output = scratch_.path() / "output.txt";
+      io.directory = scratch_.path();
+      const int pid = fixtures::StartKdxml(c.command, io);
+      ASSERT_GT(pid, 0);
+      // Planted before the program gets to the name (it has only just started).
+      const fs::path name = c.planted(pid);
+      if (as_link) {
+        fs::create_symlink(mine, name);
+      } else {
+        fixtures::WriteFile(name, "another user's file");
+        ASSERT_EQ(::chown(name.c_str(), kOtherUser, kOtherUser), 0);
+        fs::permissions(name, static_cast<fs::perms>(0666));
+        fs::create_hard_link(name, theirs_kept);
+      }
+      EXPECT_EQ(fixtures::WaitKdxml(pid), 0) << fixtures::ReadFile(io.output);
+      EXPECT_EQ(fixtures::ReadFile(mine), "the user's own file");
+      if (!as_link) {
+        EXPECT_EQ(fixtures::ReadFile(theirs_kept), "another user's file");
+      }
+      std::error_code ignored;
+      fs::remove(name, ignored);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "platform/new_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixtures/scratch_folder.h"
+#include "platform/db/connection.h"
+#include "platform/db/error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process's umask for the scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+// A temporary name is drawn anew each time, never the one a link or another file holds, and the file
+// takes the umask.
+TEST(MakeNewSibling, MakesANameNobodyHeldWithTheUmask) {
+  fixtures::ScratchFolder scratch;
+  const fs::path target = scratch.path() / "a.ini";
+  const Umask mask(027);
+  const platform::NewFile first = platform::MakeNewSibling(target, ".tmp");
+  const platform::NewFile second = platform::MakeNewSibling(target, ".tmp");
+  ASSERT_GE(first.descriptor, 0);
+  ASSERT_GE(second.descriptor, 0);
+  ::close(first.descriptor);
+  ::close(second.descriptor);
+  EXPECT_NE(first.path, second.path);
+  EXPECT_TRUE(first.path.filename().string().starts_with("a.ini.tmp" + std::to_string(::getpid()) + "-"))
+      << first.path;
+  EXPECT_EQ(ModeOf(first.path), 0640u);
+
+  // A name of its own is made only where nothing is: a link there is never followed.
+  fixtures::WriteFile(scratch.path() / "mine", "mine");
+  fs::create_symlink(scratch.path() / "mine", scratch.path() / "taken");
+  const platform::NewFile refused = platform::MakeNewFile(scratch.path() / "taken");
+  EXPECT_EQ(refused.descriptor, -1);
+  EXPECT_EQ(refused.error, EEXIST);
+  EXPECT_EQ(fixtures::ReadFile(scratch.path() / "mine"), "mine");
+}
+
+// A copy replaces a link at the target, and whatever it names keeps its bytes; the copy takes the umask,
+// not the source's mode, and keeps the source's date.
+TEST(CopyFileAnew, ReplacesWhatStandsAtTheTarget) {
+  fixtures::ScratchFolder scratch;
+  const fs::path source = scratch.path() / "template.db", target = scratch.path() / "copy.db",
+                 mine = scratch.path() / "mine";
+  fixtures::WriteFile(source, "template bytes");
+  fs::permissions(source, static_cast<fs::perms>(0600));
+  fixtures::WriteFile(mine, "mine");
+  fs::create_symlink(mine, target);
+  const Umask mask(002);
+  ASSERT_TRUE(platform::CopyFileAnew(source, target));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+  EXPECT_EQ(fixtures::ReadFile(target), "template bytes");
+  EXPECT_EQ(fixtures::ReadFile(mine), "mine");
+  EXPECT_EQ(ModeOf(target), 0664u);
+  EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A journal at a database's side that a link or another user holds is never written: the write is
+// refused naming the journal, and the linked file and the planted one keep their bytes.
+TEST(DatabaseJournal, OneAnotherUserPlantedIsRefusedNamingIt) {
+  fixtures::ScratchFolder scratch;
+  const fs::path database = scratch.path() / "ztb.db", journal = scratch.path() / "ztb.db-journal";
+  {
+    platform::db::Connection connection;
+    connection.open(database.string());
+    connection.exec("CREATE TABLE t(x)");
+  }
+  fixtures::WriteFile(scratch.path() / "mine", "mine");
+  struct Case {
+    const char* planted;
+    bool other_user;
+  };
+  for (const Case& c : {Case{"a link", false}, Case{"another user's file", true}}) {
+    SCOPED_TRACE(c.planted);
+    if (c.other_user && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+    std::error_code ignored;
+    fs::remove(journal, ignored);
+    if (c.other_user) {
+      fixtures::WriteFile(journal, "");
+      ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+      fs::permissions(journal, static_cast<fs::perms>(0666));
+    } else {
+      fs::create_symlink(scratch.path() / "mine", journal);
+    }
+    platform::db::Connection connection;
+    try {
+      connection.open(database.string());
+      connection.exec("INSERT INTO t VALUES (1)");
+      ADD_FAILURE() << "written";
+    } catch (const platform::db::DbError& error) {
+      EXPECT_NE(std::string(error.what()).find(journal.string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(fixtures::ReadFile(scratch.path() / "mine"), "mine");
+    if (c.other_user) {
+      EXPECT_EQ(fs::file_size(journal), 0u);
+    }
+  }
+}
+
+}  // namespace
