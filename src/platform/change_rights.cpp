@@ -65,13 +65,16 @@ Verdict ReplaceEntry(const fs::path& entry) {
   return std::nullopt;
 }
 
-Verdict WriteFile(const fs::path& file) {
+// A file written where it stands; `mode_set`: its mode is set too, which only its owner may.
+Verdict WriteFile(const fs::path& file, bool mode_set) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) {
     if (errno == ENOENT) return MakeEntries(file.parent_path());
     return errno == EACCES ? Unreachable(file) : std::nullopt;
   }
   if (!May(file, W_OK)) return Forbidden(file, "write");
+  if (mode_set && ::stat(file.c_str(), &status) == 0 && ::geteuid() != 0 && ::geteuid() != status.st_uid)
+    return Forbidden(file, "write");
   return std::nullopt;
 }
 
@@ -109,7 +112,9 @@ Verdict RemoveTree(const fs::path& folder) {
 Verdict Judge(const PlannedChange& planned) {
   switch (planned.change) {
     case Change::kWriteFile:
-      return WriteFile(planned.path);
+      return WriteFile(planned.path, false);
+    case Change::kCopyOver:
+      return WriteFile(planned.path, true);
     case Change::kMakeEntries:
       return MakeEntries(planned.path);
     case Change::kReplaceEntry:
