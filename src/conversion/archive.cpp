@@ -310,10 +310,14 @@ std::string FileNameOf(std::string_view path) {
 
 // Copies the folder from into to (made here) as it stands: folders with their permissions, files with
 // their bytes, permissions and dates, links as links (never followed). "" when all of it was copied,
-// else which file failed and why.
-std::string CopyTree(const fs::path& from, const fs::path& to) {
-  auto failure = [](const fs::path& path, int error) {
-    return "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(error);
+// else which file failed and why; a full disk names the folder `beside` (where the user sees the copy
+// made: the private folder's parent), whose disk is full.
+std::string CopyTree(const fs::path& from, const fs::path& to, const fs::path& beside) {
+  auto failure = [&to, &beside](const fs::path& path, int error) {
+    const int cause = platform::CopyFailureCause(error, to);
+    return "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(cause) +
+           (cause == ENOSPC ? "（文件夹 " + platform::ShownPath(platform::PathText(beside)) + " 所在的磁盘已满）"
+                            : std::string());
   };
   std::error_code ec;
   const fs::file_status folder = fs::symlink_status(from, ec);
@@ -329,7 +333,7 @@ std::string CopyTree(const fs::path& from, const fs::path& to) {
     if (fs::is_symlink(status)) {
       fs::copy_symlink(source, copy, ec);
     } else if (fs::is_directory(status)) {
-      if (std::string inner = CopyTree(source, copy); !inner.empty()) return inner;
+      if (std::string inner = CopyTree(source, copy, beside); !inner.empty()) return inner;
     } else if (fs::is_regular_file(status)) {
       fs::copy_file(source, copy, ec);
       if (!ec) fs::permissions(copy, status.permissions(), ec);
@@ -529,7 +533,7 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
     if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
   if (over_copy) {
     const fs::path copy = staging_->path() / target_.filename();
-    if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
+    if (std::string failure = CopyTree(target_, copy, target_.parent_path()); !failure.empty()) return {false, failure, true};
     // The conflict lies in the copy of the target: it is told as the target's.
     if (std::string conflict = MoveConflict(project, copy); !conflict.empty())
       return refuse(TellAsOriginal(std::move(conflict), copy, target_));
@@ -544,7 +548,7 @@ UnpackOutcome StagedProject::CopyTarget() {
   if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
   if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path copy = staging_->path() / target_.filename();
-  if (std::string failure = CopyTree(target_, copy); !failure.empty()) return {false, failure, true};
+  if (std::string failure = CopyTree(target_, copy, target_.parent_path()); !failure.empty()) return {false, failure, true};
   project_ = copy;
   return {true, {}};
 }

@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "common/ini.h"
+#include "common/project_rights.h"
 #include "conversion/conversion_error.h"
 #include "conversion/conversion_job.h"
 #include "conversion/job_texts.h"
@@ -90,6 +91,11 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
     outcome.kept_existing = true;
     throw ConversionError(kept);
   }
+  // The old project goes whole once the new one is in its place: only a user who may remove all of it
+  // replaces it.
+  if (replace)
+    if (const std::optional<std::string> refusal = ProjectChangesRefusal(target_path, ProjectReplacedWhole(target_path)))
+      throw ConversionError(*refusal);
   // Unpacked and converted beside the target, then put in its place whole (an existing project goes
   // only then).
   StagedProject staged(target);

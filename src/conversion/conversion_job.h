@@ -37,6 +37,9 @@ struct ConversionRequest {
   // the folder as the upgrade left it is shown (before the end is told; may be empty).
   std::vector<ListedProject> rows;
   std::function<void(const std::vector<ListedProject>&)> show_relisted;
+  // A chosen row this user may not upgrade whole (another user's project) is passed over, named in the
+  // outcome, while the others are upgraded; without it, such a row refuses the upgrade before it starts.
+  bool pass_over_unchangeable = false;
 
   // The import: the archive and the folder that receives its project.
   std::string archive;
@@ -52,10 +55,13 @@ struct ConversionRequest {
 struct ConversionOutcome {
   bool ran = false;        // the job went to its end ("升级完成！", the import's "导入成功")
   bool cancelled = false;  // the user cancelled the quantity rule: nothing was changed
-  // The upgrade: the rows chosen, those upgraded, those it changed nothing in (upgraded before), those
-  // left alone (a broken archive, an archive gone since the listing, a half-built project; each was
-  // told), and the row at which an error stopped the walk.
+  // The upgrade: the rows chosen (those passed over apart), those upgraded, those it changed nothing in
+  // (upgraded before), those left alone (a broken archive, an archive gone since the listing, a
+  // half-built project; each was told), and the row at which an error stopped the walk. Before the
+  // walk, the chosen rows this user may not upgrade whole are passed over (pass_over_unchangeable),
+  // each as "NAME (owner USER)", untouched.
   std::vector<std::string> chosen;
+  std::vector<std::string> passed_over;
   std::vector<std::string> upgraded;
   std::vector<std::string> unchanged;
   std::vector<std::string> skipped;
@@ -66,8 +72,9 @@ struct ConversionOutcome {
   bool kept_existing = false;  // the import: a project was there already and was not replaced
   std::string error;  // the text of what stopped the job or refused it, as shown
 
-  // The job did its work, or was cancelled before it changed anything, and told no error.
-  bool succeeded() const { return error.empty() && skipped.empty(); }
+  // The job did its work on every row chosen, or was cancelled before it changed anything, and told no
+  // error.
+  bool succeeded() const { return error.empty() && skipped.empty() && passed_over.empty(); }
 };
 
 // The projects (folders with 000.gc, whose [工程档案] 工程号 is set to the folder's name) and the
@@ -84,11 +91,15 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 // project is told and skipped; an error (a unit that cannot be read, a full disk, an archive that
 // cannot be deleted) stops the walk and is shown; so does a project that another command holds beyond
 // the lock's wait (its wait and its refusal told through platform/lock_notes.h). At the end the folder
-// is listed again and "升级完成！" shown.
+// is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked to be one
+// this user may upgrade whole (ProjectChangesRefusal: the project replaced and removed, an archive
+// removed): one that is not refuses the upgrade naming what is in the way, or is passed over.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 
 // Imports request.archive into request.target_folder: the archive's project is unpacked, every unit
-// upgraded under the rule picked, and put in place whole. Shows what refused it or "导入成功".
+// upgraded under the rule picked, and put in place whole. A project of the same name is replaced only
+// when agreed and when this user may remove it whole (ProjectChangesRefusal), checked before the
+// unpack. Shows what refused it or "导入成功".
 ConversionOutcome ImportProjectArchive(const ConversionRequest& request);
 
 // The rule picked in the quantity-decimals dialog (TFormGcl), `preset` preselected; nullopt when

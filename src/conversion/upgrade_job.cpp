@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/files.h"
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/progress_window.h"
+#include "common/project_rights.h"
 #include "common/text_helpers.h"
 #include "conversion/conversion_error.h"
 #include "conversion/conversion_job.h"
@@ -34,6 +37,13 @@ bool IsUpgradedVersion(std::string_view version) {
 
 bool IsArchiveName(std::string_view name) {
   return name.find(".V16") != std::string_view::npos || name.find(".V17") != std::string_view::npos;
+}
+
+// The archive's name without its version extension: the name of the project folder it upgrades.
+std::string ArchiveBase(const std::string& name) {
+  std::string base = name;
+  ReplaceAll(base, name.substr(name.rfind('.')), "");
+  return base;
 }
 
 class ProgressShown {
@@ -75,9 +85,7 @@ class Upgrade {
     const std::optional<platform::FileLock> archive_lock = LockIfThere(archive);
     if (!archive_lock || !platform::FileExists(archive))
       return Skip("压缩包 " + platform::ShownPath(archive) + " 在列出工程之后已不存在，未升级。");
-    const std::string extension = name.substr(name.rfind('.'));
-    std::string base = name;
-    ReplaceAll(base, extension, "");
+    const std::string base = ArchiveBase(name);
     if (!platform::IsPlainName(base)) return Skip(BadArchiveText("“" + name + "”去掉扩展名后没有文件夹名"));
     // Unpacked over a copy of the project folder (the user's files in it stay), upgraded there, then
     // put in the folder's place whole; the archive goes only then.
@@ -180,7 +188,48 @@ class Upgrade {
   UpgradeContext context_;
 };
 
-void Walk(const ConversionRequest& request, ConversionOutcome& outcome) {
+// The project folder a row upgrades (an archive's: the folder of its name without the extension).
+std::filesystem::path RowProject(const ConversionRequest& request, const std::string& name) {
+  return platform::ResolvePath(request.projects_folder + "\\" + (IsArchiveName(name) ? ArchiveBase(name) : name));
+}
+
+// What the upgrade of a row changes: a folder replaced whole by its upgraded copy; an archive removed
+// once its project has replaced the folder of its name, when there is one.
+std::vector<platform::PlannedChange> RowChanges(const ConversionRequest& request, const std::string& name) {
+  const std::filesystem::path project = RowProject(request, name);
+  if (!IsArchiveName(name)) return ProjectReplacedWhole(project);
+  std::vector<platform::PlannedChange> changes{
+      {platform::Change::kReplaceEntry, platform::ResolvePath(request.projects_folder + "\\" + name)}};
+  std::error_code error;
+  if (platform::IsPlainName(ArchiveBase(name)) && std::filesystem::exists(std::filesystem::symlink_status(project, error)))
+    for (const platform::PlannedChange& change : ProjectReplacedWhole(project)) changes.push_back(change);
+  return changes;
+}
+
+// The chosen rows checked before anything is copied: a row this user may not upgrade whole is passed
+// over (request.pass_over_unchangeable) and named once, or refuses the upgrade (false, the refusal
+// shown and kept in the outcome). The rows passed over by name in `passed`.
+bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed) {
+  for (const ListedProject& row : request.rows) {
+    if (!row.chosen) continue;
+    const std::filesystem::path project = RowProject(request, row.number);
+    const std::optional<std::string> refusal = ProjectChangesRefusal(project, RowChanges(request, row.number));
+    if (!refusal) continue;
+    if (!request.pass_over_unchangeable) {
+      outcome.error = *refusal;
+      platform::ui::ShowMessage(outcome.error);
+      return false;
+    }
+    passed.insert(row.number);
+    outcome.passed_over.push_back(WithOwner(row.number, project));
+  }
+  std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  if (!outcome.passed_over.empty())
+    platform::ui::ShowMessage("passed over, this user may not upgrade them whole: " + JoinText(outcome.passed_over, ", "));
+  return true;
+}
+
+void Walk(const ConversionRequest& request, const std::set<std::string>& passed, ConversionOutcome& outcome) {
   // A V17 host only stamps: no quantity is rounded, so no rule is asked.
   std::string rule;
   if (!request.host_is_v17) {
@@ -196,7 +245,7 @@ void Walk(const ConversionRequest& request, ConversionOutcome& outcome) {
   int row = 0;
   for (const ListedProject& project : request.rows) {
     progress.Step(++row);
-    if (!project.chosen) continue;
+    if (!project.chosen || passed.count(project.number) != 0) continue;
     outcome.stopped_at = project.number;
     switch (upgrade.Row(project.number, project.rule)) {
       case RowResult::kUpgraded:
@@ -227,7 +276,9 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   for (const ListedProject& project : request.rows)
     if (project.chosen) outcome.chosen.push_back(project.number);
   try {
-    Walk(request, outcome);
+    std::set<std::string> passed;
+    if (!CheckChosenRows(request, outcome, passed)) return outcome;
+    Walk(request, passed, outcome);
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);
     if (request.show_relisted) request.show_relisted(relisted);

@@ -4,7 +4,9 @@
 // sections and reports empty features, missing sheets and doubled sheets.
 #pragma once
 
+#include <filesystem>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "export/export_checks.h"
@@ -27,6 +29,11 @@ std::span<const FeatureSheetKind> FeatureSheetKinds();
 const FeatureSheetKind* FeatureSheetKindOf(std::string_view unit_kind);
 
 inline constexpr std::string_view kOverviewSectionSuffix = "_概况";
+
+// The units' 000.GC files that RefreshProjectFeatures may rewrite in the project in `project_dir` (those of
+// the six kinds, each replaced through a new file), for a check of this user's rights before the
+// export; none when the project's summary cannot be read.
+std::vector<std::filesystem::path> FeatureArchivesRefreshed(const std::filesystem::path& project_dir);
 
 // Rewrites [工程概况] and [工程特征] of every unit of the six kinds from its sheet (cell texts as they
 // stand, placeholders included; a line break becomes a blank on the way into the INI file), then

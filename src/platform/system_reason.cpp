@@ -1,5 +1,8 @@
 #include "platform/system_reason.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +24,16 @@ std::string SystemReasonText(int error_number) {
     default:
       return std::strerror(error_number);
   }
+}
+
+int CopyFailureCause(int error_number, const std::filesystem::path& into) {
+  if (error_number != EIO) return error_number;
+  struct statvfs disk {};
+  if (::statvfs(into.c_str(), &disk) != 0) return error_number;
+  // Root may fill the blocks a file system keeps back for it.
+  const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+  constexpr unsigned long long kNoRoom = 1 << 20;
+  return blocks * disk.f_frsize < kNoRoom ? ENOSPC : error_number;
 }
 
 }  // namespace platform

@@ -5,9 +5,15 @@
 // read-only; a full disk is a small file system mounted on TMP (root only).
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -119,6 +125,110 @@ TEST_F(TrueCauseTest, AFullDiskUnderTheStagingFolderIsToldAsSuch) {
       EXPECT_EQ(output_.find("staging: "), std::string::npos) << output_;
       EXPECT_EQ(output_.find("模板库"), std::string::npos) << output_;
     }
+  }
+}
+
+// Gives the tree to `user` alone: folders `folder_mode`, files `file_mode`.
+void GiveTo(const fs::path& tree, unsigned user, unsigned folder_mode, unsigned file_mode) {
+  auto give = [&](const fs::path& path) {
+    ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path;
+    fs::permissions(path, static_cast<fs::perms>(fs::is_directory(path) ? folder_mode : file_mode));
+  };
+  give(tree);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) give(entry.path());
+}
+
+// Fills the file system of `folder` but for `room` bytes.
+void FillBut(const fs::path& folder, std::uintmax_t room) {
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
+  const std::uintmax_t free = static_cast<std::uintmax_t>(disk.f_bfree) * disk.f_frsize;
+  ASSERT_GT(free, room);
+  fixtures::WriteFile(folder / "filler", std::string(free - room, 'x'));
+}
+
+// Another user's project, and a full disk, are told as what they are: B's recalculation of A's
+// project says that B may not write it and whose it is (not a copy it could not make); B's upgrade of
+// A's private project says that it is there and B may not read it (not that there is none); a copy of
+// a project onto a full disk says the disk is full and names the project and the folder on that disk
+// (not the private copy, not an I/O error).
+TEST_F(TrueCauseTest, AnotherUsersProjectAndAFullDiskAreToldAsSuch) {
+  constexpr unsigned kOwner = 4100;  // A: a user the system knows by number only
+  const fs::path projects = Root() / "用户文件";
+  const std::string owner = "(owner " + std::to_string(kOwner) + ")";
+  const fs::path full_tmp = scratch_.path() / "full-tmp";
+  struct Case {
+    const char* name;
+    bool as_other_user;
+    std::function<std::unique_ptr<e2e::TmpfsMount>()> set_up;  // a full disk, when the case needs one
+    std::vector<std::string> command;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> said;
+    std::vector<std::string> unsaid;
+  };
+  const Case cases[] = {
+      {"another user's project recalculated",
+       true,
+       [&] {
+         GiveTo(projects / "P", kOwner, 0755, 0644);
+         return nullptr;
+       },
+       {"host-recalc", "P"},
+       {},
+       {"this user may not write project P " + owner, (projects / "P").string()},
+       {"cannot copy"}},
+      {"another user's private project upgraded",
+       true,
+       [&] {
+         EXPECT_EQ(Run({"make-project", (projects / "PRIV").string(), "--version", "V2010", "--units", "1", "--items", "3"}), 0);
+         GiveTo(projects / "PRIV", kOwner, 0700, 0600);
+         return nullptr;
+       },
+       {"convert", "upgrade", "PRIV", "--host-version", "16", "--rule", "国标"},
+       {},
+       {(projects / "PRIV").string() + " " + owner, "this user may not read"},
+       {"no project PRIV"}},
+      {"a project packed through a full temporary folder",
+       false,
+       [&] { return std::make_unique<e2e::TmpfsMount>(full_tmp, 64 * 1024, false); },
+       {"pack-project", "P", File("pa.V17")},
+       {{"TMPDIR", full_tmp.string()}},
+       {platform::SystemReasonText(ENOSPC), (projects / "P").string(), "the disk of " + full_tmp.string() + " is full"},
+       {"kdxml-pack-", std::strerror(EIO)}},
+      {"a project upgraded on a full program disk",
+       false,
+       [&] {
+         auto mount = std::make_unique<e2e::TmpfsMount>(projects, 4 << 20, false);
+         if (!mount->mounted()) return mount;
+         EXPECT_EQ(Run({"make-project", (projects / "OLD").string(), "--version", "V2010", "--units", "1", "--items", "3"}), 0);
+         // The listing records each project's number before the disk fills.
+         EXPECT_EQ(OnRoot({"convert", "list"}), 0) << output_;
+         FillBut(projects, 16 * 1024);
+         return mount;
+       },
+       {"convert", "upgrade", "OLD", "--host-version", "16", "--rule", "国标"},
+       {},
+       {platform::SystemReasonText(ENOSPC), (projects / "OLD").string(),
+        "文件夹 " + projects.string() + " 所在的磁盘已满"},
+       {".kdxml-unpack", platform::SystemReasonText(EIO)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_other_user && !CanRunAsOtherUser()) {
+      std::cout << "skipped " << c.name << ": needs root and setpriv to run a command as another user\n";
+      continue;
+    }
+    const std::unique_ptr<e2e::TmpfsMount> mount = c.set_up();
+    if (mount && !mount->mounted()) {
+      std::cout << "skipped " << c.name << ": no file system can be mounted here (needs root)\n";
+      continue;
+    }
+    fixtures::KdxmlIo io;
+    io.environment = c.environment;
+    if (c.as_other_user) io.user = kOtherUser;
+    EXPECT_EQ(OnRoot(c.command, io), 1) << output_;
+    for (const std::string& said : c.said) EXPECT_NE(output_.find(said), std::string::npos) << said << "\n" << output_;
+    for (const std::string& unsaid : c.unsaid) EXPECT_EQ(output_.find(unsaid), std::string::npos) << unsaid << "\n" << output_;
   }
 }
 

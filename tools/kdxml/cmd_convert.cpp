@@ -1,5 +1,8 @@
 // kdxml convert: the conversion's three jobs (the project list, the upgrade in place, the import of an
 // archive of the other host version) called with the request the options give.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/project_rights.h"
 #include "common/text_helpers.h"
 #include "conversion/conversion_job.h"
 #include "conversion/upgrade_context.h"
@@ -182,6 +186,26 @@ bool RefuseTargetFolder(HostOptions& options, const ConvertOptions& convert) {
          RefuseHostFile(options, {given / base, "the project folder"});
 }
 
+// Among the names not listed in `folder`, those that are there but this user may not read (another
+// user's private project, whose 000.gc no listing can see): refused naming them and their owner, as the
+// import names a number taken by such a project; true when refused.
+bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> unreadable;
+  for (const std::string& name : names) {
+    if (!platform::IsPlainName(name)) continue;
+    const std::filesystem::path entry = platform::ResolvePath(folder + "/" + name);
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, error)) &&
+        ::faccessat(AT_FDCWD, entry.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+      unreadable.push_back(WithOwner(platform::PathText(entry), entry));
+  }
+  if (unreadable.empty()) return false;
+  RefuseCommand(options, (unreadable.size() == 1 ? "project " : "projects ") + JoinText(unreadable, ", ") +
+                             (unreadable.size() == 1 ? " is one" : " are ones") +
+                             " this user may not read: nothing was upgraded");
+  return true;
+}
+
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
 // anything runs; afterwards the projects upgraded are named, and when the upgrade stopped at one,
 // those it upgraded before it and those it left alone.
@@ -192,6 +216,7 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     if (std::none_of(request.rows.begin(), request.rows.end(),
                      [&](const conversion::ListedProject& row) { return row.number == name; }))
       unknown.push_back(name);
+  if (RefuseUnreadableProjects(options, request.projects_folder, unknown)) return false;
   if (!unknown.empty()) {
     RefuseCommand(options, "no project " + JoinText(unknown, ", ") + " in " + request.projects_folder +
                                " to upgrade (convert list shows what is there)");
@@ -199,20 +224,27 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
   }
   for (conversion::ListedProject& row : request.rows)
     row.chosen = convert.all || std::find(convert.names.begin(), convert.names.end(), row.number) != convert.names.end();
+  // --all upgrades the projects this user may upgrade; a named project it may not refuses the upgrade.
+  request.pass_over_unchangeable = convert.all;
 
   const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
   const std::vector<std::string>& chosen = outcome.chosen;
+  const std::string passed_over =
+      outcome.passed_over.empty() ? "" : "; passed over, this user may not upgrade them: " + JoinText(outcome.passed_over, ", ");
   if (outcome.ran) {
     // Only what was upgraded is named so; a project left alone (its message was shown) is noted apart.
-    // A project upgraded before, which the upgrade left as it was, is named apart.
+    // A project upgraded before, which the upgrade left as it was, is named apart. With projects passed
+    // over, the line of what was upgraded comes last and names them too.
     const std::vector<std::string>& upgraded = outcome.upgraded;
-    if (!upgraded.empty() || outcome.unchanged.empty())
-      std::cout << "upgraded " << upgraded.size() << (upgraded.size() == 1 ? " project" : " projects")
-                << " in " << request.projects_folder
-                << (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", ")) << '\n';
+    const std::string upgraded_line =
+        "upgraded " + std::to_string(upgraded.size()) + (upgraded.size() == 1 ? " project" : " projects") + " in " +
+        request.projects_folder + (upgraded.empty() ? "" : ": " + JoinText(upgraded, ", "));
+    if (passed_over.empty() && (!upgraded.empty() || outcome.unchanged.empty()))
+      std::cout << upgraded_line << '\n';
     if (!outcome.unchanged.empty())
       std::cout << "nothing to change, already upgraded: " << JoinText(outcome.unchanged, ", ") << '\n';
     if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
+    if (!passed_over.empty()) std::cout << upgraded_line << passed_over << '\n';
   } else if (!outcome.stopped_at.empty()) {
     // Only what the walk changed is named upgraded; the rows before the stop that it did not change
     // (upgraded before, or told and skipped) are named left alone.
@@ -229,7 +261,7 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
          (outcome.upgraded.empty() ? "; no project was upgraded before it"
                                    : "; upgraded before it: " + JoinText(outcome.upgraded, ", ")) +
          (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")) +
-         (not_reached.empty() ? "" : "; not reached: " + JoinText(not_reached, ", ")));
+         (not_reached.empty() ? "" : "; not reached: " + JoinText(not_reached, ", ")) + passed_over);
   }
   return outcome.succeeded();
 }

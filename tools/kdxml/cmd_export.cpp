@@ -9,6 +9,7 @@
 
 #include "common/bid_form_mode.h"
 #include "export/export_job.h"
+#include "export/project_features.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_hints.h"
@@ -139,6 +140,10 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The export refreshes the units' 000.GC: it writes the project.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
+    std::vector<platform::PlannedChange> refreshed;
+    for (const std::filesystem::path& archive : xml_export::FeatureArchivesRefreshed(*project))
+      refreshed.push_back({platform::Change::kReplaceEntry, archive});
+    if (RefuseProjectChanges(options, *project, refreshed)) return refused();
     // The export reads the tables the host's recalculation writes: a project without them is told so
     // first, and no check or export runs on it.
     if (HintRecalculation(options, *project, export_options->number)) return refused();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/project_rights.h"
 #include "common/text_helpers.h"
 #include "hostgen/common/catalog.h"
 #include "hostgen/recalc/host_recalc.h"
@@ -54,6 +55,8 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
                                        MarkedProject::kLeftToTheJob);
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
+    if (const auto refusal = ProjectChangesRefusal(project, hostgen::RecalculationChanges(project, recalc)))
+      return refuse(*refusal);
     try {
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
       if (recalc_options->json) {

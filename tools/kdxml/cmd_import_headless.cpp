@@ -74,6 +74,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
       return;
     // The units of the project the import replaces, as its records stand before the import rewrites them.
     const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();
+    // A project this user may not change whole is refused before its first change.
+    if (replacing && RefuseProjectChanges(options, project, ReimportChanges(project, replaced_units))) return;
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");
     platform::ui::BatchBackend batch;
     HostUi ui(batch);

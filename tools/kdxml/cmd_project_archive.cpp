@@ -43,6 +43,9 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
                         archive_options->settings.empty() ? ProjectUse::kRead : ProjectUse::kWrite);
     if (!project) return;
     const std::string archive = platform::PathText(*project / "000.GC");
+    // The keys go into the 000.GC through a new file renamed over it.
+    const platform::PlannedChange replaced{platform::Change::kReplaceEntry, platform::ResolvePath(archive)};
+    if (!archive_options->settings.empty() && RefuseProjectChanges(options, *project, {&replaced, 1})) return;
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& setting : archive_options->settings) {
       const auto equals = setting.find('=');

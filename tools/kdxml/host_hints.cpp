@@ -1,6 +1,5 @@
 #include "kdxml/host_hints.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "platform/change_rights.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 
@@ -136,26 +136,10 @@ void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>&
 
 namespace {
 
-// Whether this user may delete `folder` with all it holds: write to its parent (a sticky parent only for
-// the owner of one of them) and to every folder in it, and read them.
+// Whether this user may delete `folder` with all it holds (platform::FirstForbiddenChange).
 bool MayRemoveFolder(const std::filesystem::path& folder) {
-  const auto may_empty = [](const std::filesystem::path& path) {
-    return ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
-  };
-  const std::filesystem::path parent = folder.parent_path();
-  struct stat above {};
-  struct stat own {};
-  if (::access(parent.c_str(), W_OK | X_OK) != 0 || ::stat(parent.c_str(), &above) != 0 ||
-      ::lstat(folder.c_str(), &own) != 0)
-    return false;
-  const uid_t user = ::geteuid();
-  if ((above.st_mode & S_ISVTX) && user != 0 && user != above.st_uid && user != own.st_uid) return false;
-  if (!may_empty(folder)) return false;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error))
-    if (it->is_directory(error) && !it->is_symlink(error) && !may_empty(it->path())) return false;
-  return !error;
+  const platform::PlannedChange removed{platform::Change::kRemoveTree, folder};
+  return !platform::FirstForbiddenChange({&removed, 1});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/import_marker.h"
+#include "common/project_rights.h"
 #include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/host_install.h"
 #include "hostgen/install/solutions_ini.h"
@@ -335,6 +336,13 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
                             MarkedProject marked) {
   return ExistingProject(options, root, number, ProjectUse::kWrite, marked);
+}
+
+bool RefuseProjectChanges(HostOptions& options, const fs::path& project,
+                          std::span<const platform::PlannedChange> changes) {
+  const std::optional<std::string> refusal = ProjectChangesRefusal(project, changes);
+  if (refusal) RefuseCommand(options, *refusal);
+  return refusal.has_value();
 }
 
 std::set<std::string> ProjectFolderNames(const std::string& root) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "common/import_marker.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
+#include "platform/change_rights.h"
 #include "platform/file_lock.h"
 
 namespace kdxml_host {
@@ -155,6 +157,12 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
                             ProjectUse use, MarkedProject marked = MarkedProject::kRefused);
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
                             MarkedProject marked = MarkedProject::kRefused);
+
+// Before the first change a command makes to the project in `project`: when this user may not make
+// every one of `changes` (ProjectChangesRefusal), refuses the command naming the first file or folder
+// in the way and its owner (exit status 1) and gives true; the project stays as it was.
+bool RefuseProjectChanges(HostOptions& options, const std::filesystem::path& project,
+                          std::span<const platform::PlannedChange> changes);
 
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);

@@ -247,4 +247,24 @@ RemovedUnits RemoveUnitsNotImported(const fs::path& project, const std::vector<s
   return outcome;
 }
 
+std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, const std::vector<std::string>& units) {
+  using platform::Change;
+  const auto resolved = [&project](std::string_view name) {
+    return platform::ResolvePath(platform::PathText(project / name));
+  };
+  std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project},
+                                               {Change::kReplaceEntry, resolved(kImportMarkerFile)},
+                                               {Change::kReplaceEntry, resolved("000.GC")},
+                                               {Change::kCopyOver, resolved("工程库.DB")}};
+  std::error_code error;
+  for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
+    if (IsSummaryFile(platform::PathText(it->path().filename())))
+      changes.push_back({Change::kReplaceEntry, it->path()});
+  for (const std::string& unit : units) {
+    changes.push_back({Change::kMakeEntries, project / unit});
+    changes.push_back({Change::kRemoveTree, project / unit});
+  }
+  return changes;
+}
+
 }  // namespace kdxml_host

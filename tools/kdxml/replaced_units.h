@@ -13,6 +13,7 @@
 
 #include "bidform/import_context.h"
 #include "kdxml/host_commands.h"
+#include "platform/change_rights.h"
 #include "platform/stop_cleanup.h"
 
 namespace kdxml_host {
@@ -38,6 +39,14 @@ struct RemovedUnits {
 // removed, naming it and the reason.
 RemovedUnits RemoveUnitsNotImported(const std::filesystem::path& project,
                                     const std::vector<std::string>& units, const NameValueList& imported);
+
+// What an import into the folder of the project in `project` changes there, for a check of this user's
+// rights before its first change: the mark, the project's 000.GC and summary replaced, its 工程库.DB
+// written in place (the template copied over it, with the template's mode: its owner's to do), and
+// each of its unit folders `units` (as
+// UnitsOfProject gave them) emptied and filled anew, or removed when the file lacks it.
+std::vector<platform::PlannedChange> ReimportChanges(const std::filesystem::path& project,
+                                                     const std::vector<std::string>& units);
 
 // The summary database (汇总库.DB, with its journals) of the project an import into its folder replaces:
 // the host's results over the old project's units (项目_工程项目, the bill and fee totals of its

@@ -1,6 +1,7 @@
 #include "hostgen/projects/project_archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -20,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/system_reason.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace hostgen {
@@ -183,7 +185,17 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   conversion::PrivateFolder scratch("kdxml-pack-");
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
-  fs::copy(project_folder, copy, fs::copy_options::recursive);
+  try {
+    fs::copy(project_folder, copy, fs::copy_options::recursive);
+  } catch (const fs::filesystem_error& error) {
+    // Told by the project and the folder it is copied into: the private copy is gone when the command ends.
+    const fs::path into = scratch.path().parent_path();
+    const int cause = platform::CopyFailureCause(error.code().value(), scratch.path());
+    throw HostgenError("cannot copy project " + platform::PathText(project_folder.filename()) + " (" +
+                       platform::PathText(project_folder) + ") into the temporary folder " + platform::PathText(into) +
+                       " to pack it: " + platform::SystemReasonText(cause) +
+                       (cause == ENOSPC ? " (the disk of " + platform::PathText(into) + " is full)" : ""));
+  }
   RemoveRecalculationScratch(copy);
   try {
     if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);

@@ -173,7 +173,43 @@ FeeFigures RecalculateUnit(RecalcUnit& unit) {
   return figures.whole;
 }
 
+// The units of the project tree (工程项目 of the project's 工程库.DB) as (folder, 工程名称), in tree order.
+std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db) {
+  std::vector<std::pair<std::string, std::string>> listed;
+  auto tree = tree_db.prepare(
+      "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
+  while (tree.step()) listed.emplace_back(tree.column(0).as_text(), tree.column(1).as_text());
+  return listed;
+}
+
 }  // namespace
+
+std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& project_dir,
+                                                          const HostRecalcOptions& options) {
+  using platform::Change;
+  // The mark and the project summary's working copy; then, per unit, the copies of its databases, which
+  // are renamed over them, and its 000.GC when a rule is given.
+  std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project_dir},
+                                               {Change::kReplaceEntry, project_dir / "汇总库.DB"}};
+  std::vector<std::pair<std::string, std::string>> listed;
+  try {
+    Connection tree_db;
+    tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+    listed = ListedUnits(tree_db);
+  } catch (const std::exception&) {
+    // A tree that cannot be read stops the recalculation itself, before it writes anything.
+    return changes;
+  }
+  for (const auto& [folder, name] : listed) {
+    if (!platform::IsPlainName(folder)) continue;
+    const fs::path unit_dir = project_dir / folder;
+    if (!fs::exists(unit_dir / "工程库.DB")) continue;
+    changes.push_back({Change::kMakeEntries, unit_dir});
+    for (const char* database : kDatabasesWorkedOn) changes.push_back({Change::kReplaceEntry, unit_dir / database});
+    if (!options.quota_rules.empty()) changes.push_back({Change::kReplaceEntry, unit_dir / "000.GC"});
+  }
+  return changes;
+}
 
 bool IsRecalculationScratch(const std::string& file_name) {
   for (const char* database : kDatabasesWorkedOn) {
@@ -203,10 +239,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
 
   Connection tree_db;
   tree_db.open(platform::PathText(project_work));
-  std::vector<std::pair<std::string, std::string>> listed;
-  auto tree = tree_db.prepare(
-      "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
-  while (tree.step()) listed.emplace_back(tree.column(0).as_text(), tree.column(1).as_text());
+  const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
 
   std::vector<ProjectUnitTotal> totals;
   std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostgen/common/sqlite_file.h"
+#include "platform/change_rights.h"
 
 namespace hostgen {
 
@@ -38,6 +39,13 @@ struct HostRecalcOptions {
 };
 std::vector<std::string> WriteHostRecalculation(const std::filesystem::path& project_dir,
                                                 const HostRecalcOptions& options = {});
+
+// What WriteHostRecalculation changes in the project, for a check of this user's rights before it
+// starts: the mark and working copies made in the project's folder and its units', and each database
+// (and, with rules given, each unit's 000.GC) replaced. A tree that cannot be read lists only the
+// project's own folder and summary: the recalculation then stops before it writes.
+std::vector<platform::PlannedChange> RecalculationChanges(const std::filesystem::path& project_dir,
+                                                          const HostRecalcOptions& options = {});
 
 // True for a working copy the recalculation makes of a database beside it ("工程库.DB.recalc",
 // "汇总库.DB.recalc") and for its journals: scratch, no part of the project. Any other name ending in

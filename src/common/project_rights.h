@@ -1,0 +1,25 @@
+// Whether this user may make every change a command would make to a project: a command never changes a
+// project it cannot change whole. Each writer lists what it will change (platform::PlannedChange) and
+// asks here before its first change; the refusal names the first file or folder in the way.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/change_rights.h"
+
+// The refusal of a command that would make `changes` to the project in `project`, when this user may
+// not make one of them (platform::FirstForbiddenChange): "this user may not write project R (owner a):
+// may not write PATH (owner b); nothing was changed". nullopt when the rights allow every change.
+std::optional<std::string> ProjectChangesRefusal(const std::filesystem::path& project,
+                                                 std::span<const platform::PlannedChange> changes);
+
+// "NAME (owner USER)": a file or folder and whose it is (its owner left out when it cannot be looked at).
+std::string WithOwner(const std::string& shown, const std::filesystem::path& path);
+
+// The changes of a project that another one takes the place of whole: the new one made in a private
+// folder beside it, exchanged with it, and the old one removed with everything it holds.
+std::vector<platform::PlannedChange> ProjectReplacedWhole(const std::filesystem::path& project);

@@ -1,0 +1,151 @@
+#include "platform/change_rights.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Verdict = std::optional<ForbiddenChange>;
+
+bool May(const fs::path& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+
+Verdict Forbidden(const fs::path& path, std::string action) {
+  return ForbiddenChange{path, std::move(action), OwnerOf(path)};
+}
+
+// The first folder on the way to `path` that this user may not pass through (the reason `path` cannot be
+// looked at), named as one it may not read.
+Verdict Unreachable(const fs::path& path) {
+  fs::path prefix;
+  for (const fs::path& part : path.parent_path()) {
+    prefix /= part;
+    if (!May(prefix, X_OK)) return Forbidden(prefix, "read");
+  }
+  return Forbidden(path.parent_path(), "read");
+}
+
+// The folder (or what a path that is missing would be made in) gets new entries.
+Verdict MakeEntries(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) {
+    if (errno == ENOENT && folder.has_relative_path() && folder != folder.parent_path())
+      return MakeEntries(folder.parent_path());
+    return errno == EACCES ? Unreachable(folder) : std::nullopt;
+  }
+  if (!May(folder, X_OK)) return Forbidden(folder, "read");
+  if (!May(folder, W_OK)) return Forbidden(folder, "write");
+  return std::nullopt;
+}
+
+// Whether the sticky bit of `folder` keeps this user from renaming or removing `entry` in it: only the
+// owner of the entry or of the folder may (and a user with the right to override owners, root).
+bool StickyKeeps(const struct stat& folder, const struct stat& entry) {
+  const uid_t user = ::geteuid();
+  return (folder.st_mode & S_ISVTX) != 0 && user != 0 && user != folder.st_uid && user != entry.st_uid;
+}
+
+Verdict ReplaceEntry(const fs::path& entry) {
+  const fs::path folder = entry.parent_path();
+  if (Verdict forbidden = MakeEntries(folder)) return forbidden;
+  struct stat own {};
+  struct stat above {};
+  if (::lstat(entry.c_str(), &own) != 0 || ::stat(folder.c_str(), &above) != 0) return std::nullopt;
+  if (StickyKeeps(above, own)) return Forbidden(entry, "replace");
+  return std::nullopt;
+}
+
+// A file written where it stands; `mode_set`: its mode is set too, which only its owner may.
+Verdict WriteFile(const fs::path& file, bool mode_set) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return MakeEntries(file.parent_path());
+    return errno == EACCES ? Unreachable(file) : std::nullopt;
+  }
+  if (!May(file, W_OK)) return Forbidden(file, "write");
+  if (mode_set && ::stat(file.c_str(), &status) == 0 && ::geteuid() != 0 && ::geteuid() != status.st_uid)
+    return Forbidden(file, "write");
+  return std::nullopt;
+}
+
+// Every folder of the tree `folder` (a real folder) emptied: this user lists and writes each one that
+// holds anything, and may remove each entry of a sticky one. In name order, depth first.
+Verdict EmptyTree(const fs::path& folder) {
+  if (!May(folder, R_OK | X_OK)) return Forbidden(folder, "read");
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    entries.push_back(it->path());
+  if (error) return Forbidden(folder, "read");
+  if (entries.empty()) return std::nullopt;
+  if (!May(folder, W_OK)) return Forbidden(folder, "write");
+  std::sort(entries.begin(), entries.end());
+  struct stat above {};
+  if (::stat(folder.c_str(), &above) != 0) return std::nullopt;
+  for (const fs::path& entry : entries) {
+    struct stat own {};
+    if (::lstat(entry.c_str(), &own) != 0) continue;
+    if (StickyKeeps(above, own)) return Forbidden(entry, "replace");
+    if (S_ISDIR(own.st_mode))
+      if (Verdict forbidden = EmptyTree(entry)) return forbidden;
+  }
+  return std::nullopt;
+}
+
+Verdict RemoveTree(const fs::path& folder) {
+  if (Verdict forbidden = ReplaceEntry(folder)) return forbidden;
+  struct stat own {};
+  if (::lstat(folder.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) return std::nullopt;
+  return EmptyTree(folder);
+}
+
+Verdict Judge(const PlannedChange& planned) {
+  switch (planned.change) {
+    case Change::kWriteFile:
+      return WriteFile(planned.path, false);
+    case Change::kCopyOver:
+      return WriteFile(planned.path, true);
+    case Change::kMakeEntries:
+      return MakeEntries(planned.path);
+    case Change::kReplaceEntry:
+      return ReplaceEntry(planned.path);
+    case Change::kRemoveTree:
+      return RemoveTree(planned.path);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes) {
+  for (const PlannedChange& planned : changes)
+    if (Verdict forbidden = Judge(planned)) return forbidden;
+  return std::nullopt;
+}
+
+std::optional<uid_t> OwnerOf(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_uid;
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_name)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+}  // namespace platform

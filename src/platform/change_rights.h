@@ -1,0 +1,55 @@
+// Whether this process's user may make the changes a command is about to make, asked before the first
+// of them: a command that could not end (another user's file it may not write, a folder of a sticky
+// parent it may not replace) is refused before it changes anything, instead of failing half-way. The
+// answer is the kernel's own for each step (faccessat with the effective user and its groups, ACLs and
+// a read-only file system included), with the sticky-bit rule of a folder added, which no access mode
+// asks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// What a command does to one path.
+enum class Change {
+  kWriteFile,     // a file opened and written where it stands; a missing one is made in its folder
+  kCopyOver,      // a file copied over where it stands, taking the copy's mode (std::filesystem::copy_file
+                  // sets it): only its owner may (or a user who may override owners); a missing one is
+                  // made in its folder
+  kMakeEntries,   // new entries made in a folder (a scratch copy, a journal, a mark)
+  kReplaceEntry,  // an entry of a folder renamed over, renamed away or removed (a file replaced through
+                  // a new one renamed into place), or made where it is missing
+  kRemoveTree,    // a folder taken away with everything it holds: every folder inside is emptied
+};
+
+struct PlannedChange {
+  Change change;
+  std::filesystem::path path;
+};
+
+// A change this user may not make: the first file or folder in its way, what the user may not do to it
+// ("read", "write", "replace"), and its owner.
+struct ForbiddenChange {
+  std::filesystem::path path;
+  std::string action;
+  std::optional<uid_t> owner;  // none when it cannot be looked at
+};
+
+// The first of `changes`, in their order, that this user may not make; nullopt when the rights allow
+// every one. A folder is walked in name order without following links; a missing path is judged by the
+// folder it would be made in (the nearest one there). A folder whose entries this user may not list is
+// named as one it may not read.
+std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes);
+
+// The owner of `path` (not followed when it is a link); nullopt when it cannot be looked at.
+std::optional<uid_t> OwnerOf(const std::filesystem::path& path);
+
+// The login name of the user `uid`, or its number when the system knows no name for it.
+std::string UserName(uid_t uid);
+
+}  // namespace platform
