@@ -22,6 +22,7 @@ struct ChildRun {
   double seconds = 0;
   double cpu_seconds = 0;  // user and system time of the child: less swayed by a loaded machine
   long peak_kib = 0;
+  long page_faults = 0;  // minor and major: each first touch of a fresh page is one
   bool ok = false;
 };
 
@@ -29,6 +30,15 @@ inline double CpuSeconds(const struct rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+inline long PageFaults(const struct rusage& usage) { return usage.ru_minflt + usage.ru_majflt; }
+
+// What the system counted of a child process once it ended.
+struct ChildUsage {
+  double cpu_seconds = 0;
+  long peak_kib = 0;
+  long page_faults = 0;
+};
 
 // Touches `bytes` of fresh memory and gives it back. This kind of virtual machine hands the memory
 // that stays free for a couple of seconds back to its host, and the first touch of such memory costs
@@ -87,6 +97,7 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peak_kib = usage.ru_maxrss;
+    run.page_faults = PageFaults(usage);
     NoteChildPeak(usage);
     run.cpu_seconds = CpuSeconds(usage);
   }
@@ -97,9 +108,10 @@ inline ChildRun RunInChild(const std::function<bool()>& work) {
 // Runs `work` in a forked child and hands back what it measured there (a plain struct, copied through
 // a pipe), so that each measured piece starts from the same resident memory: a piece run after
 // another in one process finds its heap already grown, and a fresh page costs much on a loaded machine.
-// False when the child gave no whole result. `cpu_seconds`, when given, receives the child's CPU time.
+// False when the child gave no whole result. `usage`, when given, receives the child's processor time,
+// peak resident memory and page faults.
 template <class Result>
-bool MeasureInChild(const std::function<Result()>& work, Result& result, double* cpu_seconds = nullptr) {
+bool MeasureInChild(const std::function<Result()>& work, Result& result, ChildUsage* usage = nullptr) {
   static_assert(std::is_trivially_copyable_v<Result>);
   int channel[2];
   if (pipe(channel) != 0) return false;
@@ -117,10 +129,10 @@ bool MeasureInChild(const std::function<Result()>& work, Result& result, double*
   close(channel[1]);
   const bool got = child > 0 && read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
   close(channel[0]);
-  struct rusage usage {};
-  if (child > 0 && wait4(child, nullptr, 0, &usage) == child) {
-    NoteChildPeak(usage);
-    if (cpu_seconds) *cpu_seconds = CpuSeconds(usage);
+  struct rusage counted {};
+  if (child > 0 && wait4(child, nullptr, 0, &counted) == child) {
+    NoteChildPeak(counted);
+    if (usage) *usage = {CpuSeconds(counted), counted.ru_maxrss, PageFaults(counted)};
   }
   return got;
 }
@@ -165,7 +177,8 @@ inline void RepeatUntilSettled(const std::function<void()>& round, const std::fu
 }
 
 // The fastest finished run (the first run when none finished); a run type with a peak carries the
-// highest peak of all runs, and one that says whether it succeeded fails if any run failed.
+// highest peak of all runs (and so with its page faults), and one that says whether it succeeded fails
+// if any run failed.
 template <class Run>
 Run FastestOf(const std::vector<Run>& runs) {
   Run fastest = runs.front();
@@ -173,6 +186,8 @@ Run FastestOf(const std::vector<Run>& runs) {
     if (Finished(run) && (!Finished(fastest) || run.seconds < fastest.seconds)) fastest = run;
   for (const Run& run : runs) {
     if constexpr (requires { run.peak_kib; }) fastest.peak_kib = std::max(fastest.peak_kib, run.peak_kib);
+    if constexpr (requires { run.page_faults; })
+      fastest.page_faults = std::max(fastest.page_faults, run.page_faults);
     if constexpr (requires { run.ok; }) fastest.ok = fastest.ok && run.ok;
   }
   return fastest;

@@ -84,10 +84,10 @@ FloorRun RunFloor(const fs::path& file, const fs::path& project, const fs::path&
 // every import forked after it starts from the same resident memory.
 FloorRun RunFloorInChild(const fs::path& file, const fs::path& project, const fs::path& floor_dir) {
   FloorRun run{-1, 0, 0};
-  double cpu_seconds = 0;
-  if (!bench::MeasureInChild<FloorRun>([&] { return RunFloor(file, project, floor_dir); }, run, &cpu_seconds))
+  bench::ChildUsage usage;
+  if (!bench::MeasureInChild<FloorRun>([&] { return RunFloor(file, project, floor_dir); }, run, &usage))
     run = FloorRun{-1, 0, 0};
-  run.cpu_seconds = cpu_seconds;
+  run.cpu_seconds = usage.cpu_seconds;
   return run;
 }
 

@@ -2,12 +2,15 @@
 // filing file of as many units, items and quota rows (the national sample builder's), each loaded by
 // its browse window into a fresh staging database, in a child process, measured against
 //   the floor: parsing the same file with pugixml and writing the rows the load wrote (every table of
-//   the staging database, as many rows of as many columns with the same values) into a fresh database
-//   with one reused prepared statement and one transaction per table, in a child process as well.
+//   the staging database, as many rows of as many columns with the same values, read back a block at a
+//   time, untimed) into a fresh database with one reused prepared statement and one transaction per
+//   table, in a child process as well.
 // Each load and each floor runs alternately, both sizes in every round, until their fastest runs
 // settle (bench/child_run.h), and the fastest run counts.
 // It prints both times and their ratio, and the growth of the load time from a file of 1x to one of
-// 4x the size; each also in processor time, which a shared machine's load disturbs less.
+// 4x the size; each also in processor time, which a shared machine's load disturbs less; and the peak
+// resident memory and page faults of the load's and the floor's child processes (the highest of their
+// runs), which the machine's load does not sway.
 //
 //   staging_scale [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 20 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder.
@@ -16,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
 #include <utility>
@@ -52,7 +56,26 @@ struct LoadRun {
   double seconds = 0;
   double cpu_seconds = 0;
   bool ok = false;
+  long peak_kib = 0;
+  long page_faults = 0;
 };
+
+struct FloorRun : bench::CopyRun {
+  long peak_kib = 0;
+  long page_faults = 0;
+};
+
+// Runs `work` in a child process and gives its run with the child's peak resident memory and page
+// faults; `failed` when the child gave no whole result.
+template <class Run>
+Run InChild(const std::function<Run()>& work, const Run& failed) {
+  Run run = failed;
+  bench::ChildUsage usage;
+  if (!bench::MeasureInChild<Run>(work, run, &usage)) return failed;
+  run.peak_kib = usage.peak_kib;
+  run.page_faults = usage.page_faults;
+  return run;
+}
 
 // Loads the file through the window and copies the staging database it wrote to `staged` (untimed).
 template <class Window, class Load>
@@ -125,33 +148,42 @@ struct LoadAtSize {
   fs::path staged;
 };
 
-using Result = bench::MeasuredAndFloor<LoadRun, bench::CopyRun>;
+using Result = bench::MeasuredAndFloor<LoadRun, FloorRun>;
 
 // Each in a child process of its own, so that both start from the same resident memory.
-bench::PieceAndFloor<LoadRun, bench::CopyRun> LoadAndFloor(const Options& options, const LoadAtSize& at) {
-  return {[&at] {
-            LoadRun run;
-            bench::MeasureInChild<LoadRun>([&] { return Load(at.standard, at.file, at.staged); }, run);
-            return run;
-          },
+bench::PieceAndFloor<LoadRun, FloorRun> LoadAndFloor(const Options& options, const LoadAtSize& at) {
+  return {[&at] { return InChild<LoadRun>([&] { return Load(at.standard, at.file, at.staged); }, LoadRun{}); },
           [&options, &at] {
-            bench::CopyRun run{-1, -1, 0, 0};
-            bench::MeasureInChild<bench::CopyRun>(
-                [&] { return RunFloor(at.file, at.staged, options.work / "floor.db"); }, run);
-            return run;
+            FloorRun failed;
+            failed.seconds = -1;
+            failed.cpu_seconds = -1;
+            return InChild<FloorRun>(
+                [&] {
+                  FloorRun run;
+                  static_cast<bench::CopyRun&>(run) = RunFloor(at.file, at.staged, options.work / "floor.db");
+                  return run;
+                },
+                failed);
           }};
 }
+
+double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 // Prints one file's figures and hands back the load's run.
 LoadRun Report(const LoadAtSize& at, const Result& result) {
   const LoadRun& load = result.measured;
-  const bench::CopyRun& floor = result.floor;
+  const FloorRun& floor = result.floor;
   const double mib = static_cast<double>(fs::file_size(at.file)) / (1024.0 * 1024.0);
   bench::PrintRunTimes(result);
-  std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 2.00)%s\n", at.label.c_str(),
+  std::printf("%-20s file %8.1f MiB  load %8.2f s  floor %8.2f s  ratio %5.2f (limit 1.50)%s\n", at.label.c_str(),
               mib, load.seconds, floor.seconds, load.seconds / floor.seconds, load.ok ? "" : "  [load failed]");
   std::printf("%-20s processor time: load %8.2f s  floor %8.2f s  ratio %5.2f\n", "", load.cpu_seconds,
               floor.cpu_seconds, load.cpu_seconds / floor.cpu_seconds);
+  std::printf("%-20s peak resident: load %7.1f MiB  floor %7.1f MiB  ratio %5.2f (limit 1.50)\n", "",
+              MiB(load.peak_kib), MiB(floor.peak_kib),
+              static_cast<double>(load.peak_kib) / static_cast<double>(floor.peak_kib));
+  std::printf("%-20s page faults: load %ld  floor %ld  ratio %5.2f\n", "", load.page_faults, floor.page_faults,
+              static_cast<double>(load.page_faults) / static_cast<double>(floor.page_faults));
   std::printf("%-20s rows written %ld, cells %ld\n", "", floor.rows, floor.cells);
   fs::remove(at.file);
   fs::remove(at.staged);
@@ -178,7 +210,7 @@ int main(int argc, char** argv) {
     };
     const std::array<LoadAtSize, 2> sizes{at_size(quarter, name + " 1/4", name + "-quarter"),
                                           at_size(options.units, name, name + "-full")};
-    const std::vector<Result> results = bench::AlternateFastestRuns<LoadRun, bench::CopyRun>(
+    const std::vector<Result> results = bench::AlternateFastestRuns<LoadRun, FloorRun>(
         {LoadAndFloor(options, sizes[0]), LoadAndFloor(options, sizes[1])});
     const LoadRun small = Report(sizes[0], results[0]);
     const LoadRun full = Report(sizes[1], results[1]);

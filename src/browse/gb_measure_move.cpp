@@ -31,17 +31,23 @@ struct MovedRow {
 void MoveOrganisationalMeasures(platform::db::Connection& staging) {
   StagingRows target;
   if (!target.Open(staging, "其他措施")) return;
-  // Collected first: the rows are deleted from 措施表 only once the walk over it has ended.
+  // Collected first: the rows are deleted from 措施表 only once the walk over it has ended. Only the
+  // rows that move are held, with the columns they take along.
   std::vector<MovedRow> moved;
   {
-    platform::db::DataSet measures;
-    measures.open(staging, "select rowid as id,* from 措施表 order by Sort");
-    for (measures.first(); !measures.eof(); measures.next()) {
-      const bool moves = measures.field("名称").as_text() == kOrganisationalMeasures ||
-                         LeadingInteger(measures.field("计算方式").as_text()) == kLumpSumCalculation;
+    std::string columns;
+    for (const auto& [to, from] : kMovedColumns) columns += "," + platform::db::QuoteIdentifier(from);
+    platform::db::Statement measures =
+        staging.prepare("select rowid,名称,计算方式" + columns + " from 措施表 order by Sort");
+    constexpr int kFirstMoved = 3;
+    std::string buffer;
+    while (measures.step()) {
+      const bool moves = measures.column_text(1, buffer) == kOrganisationalMeasures ||
+                         LeadingInteger(measures.column_text(2, buffer)) == kLumpSumCalculation;
       if (!moves) continue;
-      MovedRow row{measures.field("id").as_int64(), {}};
-      for (const auto& [to, from] : kMovedColumns) row.values.push_back(measures.field(from).value());
+      MovedRow row{measures.column(0).as_int64(), {}};
+      for (int i = 0; i < static_cast<int>(std::size(kMovedColumns)); ++i)
+        row.values.push_back(measures.column(kFirstMoved + i));
       moved.push_back(std::move(row));
     }
   }

@@ -391,9 +391,10 @@ TEST_F(DbTest, ACurrentRowTableReadsOtherRowsWhenVisited) {
   EXPECT_EQ(current.record_count(), 3);
 }
 
-// A table opened to append reads none of the rows it holds: it shows only its own rows, which are
-// written to the file like any other data set's, its rowid and defaults included.
-TEST_F(DbTest, AnAppendOnlyTableHoldsOnlyTheRowsAppendedThroughIt) {
+// A table opened to append reads none of the rows it holds and keeps none it wrote: it shows only the
+// row it appended last, which is written to the file like any other data set's, its rowid and defaults
+// included, and can still be changed.
+TEST_F(DbTest, AnAppendOnlyTableHoldsOnlyTheRowItAppendedLast) {
   connection_.exec("CREATE TABLE 取费 (id INTEGER PRIMARY KEY, 名称 TEXT, 费率 REAL DEFAULT 1.5)");
   connection_.exec("INSERT INTO 取费 (名称) VALUES ('旧')");
   DataSet rows;
@@ -408,13 +409,19 @@ TEST_F(DbTest, AnAppendOnlyTableHoldsOnlyTheRowsAppendedThroughIt) {
   }
   EXPECT_EQ(rows.field("id").as_int64(), 3);
   EXPECT_EQ(rows.field("费率").as_double(), 1.5);
+  EXPECT_EQ(rows.record_count(), 1);
   rows.first();
-  EXPECT_EQ(rows.field("名称").as_text(), "甲");
-  EXPECT_FALSE(rows.locate("名称", Value("旧")));
+  EXPECT_EQ(rows.field("名称").as_text(), "乙");
+  EXPECT_FALSE(rows.locate("名称", Value("甲")));
   rows.edit();
   rows.field("费率").set_double(2);
   rows.post();
-  EXPECT_EQ(ReadRaw(file_, "SELECT id, 名称, 费率 FROM 取费 ORDER BY id"), "1,旧,1.5|2,甲,2.0|3,乙,1.5");
+  EXPECT_EQ(ReadRaw(file_, "SELECT id, 名称, 费率 FROM 取费 ORDER BY id"), "1,旧,1.5|2,甲,1.5|3,乙,2.0");
+  // An append after the edit starts from no values, not from the row let go.
+  rows.append();
+  EXPECT_TRUE(rows.field("名称").is_null());
+  rows.post();
+  EXPECT_EQ(ReadRaw(file_, "SELECT count(*) FROM 取费 WHERE 名称 IS NULL AND 费率 = 1.5"), "1");
 }
 
 TEST_F(DbTest, AssignedTextIsConvertedByTheDeclaredType) {

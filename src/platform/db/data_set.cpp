@@ -477,6 +477,12 @@ void DataSet::require_writable() const {
 void DataSet::append() {
   require_writable();
   check_browse();
+  if (memory_ == RowMemory::kAppendOnly && !rows_.empty()) {
+    // The row posted before is let go, its values kept for this one.
+    spare_values_ = std::move(rows_.back().values);
+    rows_.clear();
+    current_ = -1;
+  }
   rows_.push_back(Row{0, {}});
   set_current(record_count() - 1);
   std::vector<Value>& values = rows_.back().values;

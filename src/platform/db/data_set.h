@@ -1,7 +1,8 @@
 // A data set: the rows of a table or query held in memory, walked with first/next/eof, searched with
 // locate, and changed with append/edit/post/delete, each change written back to the file by rowid.
 // A table opened with RowMemory::kCurrentRow keeps only the rowids of its rows and the values of the
-// current one; a table that is mostly appended to then needs no memory per row.
+// current one; a table that is mostly appended to then needs little memory per row, and one opened
+// with RowMemory::kAppendOnly none.
 //
 // Typical use:
 //   DataSet rows;
@@ -50,9 +51,10 @@ enum class RowMemory {
   kAllRows,     // every row's values, read when the table is opened (a snapshot)
   kCurrentRow,  // the rowids, and the values of the current row only; another row is read from the
                 // file again when it becomes current, so it shows what the file holds then
-  kAppendOnly,  // as kCurrentRow, but only the rows appended through this data set: the table's
-                // rows are not read when it opens, so a loader that appends to a large table and reads
-                // none back opens it in constant time
+  kAppendOnly,  // only the row being appended, or the one posted last until the next append: the
+                // table's rows are not read when it opens and a posted row is not kept, so a loader
+                // that appends to a large table and reads none back opens it in constant time and
+                // holds one row however many it writes
 };
 
 // A field of a data set, always read and written at the data set's current row. Cheap to copy; valid
