@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each on its seed corpus: the import fuzzer, the
+# Builds the libFuzzer targets with clang (in build-fuzz, or in the tree KDXML_FUZZ_BUILD_DIR names, which
+# scripts/test.sh has built with them) and runs each on its seed corpus: the import fuzzer, the
 # browse windows' loads of both standards and the five-point pre-check fuzzer on files made by
 # `kdxml make-sample`, the conversion fuzzer on archive listings and material memos, the re-check fuzzer
 # on exported files and the host's sheet blobs. The time (FUZZ_SECONDS, default 60) is shared: a third
@@ -14,12 +15,17 @@ precheck_seconds=$((seconds / 6))
 staging_seconds=$((seconds / 6))
 recheck_seconds=$((seconds / 6))
 import_seconds=$((seconds - convert_seconds - precheck_seconds - staging_seconds - recheck_seconds))
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DKDXML_FUZZ=ON -DKDXML_TESTS=OFF
-cmake --build build-fuzz -j "$(nproc)"
-corpus=build-fuzz/corpus
+build=${KDXML_FUZZ_BUILD_DIR:-build-fuzz}
+if [ -z "${KDXML_FUZZ_BUILD_DIR:-}" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DKDXML_FUZZ=ON -DKDXML_TESTS=OFF -DKDXML_PCH=ON
+fi
+# Nothing to do when the test command has just built the tree.
+cmake --build "$build" -j "$(nproc)"
+corpus="$build/corpus"
 rm -rf "$corpus" && mkdir -p "$corpus"
-sample() { build-fuzz/kdxml make-sample "$@" > /dev/null; }
+sample() { "$build/kdxml" make-sample "$@" > /dev/null; }
 # Small seeds (under -max_len): a tender, a control-price file, one file per section of a unit, and
 # a file declared and written in GBK.
 sample "$corpus/tender.gxzb" --units 1 --items 2 --quotas 1
@@ -32,8 +38,8 @@ done
 sed '1s/encoding="UTF-8"/encoding="GBK"/' "$corpus/control.gxtb" | iconv -f UTF-8 -t GB18030 > "$corpus/gbk.gxtb"
 printf '<?xml version="1.0" encoding="GBK"?><\xbd\xa8\xc9\xe8\xcf\xee\xc4\xbf/>' > "$corpus/gbk-root.gxtb"
 # Small national filing files for the browse loads, whose new inputs go to a folder of their own.
-national=build-fuzz/corpus-national
-staging=build-fuzz/corpus-staging
+national="$build/corpus-national"
+staging="$build/corpus-staging"
 rm -rf "$national" "$staging" && mkdir -p "$national" "$staging"
 sample "$national/national.xml" --national --units 1 --items 2 --quotas 1
 sample "$national/national-2.xml" --national --units 2 --items 1 --quotas 0
@@ -59,42 +65,42 @@ nest() {
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Conversion seeds: listings as the archiver prints them (a plain entry, a link, an entry leaving the
 # folder) and the material memos of an old project's quota rows.
-convert_corpus=build-fuzz/corpus-convert
+convert_corpus="$build/corpus-convert"
 rm -rf "$convert_corpus" && mkdir -p "$convert_corpus"
 printf 'Path = 000.GC\nSize = 120\nAttributes = A -rw-r--r--\n\nPath = 单位1/工程库.DB\nSize = 8192\n' \
   > "$convert_corpus/listing-plain"
 printf 'Path = up\nSize = 0\nMode = lrwxrwxrwx\nSymbolic Link = ../etc\n' > "$convert_corpus/listing-link"
 printf 'Path = a/../../x\r\nSize = 1\r\n' > "$convert_corpus/listing-escape"
 printf 'm3\n12.3456789' > "$convert_corpus/quantity"
-project=build-fuzz/seed-project
+project="$build/seed-project"
 rm -rf "$project"
-build-fuzz/kdxml make-project "$project" --version V2010 --units 1 --items 3 --quotas 2 > /dev/null
+"$build/kdxml" make-project "$project" --version V2010 --units 1 --items 3 --quotas 2 > /dev/null
 for db in "$project"/*/工程库.DB; do
   unit=$(basename "$(dirname "$db")")
   sqlite3 "$db" "SELECT writefile('$convert_corpus/memo-$unit-' || rowid, 材料) FROM 清单表 WHERE length(材料) > 0 LIMIT 3" \
     > /dev/null
 done
 # Any crash, sanitizer report, leak, run over 30 s or memory over 2 GB ends the run with an error.
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/import_fuzz -max_total_time="$import_seconds" -max_len=65536 \
+ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/import_fuzz" -max_total_time="$import_seconds" -max_len=65536 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/staging_load_fuzz -max_total_time="$staging_seconds" \
+ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/staging_load_fuzz" -max_total_time="$staging_seconds" \
   -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$staging" "$corpus" "$national"
 # The five-point pre-check takes the bytes as the tender and then as the bid; seeds: a tender, a bid.
-precheck_corpus=build-fuzz/corpus-five-point
+precheck_corpus="$build/corpus-five-point"
 rm -rf "$precheck_corpus" && mkdir -p "$precheck_corpus"
 sample "$precheck_corpus/tender.gxzb" --units 1 --items 2 --quotas 1
 sample "$precheck_corpus/bid.gxtb" --bid --units 1 --items 2 --quotas 1
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/five_point_fuzz -max_total_time="$precheck_seconds" \
+ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/five_point_fuzz" -max_total_time="$precheck_seconds" \
   -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$precheck_corpus"
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/convert_fuzz -max_total_time="$convert_seconds" -max_len=16384 \
+ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/convert_fuzz" -max_total_time="$convert_seconds" -max_len=16384 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$convert_corpus"
 # The re-check takes the bytes after the first as a written file (first byte even) or as the blob of
 # every sheet of a tiny project (odd). Seeds: a control-price file exported from a recalculated sample
 # project, a sample bid file, and the notes and overview-and-features sheets the host keeps in it.
-recheck_corpus=build-fuzz/corpus-recheck
-seed_host=build-fuzz/seed-host
+recheck_corpus="$build/corpus-recheck"
+seed_host="$build/seed-host"
 rm -rf "$recheck_corpus" "$seed_host" && mkdir -p "$recheck_corpus"
-host() { build-fuzz/kdxml --root "$seed_host" "$@" > /dev/null; }
+host() { "$build/kdxml" --root "$seed_host" "$@" > /dev/null; }
 host init-host
 sample "$seed_host/control.gxtb" --control-price --units 1 --items 2 --quotas 1
 host import-headless "$seed_host/control.gxtb" "$seed_host/用户文件/R"
@@ -114,5 +120,5 @@ for db in "$seed_host"/用户文件/R/工程库.DB "$seed_host"/用户文件/R/*
     rm "$blob"
   done
 done
-ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/recheck_fuzz -max_total_time="$recheck_seconds" -max_len=65536 \
+ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/recheck_fuzz" -max_total_time="$recheck_seconds" -max_len=65536 \
   -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 "$recheck_corpus"

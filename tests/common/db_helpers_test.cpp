@@ -53,7 +53,10 @@ TEST_F(DbHelpersTest, DbOpenTableReadsWholeTablesAndReportsFailures) {
 
   for (auto [table, order] : {std::pair{"清单表", "NoSuchColumn"}, std::pair{"NoSuchTable", ""}}) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(MessagesShownBy([&] { EXPECT_FALSE(DbOpenTable(connection, query, table, order)); }),
+    // Copies for the lambda: clang 14 does not capture structured bindings.
+    EXPECT_EQ(MessagesShownBy([&, table = table, order = order] {
+                EXPECT_FALSE(DbOpenTable(connection, query, table, order));
+              }),
               "打开库出错\n");
     EXPECT_FALSE(query.is_open());
   }
