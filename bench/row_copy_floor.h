@@ -76,7 +76,12 @@ class TableReader {
   // Reads up to `limit` further rows into `rows`, their first `count` entries; false when none were left.
   bool ReadBlock(std::vector<std::vector<StoredValue>>& rows, std::size_t limit, std::size_t& count) {
     count = 0;
-    while (count < limit && sqlite3_step(select_) == SQLITE_ROW) {
+    // A statement stepped again after its last row starts over: the end is remembered instead.
+    while (!ended_ && count < limit) {
+      if (sqlite3_step(select_) != SQLITE_ROW) {
+        ended_ = true;
+        break;
+      }
       if (rows.size() <= count) rows.emplace_back(static_cast<size_t>(columns_));
       std::vector<StoredValue>& row = rows[count++];
       for (int i = 0; i < columns_; ++i) {
@@ -96,6 +101,7 @@ class TableReader {
  private:
   sqlite3_stmt* select_ = nullptr;
   int columns_ = 0;
+  bool ended_ = false;
 };
 
 // Writes rows into a table of as many columns, in one transaction with one prepared statement.
