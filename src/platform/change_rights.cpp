@@ -65,16 +65,13 @@ Verdict ReplaceEntry(const fs::path& entry) {
   return std::nullopt;
 }
 
-// A file written where it stands; `mode_set`: its mode is set too, which only its owner may.
-Verdict WriteFile(const fs::path& file, bool mode_set) {
+Verdict WriteFile(const fs::path& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) {
     if (errno == ENOENT) return MakeEntries(file.parent_path());
     return errno == EACCES ? Unreachable(file) : std::nullopt;
   }
   if (!May(file, W_OK)) return Forbidden(file, "write");
-  if (mode_set && ::stat(file.c_str(), &status) == 0 && ::geteuid() != 0 && ::geteuid() != status.st_uid)
-    return Forbidden(file, "write");
   return std::nullopt;
 }
 
@@ -112,9 +109,7 @@ Verdict RemoveTree(const fs::path& folder) {
 Verdict Judge(const PlannedChange& planned) {
   switch (planned.change) {
     case Change::kWriteFile:
-      return WriteFile(planned.path, false);
-    case Change::kCopyOver:
-      return WriteFile(planned.path, true);
+      return WriteFile(planned.path);
     case Change::kMakeEntries:
       return MakeEntries(planned.path);
     case Change::kReplaceEntry:

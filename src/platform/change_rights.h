@@ -18,9 +18,6 @@ namespace platform {
 // What a command does to one path.
 enum class Change {
   kWriteFile,     // a file opened and written where it stands; a missing one is made in its folder
-  kCopyOver,      // a file copied over where it stands, taking the copy's mode (std::filesystem::copy_file
-                  // sets it): only its owner may (or a user who may override owners); a missing one is
-                  // made in its folder
   kMakeEntries,   // new entries made in a folder (a scratch copy, a journal, a mark)
   kReplaceEntry,  // an entry of a folder renamed over, renamed away or removed (a file replaced through
                   // a new one renamed into place), or made where it is missing

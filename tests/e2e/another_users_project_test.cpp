@@ -94,12 +94,7 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
   Give(Projects() / "R", kOwner, kOtherUser, 02775, 0664);
   Give(unit, kOwner, kOwner, 0755, 0644);
   const std::string owner = " (owner " + std::to_string(kOwner) + ")";
-  const auto refused_at = [&owner](const fs::path& first) {
-    return "this user may not write project R" + owner + ": may not write " + first.string() + owner;
-  };
-  const std::string refused = refused_at(unit);
-  // The import copies the template over the project's 工程库.DB with the template's mode: A's to do.
-  const std::string reimport_refused = refused_at(Projects() / "R" / "工程库.DB");
+  const std::string refused = "this user may not write project R" + owner + ": may not write " + unit.string() + owner;
 
   struct Case {
     const char* name;
@@ -111,7 +106,7 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
       {"import-headless over the project",
        {"import-headless", File("c.gxtb"), (Projects() / "R").string(), "--overwrite"},
        1,
-       reimport_refused},
+       refused},
       {"import under its number", {"import", File("c.gxtb"), "--control-price", "--project-no", "R"}, 1, "工程号已存在"},
       {"import-pricing under its number",
        {"import-pricing", File("priced.V17"), "--tender", File("t.gxzb"), "--project-no", "R"},
@@ -142,7 +137,7 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
   {
     const std::map<std::string, std::string> before = Snapshot(Projects());
     EXPECT_EQ(RunAsOtherUser({"import-headless", File("c.gxtb"), (Projects() / "R").string()}), 1) << output_;
-    EXPECT_NE(output_.find(reimport_refused), std::string::npos) << output_;
+    EXPECT_NE(output_.find(refused), std::string::npos) << output_;
     EXPECT_TRUE(Snapshot(Projects()) == before) << output_;
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
@@ -152,11 +147,12 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
   EXPECT_EQ(RunAsOtherUser({"project-archive", "R", "--set", "工期要求=100天"}), 0) << output_;
   EXPECT_NE(output_.find("工期要求=100天"), std::string::npos) << output_;
 
-  // Once the group may write the unit too, the changes that replace files are allowed whole and go
-  // through.
+  // Once the group may write the unit too, the change is allowed whole and goes through.
   Give(unit, kOwner, kOtherUser, 02775, 0664);
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"host-recalc", "R"}, {"convert", "upgrade", "R", "--host-version", "16", "--rule", "国标"}}) {
+       {std::vector<std::string>{"host-recalc", "R"},
+        {"import-headless", File("c.gxtb"), (Projects() / "R").string(), "--overwrite"},
+        {"convert", "upgrade", "R", "--host-version", "16", "--rule", "国标"}}) {
     SCOPED_TRACE(command.front());
     EXPECT_EQ(RunAsOtherUser(command), 0) << output_;
     EXPECT_EQ(output_.find("may not"), std::string::npos) << output_;

@@ -255,7 +255,7 @@ std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, co
   std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project},
                                                {Change::kReplaceEntry, resolved(kImportMarkerFile)},
                                                {Change::kReplaceEntry, resolved("000.GC")},
-                                               {Change::kCopyOver, resolved("工程库.DB")}};
+                                               {Change::kWriteFile, resolved("工程库.DB")}};
   std::error_code error;
   for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
     if (IsSummaryFile(platform::PathText(it->path().filename())))
