@@ -48,9 +48,18 @@ sigset_t StopSignals(bool with_pipe) {
   return set;
 }
 
+// Set once the process is ending (exit): a stop then finds nothing to undo.
+std::atomic<bool> ending{false};
+
 void PassPipeToStopThread(int) {
   const int saved = errno;
-  if (const pid_t thread = stop_thread.load()) ::syscall(SYS_tgkill, ::getpid(), thread, SIGPIPE);
+  if (const pid_t thread = stop_thread.load()) {
+    ::syscall(SYS_tgkill, ::getpid(), thread, SIGPIPE);
+    // The thread whose output has gone goes no further (it might end the process first), unless it
+    // holds off stops or the process is ending already.
+    if (!ending.load() && stops_held_here == 0)
+      for (;;) ::pause();
+  }
   errno = saved;
 }
 
@@ -114,7 +123,10 @@ void HandleStopSignals() {
     ready.wait();
     // A command that ends while a stop runs its cleanups (its last write met a closed output) is ended
     // by the stop, with the stop's status; a stop that comes once it is ending finds nothing to undo.
-    std::atexit([] { Cleanups().mutex.lock(); });
+    std::atexit([] {
+      Cleanups().mutex.lock();
+      ending = true;
+    });
     struct sigaction pipe_action {};
     pipe_action.sa_handler = PassPipeToStopThread;
     sigemptyset(&pipe_action.sa_mask);

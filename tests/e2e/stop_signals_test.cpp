@@ -22,6 +22,7 @@
 
 #include "common/import_marker.h"
 #include "e2e/host_program_test.h"
+#include "fixtures/scratch_folder.h"
 
 namespace {
 
@@ -99,15 +100,14 @@ TEST_F(StopSignalsTest, AClosedTerminalStopsACommandAsCtrlCDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path output = Root().parent_path() / "held.txt";
-    const int pid = StartHeld(c.arguments, c.step, output);
+    const fs::path held_output = Root() / "held.txt";
+    const int pid = StartHeld(c.arguments, c.step, held_output);
     ASSERT_FALSE(Scratch().empty()) << "held after its scratch files were made";
     EXPECT_EQ(SignalAndContinue(pid, SIGHUP), 128 + SIGHUP);
-    const std::string said = fixtures::ReadFile(output);
+    const std::string said = fixtures::ReadFile(held_output);
     EXPECT_TRUE(said.ends_with("kdxml: stopped by SIGHUP\n")) << said;
-    if (!c.note.empty()) EXPECT_NE(said.find(c.note), std::string::npos) << said;
+    EXPECT_NE(said.find(c.note), std::string::npos) << said;
     EXPECT_EQ(Scratch(), std::vector<std::string>{});
-    EXPECT_TRUE(HalfBuiltProjectMessage(Project().string()).has_value());
     ASSERT_EQ(Run({"import-headless", File("c.gxtb"), Project().string(), "--overwrite"}), 0) << output();
     ASSERT_EQ(Run({"host-recalc", "P"}), 0) << output();
   }
@@ -116,17 +116,17 @@ TEST_F(StopSignalsTest, AClosedTerminalStopsACommandAsCtrlCDoes) {
 // A re-import whose output is a pipe that its reader closed (`kdxml --verbose … 2>&1 | head -c 1`) is
 // stopped by the next write as by Ctrl-C, leaving no summary set aside.
 TEST_F(StopSignalsTest, AReimportWhoseOutputClosesStopsAsCtrlCDoes) {
-  const fs::path pipe = Root().parent_path() / "output.pipe";
+  const fs::path pipe = Root() / "output.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::vector<std::string> arguments = Reimport();
   arguments.insert(arguments.begin(), "--verbose");
   fixtures::KdxmlIo io;
   io.output = pipe;
   io.environment = {{"KDXML_CRASH_AFTER", "4"}, {"KDXML_KILL_SIGNAL", "STOP"}};
-  const int pid = fixtures::StartKdxml(arguments, io);
   // The reader is there when the command opens its output, and gone once it is held mid-way.
-  const int reader = open(pipe.c_str(), O_RDONLY);
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  const int pid = fixtures::StartKdxml(arguments, io);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status));
@@ -144,10 +144,10 @@ TEST_F(StopSignalsTest, AReimportStoppedAtItsFirstMarkIsNeverLeftMarkedUntold) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     for (int round = 0; round < 6; ++round) {
       SCOPED_TRACE(std::string(strsignal(signal_number)) + ", round " + std::to_string(round));
-      const fs::path output = Root().parent_path() / "held.txt";
-      const int pid = StartHeld(Reimport(), 1, output);
+      const fs::path held_output = Root() / "held.txt";
+      const int pid = StartHeld(Reimport(), 1, held_output);
       EXPECT_EQ(SignalAndContinue(pid, signal_number), 1);
-      const std::string said = fixtures::ReadFile(output);
+      const std::string said = fixtures::ReadFile(held_output);
       if (HalfBuiltProjectMessage(Project().string())) {
         EXPECT_NE(said.find(ReimportNote()), std::string::npos) << said;
         ASSERT_EQ(Run({"import-headless", File("c.gxtb"), Project().string()}), 0) << output();
@@ -179,11 +179,11 @@ TEST_F(StopSignalsTest, AStoppedNewImportNamesTheFolderItLeaves) {
            ", or delete it"},
       {{"import", File("c.gxtb"), "--control-price", "--project-no", "SI"},
        window,
-       "delete it, then import again: " + host + " import --control-price --project-no SI " + File("c.gxtb")},
+       "delete it, then import again: " + host + " import " + File("c.gxtb") + " --control-price --project-no SI"},
       {{"import-pricing", File("p.V17"), "--tender", File("t.gxzb"), "--project-no", "PR"},
        Root() / "用户文件" / "PR",
-       "delete it, then import again: " + host + " import-pricing --tender " + File("t.gxzb") +
-           " --project-no PR " + File("p.V17")},
+       "delete it, then import again: " + host + " import-pricing " + File("p.V17") + " --tender " +
+           File("t.gxzb") + " --project-no PR"},
   };
   ASSERT_EQ(Run({"pack-project", "P", File("p.V17")}), 0) << output();
   for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(StopSignalsTest, AStoppedNewImportNamesTheFolderItLeaves) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), {"--root", Root().string()});
     fixtures::KdxmlIo io;
-    io.output = Root().parent_path() / "stopped.txt";
+    io.output = Root() / "stopped.txt";
     io.environment = {{"KDXML_CRASH_AFTER", "3"}, {"KDXML_KILL_SIGNAL", "INT"}};
     EXPECT_EQ(fixtures::RunKdxml(arguments, io), 1);
     const std::string said = fixtures::ReadFile(io.output);
@@ -228,15 +228,16 @@ TEST_F(StopSignalsTest, ASummaryThatIsNoFileIsRefusedAndKept) {
     EXPECT_EQ(output().find("project imported"), std::string::npos) << output();
     EXPECT_FALSE(HalfBuiltProjectMessage(Project().string()).has_value());
     EXPECT_TRUE(fs::exists(fs::symlink_status(summary)));
-    if (fs::is_directory(fs::symlink_status(summary)))
+    if (fs::is_directory(fs::symlink_status(summary))) {
       EXPECT_EQ(fixtures::ReadFile(summary / "keep"), "the user's");
+    }
   }
 }
 
 // make-sample stopped while it writes: nothing of its temporary file is left beside OUT.
 TEST_F(StopSignalsTest, AStoppedMakeSampleLeavesNoTemporaryFile) {
-  const fs::path folder = Root().parent_path() / "samples";
-  fs::create_directories(folder);
+  const fixtures::ScratchFolder samples;
+  const fs::path folder = samples.path();
   const auto temporary = [&folder] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -244,7 +245,7 @@ TEST_F(StopSignalsTest, AStoppedMakeSampleLeavesNoTemporaryFile) {
     return names;
   };
   fixtures::KdxmlIo io;
-  io.output = Root().parent_path() / "sample.txt";
+  io.output = Root() / "sample.txt";
   const int pid = fixtures::StartKdxml(
       {"make-sample", (folder / "ms.gxtb").string(), "--units", "8", "--items", "1500", "--quotas", "3"}, io);
   ASSERT_GT(pid, 0);

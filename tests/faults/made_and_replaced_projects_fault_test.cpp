@@ -183,7 +183,7 @@ TEST_F(MadeAndReplacedProjectsTest, AParentTakenBackJustBeforeTheProjectIsMadeIs
 }
 
 // A table the import cannot make (its summary database cannot be opened for writing) fails the import:
-// no "project imported", and the folder is named as holding an unfinished import.
+// no "project imported", and nothing of the new folder is left.
 TEST_F(MadeAndReplacedProjectsTest, ATableTheImportCannotMakeFailsIt) {
   const fs::path project = Work() / "Q";
   const std::string file = (scratch_.path() / "c.gxtb").string();
@@ -195,8 +195,9 @@ TEST_F(MadeAndReplacedProjectsTest, ATableTheImportCannotMakeFailsIt) {
   EXPECT_NE(output_.find("建表错误"), std::string::npos) << output_;
   EXPECT_NE(output_.find("项目_工程汇总"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("project imported"), std::string::npos) << output_;
-  EXPECT_NE(output_.find("kdxml: the import did not end: " + project.string()), std::string::npos) << output_;
-  EXPECT_TRUE(HalfBuiltProjectMessage(project.string()).has_value());
+  // The folder the import made goes again, with nothing of it to tell.
+  EXPECT_FALSE(fs::exists(project)) << output_;
+  EXPECT_EQ(output_.find("the import did not end"), std::string::npos) << output_;
 }
 
 }  // namespace

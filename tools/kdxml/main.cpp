@@ -202,6 +202,8 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
     return 1;
   }
   kdxml_host::WriteResultJson(std::cout);
+  // Written out before the process ends: an output whose reader has gone stops the command here.
+  std::cout.flush();
   return options.exit_code;
 }
 
