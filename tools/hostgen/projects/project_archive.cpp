@@ -37,6 +37,8 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   // nobody else can know or take a name in it), and the archive is renamed over the target once whole:
   // a stopped pack leaves the old archive (and a leftover the next pack removes), never a cut one.
   platform::RemoveStoppedProcessSiblings(target, ".part");
+  // The archive's folder is made when missing, as 7z makes it.
+  platform::MakeDirectories(platform::PathText(target.parent_path()));
   const conversion::PrivateFolder beside(target.filename().string() + ".part", target.parent_path());
   if (beside.path().empty()) {
     const int error = errno;
