@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
   const int quarter = std::max(1, options.units / 4);
   for (const auto& [standard, name] : {std::pair{Standard::kRegional, std::string("regional")},
                                        std::pair{Standard::kNational, std::string("national")}}) {
-    const auto at_size = [&](int units, const std::string& label, const std::string& stem) {
+    // A copy of the binding for the lambda: clang 14 does not capture structured bindings.
+    const auto at_size = [&, standard = standard](int units, const std::string& label, const std::string& stem) {
       return LoadAtSize{label, standard, WriteSample(options, standard, units, stem),
                         options.work / (stem + "-staged.db")};
     };
