@@ -114,8 +114,9 @@ void ExpectExportEnds(const BadExport& c) {
 
 TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
   const BadExport cases[] = {
+      // A project without the summary the host's recalculation writes is told so first: nothing runs.
       {"no project summary", [](const auto& p) { fs::remove(p.project_dir() / "汇总库.DB"); },
-       "汇总库打开失败，请尝试重新计算！", false},
+       "project CP1 has not been recalculated by the host: run `", false},
       // The fee-format check finds none of the unit's fee tables and stops the export.
       {"a unit without its database", [](const auto& p) { fs::remove(p.unit_dir("51") / "工程库.DB"); },
        "建筑装饰装修工程 ...没有取费 ，请检查！", false},
@@ -268,12 +269,14 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        "按以上提示请返回工程修改，导出中断!"},
       {"a bid of an empty unit database", bid(empty("工程库.DB")), "打开库出错（单位工程 51：", true, 1,
        "CP1", false, "bid", "/CP1/51/工程库.DB，表“"},
-      // The item-code check of a tender cannot open either bill of the project: it ends with an empty
-      // report and the export goes on.
-      {"a tender of a project summary without its pre-tax bill", drop_project("预算_税前表"), "打开库出错（",
-       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_税前表”）"},
+      // A project summary without a table the host's recalculation writes is one not recalculated: the
+      // host says so first, and no check or export runs on it.
+      {"a tender of a project summary without its pre-tax bill", drop_project("预算_税前表"),
+       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
+       "host-recalc CP1` first"},
       {"a tender of a project summary without its division bill", drop_project("预算_分部和措施表"),
-       "打开库出错（", true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
+       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
+       "host-recalc CP1` first"},
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
@@ -281,10 +284,10 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        },
        "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true, 1, "CP1", false, "control-price",
        "/CP1/51/汇总库.DB）"},
-      // The project tree's test is passed over: the units are written from 项目_工程汇总.
       {"a project summary without its tree",
-       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); }, "打开库出错（",
-       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“项目_工程项目”）"},
+       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); },
+       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
+       "host-recalc CP1` first"},
       // The notes sheet is read from the project's database first: without it the notes are empty,
       // which stops every export.
       {"a garbage project database",
@@ -295,10 +298,9 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
 }
 
 // `check` reads the project's summary: a unit summary without a bill table is no concern of it; a
-// project summary without either bill leaves the item-code check empty after "打开库出错" naming it; a
 // unit's resources that cannot be read are passed over by the material checks after "打开库出错" naming
-// the unit, the file and the table. The checks run all the same, and the command fails (with its hint
-// to recalculate where the project's summary lacks a table).
+// the unit, the file and the table, and the command fails. A project summary without either bill is one
+// the host has not recalculated: it says so first, and no check runs.
 TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   struct Case {
     const char* name;
@@ -307,6 +309,7 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
     int status;
     const char* message;  // "" for none
     bool damaged_page = false;  // the table's page damaged rather than the table dropped
+    bool recalculated = true;   // false: the summary lacks a table the host's recalculation writes
   };
   const auto unit_summary = [](const fixtures::RecalculatedProject& p) {
     return p.unit_dir("51") / "汇总库.DB";
@@ -318,9 +321,9 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   const Case cases[] = {
       {"a unit summary without its bill table", unit_summary, "预算_分部和措施表", 0, ""},
       {"a project summary without its pre-tax table", project_summary, "预算_税前表", 1,
-       "/CP1/汇总库.DB，表“预算_税前表”）"},
+       "project CP1 has not been recalculated by the host: run `", false, false},
       {"a project summary without its division table", project_summary, "预算_分部和措施表", 1,
-       "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
+       "project CP1 has not been recalculated by the host: run `", false, false},
       {"a unit's resources with a damaged page", unit_work, "工料机", 1,
        "打开库出错（单位工程 51：", true},
   };
@@ -335,6 +338,12 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
     std::string output;
     const std::vector<std::string> check = {"--root", project.root().string(), "check", "CP1", "--json"};
     EXPECT_EQ(fixtures::RunKdxml(check, output), c.status) << output;
+    if (!c.recalculated) {
+      EXPECT_NE(output.find(c.message), std::string::npos) << output;
+      EXPECT_NE(output.find("\"outcome\":\"not-run\""), std::string::npos) << output;
+      EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
+      continue;
+    }
     EXPECT_NE(output.find("\"outcome\":\"passed\""), std::string::npos) << output;
     if (*c.message == '\0') {
       EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
@@ -346,8 +355,6 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
       // Named once, in the form of the other readers; the project's summary is whole.
       EXPECT_NE(output.find("/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"), std::string::npos) << output;
       EXPECT_EQ(output.find("数据库出错"), std::string::npos) << output;
-    } else if (*c.message != '\0') {
-      EXPECT_NE(output.find("host-recalc CP1"), std::string::npos) << output;
     }
   }
 }
