@@ -69,10 +69,14 @@ bool IsScratchName(const std::string& name) {
   if (name.starts_with("kdxml-") || name.starts_with(".kdxml-") || name.ends_with(".lock") ||
       name.ends_with("-journal") || name.ends_with(".recalc"))
     return true;
-  // "<file>.part<pid>", "<file>.tmp<pid>".
-  const std::size_t digits = name.find_last_not_of("0123456789");
-  if (digits == std::string::npos || digits + 1 == name.size()) return false;
-  const std::string head = name.substr(0, digits + 1);
+  // "<file>.part<pid>", "<file>.tmp<pid>", each also with "-<random letters>" after the pid.
+  std::string tagged = name;
+  if (const std::size_t dash = tagged.rfind('-'); dash != std::string::npos && dash + 1 < tagged.size() &&
+                                                   dash > 0 && std::isdigit(static_cast<unsigned char>(tagged[dash - 1])))
+    tagged.erase(dash);
+  const std::size_t digits = tagged.find_last_not_of("0123456789");
+  if (digits == std::string::npos || digits + 1 == tagged.size()) return false;
+  const std::string head = tagged.substr(0, digits + 1);
   return head.ends_with(".part") || head.ends_with(".tmp");
 }
 
