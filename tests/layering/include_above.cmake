@@ -16,8 +16,10 @@ foreach(header IN LISTS headers)
     RESULT_VARIABLE result
     ERROR_VARIABLE errors
     OUTPUT_QUIET)
-  string(FIND "${errors}" "${header}: No such file" found)
-  if(result EQUAL 0 OR found EQUAL -1)
+  # gcc says "folder/file.h: No such file", clang "'folder/file.h' file not found".
+  string(FIND "${errors}" "${header}: No such file" found_gcc)
+  string(FIND "${errors}" "'${header}' file not found" found_clang)
+  if(result EQUAL 0 OR (found_gcc EQUAL -1 AND found_clang EQUAL -1))
     message(FATAL_ERROR "an include of ${header} is not refused:\n${errors}")
   endif()
 endforeach()
