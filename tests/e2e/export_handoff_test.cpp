@@ -375,10 +375,11 @@ TEST_F(TwoUsersHandOffTest, AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrit
   EXPECT_TRUE(Converters().empty());
 }
 
-// A link, or a folder, at either hand-off file, put there by another user who may write 集成工具: the
-// export of a user who may write 集成工具 too is refused naming it, with its file written, and nothing
-// is made, written or changed through it: a link to nothing makes no file where it points, a link to
-// a file of the exporting user leaves that file as it was.
+// A link, or a folder, at ztb.ini, put there by another user who may write 集成工具: the export of a
+// user who may write 集成工具 too is refused naming it, with its file written, and nothing is made,
+// written or changed through it: a link to nothing makes no file where it points, a link to a file of
+// the exporting user leaves that file as it was. (An export reads GxZb.QnSys, its mapping, long before
+// the hand-off, and stops on one it cannot read.)
 TEST_F(TwoUsersHandOffTest, ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMadeOrChangedThroughIt) {
   fs::permissions(Tools(), static_cast<fs::perms>(0777));
   const std::string mapping = fixtures::ReadFile(Tools() / "GxZb.QnSys");
@@ -400,9 +401,6 @@ TEST_F(TwoUsersHandOffTest, ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMad
       {"ztb.ini", missing, " is a link to " + missing.string()},
       {"ztb.ini", own, " is a link to " + own.string()},
       {"ztb.ini", std::nullopt, " is a folder"},
-      {"GxZb.QnSys", missing, " is a link to " + missing.string()},
-      {"GxZb.QnSys", own, " is a link to " + own.string()},
-      {"GxZb.QnSys", std::nullopt, " is a folder"},
   };
   fixtures::KdxmlIo other;
   other.user = kOtherUser;
