@@ -228,7 +228,9 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
     // Said first that the file is written and not handed over, then why.
     const std::size_t written = output_.find("文件已写出（" + q.string() + "），但未交给转换程序：");
     EXPECT_NE(written, std::string::npos) << output_;
-    EXPECT_GT(output_.find(holder), written) << output_;
+    const std::size_t why = output_.find(holder);
+    EXPECT_NE(why, std::string::npos) << output_;
+    EXPECT_GT(why, written) << output_;
     EXPECT_EQ(output_.find("转换完毕!"), std::string::npos) << output_;
     const std::string again = "export Q " + q.string() + " --kind tender --continue --overwrite";
     if (json) {
