@@ -82,8 +82,12 @@ class ExportHandOffTest : public ::testing::Test {
     fs::permissions(Outputs(), static_cast<fs::perms>(0777));
   }
   void TearDown() override {
-    // No stand-in is left stopped, whatever failed.
-    for (const long pid : Converters()) ::kill(static_cast<pid_t>(pid), SIGCONT);
+    // No stand-in is left stopped, whatever failed: each recorded one is let go once it has stopped
+    // itself (a SIGCONT before its SIGSTOP would be lost), unless it has ended.
+    for (const long pid : Converters()) {
+      while (!Stopped(pid) && !Ended(pid)) sched_yield();
+      ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
     ::unsetenv("KDXML_LOCK_WAIT");
   }
 
@@ -134,6 +138,12 @@ class ExportHandOffTest : public ::testing::Test {
     const std::vector<long> pids = AwaitConverters(1);
     EXPECT_EQ(pids.size(), 1u);
     return pids.front();
+  }
+  // Ended, or ended and not yet reaped.
+  static bool Ended(long pid) {
+    std::istringstream stat(fixtures::ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
   }
   static bool Stopped(long pid) {
     std::istringstream stat(fixtures::ReadFile("/proc/" + std::to_string(pid) + "/stat"));
