@@ -82,8 +82,12 @@ class ExportHandOffTest : public ::testing::Test {
     fs::permissions(Outputs(), static_cast<fs::perms>(0777));
   }
   void TearDown() override {
-    // No stand-in is left stopped, whatever failed.
-    for (const long pid : Converters()) ::kill(static_cast<pid_t>(pid), SIGCONT);
+    // No stand-in is left stopped, whatever failed: each recorded one is let go once it has stopped
+    // itself (a SIGCONT before its SIGSTOP would be lost), unless it has ended.
+    for (const long pid : Converters()) {
+      while (!Stopped(pid) && !Ended(pid)) sched_yield();
+      ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
     ::unsetenv("KDXML_LOCK_WAIT");
   }
 
@@ -134,6 +138,12 @@ class ExportHandOffTest : public ::testing::Test {
     const std::vector<long> pids = AwaitConverters(1);
     EXPECT_EQ(pids.size(), 1u);
     return pids.front();
+  }
+  // Ended, or ended and not yet reaped.
+  static bool Ended(long pid) {
+    std::istringstream stat(fixtures::ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
   }
   static bool Stopped(long pid) {
     std::istringstream stat(fixtures::ReadFile("/proc/" + std::to_string(pid) + "/stat"));
@@ -228,7 +238,9 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
     // Said first that the file is written and not handed over, then why.
     const std::size_t written = output_.find("文件已写出（" + q.string() + "），但未交给转换程序：");
     EXPECT_NE(written, std::string::npos) << output_;
-    EXPECT_GT(output_.find(holder), written) << output_;
+    const std::size_t why = output_.find(holder);
+    EXPECT_NE(why, std::string::npos) << output_;
+    EXPECT_GT(why, written) << output_;
     EXPECT_EQ(output_.find("转换完毕!"), std::string::npos) << output_;
     const std::string again = "export Q " + q.string() + " --kind tender --continue --overwrite";
     if (json) {
@@ -375,10 +387,11 @@ TEST_F(TwoUsersHandOffTest, AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrit
   EXPECT_TRUE(Converters().empty());
 }
 
-// A link, or a folder, at either hand-off file, put there by another user who may write 集成工具: the
-// export of a user who may write 集成工具 too is refused naming it, with its file written, and nothing
-// is made, written or changed through it: a link to nothing makes no file where it points, a link to
-// a file of the exporting user leaves that file as it was.
+// A link, or a folder, at ztb.ini, put there by another user who may write 集成工具: the export of a
+// user who may write 集成工具 too is refused naming it, with its file written, and nothing is made,
+// written or changed through it: a link to nothing makes no file where it points, a link to a file of
+// the exporting user leaves that file as it was. (An export reads GxZb.QnSys, its mapping, long before
+// the hand-off, and stops on one it cannot read.)
 TEST_F(TwoUsersHandOffTest, ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMadeOrChangedThroughIt) {
   fs::permissions(Tools(), static_cast<fs::perms>(0777));
   const std::string mapping = fixtures::ReadFile(Tools() / "GxZb.QnSys");
@@ -400,9 +413,6 @@ TEST_F(TwoUsersHandOffTest, ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMad
       {"ztb.ini", missing, " is a link to " + missing.string()},
       {"ztb.ini", own, " is a link to " + own.string()},
       {"ztb.ini", std::nullopt, " is a folder"},
-      {"GxZb.QnSys", missing, " is a link to " + missing.string()},
-      {"GxZb.QnSys", own, " is a link to " + own.string()},
-      {"GxZb.QnSys", std::nullopt, " is a folder"},
   };
   fixtures::KdxmlIo other;
   other.user = kOtherUser;
