@@ -174,9 +174,9 @@ TEST_F(KdxmlTest, ProgressPrintsNothingIntoAPipeUnlessVerbose) {
   EXPECT_NE(logged.output.find("正在导分部分项清单,请稍候...\n"), std::string::npos) << logged.output;
 }
 
-// Before the host recalculated a project its summary holds no bill: check says so once, naming the file
-// and the table, and names the command that mends it.
-TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedNamesWhatItCannotOpen) {
+// Before the host recalculated a project its summary holds no bill: check says so first, with the
+// command that mends it, and runs no check that could only fail to open the tables.
+TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedSaysSoFirst) {
   const std::string control_price = (scratch.path() / "控制价.gxtb").string();
   ASSERT_EQ(Kdxml({"--root", Root(), "init-host"}).status, 0);
   ASSERT_EQ(Kdxml({"make-sample", control_price, "--control-price", "--units", "1", "--items", "3"}).status,
@@ -185,13 +185,9 @@ TEST_F(KdxmlTest, ACheckBeforeTheHostRecalculatedNamesWhatItCannotOpen) {
             0);
   const HostRun run = Kdxml({"--root", Root(), "check", "P"});
   EXPECT_EQ(run.status, 1) << run.output;
-  // The item-code check cannot open the bills and ends empty; the material checks go on and cannot
-  // open the project tree.
-  const size_t first = run.output.find("打开库出错");
-  ASSERT_NE(first, std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("表“预算_税前表”）", first), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("表“项目_工程项目”）", first), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.starts_with("kdxml: project P has not been recalculated by the host: run `")) << run.output;
   EXPECT_NE(run.output.find(" host-recalc P` first"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("打开库出错"), std::string::npos) << run.output;
 }
 
 // Where a command fails on something the user can mend, the host's note names the command or option
