@@ -1,8 +1,6 @@
 #include "export/converter_handoff.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "common/ini.h"
+#include "platform/change_rights.h"
 #include "platform/file_lock.h"
 #include "platform/ini.h"
 #include "platform/lock_notes.h"
@@ -93,31 +92,13 @@ void UpdateHandOffFile(const std::string& file, const std::function<bool(platfor
   });
 }
 
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-    return found->pw_name;
-  return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-  std::vector<char> buffer(16384);
-  struct group entry {};
-  struct group* found = nullptr;
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
-    return found->gr_name;
-  return std::to_string(gid);
-}
-
 // "PATH: owner A, group cost, mode 0600"; empty when it cannot be looked at.
 std::string RightsOf(const fs::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return {};
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-  return platform::PathText(path) + ": owner " + UserName(status.st_uid) + ", group " + GroupName(status.st_gid) +
+  return platform::PathText(path) + ": owner " + platform::UserName(status.st_uid) + ", group " + platform::GroupName(status.st_gid) +
          ", mode " + mode;
 }
 

@@ -49,4 +49,7 @@ std::optional<uid_t> OwnerOf(const std::filesystem::path& path);
 // The login name of the user `uid`, or its number when the system knows no name for it.
 std::string UserName(uid_t uid);
 
+// The name of the group `gid`, or its number when the system knows no name for it.
+std::string GroupName(gid_t gid);
+
 }  // namespace platform
