@@ -252,10 +252,11 @@ std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, co
   const auto resolved = [&project](std::string_view name) {
     return platform::ResolvePath(platform::PathText(project / name));
   };
+  // The template's copy takes 工程库.DB's place as a new file renamed over it.
   std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project},
                                                {Change::kReplaceEntry, resolved(kImportMarkerFile)},
                                                {Change::kReplaceEntry, resolved("000.GC")},
-                                               {Change::kWriteFile, resolved("工程库.DB")}};
+                                               {Change::kReplaceEntry, resolved("工程库.DB")}};
   std::error_code error;
   for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
     if (IsSummaryFile(platform::PathText(it->path().filename())))
