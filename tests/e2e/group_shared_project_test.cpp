@@ -73,6 +73,9 @@ TEST_F(GroupSharedProjectTest, WhatOneUserMakesTheOtherWorksOn) {
   EXPECT_EQ(As(kUserB, {"host-recalc", "G"}), 0) << output_;
   EXPECT_EQ(As(kUserB, {"export", "G", (Out() / "g.xml").string(), "--kind", "control-price", "--continue"}), 0)
       << output_;
+  EXPECT_EQ(As(kUserB, {"pack-project", "G", (Out() / "g.V17").string()}), 0) << output_;
+  EXPECT_EQ(As(kUserB, {"import-headless", File("c.gxtb"), project.string(), "--overwrite"}), 0) << output_;
+  EXPECT_EQ(NotTheGroups(project), std::vector<std::string>{});
   EXPECT_EQ(As(kUserA, {"host-recalc", "G"}), 0) << output_;
   EXPECT_EQ(NotTheGroups(project), std::vector<std::string>{});
 
