@@ -11,6 +11,7 @@
 #include "browse/gb_project.h"
 #include "browse/ztb_import.h"
 #include "common/db_helpers.h"
+#include "common/db_journal.h"
 #include "browse/staging_load.h"
 #include "common/base64.h"
 #include "platform/ui.h"
@@ -138,7 +139,7 @@ std::int64_t WriteProjectRow(platform::db::Connection& staging, platform::xml::N
 void ImportGbProject(platform::db::Connection& connection, const std::string& database, platform::xml::Node root,
                      int& load_ok) {
   if (!DbOpen(connection, database)) {
-    platform::ui::ShowMessage("汇总库打开失败，请尝试重新计算！");
+    platform::ui::ShowMessage(WithUnusedJournal("汇总库打开失败，请尝试重新计算！", database));
     return;
   }
   WriteInformation(connection, root);

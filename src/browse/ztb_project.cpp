@@ -6,6 +6,7 @@
 #include "browse/staging_load.h"
 #include "browse/ztb_import.h"
 #include "common/db_helpers.h"
+#include "common/db_journal.h"
 #include "common/exchange_format.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -137,7 +138,7 @@ void ImportZtbOtherFees(platform::db::Connection& connection, Node element) {
 
 void ImportZtbProject(platform::db::Connection& connection, const std::string& database, Node root, int& load_ok) {
   if (!DbOpen(connection, database)) {
-    platform::ui::ShowMessage("汇总库打开失败，请尝试重新计算！");
+    platform::ui::ShowMessage(WithUnusedJournal("汇总库打开失败，请尝试重新计算！", database));
     return;
   }
   {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/db_helpers.h"
+#include "common/db_journal.h"
 #include "common/import_marker.h"
 #include "common/ini_snapshot.h"
 #include "common/scoped_window.h"
@@ -114,7 +115,7 @@ bool OpenProjectSummary(ProjectExport& project, ExportOutcome& outcome) {
     }
   } catch (const platform::db::DbError&) {
   }
-  Stop(outcome, "汇总库打开失败，请尝试重新计算！");
+  Stop(outcome, WithUnusedJournal("汇总库打开失败，请尝试重新计算！", file));
   return false;
 }
 

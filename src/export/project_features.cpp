@@ -183,22 +183,13 @@ const FeatureSheetKind* FeatureSheetKindOf(std::string_view unit_kind) {
 }
 
 std::vector<std::filesystem::path> FeatureArchivesRefreshed(const std::filesystem::path& project_dir) {
+  // A summary that cannot be read stops the export itself, before the refresh.
   std::vector<std::filesystem::path> archives;
-  try {
-    platform::db::Connection project_db;
-    project_db.open(platform::PathText(project_dir / "汇总库.DB"), platform::db::OpenMode::kReadOnly);
-    const std::vector<std::string> tables = project_db.table_names();
-    if (std::find(tables.begin(), tables.end(), "项目_工程项目") == tables.end()) return {};
-    const std::optional<std::vector<ProjectTreeUnit>> rows = ReadProjectTreeUnits(project_db);
-    for (const ProjectTreeUnit& row : rows.value_or(std::vector<ProjectTreeUnit>())) {
-      const std::string number = platform::Trim(row.number);
-      if (FeatureSheetKindOf(platform::Trim(row.kind)) == nullptr || !platform::IsPlainName(number)) continue;
-      const std::filesystem::path archive = platform::ResolvePath(platform::PathText(project_dir / number / "000.GC"));
-      if (platform::FileExists(platform::PathText(archive))) archives.push_back(archive);
-    }
-  } catch (const std::exception&) {
-    // A summary that cannot be read stops the export itself, before the refresh.
-    return {};
+  for (const ProjectTreeUnit& row : ReadProjectTreeUnitsOf(project_dir).value_or(std::vector<ProjectTreeUnit>())) {
+    const std::string number = platform::Trim(row.number);
+    if (FeatureSheetKindOf(platform::Trim(row.kind)) == nullptr || !platform::IsPlainName(number)) continue;
+    const std::filesystem::path archive = platform::ResolvePath(platform::PathText(project_dir / number / "000.GC"));
+    if (platform::FileExists(platform::PathText(archive))) archives.push_back(archive);
   }
   return archives;
 }

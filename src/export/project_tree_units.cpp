@@ -1,7 +1,11 @@
 #include "export/project_tree_units.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "common/db_helpers.h"
 #include "platform/db/data_set.h"
+#include "platform/paths.h"
 
 namespace xml_export {
 
@@ -14,6 +18,18 @@ std::optional<std::vector<ProjectTreeUnit>> ReadProjectTreeUnits(platform::db::C
   std::vector<ProjectTreeUnit> units;
   for (rows.first(); !rows.eof(); rows.next()) units.push_back({text("工程号"), text("工程名称"), text("工程类型")});
   return units;
+}
+
+std::optional<std::vector<ProjectTreeUnit>> ReadProjectTreeUnitsOf(const std::filesystem::path& project_dir) {
+  try {
+    platform::db::Connection project_db;
+    project_db.open(platform::PathText(project_dir / "汇总库.DB"), platform::db::OpenMode::kReadOnly);
+    const std::vector<std::string> tables = project_db.table_names();
+    if (std::find(tables.begin(), tables.end(), "项目_工程项目") == tables.end()) return std::nullopt;
+    return ReadProjectTreeUnits(project_db);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace xml_export

@@ -26,6 +26,10 @@ using platform::db::Connection;
 using platform::db::QuoteIdentifier;
 using platform::db::Value;
 
+constexpr std::string_view kEvaluationMaterials = "招标_甲评材料";
+constexpr std::string_view kContractorMaterials = "招标_承包人材料";
+constexpr std::string_view kLists[] = {kEvaluationMaterials, kContractorMaterials};
+
 bool HasTable(Connection& db, std::string_view table) { return !DbStoredTableName(db, table).empty(); }
 
 // A row of 工料机 or of a material list, with the columns the update reads.
@@ -73,8 +77,8 @@ class UnitMaterials {
   }
 
   void UpdateEvaluationMaterials() {
-    if (!HasTable(db_, "招标_甲评材料")) return;
-    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, "招标_甲评材料");
+    if (!HasTable(db_, kEvaluationMaterials)) return;
+    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, kEvaluationMaterials);
     if (!materials) return;
     for (const MaterialRow& material : *materials) {
       const std::optional<std::size_t> found = first_of_code_.Find(platform::Trim(material.code.as_text()));
@@ -84,8 +88,8 @@ class UnitMaterials {
   }
 
   void UpdateContractorMaterials() {
-    if (!HasTable(db_, "招标_承包人材料")) return;
-    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, "招标_承包人材料");
+    if (!HasTable(db_, kContractorMaterials)) return;
+    const std::optional<std::vector<MaterialRow>> materials = OpenRows(db_, kContractorMaterials);
     if (!materials) return;
     std::set<std::pair<std::string, std::string>> taken;
     for (const MaterialRow& material : *materials) {
@@ -149,6 +153,8 @@ void UpdateUnit(const std::string& work_db) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> TenderMaterialLists() { return kLists; }
 
 CheckResult CheckTenderMaterials(ProjectExport& project) {
   const auto units = ReadProjectTreeUnits(project.project_db);

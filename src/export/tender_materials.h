@@ -4,6 +4,9 @@
 // their name.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "export/export_checks.h"
 #include "export/project_export.h"
 
@@ -21,5 +24,8 @@ namespace xml_export {
 // the largest 数量 of the resources of that exact code and name. When every such resource is taken it
 // gets the price of the last one and the quantity 0.
 CheckResult CheckTenderMaterials(ProjectExport& project);
+
+// The lists the update writes: 招标_甲评材料 and 招标_承包人材料.
+std::span<const std::string_view> TenderMaterialLists();
 
 }  // namespace xml_export

@@ -69,8 +69,8 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
       ui.Refuse("no project summary database " + summary);
       HintRecalculation(options, *project, check->number);
     } else if (!HintRecalculation(options, *project, check->number)) {
-      // The checks read the tables the host's recalculation writes: a project without them is told so
-      // first, and not checked.
+      // The checks read the tables the host's recalculation writes: a project the host never
+      // recalculated is told so first, and not checked.
       platform::db::Connection connection;
       connection.open(summary);
       outcome = RunProjectChecks(connection, folder, {.as_export = false});

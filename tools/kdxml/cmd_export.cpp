@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/bid_form_mode.h"
+#include "export/export_changes.h"
 #include "export/export_job.h"
-#include "export/project_features.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_file_kind.h"
 #include "kdxml/host_hints.h"
@@ -137,15 +137,14 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       return refused();
     // Nor over what the host keeps: its INIT.INI, its own folders' files, a file of a project.
     if (RefuseHostFile(options, {out, "OUT"})) return refused();
-    // The export refreshes the units' 000.GC: it writes the project.
+    // The export refreshes the units' 000.GC and, but for a tender, updates their tender material lists:
+    // it writes the project, and is refused before its first change where it may not make them all.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project) return refused();
-    std::vector<platform::PlannedChange> refreshed;
-    for (const std::filesystem::path& archive : xml_export::FeatureArchivesRefreshed(*project))
-      refreshed.push_back({platform::Change::kReplaceEntry, archive});
-    if (RefuseProjectChanges(options, *project, refreshed)) return refused();
-    // The export reads the tables the host's recalculation writes: a project without them is told so
-    // first, and no check or export runs on it.
+    if (RefuseProjectChanges(options, *project, xml_export::ExportChanges(*project, export_options->kind)))
+      return refused();
+    // The export reads the tables the host's recalculation writes: a project the host never recalculated
+    // is told so first, and no check or export runs on it.
     if (HintRecalculation(options, *project, export_options->number)) return refused();
     const bool out_existed = platform::PathExists(out);
     if (out_existed && RefuseExistingTarget(options, out, export_options->overwrite)) return refused();

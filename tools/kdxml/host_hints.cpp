@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/db_journal.h"
 #include "common/import_marker.h"
 #include "common/text_helpers.h"
 #include "export/archive_keys.h"
 #include "hostgen/recalc/host_recalc.h"
+#include "hostgen/recalc/host_recalc_tables.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/change_rights.h"
@@ -81,10 +83,15 @@ bool Recalculated(const fs::path& project) {
     platform::db::Connection connection;
     connection.open(platform::PathText(summary), platform::db::OpenMode::kReadOnly);
     const std::vector<std::string> tables = connection.table_names();
+    // An import of a control price writes 项目_工程汇总 too: any other table of the recalculation tells
+    // that the host has been over the project. One that lacks a table besides is read as its readers
+    // read it (a check passed over, a section left empty), each naming what it lacks.
+    const std::string imported_too = hostgen::ProjectSummaryLayout().name;
     for (const hostgen::TableSpec& table : hostgen::HostRecalcTables().front().tables) {
-      if (std::find(tables.begin(), tables.end(), table.name) == tables.end()) return false;
+      if (table.name == imported_too) continue;
+      if (std::find(tables.begin(), tables.end(), table.name) != tables.end()) return true;
     }
-    return true;
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -116,6 +123,11 @@ void NameHostCommandsInMessages(const HostOptions& options) {
 }
 
 bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
+  // A summary read without its journal would not be the one the host left: that comes first.
+  if (const std::optional<std::string> journal = UnusedJournalText(platform::PathText(project / "汇总库.DB"))) {
+    Note("the summary of project " + number + " cannot be read: " + *journal);
+    return true;
+  }
   if (Recalculated(project)) return false;
   Note("project " + number + " has not been recalculated by the host: run `" +
        HostCommand(options, "host-recalc", {}, {number}) + "` first");

@@ -23,8 +23,8 @@ std::string_view OptionAnswering(const platform::ui::Prompt& prompt);
 // gives the other answer, notes the question and the option ("--continue answers Yes").
 void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& reply);
 
-// Whether the host has recalculated the project: its summary database holds the tables the host's
-// recalculation writes.
+// Whether the host has recalculated the project: its summary database holds a table that only the
+// host's recalculation writes (one that lacks others of them is still a recalculated project).
 bool Recalculated(const std::filesystem::path& project);
 
 // The command line that runs another command on the same program folder, as the user can type it:
@@ -44,8 +44,9 @@ std::string HostCommand(const HostOptions& options, std::string_view command,
 // it as HostCommandLine does, on the options as the command line leaves them.
 void NameHostCommandsInMessages(const HostOptions& options);
 
-// Notes that `kdxml host-recalc NUMBER` comes first when the project was never recalculated; true
-// when it noted so.
+// Notes that `kdxml host-recalc NUMBER` comes first when the project was never recalculated, or, before
+// that, that its summary cannot be read for a journal beside it that is not used (UnusedJournalText);
+// true when it noted either.
 bool HintRecalculation(const HostOptions& options, const std::filesystem::path& project, const std::string& number);
 
 // For each finding of an empty project property among `texts` (the messages and reports shown),

@@ -318,4 +318,12 @@ std::string DiskFailureText(sqlite3* db, int rc) {
   return {};
 }
 
+bool MayUseSideFileAt(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool may = MayUseSideFile(descriptor, path.c_str());
+  ::close(descriptor);
+  return may;
+}
+
 }  // namespace platform::db::detail

@@ -20,4 +20,9 @@ void InstallFailureRecorder();
 // "Read-only file system", "Input/output error", ...). Empty for any other failure.
 std::string DiskFailureText(sqlite3* db, int rc);
 
+// Whether the journal (or write-ahead log) at `path` may be used with its database, as an open of it
+// judges: this user's, the database owner's, or of its group while the group may write the database.
+// False for a missing one and for anything but a file.
+bool MayUseSideFileAt(const std::string& path);
+
 }  // namespace platform::db::detail

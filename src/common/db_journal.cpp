@@ -1,0 +1,48 @@
+#include "common/db_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+#include "common/project_rights.h"
+#include "platform/db/failure_vfs.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The first bytes of every rollback journal SQLite writes.
+constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// Whether the file begins as no journal does. One that begins with a zero byte is one SQLite passes
+// over (a journal emptied at its commit), and one this user cannot read is left to the data layer.
+bool BeginsAsNoJournal(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  std::array<unsigned char, kJournalMagic.size()> head{};
+  const ssize_t read = ::read(descriptor, head.data(), head.size());
+  ::close(descriptor);
+  if (read <= 0 || head[0] == 0) return false;
+  return read < static_cast<ssize_t>(head.size()) || std::memcmp(head.data(), kJournalMagic.data(), head.size()) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> UnusedJournalText(std::string_view database) {
+  const std::filesystem::path journal = platform::ResolvePath(std::string(database) + "-journal");
+  const std::string path = platform::PathText(journal);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  const std::string named = "the journal " + platform::ShownPath(path) + " is not used: ";
+  if (!S_ISREG(status.st_mode)) return named + "it is no file";
+  if (!platform::db::detail::MayUseSideFileAt(path)) return WithOwner(named + "it is another user's", journal);
+  if (BeginsAsNoJournal(path)) return named + "it is not a journal";
+  return std::nullopt;
+}
+
+std::string WithUnusedJournal(std::string_view message, std::string_view database) {
+  const std::optional<std::string> journal = UnusedJournalText(database);
+  return journal ? std::string(message) + "（" + *journal + "）" : std::string(message);
+}

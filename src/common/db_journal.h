@@ -1,0 +1,19 @@
+// A journal beside a database that is not used with it, told by name and why. The data layer never
+// uses another user's journal (platform::db::detail::MayUseSideFileAt) and cannot read a database whose
+// journal is none (a file that does not begin as one does) without first throwing it away: a command
+// that cannot read a database for either says so, naming the journal, instead of a database that
+// "cannot be opened" or "was never recalculated".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "the journal PATH is not used: it is another user's (owner b)" ("…: it is no file", "…: it is not a
+// journal") for the journal of `database` (its "-journal"); nullopt when none is there, or when it is
+// one the database may be read with.
+std::optional<std::string> UnusedJournalText(std::string_view database);
+
+// `message`, followed by "（" + UnusedJournalText + "）" when the database has a journal that is not
+// used; `message` alone otherwise.
+std::string WithUnusedJournal(std::string_view message, std::string_view database);
