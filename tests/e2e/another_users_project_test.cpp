@@ -2,7 +2,8 @@
 // numeric user the system has no name for) owns the projects, B (nobody, through setpriv) runs the
 // commands. Every writer run by B on A's project of the shared group, one of whose units B may not
 // write, either does its work whole or is refused before its first change, naming the first file or
-// folder in its way and its owner, the projects folder byte for byte as it was. `convert upgrade --all`
+// folder in its way and its owner, the projects folder byte for byte as it was; so is an export of a
+// project one unit database of which the group may not write. `convert upgrade --all`
 // upgrades B's own old projects and passes over A's. The test runs as root and is skipped where it
 // cannot run a command as another user.
 #include <gtest/gtest.h>
@@ -149,6 +150,26 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
 
   // Once the group may write the unit too, the change is allowed whole and goes through.
   Give(unit, kOwner, kOtherUser, 02775, 0664);
+
+  // But for one file: the unit's 工程库.DB, which a bid or control-price export updates in place (its
+  // tender material lists), is refused before the export replaces any unit's 000.GC; a tender export
+  // does not write it.
+  fs::permissions(unit / "工程库.DB", static_cast<fs::perms>(0644));
+  {
+    const std::map<std::string, std::string> before = Snapshot(Projects());
+    for (const char* kind : {"control-price", "bid"}) {
+      SCOPED_TRACE(kind);
+      EXPECT_EQ(RunAsOtherUser({"export", "R", File("out.gxtb"), "--kind", kind, "--continue"}), 1) << output_;
+      EXPECT_NE(output_.find("this user may not write project R" + owner + ": may not write " +
+                             (unit / "工程库.DB").string() + owner + "; nothing was changed"),
+                std::string::npos)
+          << output_;
+      EXPECT_TRUE(Snapshot(Projects()) == before) << output_;
+    }
+    RunAsOtherUser({"export", "R", File("out.gxzb"), "--kind", "tender", "--continue"});
+    EXPECT_EQ(output_.find("may not write project R"), std::string::npos) << output_;
+  }
+  fs::permissions(unit / "工程库.DB", static_cast<fs::perms>(0664));
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"host-recalc", "R"},
         {"import-headless", File("c.gxtb"), (Projects() / "R").string(), "--overwrite"},

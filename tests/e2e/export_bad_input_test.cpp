@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
+#include "hostgen/recalc/host_recalc.h"
 #include "indicators/indicator_driver.h"
 #include "platform/db/connection.h"
 
@@ -269,14 +271,12 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        "按以上提示请返回工程修改，导出中断!"},
       {"a bid of an empty unit database", bid(empty("工程库.DB")), "打开库出错（单位工程 51：", true, 1,
        "CP1", false, "bid", "/CP1/51/工程库.DB，表“"},
-      // A project summary without a table the host's recalculation writes is one not recalculated: the
-      // host says so first, and no check or export runs on it.
-      {"a tender of a project summary without its pre-tax bill", drop_project("预算_税前表"),
-       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
-       "host-recalc CP1` first"},
+      // The item-code check of a tender cannot open either bill of the project: it ends with an empty
+      // report and the export goes on.
+      {"a tender of a project summary without its pre-tax bill", drop_project("预算_税前表"), "打开库出错（",
+       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_税前表”）"},
       {"a tender of a project summary without its division bill", drop_project("预算_分部和措施表"),
-       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
-       "host-recalc CP1` first"},
+       "打开库出错（", true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
@@ -284,10 +284,10 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        },
        "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true, 1, "CP1", false, "control-price",
        "/CP1/51/汇总库.DB）"},
+      // The project tree's test is passed over: the units are written from 项目_工程汇总.
       {"a project summary without its tree",
-       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); },
-       "project CP1 has not been recalculated by the host: run `", false, 1, "CP1", false, "tender",
-       "host-recalc CP1` first"},
+       [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); }, "打开库出错（",
+       true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“项目_工程项目”）"},
       // The notes sheet is read from the project's database first: without it the notes are empty,
       // which stops every export.
       {"a garbage project database",
@@ -297,10 +297,84 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
   for (const BadExport& c : cases) ExpectExportEnds(c);
 }
 
+// A recalculated project that lacks one table the host's recalculation writes is read as each reader
+// reads a missing table: a check or a section passed over after "打开库出错" naming the file and the
+// table, the tender written and handed over, exit status 1; nothing says the project was never
+// recalculated. Only what a reader cannot do without ends the export (the unit's fee summary, the
+// indicator tables its mapping names). Every table of the recalculation has its row here.
+TEST(ExportBadInput, ARecalculatedProjectWithoutOneTableKeepsItsReadersHandling) {
+  struct Outcome {
+    bool written;
+    int status;
+    const char* said;   // a part of what the user is told; "" for nothing but the written file
+    const char* place = "";  // and the file and table it names
+  };
+  const std::map<std::string, Outcome> outcomes = {
+      // The project checks of a tender and the project writer.
+      {"汇总库.DB 项目_工程项目", {true, 1, "打开库出错（", "/CP1/汇总库.DB，表“项目_工程项目”）"}},
+      {"汇总库.DB 预算_分部和措施表", {true, 1, "打开库出错（", "/CP1/汇总库.DB，表“预算_分部和措施表”）"}},
+      {"汇总库.DB 预算_税前表", {true, 1, "打开库出错（", "/CP1/汇总库.DB，表“预算_税前表”）"}},
+      {"汇总库.DB 项目_工程汇总", {true, 1, "打开库出错（", "/CP1/汇总库.DB，表“项目_工程汇总”）"}},
+      {"汇总库.DB 费用_工程总价表", {true, 1, "打开库出错（", "/CP1/汇总库.DB，表“费用_工程总价表”）"}},
+      // The section writers of unit 51.
+      {"51/汇总库.DB 费用_专业汇总表", {false, 1, "单位工程 51：汇总库.DB 缺少表“费用_专业汇总表”"}},
+      {"51/汇总库.DB 费用_总价措施表", {true, 1, "打开库出错（单位工程 51：", "/CP1/51/汇总库.DB，表“费用_总价措施表”）"}},
+      {"51/汇总库.DB 费用_总价措施表专业",
+       {true, 1, "打开库出错（单位工程 51：", "/CP1/51/汇总库.DB，表“费用_总价措施表专业”）"}},
+      {"51/汇总库.DB 费用_其他项目表", {true, 1, "打开库出错（单位工程 51：", "/CP1/51/汇总库.DB，表“费用_其他项目表”）"}},
+      {"51/汇总库.DB 费用_其他项目表专业",
+       {true, 1, "打开库出错（单位工程 51：", "/CP1/51/汇总库.DB，表“费用_其他项目表专业”）"}},
+      // A tender export reads neither: its file is written whole.
+      {"51/汇总库.DB 预算_配比机械分析", {true, 0, ""}},
+      {"51/汇总库.DB 预算_系统值", {true, 0, ""}},
+      {"51/汇总库.DB 指标_造价表", {false, 1, "：缺少表 指标_造价表（映射节["}},
+      {"51/汇总库.DB 指标_工料表", {false, 1, "：缺少表 指标_工料表（映射节["}},
+      {"51/工程库.DB 发包人材料", {true, 1, "打开库出错（单位工程 51：", "/CP1/51/工程库.DB，表“发包人材料”）"}},
+      {"51/工程库.DB 工料机", {true, 1, "打开库出错（单位工程 51：", "/CP1/51/工程库.DB，表“工料机”）"}},
+  };
+  for (const hostgen::RecalcDatabaseTables& database : hostgen::HostRecalcTables()) {
+    std::string file = database.file;
+    if (file.starts_with("<unit>/")) file = "51/" + file.substr(std::string_view("<unit>/").size());
+    for (const hostgen::TableSpec& table : database.tables) {
+      const std::string name = file + " " + table.name;
+      const auto outcome = outcomes.find(name);
+      if (outcome == outcomes.end()) {
+        ADD_FAILURE() << name << ": no outcome for a project without it";
+        continue;
+      }
+      const std::string said = outcome->second.said;
+      ExpectExportEnds({name.c_str(),
+                        [&](const fixtures::RecalculatedProject& p) {
+                          Sql(p.project_dir() / file, "DROP TABLE \"" + table.name + "\"");
+                        },
+                        said.empty() ? "\"written\":true" : said.c_str(), outcome->second.written,
+                        outcome->second.status, "CP1", false, "tender", outcome->second.place, ""});
+    }
+  }
+}
+
+// A summary without any table only the host's recalculation writes (项目_工程汇总, which the import of a
+// control price writes too, is all it holds) is that of a project the host never recalculated: check and
+// export say so first, and run nothing on it.
+TEST(ExportBadInput, AProjectTheHostNeverRecalculatedIsToldSoFirst) {
+  const auto never_recalculated = [](const fixtures::RecalculatedProject& p) {
+    for (const char* table : {"项目_工程项目", "预算_分部和措施表", "预算_税前表", "费用_工程总价表"})
+      Sql(p.project_dir() / "汇总库.DB", std::string("DROP TABLE ") + table);
+  };
+  ExpectExportEnds({"export", never_recalculated, "kdxml: project CP1 has not been recalculated by the host: run `",
+                    false, 1, "CP1", false, "tender", "host-recalc CP1` first"});
+  const fixtures::RecalculatedProject project;
+  never_recalculated(project);
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "check", "CP1"}, output), 1) << output;
+  EXPECT_TRUE(output.starts_with("kdxml: project CP1 has not been recalculated by the host: run `")) << output;
+  EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
+}
+
 // `check` reads the project's summary: a unit summary without a bill table is no concern of it; a
+// project summary without either bill leaves the item-code check empty after "打开库出错" naming it; a
 // unit's resources that cannot be read are passed over by the material checks after "打开库出错" naming
-// the unit, the file and the table, and the command fails. A project summary without either bill is one
-// the host has not recalculated: it says so first, and no check runs.
+// the unit, the file and the table. The checks run all the same, and the command fails.
 TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   struct Case {
     const char* name;
@@ -309,7 +383,6 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
     int status;
     const char* message;  // "" for none
     bool damaged_page = false;  // the table's page damaged rather than the table dropped
-    bool recalculated = true;   // false: the summary lacks a table the host's recalculation writes
   };
   const auto unit_summary = [](const fixtures::RecalculatedProject& p) {
     return p.unit_dir("51") / "汇总库.DB";
@@ -321,9 +394,9 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
   const Case cases[] = {
       {"a unit summary without its bill table", unit_summary, "预算_分部和措施表", 0, ""},
       {"a project summary without its pre-tax table", project_summary, "预算_税前表", 1,
-       "project CP1 has not been recalculated by the host: run `", false, false},
+       "/CP1/汇总库.DB，表“预算_税前表”）"},
       {"a project summary without its division table", project_summary, "预算_分部和措施表", 1,
-       "project CP1 has not been recalculated by the host: run `", false, false},
+       "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
       {"a unit's resources with a damaged page", unit_work, "工料机", 1,
        "打开库出错（单位工程 51：", true},
   };
@@ -338,12 +411,6 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
     std::string output;
     const std::vector<std::string> check = {"--root", project.root().string(), "check", "CP1", "--json"};
     EXPECT_EQ(fixtures::RunKdxml(check, output), c.status) << output;
-    if (!c.recalculated) {
-      EXPECT_NE(output.find(c.message), std::string::npos) << output;
-      EXPECT_NE(output.find("\"outcome\":\"not-run\""), std::string::npos) << output;
-      EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
-      continue;
-    }
     EXPECT_NE(output.find("\"outcome\":\"passed\""), std::string::npos) << output;
     if (*c.message == '\0') {
       EXPECT_EQ(output.find("打开库出错"), std::string::npos) << output;
@@ -356,6 +423,8 @@ TEST(ExportBadInput, TheProjectChecksPassOverWhatTheyDoNotNeed) {
       EXPECT_NE(output.find("/CP1/51/工程库.DB，表“工料机”）：数据库文件已损坏"), std::string::npos) << output;
       EXPECT_EQ(output.find("数据库出错"), std::string::npos) << output;
     }
+    // The project was recalculated: nothing sends the user back to the recalculation.
+    EXPECT_EQ(output.find("has not been recalculated"), std::string::npos) << output;
   }
 }
 

@@ -1,0 +1,97 @@
+// A journal beside a database that a command does not use is named with why, by every command that
+// meets it: another user's file, something that is no file, a file that is no journal. check and
+// export say it of the project's summary before anything else (never that the project was not
+// recalculated), browse of its staging database. The browse row runs as another user (nobody, through
+// setpriv) and is passed over, with its reason printed, where that cannot be.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_folder_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A user other than the test's and the browsing one, who put the journal there.
+constexpr unsigned kPlanter = 4100;
+
+class UnusedJournalTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  fs::path Project() const { return Root() / "用户文件" / "X4"; }
+  fs::path SummaryJournal() const { return Project() / "汇总库.DB-journal"; }
+};
+
+TEST_F(UnusedJournalTest, EveryCommandNamesTheJournalItDoesNotUseAndWhy) {
+  ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
+  ASSERT_EQ(OnRoot({"host-recalc", "X4"}), 0) << output_;
+  const std::string noise(4096, 'x');
+  const auto noise_of_this_user = [&] { fixtures::WriteFile(SummaryJournal(), noise); };
+  const auto noise_of_another_user = [&] {
+    fixtures::WriteFile(SummaryJournal(), noise);
+    ASSERT_EQ(::chown(SummaryJournal().c_str(), kPlanter, kPlanter), 0);
+  };
+  const std::string summary_not_read =
+      "kdxml: the summary of project X4 cannot be read: the journal " + SummaryJournal().string() + " is not used: ";
+  const std::string export_x4 = File("x4.gxtb");
+
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::vector<std::string> command;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"check, a journal that is none", noise_of_this_user, {"check", "X4"}, summary_not_read + "it is not a journal"},
+      {"export, a journal that is none", noise_of_this_user,
+       {"export", "X4", export_x4, "--kind", "control-price", "--continue"}, summary_not_read + "it is not a journal"},
+      {"check, another user's journal", noise_of_another_user, {"check", "X4"},
+       summary_not_read + "it is another user's (owner " + std::to_string(kPlanter) + ")"},
+      {"export, another user's journal", noise_of_another_user,
+       {"export", "X4", export_x4, "--kind", "control-price", "--continue"},
+       summary_not_read + "it is another user's (owner " + std::to_string(kPlanter) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant();
+    EXPECT_EQ(OnRoot(c.command), 1) << output_;
+    // Said first, and nothing read or written past it.
+    EXPECT_TRUE(output_.starts_with(c.said)) << output_;
+    EXPECT_EQ(output_.find("has not been recalculated"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("打开库出错"), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(export_x4));
+    EXPECT_EQ(fixtures::ReadFile(SummaryJournal()), noise);
+    fs::remove(SummaryJournal());
+  }
+  // Without it the project is read whole.
+  EXPECT_EQ(OnRoot({"check", "X4"}), 0) << output_;
+
+  // browse: a folder of another user's at the journal's name in the staging folder, which the browsing
+  // user cannot empty.
+  if (!CanRunAsOtherUser()) {
+    std::cout << "browse passed over: needs root and setpriv to run a command as another user\n";
+    return;
+  }
+  ShareProgramFolder();
+  ASSERT_EQ(RunAsOtherUser({"browse", File("c.gxtb")}), 0) << output_;
+  const std::string staging = "staging: ";
+  const std::size_t at = output_.find(staging);
+  ASSERT_NE(at, std::string::npos) << output_;
+  const fs::path staging_db = output_.substr(at + staging.size(), output_.find('\n', at) - at - staging.size());
+  const fs::path journal = staging_db.string() + "-journal";
+  fs::create_directory(journal);
+  fixtures::WriteFile(journal / "x", "x");
+  for (const fs::path& path : {journal, journal / "x"}) ASSERT_EQ(::chown(path.c_str(), kPlanter, kPlanter), 0);
+  EXPECT_EQ(RunAsOtherUser({"browse", File("c.gxtb")}), 1) << output_;
+  EXPECT_NE(output_.find("汇总库打开失败，请尝试重新计算！（the journal " + journal.string() +
+                         " is not used: it is no file）"),
+            std::string::npos)
+      << output_;
+}
+
+}  // namespace
