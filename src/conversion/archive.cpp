@@ -540,6 +540,16 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
     if (!MoveEntries(project, copy)) return {false, "无法移动解压的文件到目标文件夹", true};
     project = copy;
   }
+  // What the archiver made takes the group the target's folder gives what is made in it, as the
+  // project's other files do.
+  if (const fs::path failed = platform::GiveMadeTreeGroup(project, target_.parent_path()); !failed.empty()) {
+    const std::string reason = SystemReasonText(errno);
+    return {false,
+            TellAsOriginal("无法让 " + platform::ShownPath(platform::PathText(failed)) + " 取得文件夹 " +
+                               platform::ShownPath(platform::PathText(target_.parent_path())) + " 的组：" + reason,
+                           project, target_),
+            true};
+  }
   project_ = project;
   return {true, {}};
 }

@@ -3,6 +3,7 @@
 // import of one project archive of the other host version ("导入").
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct ListedProject {
 // import), with `preset` preselected: kNationalRule or kThreeDecimalsRule; nullopt when cancelled.
 using QuantityRuleChoice = std::function<std::optional<std::string>(std::string_view preset)>;
 
+struct ConversionOutcome;
+
 struct ConversionRequest {
   bool host_is_v17 = false;       // a V17 host lists .V17 archives and imports V16 ones, and the reverse
   std::string projects_folder;    // the folder listed and upgraded in
@@ -40,6 +43,9 @@ struct ConversionRequest {
   // A chosen row this user may not upgrade whole (another user's project) is passed over, named in the
   // outcome, while the others are upgraded; without it, such a row refuses the upgrade before it starts.
   bool pass_over_unchangeable = false;
+  // Called by the cleanup of a stop (stop_cleanup, on the stop's own thread) while the upgrade runs,
+  // with its outcome as far as it got, to tell it; it must not wait for the upgrade. May be empty.
+  std::function<void(const ConversionOutcome&)> on_stop;
 
   // The import: the archive and the folder that receives its project.
   std::string archive;
@@ -82,6 +88,13 @@ struct ConversionOutcome {
 // in a private scratch folder.
 std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 
+// The folders of `folder` this user may not read (another user's private project, whose 000.gc no
+// listing can see), each as "NAME (owner USER)", in name order: no list shows them, and no upgrade can
+// reach them. Folders of other commands at work (".kdxml-…") are none of them.
+std::vector<std::string> UnreadableProjectFolders(const std::string& folder);
+// Whether `entry` is a folder (not a link) this user may not read or enter.
+bool IsUnreadableFolder(const std::filesystem::path& entry);
+
 // Upgrades the chosen rows of request.rows where they lie: a folder's units are upgraded (a V16 host,
 // after the quantity rule is picked) and stamped with the host's version; an archive is unpacked over a
 // copy of its project folder (files the archive does not hold stay), upgraded there and put in that
@@ -93,7 +106,11 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request);
 // the lock's wait (its wait and its refusal told through platform/lock_notes.h). At the end the folder
 // is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked to be one
 // this user may upgrade whole (ProjectChangesRefusal: the project replaced and removed, an archive
-// removed): one that is not refuses the upgrade naming what is in the way, or is passed over.
+// removed): one that is not refuses the upgrade naming what is in the way, or is passed over; with
+// pass_over_unchangeable, the folders this user may not read (UnreadableProjectFolders) are passed over
+// too. A stop (stop_cleanup) once the rows are checked calls request.on_stop with the outcome as far
+// as it got: stopped_at is the row at work, left as it was, when one was; a row is among the upgraded
+// from the step that puts its project in place.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 
 // Imports request.archive into request.target_folder: the archive's project is unpacked, every unit

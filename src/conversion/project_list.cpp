@@ -12,6 +12,7 @@
 
 #include "common/files.h"
 #include "common/ini.h"
+#include "common/project_rights.h"
 #include "conversion/conversion_job.h"
 #include "conversion/private_folder.h"
 #include "platform/file_lock.h"
@@ -124,6 +125,25 @@ std::vector<ListedProject> ListProjects(const ConversionRequest& request) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const ListedProject& a, const ListedProject& b) { return a.stamp > b.stamp; });
   return rows;
+}
+
+std::vector<std::string> UnreadableProjectFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  ListNames(folder + "\\*.*", names);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> unreadable;
+  for (const std::string& name : names) {
+    if (name == "." || name == ".." || name.starts_with(".kdxml-")) continue;
+    const std::filesystem::path entry = platform::ResolvePath(folder + "\\" + name);
+    if (IsUnreadableFolder(entry)) unreadable.push_back(WithOwner(name, entry));
+  }
+  return unreadable;
+}
+
+bool IsUnreadableFolder(const std::filesystem::path& entry) {
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::symlink_status(entry, error)) &&
+         ::faccessat(AT_FDCWD, entry.c_str(), R_OK | X_OK, AT_EACCESS) != 0;
 }
 
 }  // namespace conversion

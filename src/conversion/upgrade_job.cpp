@@ -23,6 +23,7 @@
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 #include "platform/ui.h"
 
 namespace conversion {
@@ -73,12 +74,14 @@ class Upgrade {
     context_.Progress = request.unit_progress;
   }
 
-  RowResult Row(const std::string& name, const std::string& rule) {
-    return IsArchiveName(name) ? Archive(name) : Folder(name, rule);
+  // Upgrades the row; `placed` is called as its upgraded project takes the folder's place, in one step
+  // with it that no stop falls between.
+  RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
+    return IsArchiveName(name) ? Archive(name, placed) : Folder(name, rule, placed);
   }
 
  private:
-  RowResult Archive(const std::string& name) {
+  RowResult Archive(const std::string& name, const std::function<void()>& placed) {
     const std::string archive = request_.projects_folder + "\\" + name;
     // The archive goes once its project is in place: a second upgrade of it waits for the first, then
     // finds it gone.
@@ -104,15 +107,14 @@ class Upgrade {
       SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
     });
     // Only over the folder that was there when it was locked: one that another command made meanwhile stays.
-    if (const UnpackOutcome placed = staged.PutInPlace(lock.has_value()); !placed)
-      throw ConversionError(placed.reason);
+    PutInPlace(staged, placed, lock.has_value());
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
                             platform::ShownPath(archive) + "：" + SystemReasonText(errno));
     return RowResult::kUpgraded;
   }
 
-  RowResult Folder(const std::string& name, const std::string& rule) {
+  RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
     const std::string folder = request_.projects_folder + "\\" + name;
     const platform::FileLock lock = LockProject(folder);
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
@@ -126,8 +128,14 @@ class Upgrade {
     UpgradeStaged(staged, [&] { changed = ProjectFolder(staged.ProjectText(), rule); });
     // A project upgraded before changes nothing: the copy goes and the folder keeps its files and dates.
     if (!changed) return RowResult::kUnchanged;
-    if (const UnpackOutcome placed = staged.PutInPlace(); !placed) throw ConversionError(placed.reason);
+    PutInPlace(staged, placed, true);
     return RowResult::kUpgraded;
+  }
+
+  static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace) {
+    const platform::StopsHeld held;
+    if (const UnpackOutcome put = staged.PutInPlace(replace); !put) throw ConversionError(put.reason);
+    placed();
   }
 
   // Another command at work on the project is waited for (the wait's note in force), then refused by
@@ -210,6 +218,7 @@ std::vector<platform::PlannedChange> RowChanges(const ConversionRequest& request
 // over (request.pass_over_unchangeable) and named once, or refuses the upgrade (false, the refusal
 // shown and kept in the outcome). The rows passed over by name in `passed`.
 bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed) {
+  if (request.pass_over_unchangeable) outcome.passed_over = UnreadableProjectFolders(request.projects_folder);
   for (const ListedProject& row : request.rows) {
     if (!row.chosen) continue;
     const std::filesystem::path project = RowProject(request, row.number);
@@ -229,6 +238,12 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
   return true;
 }
 
+// Changes the outcome with stops held: a stop's note reads it whole, never half-changed.
+void Record(const std::function<void()>& change) {
+  const platform::StopsHeld held;
+  change();
+}
+
 void Walk(const ConversionRequest& request, const std::set<std::string>& passed, ConversionOutcome& outcome) {
   // A V17 host only stamps: no quantity is rounded, so no rule is asked.
   std::string rule;
@@ -246,20 +261,15 @@ void Walk(const ConversionRequest& request, const std::set<std::string>& passed,
   for (const ListedProject& project : request.rows) {
     progress.Step(++row);
     if (!project.chosen || passed.count(project.number) != 0) continue;
-    outcome.stopped_at = project.number;
-    switch (upgrade.Row(project.number, project.rule)) {
-      case RowResult::kUpgraded:
-        outcome.upgraded.push_back(project.number);
-        break;
-      case RowResult::kUnchanged:
-        outcome.unchanged.push_back(project.number);
-        break;
-      case RowResult::kSkipped:
-        outcome.skipped.push_back(project.number);
-        break;
-    }
+    Record([&] { outcome.stopped_at = project.number; });
+    const RowResult result =
+        upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); });
+    Record([&] {
+      if (result == RowResult::kUnchanged) outcome.unchanged.push_back(project.number);
+      if (result == RowResult::kSkipped) outcome.skipped.push_back(project.number);
+      outcome.stopped_at.clear();
+    });
   }
-  outcome.stopped_at.clear();
 }
 
 // A project whose lock could not be had stops the upgrade there, told as a refusal of its lock.
@@ -278,6 +288,9 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   try {
     std::set<std::string> passed;
     if (!CheckChosenRows(request, outcome, passed)) return outcome;
+    // Registered before the walk's first change, ended once the outcome is no longer changed.
+    std::optional<platform::StopCleanup> note_on_stop;
+    if (request.on_stop) note_on_stop.emplace([&request, &outcome] { request.on_stop(outcome); });
     Walk(request, passed, outcome);
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);

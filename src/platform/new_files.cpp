@@ -136,6 +136,35 @@ bool GiveMadeFolderMode(const std::filesystem::path& folder) {
   return ::chmod(folder.c_str(), (status.st_mode & S_ISGID) | UsualFolderMode()) == 0;
 }
 
+namespace {
+
+// Walks the tree `entry` as if each entry were made in its folder, `place` the top's: where the folder
+// has the set-group-ID bit set, the entry takes the folder's group and, a folder, that bit; elsewhere it
+// keeps what it has. The entry that could not be read or changed (errno set), else empty.
+std::filesystem::path GiveAsMade(const std::filesystem::path& entry, const std::filesystem::path& place) {
+  struct stat folder {}, status {};
+  if (::stat(place.c_str(), &folder) != 0 || ::lstat(entry.c_str(), &status) != 0) return entry;
+  if (folder.st_mode & S_ISGID) {
+    if (status.st_gid != folder.st_gid && ::lchown(entry.c_str(), static_cast<uid_t>(-1), folder.st_gid) != 0)
+      return entry;
+    // The change of group may clear the bit: it is set whatever the folder had.
+    if (S_ISDIR(status.st_mode) && ::chmod(entry.c_str(), (status.st_mode & 07777) | S_ISGID) != 0) return entry;
+  }
+  if (!S_ISDIR(status.st_mode)) return {};
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(entry, error), end; !error && it != end; it.increment(error))
+    if (std::filesystem::path failed = GiveAsMade(it->path(), entry); !failed.empty()) return failed;
+  if (!error) return {};
+  errno = error.value();
+  return entry;
+}
+
+}  // namespace
+
+std::filesystem::path GiveMadeTreeGroup(const std::filesystem::path& made, const std::filesystem::path& place) {
+  return GiveAsMade(made, place);
+}
+
 unsigned MadeFileMode() { return UsualFolderMode() & 0666; }
 
 }  // namespace platform

@@ -182,20 +182,28 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
 }
 
 // In a projects folder open to every user (1777), B's --all upgrades B's own old projects and passes
-// over A's, which B may not write: named with their owner, nothing of them copied, and the last line
-// and the exit status tell that not every project was upgraded.
+// over A's, which B may not write (BIG1) or not even read (PRIVA, made under umask 077): named with
+// their owner, nothing of them copied, and the last line and the exit status tell that not every
+// project was upgraded. B's list names PRIVA as one it cannot show.
 TEST_F(AnotherUsersProjectTest, UpgradeAllPassesOverTheProjectsOfAnotherUser) {
   fs::permissions(Projects(), static_cast<fs::perms>(01777));
-  for (const char* project : {"OLD1", "OLD2", "BIG1"})
+  for (const char* project : {"OLD1", "OLD2", "BIG1", "PRIVA"})
     ASSERT_EQ(Run({"make-project", (Projects() / project).string(), "--version", "V2010", "--units", "2", "--items", "3"}), 0)
         << output_;
   Give(Projects() / "OLD1", kOtherUser, kOtherUser, 0755, 0644);
   Give(Projects() / "OLD2", kOtherUser, kOtherUser, 0755, 0644);
   Give(Projects() / "BIG1", kOwner, kOwner, 0755, 0644);
+  Give(Projects() / "PRIVA", kOwner, kOwner, 0700, 0600);
   // A's project is the newest: the list, and the upgrade, come to it first.
   const auto newest = fs::file_time_type::clock::now() + std::chrono::hours(48);
   fs::last_write_time(Projects() / "BIG1", newest);
   const std::map<std::string, std::string> theirs = Snapshot(Projects() / "BIG1");
+  const std::map<std::string, std::string> private_one = Snapshot(Projects() / "PRIVA");
+  const std::string unreadable = "PRIVA (owner " + std::to_string(kOwner) + ")";
+
+  EXPECT_EQ(RunAsOtherUser({"convert", "list", "--host-version", "16"}), 1) << output_;
+  EXPECT_NE(output_.find("kdxml: not listed, this user may not read them: " + unreadable + "\n"), std::string::npos)
+      << output_;
 
   EXPECT_EQ(RunAsOtherUser({"convert", "upgrade", "--all", "--host-version", "16", "--rule", "国标"}), 1) << output_;
   std::string last_line = output_.substr(0, output_.find_last_not_of('\n') + 1);
@@ -205,6 +213,7 @@ TEST_F(AnotherUsersProjectTest, UpgradeAllPassesOverTheProjectsOfAnotherUser) {
   EXPECT_NE(last_line.find("OLD2"), std::string::npos) << output_;
   EXPECT_NE(last_line.find("passed over"), std::string::npos) << output_;
   EXPECT_NE(last_line.find("BIG1 (owner " + std::to_string(kOwner) + ")"), std::string::npos) << output_;
+  EXPECT_NE(last_line.find(unreadable), std::string::npos) << output_;
   for (const char* own : {"OLD1", "OLD2"}) {
     SCOPED_TRACE(own);
     const std::map<std::string, std::string> upgraded = Snapshot(Projects() / own);
@@ -214,6 +223,7 @@ TEST_F(AnotherUsersProjectTest, UpgradeAllPassesOverTheProjectsOfAnotherUser) {
     })) << own;
   }
   EXPECT_TRUE(Snapshot(Projects() / "BIG1") == theirs);
+  EXPECT_TRUE(Snapshot(Projects() / "PRIVA") == private_one);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 

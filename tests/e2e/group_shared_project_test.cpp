@@ -44,6 +44,16 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
     return OnRoot(command, io);
   }
 
+  // The same with the user in a group of its own beside the shared one, as accounts usually are: what a
+  // tool makes for it takes its own group unless the folder gives the shared one.
+  int AsInOwnGroup(unsigned user, const std::vector<std::string>& command) {
+    fixtures::KdxmlIo io;
+    io.user = user;
+    io.also_in = kGroup;
+    io.umask = 002;
+    return OnRoot(command, io);
+  }
+
   fs::path Projects() const { return Root() / "用户文件"; }
   fs::path Out() const { return scratch_.path() / "out"; }
 
@@ -92,6 +102,26 @@ TEST_F(GroupSharedProjectTest, WhatOneUserMakesTheOtherWorksOn) {
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"G", "OLD"}));
+}
+
+// A project packed and brought back with convert import is the group's whole: the unit folders and
+// files the archiver makes (with its user's own group, the folders without the set-group-ID bit) take
+// the projects folder's group and bit, so the other user's recalculation leaves files the first may
+// still write.
+TEST_F(GroupSharedProjectTest, AnArchiveBroughtBackIsTheGroups) {
+  ASSERT_EQ(AsInOwnGroup(kUserA, {"import-headless", File("c.gxtb"), (Projects() / "C3源").string()}), 0) << output_;
+  const std::string archive = (Out() / "C3.V17").string();
+  ASSERT_EQ(AsInOwnGroup(kUserA, {"pack-project", "C3源", archive}), 0) << output_;
+  const fs::path project = Projects() / "C3";
+  ASSERT_EQ(AsInOwnGroup(kUserA, {"convert", "import", archive, "--host-version", "16", "--rule", "国标"}), 0)
+      << output_;
+  EXPECT_EQ(NotTheGroups(project), std::vector<std::string>{});
+
+  EXPECT_EQ(AsInOwnGroup(kUserB, {"host-recalc", "C3"}), 0) << output_;
+  EXPECT_EQ(AsInOwnGroup(kUserA, {"export", "C3", (Out() / "c3.gxtb").string(), "--kind", "control-price", "--continue"}),
+            0)
+      << output_;
+  EXPECT_EQ(NotTheGroups(project), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -25,10 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Signal: "" none, else the 7z command that draws it and the signal ("x KILL", "a TERM").
+// Signal: "" none, else the 7z command that draws it and the signal ("x KILL", "a TERM"), at its
+// `at`-th run by the command (the first by default).
 struct Stop {
   std::string on_command;
   std::string signal;
+  int at = 1;
 };
 
 class StoppedCommandTest : public ::testing::Test {
@@ -43,7 +46,9 @@ class StoppedCommandTest : public ::testing::Test {
     fixtures::WriteFile(stand_in,
                         "#!/bin/sh\n"
                         "if [ -n \"$KDXML_TEST_STOP_ON\" ] && [ \"$1\" = \"$KDXML_TEST_STOP_ON\" ]; then\n"
-                        "  kill -s \"$KDXML_TEST_STOP_WITH\" \"$PPID\"\n"
+                        "  runs=$(( $(cat \"$KDXML_TEST_RUNS\" 2>/dev/null || echo 0) + 1 ))\n"
+                        "  echo \"$runs\" > \"$KDXML_TEST_RUNS\"\n"
+                        "  [ \"$runs\" -eq \"$KDXML_TEST_STOP_AT\" ] && kill -s \"$KDXML_TEST_STOP_WITH\" \"$PPID\"\n"
                         "fi\n"
                         "exec \"$KDXML_TEST_REAL_7Z\" \"$@\"\n");
     fs::permissions(stand_in, fs::perms::owner_all);
@@ -63,7 +68,9 @@ class StoppedCommandTest : public ::testing::Test {
                       {"TMPDIR", Temp().string()},
                       {"KDXML_TEST_REAL_7Z", real_archiver_},
                       {"KDXML_TEST_STOP_ON", stop.on_command},
-                      {"KDXML_TEST_STOP_WITH", stop.signal}};
+                      {"KDXML_TEST_STOP_WITH", stop.signal},
+                      {"KDXML_TEST_STOP_AT", std::to_string(stop.at)},
+                      {"KDXML_TEST_RUNS", (scratch_.path() / "7z-runs").string()}};
     io.environment.insert(io.environment.end(), settings.begin(), settings.end());
     return io;
   }
@@ -74,6 +81,7 @@ class StoppedCommandTest : public ::testing::Test {
           const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     arguments.insert(arguments.begin(), {"--root", Root().string()});
     const fixtures::KdxmlIo io = Io(stop, settings);
+    fs::remove(scratch_.path() / "7z-runs");
     const int status = fixtures::RunKdxml(arguments, io);
     output_ = fixtures::ReadFile(io.output);
     return status;
@@ -167,6 +175,34 @@ TEST_F(StoppedCommandTest, ConvertUpgradeOfAnArchiveKeepsTheArchiveUntilTheProje
   EXPECT_EQ(fixtures::ReadFile(Projects() / "旧版归档.V16"), archive);
   EXPECT_FALSE(fs::exists(Projects() / "旧版归档"));
   EXPECT_EQ(NamesStartingWith(Projects(), ".kdxml-"), std::vector<std::string>{});
+}
+
+// Ctrl-C in the upgrade of six archives as the third one is unpacked (the listing unpacks each once
+// first): the stop names the two upgraded before it, the one it stopped at, left as it was, and the
+// three never reached.
+TEST_F(StoppedCommandTest, AStoppedUpgradeNamesTheProjectsItUpgradedAndThoseNeverReached) {
+  std::vector<std::string> upgrade = {"convert", "upgrade"};
+  for (int n = 1; n <= 6; ++n) {
+    const std::string name = "W" + std::to_string(n) + ".V16";
+    ASSERT_EQ(Run({"make-project", (Projects() / name).string(), "--version", "V16", "--single-unit", "--items", "2"}),
+              0)
+        << output_;
+    // W1 the newest: the list, and the upgrade, go from W1 to W6.
+    fs::last_write_time(Projects() / name, fs::file_time_type::clock::now() - std::chrono::hours(24 * n));
+    upgrade.push_back(name);
+  }
+  upgrade.insert(upgrade.end(), {"--host-version", "16", "--rule", "3位小数"});
+  EXPECT_EQ(Run(upgrade, {"x", "INT", 6 + 3}), 1) << output_;
+  EXPECT_NE(output_.find("kdxml: the upgrade stopped at W3.V16; upgraded before it: W1.V16, W2.V16; not reached: "
+                         "W4.V16, W5.V16, W6.V16\n"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("kdxml: stopped by SIGINT\n"), std::string::npos) << output_;
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(fs::exists(Projects() / ("W" + std::to_string(n))), n <= 2);
+    EXPECT_EQ(fs::exists(Projects() / ("W" + std::to_string(n) + ".V16")), n > 2);
+  }
 }
 
 // host-recalc works on copies of the databases beside them: stopped (SIGINT) at its first commit, it

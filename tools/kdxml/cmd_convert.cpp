@@ -1,6 +1,5 @@
 // kdxml convert: the conversion's three jobs (the project list, the upgrade in place, the import of an
 // archive of the other host version) called with the request the options give.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,16 +193,41 @@ bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder, c
   for (const std::string& name : names) {
     if (!platform::IsPlainName(name)) continue;
     const std::filesystem::path entry = platform::ResolvePath(folder + "/" + name);
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, error)) &&
-        ::faccessat(AT_FDCWD, entry.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
-      unreadable.push_back(WithOwner(platform::PathText(entry), entry));
+    if (conversion::IsUnreadableFolder(entry)) unreadable.push_back(WithOwner(platform::PathText(entry), entry));
   }
   if (unreadable.empty()) return false;
   RefuseCommand(options, (unreadable.size() == 1 ? "project " : "projects ") + JoinText(unreadable, ", ") +
                              (unreadable.size() == 1 ? " is one" : " are ones") +
                              " this user may not read: nothing was upgraded");
   return true;
+}
+
+bool Among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What an upgrade stopped part-way (by an error, or by a stop signal) did: the project at work (left as
+// it was), the projects upgraded before it, the chosen ones it left alone before it (upgraded before, or
+// told and skipped) and those it never reached. A stop between two projects names none at work.
+std::string StoppedUpgradeNote(const conversion::ConversionOutcome& outcome, const std::string& passed_over) {
+  const auto done = [&outcome](const std::string& name) {
+    return Among(outcome.upgraded, name) || Among(outcome.unchanged, name) || Among(outcome.skipped, name);
+  };
+  const std::string at = done(outcome.stopped_at) ? std::string() : outcome.stopped_at;
+  std::vector<std::string> left_alone, not_reached;
+  for (const std::string& name : outcome.chosen) {
+    if (name == at || Among(outcome.upgraded, name)) continue;
+    (done(name) ? left_alone : not_reached).push_back(name);
+  }
+  return "the upgrade stopped" + (at.empty() ? "" : " at " + at) +
+         (outcome.upgraded.empty() ? "; no project was upgraded before it"
+                                   : "; upgraded before it: " + JoinText(outcome.upgraded, ", ")) +
+         (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")) +
+         (not_reached.empty() ? "" : "; not reached: " + JoinText(not_reached, ", ")) + passed_over;
+}
+
+std::string PassedOverText(const std::vector<std::string>& passed_over) {
+  return passed_over.empty() ? "" : "; passed over, this user may not upgrade them: " + JoinText(passed_over, ", ");
 }
 
 // The named projects (or all) of the folder upgraded: a name that is not listed is refused before
@@ -226,11 +250,14 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     row.chosen = convert.all || std::find(convert.names.begin(), convert.names.end(), row.number) != convert.names.end();
   // --all upgrades the projects this user may upgrade; a named project it may not refuses the upgrade.
   request.pass_over_unchangeable = convert.all;
+  // A stop (Ctrl-C) tells the same as an error that stops the walk, before "stopped by SIGINT".
+  request.on_stop = [](const conversion::ConversionOutcome& reached) {
+    const std::string note = "kdxml: " + StoppedUpgradeNote(reached, PassedOverText(reached.passed_over)) + "\n";
+    (void)!::write(STDERR_FILENO, note.data(), note.size());
+  };
 
   const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
-  const std::vector<std::string>& chosen = outcome.chosen;
-  const std::string passed_over =
-      outcome.passed_over.empty() ? "" : "; passed over, this user may not upgrade them: " + JoinText(outcome.passed_over, ", ");
+  const std::string passed_over = PassedOverText(outcome.passed_over);
   if (outcome.ran) {
     // Only what was upgraded is named so; a project left alone (its message was shown) is noted apart.
     // A project upgraded before, which the upgrade left as it was, is named apart. With projects passed
@@ -246,22 +273,7 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     if (!outcome.skipped.empty()) Note("not upgraded: " + JoinText(outcome.skipped, ", "));
     if (!passed_over.empty()) std::cout << upgraded_line << passed_over << '\n';
   } else if (!outcome.stopped_at.empty()) {
-    // Only what the walk changed is named upgraded; the rows before the stop that it did not change
-    // (upgraded before, or told and skipped) are named left alone.
-    std::vector<std::string> left_alone;
-    for (const std::string& name : chosen) {
-      if (name == outcome.stopped_at) break;
-      if (std::find(outcome.upgraded.begin(), outcome.upgraded.end(), name) == outcome.upgraded.end())
-        left_alone.push_back(name);
-    }
-    // The chosen rows after the stop were never tried.
-    const auto stop = std::find(chosen.begin(), chosen.end(), outcome.stopped_at);
-    const std::vector<std::string> not_reached(stop == chosen.end() ? stop : stop + 1, chosen.end());
-    Note("the upgrade stopped at " + outcome.stopped_at +
-         (outcome.upgraded.empty() ? "; no project was upgraded before it"
-                                   : "; upgraded before it: " + JoinText(outcome.upgraded, ", ")) +
-         (left_alone.empty() ? "" : "; left alone: " + JoinText(left_alone, ", ")) +
-         (not_reached.empty() ? "" : "; not reached: " + JoinText(not_reached, ", ")) + passed_over);
+    Note(StoppedUpgradeNote(outcome, passed_over));
   }
   return outcome.succeeded();
 }
@@ -306,8 +318,12 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->callback([&options, convert] {
     if (RefuseMissingFolder(options, *convert)) return;
     RunJob(options, *convert, [&](conversion::ConversionRequest& request) {
+      // The folders this user may not read cannot be listed: named, and the list is not whole.
+      const std::vector<std::string> unreadable = conversion::UnreadableProjectFolders(request.projects_folder);
+      if (!unreadable.empty())
+        Note("not listed, this user may not read them: " + JoinText(unreadable, ", "));
       PrintList(conversion::ListProjects(request), convert->json);
-      return true;
+      return unreadable.empty();
     });
   });
 

@@ -9,7 +9,9 @@
 #include "hostgen/common/file_output.h"
 #include "hostgen/common/ini_text.h"
 #include "hostgen/common/project_tree.h"
+#include "hostgen/install/template_work_db.h"
 #include "hostgen/samples/sample_builder.h"
+#include "platform/cell.h"
 
 namespace hostgen {
 
@@ -20,12 +22,12 @@ namespace {
 constexpr std::string_view kPowerCode = kOldPowerCode;
 constexpr std::string_view kMissingCode = kOldMissingCode;
 
-// The fee tables of the old unit: a unit-price fee table, a specialty fee table, the total.
-std::vector<ColumnSpec> FeeColumns() {
-  return {{"Sort", "REAL"},           {"顺号", "TEXT(10)"},  {"项目", "TEXT(100)"},
-          {"计算基础", "TEXT(200)"},  {"费率", "TEXT(20)"},  {"费用", "REAL"},
-          {"Mark", "TEXT(4)"}};
-}
+// The fee tables of the old unit (a unit-price fee table, a specialty fee table, the total) in the
+// layout of the host's template 取费表: no upgrade rebuilds a fee table, so an old project holds them as
+// the host that recalculates it reads them.
+const TableSpec& TemplateTable(std::string_view name);
+
+std::vector<ColumnSpec> FeeColumns() { return TemplateTable("取费表").columns; }
 
 std::string Text(double value, int decimals) { return Number(value, decimals); }
 
@@ -171,6 +173,25 @@ void WriteFeeTable(SqliteFile& db, const std::string& table, double amount) {
                     {"费用", amount / 8}});
 }
 
+// A table of the host's template work database, by name.
+const TableSpec& TemplateTable(std::string_view name) {
+  for (const TableSpec& table : TemplateWorkTables())
+    if (table.name == name) return table;
+  throw std::logic_error("the template work database has no " + std::string(name));
+}
+
+// The project's sheets as the host keeps them (the template's 编制表), the notes sheet holding the
+// project's notes in its notes cell.
+void WriteSheets(SqliteFile& db) {
+  db.CreateTable(TemplateTable("编制表"));
+  auto notes = platform::cell::SheetDocument::New({"编制说明"});
+  notes.SetCellString(1, 1, 0, "编制说明");
+  notes.SetCellString(2, 3, 0, "本工程为旧版软件编制的工程，升级后重新计算。");  // kNotesCellPosition
+  db.Insert("编制表", {{"Sort", 1.0}, {"名称", std::string("封面")}, {"过滤", std::string("")}});
+  db.Insert("编制表",
+            {{"Sort", 2.0}, {"名称", std::string("编制说明")}, {"过滤", std::string("")}, {"文件", Blob{notes.ToBlob()}}});
+}
+
 std::vector<IniSection> UnitIni(const OldProjectOptions& options, const std::string& unit_name,
                                 const std::string& folder_name) {
   std::vector<IniSection> sections = {
@@ -225,6 +246,8 @@ void WriteOldUnit(const fs::path& folder, const OldProjectOptions& options, int 
   WriteFeeTable(db, "单价_土石方工程", 500 + seed);
   WriteFeeTable(db, "专业_建筑装饰装修工程", 2000 + seed);
   WriteFeeTable(db, "总价_工程总价汇总表", 3000 + seed);
+  // The other-items tables every unit of the host holds, empty.
+  for (const char* other : {"其他_暂列表", "其他_专业表", "其他_承包表", "其他_计日工"}) db.CreateTable(TemplateTable(other));
   db.Execute("COMMIT");
 }
 
@@ -237,13 +260,24 @@ void WriteOldProject(const fs::path& folder, const OldProjectOptions& options) {
   std::vector<IniSection> project = {
       {"工程档案", {{"工程号", folder.filename().string()},
                    {"工程名称", options.project_name},
-                   {"定额规则", "工程项目"}}}};
+                   {"定额规则", "工程项目"},
+                   // The parties and dates the user entered in the old host, which every export names.
+                   {"工程编号", "JS-2010-001"},
+                   {"建设单位", "广西某建设单位"},
+                   {"编制单位", "广西某造价咨询有限公司"},
+                   {"建设单位法人", "王建国"},
+                   {"编制单位法人", "李明"},
+                   {"编制人", "张伟"},
+                   {"审核人", "陈静"},
+                   {"编制日期", "2010-06-01"},
+                   {"审核日期", "2010-06-15"}}}};
   if (!options.version.empty()) project.push_back({"工程版本", {{"工程版本", options.version}}});
   WriteIniFile(folder / "000.GC", project);
 
   SqliteFile tree(folder / "工程库.DB");
   SqliteFile summary(folder / "汇总库.DB");
   tree.CreateTable({kProjectTreeTable, ProjectTreeColumns()});
+  WriteSheets(tree);
   summary.CreateTable({kUnitListTable, ProjectTreeColumns()});
   auto add = [&](SqlRow row) {
     tree.Insert(kProjectTreeTable, row);
