@@ -20,33 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Snapshot;
 
 // A, the owner of the projects: a user the system knows by number only.
 constexpr unsigned kOwner = 4100;
-
-// Every entry below `folder` as it stands: its kind, mode, owner, group and bytes (a link's target).
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
-    struct stat status {};
-    ::lstat(it->path().c_str(), &status);
-    std::ostringstream entry;
-    entry << std::oct << status.st_mode << std::dec << ' ' << status.st_uid << ':' << status.st_gid << ' ';
-    if (S_ISLNK(status.st_mode)) {
-      entry << fs::read_symlink(it->path()).string();
-    } else if (S_ISREG(status.st_mode)) {
-      std::ifstream file(it->path(), std::ios::binary);
-      entry << std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    entries[fs::relative(it->path(), folder).string()] = entry.str();
-  }
-  return entries;
-}
 
 // Gives the tree to `user`:`group`, its folders and files the modes given.
 void Give(const fs::path& tree, unsigned user, unsigned group, unsigned folder_mode, unsigned file_mode) {

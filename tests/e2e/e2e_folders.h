@@ -5,10 +5,14 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,26 @@ inline std::vector<std::string> ChangedEntries(const Listing& before, const List
     if (!before.contains(name)) changed.push_back(name);
   }
   return changed;
+}
+
+// Every entry below `folder` as it stands, by relative path: its kind, mode, owner, group and bytes (a
+// link's target, never what it points to; nothing of a FIFO or another special file).
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (std::filesystem::recursive_directory_iterator it(folder), end; it != end; ++it) {
+    struct stat status {};
+    ::lstat(it->path().c_str(), &status);
+    std::ostringstream entry;
+    entry << std::oct << status.st_mode << std::dec << ' ' << status.st_uid << ':' << status.st_gid << ' ';
+    if (S_ISLNK(status.st_mode)) {
+      entry << std::filesystem::read_symlink(it->path()).string();
+    } else if (S_ISREG(status.st_mode)) {
+      std::ifstream file(it->path(), std::ios::binary);
+      entry << std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    entries[it->path().lexically_relative(folder).string()] = entry.str();
+  }
+  return entries;
 }
 
 // A tmpfs mounted on a folder, private to this test process (and the programs it starts) and gone with

@@ -25,24 +25,13 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
   void SetUp() override {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
-    for (const char* shared : {"用户文件", "TMP", "集成工具"}) {
-      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Root() / shared))
-        ASSERT_EQ(::lchown(entry.path().c_str(), static_cast<uid_t>(-1), kGroup), 0) << entry.path();
-      ASSERT_EQ(::chown((Root() / shared).c_str(), static_cast<uid_t>(-1), kGroup), 0);
-      ASSERT_EQ(::chmod((Root() / shared).c_str(), 02775), 0);
-    }
+    ShareProgramFolderWithGroup(kGroup);
     fs::create_directory(Out());
     fs::permissions(Out(), static_cast<fs::perms>(0777));
   }
 
   // `kdxml --root H COMMAND...` as the user, in the group, under umask 002.
-  int As(unsigned user, const std::vector<std::string>& command) {
-    fixtures::KdxmlIo io;
-    io.user = user;
-    io.group = kGroup;
-    io.umask = 002;
-    return OnRoot(command, io);
-  }
+  int As(unsigned user, const std::vector<std::string>& command) { return AsGroupMember(user, kGroup, command); }
 
   // The same with the user in a group of its own beside the shared one, as accounts usually are: what a
   // tool makes for it takes its own group unless the folder gives the shared one.

@@ -4,7 +4,6 @@
 // runs, never gets the command to write through the link or into the planted file. The other user is
 // nobody (setpriv); the test runs as root and is skipped where it cannot.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,26 +25,6 @@ class PlantedNamesTest : public e2e::ProgramFolderUsersTest {
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolder();
   }
-
-  // Starts `sh -c SCRIPT sh ARGUMENTS...` as the other user; its process id.
-  static pid_t StartShellAsOtherUser(const std::string& script, const std::vector<std::string>& arguments) {
-    const std::string id = std::to_string(kOtherUser);
-    std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                      "/bin/sh",          "-c",            script,          "sh"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-  }
-
-  // The staging database that the browse run just now named.
-  fs::path StagingNamed() const {
-    const std::size_t at = output_.rfind("staging: ");
-    if (at == std::string::npos) return {};
-    return output_.substr(at + 9, output_.find('\n', at) - at - 9);
-  }
 };
 
 // While the other user plants the staging database (mode 666) as soon as it is missing, every load under
@@ -58,7 +37,7 @@ TEST_F(PlantedNamesTest, ALoadIntoAnOpenStagingFolderStaysTheLoaders) {
   ASSERT_TRUE(fs::is_regular_file(database)) << output_;
   const fs::path stop = File("stop-planting");
   const pid_t planter =
-      StartShellAsOtherUser("exec 2>/dev/null; umask 0; set -C; while [ ! -e \"$2\" ]; do true > \"$1\"; done; exit 0",
+      StartShellAs(kOtherUser, std::nullopt, "exec 2>/dev/null; umask 0; set -C; while [ ! -e \"$2\" ]; do true > \"$1\"; done; exit 0",
                             {database.string(), stop.string()});
   ASSERT_GT(planter, 0);
   for (int load = 0; load < 20; ++load) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,17 @@ class ProgramFolderUsersTest : public ::testing::Test {
       std::filesystem::permissions(Root() / shared, static_cast<std::filesystem::perms>(0777));
   }
 
+  // The program folder shared by one group as the README tells: the folders users write (用户文件, TMP
+  // and 集成工具, and all they hold) the group's, those three 2775.
+  void ShareProgramFolderWithGroup(unsigned group) {
+    for (const char* shared : {"用户文件", "TMP", "集成工具"}) {
+      for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(Root() / shared))
+        ASSERT_EQ(::lchown(entry.path().c_str(), static_cast<uid_t>(-1), group), 0) << entry.path();
+      ASSERT_EQ(::chown((Root() / shared).c_str(), static_cast<uid_t>(-1), group), 0);
+      ASSERT_EQ(::chmod((Root() / shared).c_str(), 02775), 0);
+    }
+  }
+
   std::filesystem::path Root() const { return scratch_.path() / "H"; }
   std::string File(const std::string& name) const { return (scratch_.path() / name).string(); }
 
@@ -66,6 +80,37 @@ class ProgramFolderUsersTest : public ::testing::Test {
     fixtures::KdxmlIo io;
     io.user = kOtherUser;
     return OnRoot(command, io);
+  }
+
+  // `kdxml --root H COMMAND...` as `user`, in `group` only, under umask 002 (unless `io` sets another).
+  int AsGroupMember(unsigned user, unsigned group, const std::vector<std::string>& command, fixtures::KdxmlIo io = {}) {
+    io.user = user;
+    io.group = group;
+    if (!io.umask) io.umask = 002;
+    return OnRoot(command, io);
+  }
+
+  // Starts `sh -c SCRIPT sh ARGUMENTS...` as `user` (in `group` only, else in the user's own); its
+  // process id, -1 when it could not be started.
+  static pid_t StartShellAs(unsigned user, std::optional<unsigned> group, const std::string& script,
+                            const std::vector<std::string>& arguments) {
+    const std::string id = std::to_string(user), group_id = std::to_string(group.value_or(user));
+    std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + group_id,
+                                      group ? "--groups=" + group_id : "--clear-groups",
+                                      "/bin/sh", "-c", script, "sh"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  }
+
+  // The staging database that the browse run just now named.
+  std::filesystem::path StagingNamed() const {
+    const std::size_t at = output_.rfind("staging: ");
+    if (at == std::string::npos) return {};
+    return output_.substr(at + 9, output_.find('\n', at) - at - 9);
   }
 
   fixtures::ScratchFolder scratch_;
