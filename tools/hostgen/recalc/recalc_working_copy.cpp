@@ -119,10 +119,26 @@ RecalcWorkingCopy::RecalcWorkingCopy(fs::path original)
 
 RecalcWorkingCopy::~RecalcWorkingCopy() { db_.close(); }
 
+void RecalcWorkingCopy::RefuseFolderMovedAway() const {
+  const int folder = OpenOwnFolder(folder_.path());
+  if (folder >= 0) {
+    ::close(folder);
+    return;
+  }
+  throw HostgenError("cannot work on the copy of " + platform::PathText(original_) + ": its private folder " +
+                     platform::PathText(folder_.path()) + " was moved or replaced meanwhile");
+}
+
 Connection& RecalcWorkingCopy::db() {
   if (!db_.is_open()) {
-    // Its messages name the database it stands for.
-    db_.open(platform::PathText(copy_), platform::db::OpenMode::kExisting, platform::PathText(original_));
+    try {
+      // Its messages name the database it stands for.
+      db_.open(platform::PathText(copy_), platform::db::OpenMode::kExisting, platform::PathText(original_));
+    } catch (const platform::db::DbError&) {
+      // Opened where another user moved the folder, or put something at its name: told as such.
+      RefuseFolderMovedAway();
+      throw;
+    }
     // A working copy replaces nothing until it is complete: no sync, and its journal in memory, so that
     // the copy is the only file in its folder.
     db_.exec("PRAGMA synchronous=OFF");
@@ -133,10 +149,12 @@ Connection& RecalcWorkingCopy::db() {
 
 void RecalcWorkingCopy::Replace() {
   db_.close();
+  RefuseFolderMovedAway();
   if (fs::exists(original_) && DatabaseContent(original_) == DatabaseContent(copy_)) return;
   std::error_code error;
   platform::CrashPoint();
   fs::rename(copy_, original_, error);
+  if (error) RefuseFolderMovedAway();
   if (error)
     throw HostgenError("cannot replace " + platform::PathText(original_) + ": " +
                        ReasonIn(error.value(), original_.parent_path()));

@@ -37,6 +37,10 @@ class RecalcWorkingCopy {
   void Replace();
 
  private:
+  // Throws HostgenError when the private folder at its name is no longer the one made (moved away, or
+  // replaced by a link or another user's folder).
+  void RefuseFolderMovedAway() const;
+
   std::filesystem::path original_;
   conversion::PrivateFolder folder_;
   std::filesystem::path copy_;
