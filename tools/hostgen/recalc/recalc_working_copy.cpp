@@ -76,13 +76,13 @@ int CopyInto(const fs::path& source, int into) {
   return error;
 }
 
-// The private folder as this process made it, opened once: a link, or a folder of another user or
-// open to others, put at its name meanwhile is refused (-1).
+// The private folder as this process made it (this user's, closed to everyone else), opened: a link, or
+// a folder of another user or open to others, put at its name meanwhile is refused (-1).
 int OpenOwnFolder(const fs::path& folder) {
   const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat status {};
   if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() &&
-      (status.st_mode & 0777) == 0700)
+      (status.st_mode & 077) == 0)
     return descriptor;
   if (descriptor >= 0) ::close(descriptor);
   return -1;
@@ -154,10 +154,10 @@ void RecalcWorkingCopy::Replace() {
   std::error_code error;
   platform::CrashPoint();
   fs::rename(copy_, original_, error);
-  if (error) RefuseFolderMovedAway();
-  if (error)
-    throw HostgenError("cannot replace " + platform::PathText(original_) + ": " +
-                       ReasonIn(error.value(), original_.parent_path()));
+  if (!error) return;
+  RefuseFolderMovedAway();
+  throw HostgenError("cannot replace " + platform::PathText(original_) + ": " +
+                     ReasonIn(error.value(), original_.parent_path()));
 }
 
 }  // namespace hostgen
