@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "e2e/program_folder_users.h"
+#include "platform/db/connection.h"
 
 namespace {
 
@@ -116,6 +118,59 @@ TEST_F(PlantedNamesTest, NoNameACommandMakesIsTakenBeforehand) {
       fs::remove(name, ignored);
     }
   }
+}
+
+// While the user's host-recalc runs on a project the other user may write, the other user renames a link
+// to the user's own copy of a unit database (in a folder only the user may enter) over each working copy
+// made at a name it knows (one fixed beside the database), and moves each folder the recalculation
+// makes in the unit folder aside for a link to that private folder. Whatever each run ends in, the
+// user's copies keep their bytes and are never read, and the unit's databases stay the project's own.
+TEST_F(PlantedNamesTest, ARecalculationsWorkingCopyIsNeverTakenWhileItRuns) {
+  const fs::path project = Root() / "用户文件" / "P";
+  ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), project.string()}), 0) << output_;
+  const fs::path unit = project / "51";
+  for (const fs::path& folder : {project, unit}) fs::permissions(folder, static_cast<fs::perms>(0777));
+  const fs::path private_folder = scratch_.path() / "private";
+  fs::create_directory(private_folder);
+  fs::permissions(private_folder, static_cast<fs::perms>(0700));
+  const char* const databases[] = {"工程库.DB", "汇总库.DB"};
+  std::vector<std::string> private_bytes;
+  for (const char* database : databases) {
+    fs::copy_file(unit / database, private_folder / database);
+    platform::db::Connection db;
+    db.open((private_folder / database).string(), platform::db::OpenMode::kExisting);
+    db.exec("CREATE TABLE \"私有\" (x)");
+    db.close();
+    private_bytes.push_back(fixtures::ReadFile(private_folder / database));
+  }
+  const fs::path stop = File("stop-planting");
+  const pid_t planter = StartShellAsOtherUser(
+      "exec 2>/dev/null; while [ ! -e \"$3\" ]; do"
+      "  for db in 工程库.DB 汇总库.DB; do name=\"$1/$db.recalc\";"
+      "    [ -f \"$name\" ] && [ ! -L \"$name\" ] && ln -sf \"$2/$db\" \"$1/.planted\" && mv -f \"$1/.planted\" \"$name\"; done;"
+      "  for made in \"$1\"/.kdxml-recalc*; do case $made in *.aside) continue;; esac;"
+      "    [ -d \"$made\" ] && [ ! -L \"$made\" ] && mv -T \"$made\" \"$made.aside\" && ln -s \"$2\" \"$made\"; done;"
+      "done; exit 0",
+      {unit.string(), private_folder.string(), stop.string()});
+  ASSERT_GT(planter, 0);
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE(run);
+    // Rules that change in turn: each run has copies to put in place.
+    OnRoot({"host-recalc", "P", "--rules", run % 2 ? "安装2015" : "建筑2013"});
+    EXPECT_EQ(output_.find(private_folder.string()), std::string::npos) << output_;
+    for (std::size_t i = 0; i < std::size(databases); ++i) {
+      EXPECT_EQ(fixtures::ReadFile(private_folder / databases[i]), private_bytes[i]);
+      struct stat status {};
+      ASSERT_EQ(::lstat((unit / databases[i]).c_str(), &status), 0);
+      ASSERT_TRUE(S_ISREG(status.st_mode)) << databases[i] << "\n" << output_;
+      platform::db::Connection db;
+      db.open((unit / databases[i]).string(), platform::db::OpenMode::kReadOnly);
+      const std::vector<std::string> tables = db.table_names();
+      EXPECT_EQ(std::find(tables.begin(), tables.end(), "私有"), tables.end()) << databases[i] << "\n" << output_;
+    }
+  }
+  fixtures::WriteFile(stop, "");
+  EXPECT_EQ(fixtures::WaitKdxml(planter), 0);
 }
 
 }  // namespace

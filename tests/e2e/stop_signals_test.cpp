@@ -66,12 +66,13 @@ class StopSignalsTest : public e2e::HostProgramTest {
     return fixtures::WaitKdxml(pid);
   }
 
-  // The scratch files a stop removes: host-recalc's working copies, a re-import's summary set aside.
+  // The scratch a stop removes: host-recalc's folders of its working copies, a re-import's summary set
+  // aside.
   std::vector<std::string> Scratch() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(Project())) {
       const std::string name = entry.path().filename().string();
-      if (name.ends_with(".recalc") || name.starts_with(".kdxml-replaced-")) names.push_back(name);
+      if (name.starts_with(".kdxml-recalc") || name.starts_with(".kdxml-replaced-")) names.push_back(name);
     }
     return names;
   }

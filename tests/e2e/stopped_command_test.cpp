@@ -214,7 +214,7 @@ TEST_F(StoppedCommandTest, ARecalculationStoppedMidWayLeavesNoWorkingCopyToReadO
   const auto working_copies = [&project] {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(project))
-      if (entry.path().filename().string().find(".recalc") != std::string::npos)
+      if (entry.path().filename().string().starts_with(".kdxml-recalc"))
         names.push_back(entry.path().lexically_relative(project).string());
     return names;
   };
@@ -235,6 +235,7 @@ TEST_F(StoppedCommandTest, ARecalculationStoppedMidWayLeavesNoWorkingCopyToReadO
   ASSERT_TRUE(listing.succeeded()) << listing.output;
   EXPECT_NE(listing.output.find("工程库.DB\n"), std::string::npos) << listing.output;
   EXPECT_EQ(listing.output.find(".DB.recalc"), std::string::npos) << listing.output;
+  EXPECT_EQ(listing.output.find(".kdxml-recalc"), std::string::npos) << listing.output;
   for (const char* kept : {" 备注.recalc\n", " 备注.recalc-journal\n"})
     EXPECT_NE(listing.output.find(kept), std::string::npos) << kept << "\n" << listing.output;
 }
@@ -268,6 +269,7 @@ TEST_F(StoppedCommandTest, TheNextRunRemovesWhatStoppedProcessesLeft) {
       {Temp(), "kdxml-pricing-", PricingCommand("P")},
       {Temp(), "kdxml-pack-", {"pack-project", "控制价", InRoot("again.V17")}},
       {Temp(), "kdxml-list-", {"convert", "list", "--folder", Root().string(), "--host-version", "17"}},
+      {Projects() / "控制价" / "51", ".kdxml-recalc", {"host-recalc", "控制价"}},
   };
   for (const Case& leftover : cases) {
     SCOPED_TRACE(leftover.prefix);

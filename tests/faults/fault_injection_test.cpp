@@ -84,8 +84,9 @@ class FaultInjectionTest : public ::testing::Test {
   void MustRun(const std::vector<std::string>& arguments) { ASSERT_EQ(Run(arguments), 0) << output_; }
 
   // The command with the library loaded: the fault when one is given, the counts of calls into counts.
+  // Only the calls of `program` count (kdxml's own when empty).
   int RunWithLibrary(const std::vector<std::string>& command, const std::optional<Fault>& fault,
-                     std::map<std::string, long>* counts = nullptr) {
+                     std::map<std::string, long>* counts = nullptr, const std::string& program = {}) {
     fixtures::KdxmlIo io;
     io.output = scratch_.path() / "output.txt";
     const fs::path count_file = scratch_.path() / "counts.txt";
@@ -94,7 +95,8 @@ class FaultInjectionTest : public ::testing::Test {
                       {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
                       {"TMPDIR", (scratch_.path() / "tmp").string()},
                       {"KDXML_FAULT_UNDER", scratch_.path().string()},
-                      {"KDXML_FAULT_PROGRAM", fs::path(KDXML_HOST_PATH).filename().string()}};
+                      {"KDXML_FAULT_PROGRAM",
+                       program.empty() ? fs::path(KDXML_HOST_PATH).filename().string() : program}};
     if (fault) {
       io.environment.push_back({"KDXML_FAULT_KIND", fault->kind});
       io.environment.push_back({"KDXML_FAULT_AT", std::to_string(fault->at)});
@@ -377,6 +379,42 @@ TEST_F(FaultInjectionOnHostTest, Export) {
   CheckFaults(
       {"export", "控制价", InRoot("导出.gxtb"), "--kind", "control-price", "--continue", "--overwrite"},
       {"导出.gxtb", "用户文件/控制价"});
+}
+
+// The recalculation works on copies of the databases: a fault anywhere leaves the project as it was,
+// recalculated or marked, and no copy. A full disk, met while a database is copied or while its copy
+// is written, is told as the full disk of the unit's folder.
+TEST_F(FaultInjectionOnHostTest, HostRecalc) {
+  MakeTenderAndControlPrice();
+  MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
+  CheckFaults({"host-recalc", "控制价"}, {"用户文件/控制价"});
+  const std::string full_disk = "磁盘空间不足 (the disk of " + (Projects() / "控制价" / "51").string() + " is full)";
+  for (const long write : {1, 3}) {  // the copy of 51/工程库.DB, the first write of its copy's pages
+    SCOPED_TRACE(write);
+    RestoreTemplate();
+    const std::set<std::string> entries = Entries();
+    EXPECT_EQ(RunWithLibrary({"host-recalc", "控制价"}, Fault{"write", write, ENOSPC}), 1);
+    EXPECT_NE(output_.find(full_disk), std::string::npos) << output_;
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+// The archiver is a program of its own: a full disk it meets is told as the full disk of the archive's
+// folder, and the folder made for the archive goes with what was written into it.
+TEST_F(FaultInjectionOnHostTest, PackProjectOnAFullDisk) {
+  MakeTenderAndControlPrice();
+  MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
+  SaveTemplate();
+  const std::set<std::string> entries = Entries();
+  const fs::path folder = scratch_.path() / "归档";
+  const int status =
+      RunWithLibrary({"pack-project", "控制价", (folder / "控制价.V17").string()}, Fault{"write", 1, ENOSPC}, nullptr, "7z");
+  if (status == 0) GTEST_SKIP() << "the preloaded library does not reach the archiver 7z here";
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output_.find("磁盘空间不足 (the disk of " + folder.string() + " is full)"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("7-Zip"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(FaultInjectionTest, MakeSampleOverAnOlderFile) {

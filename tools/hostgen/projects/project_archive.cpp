@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -17,9 +18,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/file_replace.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/system_reason.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -37,8 +38,8 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   // nobody else can know or take a name in it), and the archive is renamed over the target once whole:
   // a stopped pack leaves the old archive (and a leftover the next pack removes), never a cut one.
   platform::RemoveStoppedProcessSiblings(target, ".part");
-  // The archive's folder is made when missing, as 7z makes it.
-  platform::MakeDirectories(platform::PathText(target.parent_path()));
+  // The archive's folder is made when missing, as 7z makes it, and taken back when no archive is put in it.
+  const platform::MadeFolders made_folders(target.parent_path());
   const conversion::PrivateFolder beside(target.filename().string() + ".part", target.parent_path());
   if (beside.path().empty()) {
     const int error = errno;
@@ -68,7 +69,15 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   // The folder beside goes on every end, a stop by a signal included.
   platform::RunResult result = platform::RunProgram(*program, arguments, run);
   if (!result.succeeded()) {
+    // A full disk is told as the full disk of the archive's folder, not by the archiver's lines: by its
+    // own words, or by a disk left with no room (asked before its part is removed).
+    const bool disk_full = result.output.find(std::strerror(ENOSPC)) != std::string::npos ||
+                           platform::CopyFailureCause(EIO, beside.path()) == ENOSPC;
     fs::remove(partial, ec);
+    if (disk_full)
+      throw HostgenError("cannot write the archive " + platform::PathText(target) + ": " +
+                         platform::SystemReasonText(ENOSPC) + " (the disk of " +
+                         platform::PathText(target.parent_path()) + " is full)");
     throw HostgenError("7z could not pack " + source.string() + ": " + result.error + result.output);
   }
   const platform::Placed placed = platform::PlaceFile(
@@ -158,14 +167,19 @@ void AddUnitTables(const fs::path& project_folder, bool fee_tables) {
     AddTablesToUnit(entry.path(), fee_tables);
 }
 
-// Takes out of the project's copy the working copies a recalculation killed outright left: scratch,
-// never packed.
-void RemoveRecalculationScratch(const fs::path& copy) {
-  std::vector<fs::path> scratch;
-  for (const auto& entry : fs::recursive_directory_iterator(copy))
-    if (entry.is_regular_file() && IsRecalculationScratch(platform::PathText(entry.path().filename())))
-      scratch.push_back(entry.path());
-  for (const fs::path& file : scratch) fs::remove(file);
+// Copies the folder `from` to `to` as a recursive copy does (links followed), without the private
+// folders of the working copies that a recalculation killed outright left: scratch, never packed, and
+// not readable when another user's.
+void CopyWithoutRecalculationScratch(const fs::path& from, const fs::path& to) {
+  fs::create_directory(to, from);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    const fs::path copy = to / entry.path().filename();
+    if (!entry.is_directory()) {
+      fs::copy(entry.path(), copy);
+    } else if (!IsRecalculationScratch(platform::PathText(entry.path().filename()))) {
+      CopyWithoutRecalculationScratch(entry.path(), copy);
+    }
+  }
 }
 
 }  // namespace
@@ -188,7 +202,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
   try {
-    fs::copy(project_folder, copy, fs::copy_options::recursive);
+    CopyWithoutRecalculationScratch(project_folder, copy);
   } catch (const fs::filesystem_error& error) {
     // Told by the project and the folder it is copied into: the private copy is gone when the command ends.
     const fs::path into = scratch.path().parent_path();
@@ -198,7 +212,6 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
                        " to pack it: " + platform::SystemReasonText(cause) +
                        (cause == ENOSPC ? " (the disk of " + platform::PathText(into) + " is full)" : ""));
   }
-  RemoveRecalculationScratch(copy);
   try {
     if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
     AddHostUnitTables(copy);

@@ -1,12 +1,14 @@
-// The driver of the host's recalculation: every database is worked on in a scratch copy beside it, and
-// at the end each copy replaces its original only when the content differs, so a second run changes
-// no byte and a failure leaves the project as it was.
+// The driver of the host's recalculation: every database is worked on in a working copy of its own
+// (recalc_working_copy.h), and at the end each copy replaces its original only when the content
+// differs, so a second run changes no byte and a failure leaves the project as it was.
 #include "hostgen/recalc/host_recalc.h"
 
+#include <cctype>
+#include <cerrno>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "common/import_marker.h"
 #include "common/ini.h"
@@ -16,11 +18,11 @@
 #include "hostgen/recalc/host_recalc_project.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/recalc/host_recalc_unit.h"
+#include "hostgen/recalc/recalc_working_copy.h"
 #include "hostgen/recalc/unit_sheets.h"
 #include "hostgen/samples/sample_builder.h"
-#include "platform/crash_points.h"
 #include "platform/paths.h"
-#include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 
 namespace hostgen {
 
@@ -30,101 +32,25 @@ namespace fs = std::filesystem;
 using platform::db::Connection;
 using platform::db::QuoteIdentifier;
 
-// Everything a database holds: its schema and every row with its rowid, values tagged by type.
-std::string DatabaseContent(const fs::path& file) {
-  Connection db;
-  db.open(platform::PathText(file));
-  std::string content;
-  auto append = [&content](const platform::db::Value& value) {
-    content += std::to_string(value.storage().index()) + ":" + value.as_text() + "\x1f";
-  };
-  auto schema = db.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-  std::vector<std::string> tables;
-  while (schema.step()) {
-    for (int i = 0; i < 3; ++i) append(schema.column(i));
-    content += "\n";
-    if (schema.column(0).as_text() == "table") tables.push_back(schema.column(1).as_text());
-  }
-  for (const auto& table : tables) {
-    auto rows = db.prepare("SELECT rowid, * FROM " + QuoteIdentifier(table) + " ORDER BY rowid");
-    while (rows.step()) {
-      for (int i = 0; i < rows.column_count(); ++i) append(rows.column(i));
-      content += "\n";
-    }
-  }
-  return content;
-}
-
-constexpr std::string_view kScratchSuffix = ".recalc";
-// The databases the recalculation works on through a copy beside them, in the project's folder and its
-// units'.
+// The databases the recalculation works on through a copy, in the project's folder and its units'.
 constexpr const char* kDatabasesWorkedOn[] = {"工程库.DB", "汇总库.DB"};
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// A database worked on through a copy; Replace() puts the copy in its place when it changed.
-class ScratchDatabase {
- public:
-  explicit ScratchDatabase(fs::path original) : original_(std::move(original)) {
-    scratch_ = original_;
-    scratch_ += kScratchSuffix;
-    std::error_code error;
-    // A copy (and its journal) left by a run that was killed: the journal would be rolled back into
-    // the fresh copy and damage it.
-    fs::remove(scratch_, error);
-    for (const char* suffix : kJournalSuffixes) {
-      fs::path leftover = scratch_;
-      leftover += suffix;
-      fs::remove(leftover, error);
-    }
-    {
-      // A stop removes the copy as an error does: no stop between the copy's making and that cleanup.
-      const platform::StopsHeld held;
-      if (fs::exists(original_)) fs::copy_file(original_, scratch_, error);
-      remove_on_stop_.emplace([scratch = scratch_] {
-        std::error_code ignored;
-        fs::remove(scratch, ignored);
-      });
-    }
-    if (error) throw HostgenError("cannot copy " + platform::PathText(original_) + ": " + error.message());
+// A database error met while the recalculation worked on its copies, told by the databases the user
+// has: each copy named as its original, and a full disk as the full disk of the copy's folder.
+std::string TellAsOriginals(const platform::db::DbError& error,
+                            const std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies) {
+  std::string message = error.what();
+  const RecalcWorkingCopy* failed = nullptr;
+  for (const auto& copy : copies) {
+    std::string told = conversion::TellAsOriginal(message, copy->copy(), copy->original());
+    if (told != message && !failed) failed = copy.get();
+    message = std::move(told);
   }
-  ~ScratchDatabase() {
-    remove_on_stop_.reset();
-    db_.close();
-    std::error_code ignored;
-    fs::remove(scratch_, ignored);
-  }
-  ScratchDatabase(const ScratchDatabase&) = delete;
-  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
-
-  Connection& db() {
-    if (!db_.is_open()) {
-      // Its messages name the database it stands for.
-      db_.open(platform::PathText(scratch_), platform::db::OpenMode::kCreate, platform::PathText(original_));
-      // A scratch copy replaces nothing until it is complete: no sync, and its journal in memory, so
-      // that the copy is its only file, the one a stop removes.
-      db_.exec("PRAGMA synchronous=OFF");
-      db_.exec("PRAGMA journal_mode=MEMORY");
-    }
-    return db_;
-  }
-  void Close() { db_.close(); }
-  const fs::path& scratch() const { return scratch_; }
-
-  void Replace() {
-    db_.close();
-    if (fs::exists(original_) && DatabaseContent(original_) == DatabaseContent(scratch_)) return;
-    std::error_code error;
-    platform::CrashPoint();
-    fs::rename(scratch_, original_, error);
-    if (error) throw HostgenError("cannot replace " + platform::PathText(original_) + ": " + error.message());
-  }
-
- private:
-  fs::path original_;
-  fs::path scratch_;
-  Connection db_;
-  std::optional<platform::StopCleanup> remove_on_stop_;
-};
+  if (!error.disk_full() || !failed) return message;
+  const fs::path folder = failed->original().parent_path();
+  return "cannot write " + platform::PathText(failed->original()) + ": " + platform::SystemReasonText(ENOSPC) +
+         " (the disk of " + platform::PathText(folder) + " is full)";
+}
 
 RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std::string name,
                     const HostRecalcOptions& options) {
@@ -182,6 +108,56 @@ std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db
   return listed;
 }
 
+// The recalculation itself, each database worked on through a copy kept in `copies`, which the
+// caller removes.
+std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, const HostRecalcOptions& options,
+                                                  std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies) {
+  const fs::path project_work = project_dir / "工程库.DB";
+  auto working_copy = [&copies](const fs::path& file) -> RecalcWorkingCopy& {
+    copies.push_back(std::make_unique<RecalcWorkingCopy>(file));
+    return *copies.back();
+  };
+
+  Connection tree_db;
+  tree_db.open(platform::PathText(project_work));
+  const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
+
+  std::vector<ProjectUnitTotal> totals;
+  std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
+  for (const auto& [folder, name] : listed) {
+    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
+    const fs::path unit_dir = project_dir / folder;
+    if (!fs::exists(unit_dir / "工程库.DB")) continue;
+    const platform::db::DbOwner owner("单位工程 " + folder);
+    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
+    if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
+    RecalcWorkingCopy& work = working_copy(unit_dir / "工程库.DB");
+    RecalcWorkingCopy& summary = working_copy(unit_dir / "汇总库.DB");
+    unit.work = &work.db();
+    unit.summary = &summary.db();
+    const FeeFigures whole = RecalculateUnit(unit);
+    work.Close();
+    summary.Close();
+    totals.push_back({folder, name, unit.quota_rule, whole.total, whole.safety, whole.provisional_materials,
+                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.copy())});
+  }
+
+  RecalcWorkingCopy& project_summary = working_copy(project_dir / "汇总库.DB");
+  WriteProjectTables(project_summary.db(), tree_db, totals);
+  project_summary.Close();
+  tree_db.close();
+  // The copies replace their originals one by one: until the last is in place the project is marked,
+  // and every command but a new recalculation refuses it.
+  const std::string marked = platform::PathText(project_dir);
+  if (!MarkRecalculationStarted(marked)) throw HostgenError(MarkNotWrittenMessage(marked, errno));
+  for (auto& copy : copies) copy->Replace();
+  for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
+  MarkImportFinished(marked);
+  std::vector<std::string> folders;
+  for (const auto& unit : totals) folders.push_back(unit.folder);
+  return folders;
+}
+
 }  // namespace
 
 std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& project_dir,
@@ -211,14 +187,10 @@ std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& projec
   return changes;
 }
 
-bool IsRecalculationScratch(const std::string& file_name) {
-  for (const char* database : kDatabasesWorkedOn) {
-    const std::string scratch = database + std::string(kScratchSuffix);
-    if (file_name == scratch) return true;
-    for (const char* suffix : kJournalSuffixes)
-      if (file_name == scratch + suffix) return true;
-  }
-  return false;
+bool IsRecalculationScratch(const std::string& name) {
+  const std::string_view prefix = kRecalcFolderPrefix;
+  return name.starts_with(prefix) && name.size() > prefix.size() &&
+         std::isdigit(static_cast<unsigned char>(name[prefix.size()]));
 }
 
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
@@ -231,50 +203,14 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     throw HostgenError(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
   if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
 
-  std::vector<std::unique_ptr<ScratchDatabase>> scratches;
-  auto scratch = [&scratches](const fs::path& file) -> ScratchDatabase& {
-    scratches.push_back(std::make_unique<ScratchDatabase>(file));
-    return *scratches.back();
-  };
-
-  Connection tree_db;
-  tree_db.open(platform::PathText(project_work));
-  const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
-
-  std::vector<ProjectUnitTotal> totals;
-  std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
-  for (const auto& [folder, name] : listed) {
-    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
-    const fs::path unit_dir = project_dir / folder;
-    if (!fs::exists(unit_dir / "工程库.DB")) continue;
-    const platform::db::DbOwner owner("单位工程 " + folder);
-    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
-    if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
-    ScratchDatabase& work = scratch(unit_dir / "工程库.DB");
-    ScratchDatabase& summary = scratch(unit_dir / "汇总库.DB");
-    unit.work = &work.db();
-    unit.summary = &summary.db();
-    const FeeFigures whole = RecalculateUnit(unit);
-    work.Close();
-    summary.Close();
-    totals.push_back({folder, name, unit.quota_rule, whole.total, whole.safety, whole.provisional_materials,
-                      FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.scratch())});
+  std::vector<std::unique_ptr<RecalcWorkingCopy>> copies;
+  try {
+    return RecalculateThroughCopies(project_dir, options, copies);
+  } catch (const platform::db::DbError& error) {
+    const std::string told = TellAsOriginals(error, copies);
+    if (error.disk_full()) throw HostgenError(told);
+    throw platform::db::DbError(told, error.code(), error.statement());
   }
-
-  ScratchDatabase& project_summary = scratch(project_dir / "汇总库.DB");
-  WriteProjectTables(project_summary.db(), tree_db, totals);
-  project_summary.Close();
-  tree_db.close();
-  // The copies replace their originals one by one: until the last is in place the project is marked,
-  // and every command but a new recalculation refuses it.
-  const std::string marked = platform::PathText(project_dir);
-  if (!MarkRecalculationStarted(marked)) throw HostgenError("cannot mark " + marked);
-  for (auto& database : scratches) database->Replace();
-  for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
-  MarkImportFinished(marked);
-  std::vector<std::string> folders;
-  for (const auto& unit : totals) folders.push_back(unit.folder);
-  return folders;
 }
 
 }  // namespace hostgen

@@ -22,7 +22,7 @@
 namespace hostgen {
 
 // Recalculates the project in project_dir (a folder under 用户文件 holding 工程库.DB with its tree
-// 工程项目 and one folder per unit). Every database is worked on in a scratch copy and replaced only
+// 工程项目 and one folder per unit). Every database is worked on in a working copy and replaced only
 // when its content changed, so a second run over the same project changes no byte. Throws
 // std::runtime_error naming the file when a database cannot be read or written; the project is then
 // left as it was. Returns the unit folders recalculated, in tree order (a unit listed in the tree
@@ -41,17 +41,18 @@ std::vector<std::string> WriteHostRecalculation(const std::filesystem::path& pro
                                                 const HostRecalcOptions& options = {});
 
 // What WriteHostRecalculation changes in the project, for a check of this user's rights before it
-// starts: the mark and working copies made in the project's folder and its units', and each database
+// starts: the mark and the working copies' private folders made in the project's folder and its units',
+// and each database
 // (and, with rules given, each unit's 000.GC) replaced. A tree that cannot be read lists only the
 // project's own folder and summary: the recalculation then stops before it writes.
 std::vector<platform::PlannedChange> RecalculationChanges(const std::filesystem::path& project_dir,
                                                           const HostRecalcOptions& options = {});
 
-// True for a working copy the recalculation makes of a database beside it ("工程库.DB.recalc",
-// "汇总库.DB.recalc") and for its journals: scratch, no part of the project. Any other name ending in
-// ".recalc" is a file of the user's. A stop removes them; a recalculation killed outright (SIGKILL,
-// the machine) leaves them until the next one.
-bool IsRecalculationScratch(const std::string& file_name);
+// True for the name of a private folder the recalculation makes beside a database it works on
+// (".kdxml-recalc<pid>-XXXXXX", holding the working copy): scratch, no part of the project. A stop
+// removes it; one left by a recalculation killed outright (SIGKILL, the machine) is removed by the next
+// one in the same folder.
+bool IsRecalculationScratch(const std::string& name);
 
 // The tables the recalculation writes, with their columns and declared types, per database.
 struct RecalcDatabaseTables {

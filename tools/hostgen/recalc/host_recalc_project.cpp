@@ -156,7 +156,7 @@ void WriteProjectBill(Connection& summary, const std::string& table, const std::
   for (const auto& unit : units) {
     header.bind(1, ++sort).bind(2, unit.folder).bind(3, unit.name).execute();
     if (unit.summary_file.empty()) continue;
-    summary.attach(unit.summary_file, "单位");
+    summary.attach(unit.summary_file, "单位", platform::db::OpenMode::kReadOnly);
     const auto unit_columns = ColumnsOf(summary, "单位", table);
     std::string columns;
     for (const auto& column : layout.columns)
