@@ -39,8 +39,9 @@ TEST_F(PlantedNamesTest, ALoadIntoAnOpenStagingFolderStaysTheLoaders) {
   ASSERT_TRUE(fs::is_regular_file(database)) << output_;
   const fs::path stop = File("stop-planting");
   const pid_t planter =
-      StartShellAs(kOtherUser, std::nullopt, "exec 2>/dev/null; umask 0; set -C; while [ ! -e \"$2\" ]; do true > \"$1\"; done; exit 0",
-                            {database.string(), stop.string()});
+      StartShellAs(kOtherUser, std::nullopt,
+                   "exec 2>/dev/null; umask 0; set -C; while [ ! -e \"$2\" ]; do true > \"$1\"; done; exit 0",
+                   {database.string(), stop.string()});
   ASSERT_GT(planter, 0);
   for (int load = 0; load < 20; ++load) {
     SCOPED_TRACE(load);
@@ -75,7 +76,9 @@ TEST_F(PlantedNamesTest, NoNameACommandMakesIsTakenBeforehand) {
     return [name, tag](pid_t pid) { return fs::path(name.string() + tag + std::to_string(pid)); };
   };
   const Case cases[] = {
-      {"a sample's temporary file", {"make-sample", (out / "s.gxzb").string(), "--overwrite"}, with_pid(out / "s.gxzb", ".tmp")},
+      {"a sample's temporary file",
+       {"make-sample", (out / "s.gxzb").string(), "--overwrite"},
+       with_pid(out / "s.gxzb", ".tmp")},
       {"000.GC's temporary file",
        {"--root", Root().string(), "project-archive", "P", "--set", "施工单位=某建筑公司"},
        with_pid(project / "000.GC", ".tmp")},
@@ -144,14 +147,17 @@ TEST_F(PlantedNamesTest, ARecalculationsWorkingCopyIsNeverTakenWhileItRuns) {
     private_bytes.push_back(fixtures::ReadFile(private_folder / database));
   }
   const fs::path stop = File("stop-planting");
-  const pid_t planter = StartShellAsOtherUser(
-      "exec 2>/dev/null; while [ ! -e \"$3\" ]; do"
-      "  for db in 工程库.DB 汇总库.DB; do name=\"$1/$db.recalc\";"
-      "    [ -f \"$name\" ] && [ ! -L \"$name\" ] && ln -sf \"$2/$db\" \"$1/.planted\" && mv -f \"$1/.planted\" \"$name\"; done;"
-      "  for made in \"$1\"/.kdxml-recalc*; do case $made in *.aside) continue;; esac;"
-      "    [ -d \"$made\" ] && [ ! -L \"$made\" ] && mv -T \"$made\" \"$made.aside\" && ln -s \"$2\" \"$made\"; done;"
-      "done; exit 0",
-      {unit.string(), private_folder.string(), stop.string()});
+  const pid_t planter =
+      StartShellAs(kOtherUser, std::nullopt,
+                   "exec 2>/dev/null; while [ ! -e \"$3\" ]; do"
+                   "  for db in 工程库.DB 汇总库.DB; do name=\"$1/$db.recalc\";"
+                   "    [ -f \"$name\" ] && [ ! -L \"$name\" ] && ln -sf \"$2/$db\" \"$1/.planted\" && mv -f "
+                   "\"$1/.planted\" \"$name\"; done;"
+                   "  for made in \"$1\"/.kdxml-recalc*; do case $made in *.aside) continue;; esac;"
+                   "    [ -d \"$made\" ] && [ ! -L \"$made\" ] && mv -T \"$made\" \"$made.aside\" && ln -s "
+                   "\"$2\" \"$made\"; done;"
+                   "done; exit 0",
+                   {unit.string(), private_folder.string(), stop.string()});
   ASSERT_GT(planter, 0);
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
@@ -166,7 +172,8 @@ TEST_F(PlantedNamesTest, ARecalculationsWorkingCopyIsNeverTakenWhileItRuns) {
       platform::db::Connection db;
       db.open((unit / databases[i]).string(), platform::db::OpenMode::kReadOnly);
       const std::vector<std::string> tables = db.table_names();
-      EXPECT_EQ(std::find(tables.begin(), tables.end(), "私有"), tables.end()) << databases[i] << "\n" << output_;
+      EXPECT_EQ(std::find(tables.begin(), tables.end(), "私有"), tables.end()) << databases[i] << "\n"
+                                                                               << output_;
     }
   }
   fixtures::WriteFile(stop, "");
