@@ -163,6 +163,18 @@ WalkedName WalkToName(const fs::path& path) {
   return Reached(std::move(at), ".", walked);
 }
 
+WalkedName WalkToFolderOf(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  WalkedName walked = WalkToName(folder);
+  if (!walked) return walked;
+  Descriptor inside(::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+  if (!inside) return Stopped(errno);
+  walked.folder = std::move(inside);
+  walked.shown /= path.filename();
+  walked.name = path.filename().string();
+  return walked;
+}
+
 std::optional<RefusedLink> FirstRefusedLink(const fs::path& path) { return WalkToName(path).refused; }
 
 namespace {
@@ -183,7 +195,9 @@ std::string KindRefusal(const fs::path& shown, mode_t mode, Expect expect) {
 OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect) {
   OpenedName opened;
   for (int walk = 0; walk < kMostWalks; ++walk) {
-    WalkedName walked = WalkToName(path);
+    // Asked not to follow a link at the name: only the folder is walked, and a link there is ELOOP.
+    const bool keep_last_link = (flags & O_NOFOLLOW) != 0;
+    WalkedName walked = keep_last_link ? WalkToFolderOf(path) : WalkToName(path);
     opened.shown = walked.shown.empty() ? path : walked.shown;
     if (walked.refused) {
       opened.refusal = walked.refused->Text() + ": a link another user made is never followed";
@@ -199,7 +213,11 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
     // Looked at before the open: a device or a FIFO may act or wait on the open itself.
     struct stat before {};
     if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISLNK(before.st_mode)) continue;  // put there since the walk
+      if (S_ISLNK(before.st_mode)) {
+        if (!keep_last_link) continue;  // put there since the walk
+        opened.error = ELOOP;
+        return opened;
+      }
       if (!Allows(expect, before.st_mode)) {
         opened.refusal = KindRefusal(opened.shown, before.st_mode, expect);
         opened.error = S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
@@ -212,7 +230,7 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
       const int error = errno;
       struct stat now {};
       const bool seen = ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0;
-      if (seen && S_ISLNK(now.st_mode)) continue;
+      if (seen && S_ISLNK(now.st_mode) && !keep_last_link) continue;
       if (seen && !Allows(expect, now.st_mode)) {
         opened.refusal = KindRefusal(opened.shown, now.st_mode, expect);
         opened.error = S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
@@ -258,6 +276,23 @@ Descriptor OpenFolder(const fs::path& path) {
   if (!opened.refusal.empty()) throw OpenRefused(opened.refusal);
   if (!opened) errno = opened.error;
   return std::move(opened.descriptor);
+}
+
+std::string ReadToEnd(int descriptor) {
+  std::string text;
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+  const OpenedName opened = OpenName(path, O_RDONLY);
+  return opened ? ReadToEnd(opened.descriptor.get()) : std::string();
 }
 
 }  // namespace platform

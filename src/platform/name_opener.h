@@ -81,13 +81,19 @@ struct WalkedName {
 // FollowsLinkOf allows, at most 40 of them. The last name need not exist. Never throws.
 WalkedName WalkToName(const std::filesystem::path& path);
 
+// The folder that holds `path`'s last name, walked as WalkToName walks (a link at the folder's own name
+// followed when allowed), with the last name as given: what stands at that name, a link included, is
+// not looked at, as a maker replaces it rather than follows it. Never throws.
+WalkedName WalkToFolderOf(const std::filesystem::path& path);
+
 // What an open may find at the name.
 enum class Expect { kFile, kFolder, kFileOrFolder };
 
 // A name opened, or why not.
 struct OpenedName {
   Descriptor descriptor;       // -1 when not opened
-  int error = 0;               // errno of an ordinary failure (a missing file, no right)
+  int error = 0;               // errno of an ordinary failure (a missing file, no right); with a
+                               // refusal EPERM for a link, EISDIR for a folder, EINVAL for the rest
   std::string refusal;         // the text of a refusal (a link of another user, a FIFO, ...)
   std::filesystem::path shown; // the path as walked
   explicit operator bool() const { return static_cast<bool>(descriptor); }
@@ -96,7 +102,9 @@ struct OpenedName {
 // Opens `path` with `flags` (O_CREAT and O_EXCL included, `mode` for a file made) through WalkToName and
 // openat(folder, name, flags|O_NOFOLLOW|O_NONBLOCK|O_NOCTTY|O_CLOEXEC): what stands there is looked at
 // before and after the open and must be what `expect` allows; O_NONBLOCK is then cleared unless asked
-// for. A link put at the last name between the walk and the open is walked again. Never throws.
+// for. A link put at the last name between the walk and the open is walked again. With O_NOFOLLOW in
+// `flags` only the folder is walked and a link at the last name is not followed (error ELOOP), as
+// open(2) does. Never throws.
 OpenedName OpenName(const std::filesystem::path& path, int flags, mode_t mode = 0666, Expect expect = Expect::kFile);
 
 // OpenName of a file: the descriptor (the caller closes it), or -1 with errno for an ordinary failure.
@@ -110,6 +118,13 @@ Descriptor OpenFolder(const std::filesystem::path& path);
 // The first link on the way to `path`, or at it, that is not followed; nullopt when there is none (or
 // the path cannot be walked for an ordinary reason). Never throws.
 std::optional<RefusedLink> FirstRefusedLink(const std::filesystem::path& path);
+
+// What is left to read from the descriptor, read to its end (a read error ends it). Never throws.
+std::string ReadToEnd(int descriptor);
+
+// The whole text of a file opened by OpenName (a file of /proc included); empty when it cannot be
+// opened or read, or is refused. Never throws.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 // What stands at a name, for messages: "a folder", "a FIFO", "a socket", "a device"; empty for a regular
 // file or a link.

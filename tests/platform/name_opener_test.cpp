@@ -12,9 +12,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fixtures/scratch_folder.h"
 #include "platform/change_rights.h"
+#include "platform/db/connection.h"
+#include "platform/db/error.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -220,6 +224,68 @@ TEST(NameOpener, WalksToTheFolderOfTheLastName) {
   const platform::WalkedName looped = platform::WalkToName(scratch.path() / "loop1");
   EXPECT_FALSE(looped);
   EXPECT_EQ(looped.error, ELOOP);
+}
+
+}  // namespace
+
+namespace {
+
+// A database is opened through the opener too: a database behind another user's link, or with one on
+// its way, is refused naming the link; a FIFO or a folder at its name is refused at once, never waited
+// on; this user's link to a database is followed.
+TEST(NameOpener, DatabasesAreOpenedThroughIt) {
+  fixtures::ScratchFolder scratch;
+  const fs::path own = scratch.path() / "home";
+  fs::create_directories(own);
+  {
+    platform::db::Connection made;
+    made.open(platform::PathText(own / "private.DB"), platform::db::OpenMode::kCreate);
+    made.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+  }
+  const fs::path project = scratch.path() / "GP";
+  fs::create_directories(project / "工程库.DB");
+  ASSERT_EQ(::mkfifo((project / "汇总库.DB").c_str(), 0666), 0);
+  fs::create_symlink(own / "private.DB", project / "mine.DB");
+  struct Case {
+    fs::path file;
+    platform::db::OpenMode mode;
+    std::string refusal;  // the start of the message; empty when the open goes through
+  };
+  std::vector<Case> cases = {
+      {project / "汇总库.DB", platform::db::OpenMode::kExisting, (project / "汇总库.DB").string() + " is a FIFO"},
+      {project / "汇总库.DB", platform::db::OpenMode::kReadOnly, (project / "汇总库.DB").string() + " is a FIFO"},
+      {project / "工程库.DB", platform::db::OpenMode::kCreate, (project / "工程库.DB").string() + " is a folder"},
+      {project / "mine.DB", platform::db::OpenMode::kExisting, ""},
+  };
+  if (::geteuid() == 0) {
+    Link(own / "private.DB", project / "theirs.DB", kOtherUser);
+    Link(own, project / "51", kOtherUser);
+    cases.push_back({project / "theirs.DB", platform::db::OpenMode::kExisting,
+                     (project / "theirs.DB").string() + " is a link of user " + platform::UserName(kOtherUser) +
+                         " (to " + (own / "private.DB").string() + ")"});
+    cases.push_back({project / "51" / "private.DB", platform::db::OpenMode::kReadOnly,
+                     (project / "51").string() + " is a link of user " + platform::UserName(kOtherUser)});
+  } else {
+    std::printf("links of another user not tried: needs root to plant them (lchown)\n");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    platform::db::Connection connection;
+    if (c.refusal.empty()) {
+      connection.open(platform::PathText(c.file), c.mode);
+      platform::db::Statement read = connection.prepare("SELECT x FROM t");
+      ASSERT_TRUE(read.step());
+      EXPECT_EQ(read.column(0).as_text(), "1");
+      continue;
+    }
+    try {
+      connection.open(platform::PathText(c.file), c.mode);
+      ADD_FAILURE() << "opened";
+    } catch (const platform::db::DbError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.refusal)) << error.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(project / "汇总库.DB"));
 }
 
 }  // namespace
