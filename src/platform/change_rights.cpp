@@ -134,11 +134,15 @@ bool PlannedAsFolder(const fs::path& path, std::span<const PlannedChange> change
 // A link of another user on the way to the path or at it, or something other than a file where a file
 // is written or replaced.
 Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange> changes) {
-  const WalkedName walked = WalkToName(planned.path);
-  if (walked.refused)
-    return ForbiddenChange{walked.refused->link, {}, walked.refused->owner,
-                           walked.refused->Text() + ", which is never followed"};
-  if (!walked || (planned.change != Change::kWriteFile && planned.change != Change::kReplaceEntry)) return std::nullopt;
+  WalkedName followed = WalkToName(planned.path);
+  if (followed.refused)
+    return ForbiddenChange{followed.refused->link, {}, followed.refused->owner,
+                           followed.refused->Text() + ", which is never followed"};
+  if (planned.change != Change::kWriteFile && planned.change != Change::kReplaceEntry) return std::nullopt;
+  // A file written in place is what a link there leads to; an entry replaced is the entry itself (a link
+  // this user may follow is replaced as a link).
+  const WalkedName walked = planned.change == Change::kWriteFile ? std::move(followed) : WalkToFolderOf(planned.path);
+  if (!walked) return std::nullopt;
   struct stat status {};
   if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return std::nullopt;

@@ -40,6 +40,8 @@ TEST(FirstForbiddenChange, RefusesLinksOfOtherUsersAndWhatIsNoFile) {
       {"another user's link on the way to a unit's 工程库.DB", "51", Planted::kOthersLink,
        {{Change::kReplaceEntry, "51/工程库.DB"}}, "51", " is a link of user "},
       {"this user's link at 000.GC", "000.GC", Planted::kOwnLink, {{Change::kReplaceEntry, "000.GC"}}, nullptr, ""},
+      {"this user's link to a folder, replaced as an entry", "51", Planted::kOwnLink,
+       {{Change::kReplaceEntry, "51"}}, nullptr, ""},
       {"a FIFO at 汇总库.DB", "汇总库.DB", Planted::kFifo, {{Change::kReplaceEntry, "汇总库.DB"}}, "汇总库.DB",
        " is a FIFO of user "},
       {"a FIFO at a file written in place", "工程档案.ini", Planted::kFifo, {{Change::kWriteFile, "工程档案.ini"}},
