@@ -20,6 +20,9 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
                                                  std::span<const platform::PlannedChange> changes) {
   const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(changes);
   if (!forbidden) return std::nullopt;
+  if (!forbidden->reason.empty())
+    return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
+           ": " + forbidden->reason + "; nothing was changed";
   return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
          ": may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
          OwnerText(forbidden->owner) + "; nothing was changed";

@@ -13,7 +13,9 @@
 
 // The refusal of a command that would make `changes` to the project in `project`, when this user may
 // not make one of them (platform::FirstForbiddenChange): "this user may not write project R (owner a):
-// may not write PATH (owner b); nothing was changed". nullopt when the rights allow every change.
+// may not write PATH (owner b); nothing was changed", or with the reason an entry is never changed
+// through: "…: PATH is a link of user b (to TARGET), which is never followed; nothing was changed".
+// nullopt when the rights allow every change.
 std::optional<std::string> ProjectChangesRefusal(const std::filesystem::path& project,
                                                  std::span<const platform::PlannedChange> changes);
 

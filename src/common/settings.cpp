@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/ini.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 std::string BaseDir;
@@ -45,6 +46,8 @@ void SetHostExeFolder(std::string folder) { DeclaredHostExeFolder() = std::move(
 
 void LoadSettings(std::string_view base_folder) {
   BaseDir = base_folder.empty() ? HostExeFolder() : std::string(base_folder);
+  // The program folder's owner: the links it made are followed as this user's own are.
+  platform::SetProgramFolder(platform::ResolvePath(BaseDir));
   UserFilesDir = IniReadString(BaseDir + "\\INIT.INI", "软件设置", "工程目录", "");
   if (UserFilesDir.empty()) UserFilesDir = BaseDir + "\\用户文件";
   TempDir = BaseDir + "\\Tmp";

@@ -18,6 +18,8 @@
 #include "platform/file_lock.h"
 #include "platform/ini.h"
 #include "platform/lock_notes.h"
+#include "platform/name_opener.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/system_reason.h"
@@ -37,9 +39,16 @@ class HandOffFileRefused : public std::runtime_error {
 
 // Refuses a link, or anything else that is not a regular file, at a hand-off file's name, before
 // anything is read or written through it; a missing file passes (it is made by a rename).
+// 集成工具 itself is reached as the platform's opener walks: a link of another user on the way is
+// refused, naming it, its owner and where it points.
 void RefuseAnythingButAFile(const fs::path& path) {
+  const platform::WalkedName walked = platform::WalkToFolderOf(path);
+  if (walked.refused)
+    throw HandOffFileRefused(walked.refused->Text() + ": a link another user made is never followed");
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return;
+  if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISREG(status.st_mode))
+    return;
   std::error_code error;
   const std::string what = S_ISLNK(status.st_mode) ? "a link to " + fs::read_symlink(path, error).string()
                            : S_ISDIR(status.st_mode) ? "a folder"
@@ -53,12 +62,12 @@ void RefuseAnythingButAFile(const fs::path& path) {
 // ztb.ini made where it is missing, in 集成工具 itself: O_EXCL makes a new file of this user's or none,
 // and a link at the name, even to nothing, is never followed.
 void MakeLockFileIfMissing(const fs::path& path, const std::string& file) {
-  const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (made >= 0) {
-    ::close(made);
+  const platform::NewFile made = platform::MakeNewFile(path);
+  if (made.descriptor >= 0) {
+    ::close(made.descriptor);
     return;
   }
-  if (errno != EEXIST) throw platform::IniWriteError(file, errno);
+  if (made.error != EEXIST) throw platform::IniWriteError(file, made.error);
 }
 
 // The hand-off's lock: ztb.ini itself (so that every export locks one file), held by this export;

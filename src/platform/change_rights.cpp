@@ -11,6 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/name_opener.h"
+#include "platform/paths.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -22,7 +25,7 @@ using Verdict = std::optional<ForbiddenChange>;
 bool May(const fs::path& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
 
 Verdict Forbidden(const fs::path& path, std::string action) {
-  return ForbiddenChange{path, std::move(action), OwnerOf(path)};
+  return ForbiddenChange{path, std::move(action), OwnerOf(path), {}};
 }
 
 // The first folder on the way to `path` that this user may not pass through (the reason `path` cannot be
@@ -121,11 +124,42 @@ Verdict Judge(const PlannedChange& planned) {
   return std::nullopt;
 }
 
+// Whether the list treats `path` as a folder: it removes it whole or makes entries in it.
+bool PlannedAsFolder(const fs::path& path, std::span<const PlannedChange> changes) {
+  return std::any_of(changes.begin(), changes.end(), [&](const PlannedChange& other) {
+    return (other.change == Change::kRemoveTree || other.change == Change::kMakeEntries) && other.path == path;
+  });
+}
+
+// A link of another user on the way to the path or at it, or something other than a file where a file
+// is written or replaced.
+Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange> changes) {
+  WalkedName followed = WalkToName(planned.path);
+  if (followed.refused)
+    return ForbiddenChange{followed.refused->link, {}, followed.refused->owner,
+                           followed.refused->Text() + ", which is never followed"};
+  if (planned.change != Change::kWriteFile && planned.change != Change::kReplaceEntry) return std::nullopt;
+  // A file written in place is what a link there leads to; an entry replaced is the entry itself (a link
+  // this user may follow is replaced as a link).
+  const WalkedName walked = planned.change == Change::kWriteFile ? std::move(followed) : WalkToFolderOf(planned.path);
+  if (!walked) return std::nullopt;
+  struct stat status {};
+  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return std::nullopt;
+  if (S_ISDIR(status.st_mode) && planned.change == Change::kReplaceEntry && PlannedAsFolder(planned.path, changes))
+    return std::nullopt;
+  return ForbiddenChange{planned.path, {}, status.st_uid,
+                         PathText(planned.path) + " is " + KindOfEntry(status.st_mode) + " of user " +
+                             UserName(status.st_uid) + ", not a file: it is never opened as one"};
+}
+
 }  // namespace
 
 std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes) {
-  for (const PlannedChange& planned : changes)
+  for (const PlannedChange& planned : changes) {
+    if (Verdict untouchable = Untouchable(planned, changes)) return untouchable;
     if (Verdict forbidden = Judge(planned)) return forbidden;
+  }
   return std::nullopt;
 }
 

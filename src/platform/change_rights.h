@@ -30,17 +30,27 @@ struct PlannedChange {
 };
 
 // A change this user may not make: the first file or folder in its way, what the user may not do to it
-// ("read", "write", "replace"), and its owner.
+// ("read", "write", "replace"), and its owner; or, for an entry no command may change through, the
+// whole reason (`reason`, then the action is empty).
 struct ForbiddenChange {
   std::filesystem::path path;
   std::string action;
   std::optional<uid_t> owner;  // none when it cannot be looked at
+  // "…/GP/51 is a link of user b (to /home/a/x), which is never followed", "…/GP/汇总库.DB is a FIFO of
+  // user b, not a file: it is never opened as one"; empty for a change the rights forbid.
+  std::string reason;
 };
 
 // The first of `changes`, in their order, that this user may not make; nullopt when the rights allow
 // every one. A folder is walked in name order without following links; a missing path is judged by the
 // folder it would be made in (the nearest one there). A folder whose entries this user may not list is
 // named as one it may not read.
+// Before the rights, each change's path is walked as the opener walks it (name_opener.h): a link on the
+// way, or at the path itself, that another user owns (not root, nor the program folder's owner) is
+// refused, naming it, its owner and where it points. A file written in place (kWriteFile) or replaced
+// (kReplaceEntry) must be a regular file where one stands: a FIFO, socket or device there is refused,
+// and so is a folder, unless the same list removes it whole or makes entries in it (a replaced folder,
+// such as a unit folder).
 std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes);
 
 // The owner of `path` (not followed when it is a link); nullopt when it cannot be looked at.

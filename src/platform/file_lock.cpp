@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
@@ -63,10 +64,7 @@ fs::path NormalisedPath(const fs::path& path) {
   return normal;
 }
 
-std::string FileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string FileText(const fs::path& file) { return ReadWholeFile(file); }
 
 // The other processes that hold a flock on the open file or folder, from the kernel's lock table
 // (/proc/locks, by device and inode); "another process" when it names none.
@@ -169,11 +167,14 @@ enum class Wait { kNone, kBounded, kForever };
 std::optional<InodeKey> Acquire(const fs::path& path, LockMode mode,
                                 const std::function<void(std::string_view)>& waiting, Wait wait) {
   for (;;) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-      throw Unavailable(path, errno);
+    // A file or a folder, reached as the opener walks (no link of another user followed).
+    OpenedName opened = OpenName(path, O_RDONLY | O_NONBLOCK, 0, Expect::kFileOrFolder);
+    if (!opened.refusal.empty()) throw OpenRefused(opened.refusal);
+    if (!opened) {
+      if (opened.error == ENOENT || opened.error == ENOTDIR) return std::nullopt;
+      throw Unavailable(path, opened.error);
     }
+    const int descriptor = opened.descriptor.release();
     const std::optional<InodeKey> key = KeyOf(descriptor);
     if (!key) {
       const int error = errno;

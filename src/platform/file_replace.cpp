@@ -15,6 +15,7 @@
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/stop_cleanup.h"
 
@@ -22,12 +23,10 @@ namespace platform {
 
 namespace {
 
-bool SyncDescriptorOf(const fs::path& path, bool folder) {
-  const int descriptor = ::open(path.empty() ? "." : path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool synced = ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  return synced;
+// Syncs the folder a walk reached (its O_PATH descriptor cannot be synced itself).
+bool SyncFolder(int folder) {
+  const Descriptor opened(::openat(folder, ".", O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+  return opened && ::fsync(opened.get()) == 0;
 }
 
 }  // namespace
@@ -48,26 +47,33 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
                       const std::function<void(const fs::path& written)>& before_rename) {
   // Files of earlier writes that were stopped before their rename.
   RemoveStoppedProcessSiblings(target, ".tmp");
-  std::error_code ec;
-  const auto old_status = fs::status(target, ec);
-  const bool existed = fs::exists(old_status);
-  const mode_t mode = existed ? static_cast<mode_t>(old_status.permissions()) & 07777 : 0666;
+  // An existing file's mode is kept; what stands at the name is looked at through the folder the new
+  // file is made in, and a link there only when the opener would follow it.
+  struct stat old_status {};
+  const bool existed = [&] {
+    const WalkedName walked = WalkToFolderOf(target);
+    if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &old_status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISLNK(old_status.st_mode)) return true;
+    return FollowsLinkOf(old_status.st_uid) && ::fstatat(walked.folder.get(), walked.name.c_str(), &old_status, 0) == 0;
+  }();
+  const mode_t mode = existed ? old_status.st_mode & 07777 : 0666;
   // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
   std::optional<StopCleanup> remove_on_stop;
   std::string temp;
   int descriptor = -1;
+  NewFile made;
   {
     const StopsHeld held;
     // A new file of this process's own, under a name nobody could take beforehand: the folder may be
     // open to other users.
-    const NewFile made = MakeNewSibling(target, ".tmp");
+    made = MakeNewSibling(target, ".tmp");
     if (made.descriptor < 0) {
       errno = made.error;
       return false;
     }
     descriptor = made.descriptor;
     temp = made.path.string();
-    remove_on_stop.emplace([temp] { ::unlink(temp.c_str()); });
+    remove_on_stop.emplace([made] { RemoveMadeFile(made); });
   }
   // An existing file's mode is kept as it was, not narrowed by the umask; a new one takes the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
@@ -84,44 +90,62 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
     try {
       before_rename(temp);
     } catch (...) {
-      ::unlink(temp.c_str());
+      RemoveMadeFile(made);
       throw;
     }
   }
   CrashPoint();
   if (error == 0) {
     const StopsHeld held;
-    if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (!RenameMadeFile(made, target.filename().string())) error = errno;
     remove_on_stop.reset();
   }
   if (error != 0) {
-    ::unlink(temp.c_str());
+    RemoveMadeFile(made);
     errno = error;
     return false;
   }
-  if (!deferred) SyncDescriptorOf(target.parent_path(), true);
+  if (!deferred) SyncFolder(made.folder->get());
   return true;
 }
 
 Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget existing) {
+  // Both names relative to their folders as the opener walks them.
+  const WalkedName source = WalkToFolderOf(from);
+  const WalkedName place = WalkToFolderOf(target);
+  for (const WalkedName* walked : {&source, &place})
+    if (walked->refused) throw OpenRefused(walked->refused->Text() + ": a link another user made is never followed");
+  if (!source || !place) {
+    errno = !source ? source.error : place.error;
+    return Placed::kFailed;
+  }
+  const int from_folder = source.folder.get();
+  const int to_folder = place.folder.get();
+  const char* from_name = source.name.c_str();
+  const char* to_name = place.name.c_str();
   if (existing == ExistingTarget::kReplace)
-    return ::rename(from.c_str(), target.c_str()) == 0 ? Placed::kPlaced : Placed::kFailed;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return Placed::kPlaced;
+    return ::renameat(from_folder, from_name, to_folder, to_name) == 0 ? Placed::kPlaced : Placed::kFailed;
+  if (::renameat2(from_folder, from_name, to_folder, to_name, RENAME_NOREPLACE) == 0) return Placed::kPlaced;
   if (errno == EEXIST) return Placed::kTargetExists;
   if (errno != EINVAL && errno != ENOSYS) return Placed::kFailed;
   // A file system without RENAME_NOREPLACE: a link is made only where no name is.
-  if (::link(from.c_str(), target.c_str()) != 0)
+  if (::linkat(from_folder, from_name, to_folder, to_name, 0) != 0)
     return errno == EEXIST ? Placed::kTargetExists : Placed::kFailed;
-  ::unlink(from.c_str());
+  ::unlinkat(from_folder, from_name, 0);
   return Placed::kPlaced;
 }
 
 bool RemoveFileDurably(const fs::path& target) {
-  std::error_code error;
-  fs::remove(target, error);
-  if (error) return false;
-  SyncDescriptorOf(target.parent_path(), true);
+  const WalkedName walked = WalkToFolderOf(target);
+  if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (!walked) return walked.error == ENOENT;
+  const int folder = walked.folder.get();
+  const char* name = walked.name.c_str();
+  // An empty folder is removed too, as std::filesystem::remove does.
+  const bool gone = ::unlinkat(folder, name, 0) == 0 || errno == ENOENT ||
+                    (errno == EISDIR && ::unlinkat(folder, name, AT_REMOVEDIR) == 0);
+  if (!gone) return false;
+  SyncFolder(walked.folder.get());
   return true;
 }
 FolderLock::FolderLock(const fs::path& folder) : lock_(FileLock::WaitingForever(folder.empty() ? fs::path(".") : folder)) {}

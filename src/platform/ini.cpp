@@ -1,15 +1,16 @@
 #include "platform/ini.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unordered_set>
 
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -76,13 +77,13 @@ std::string GuardedValue(std::string_view value) {
 }
 
 // The whole file in one read; a missing, unreadable or non-regular file is an empty document.
+// Opened by the opener: a link of another user throws OpenRefused, naming it; anything but a file reads
+// as missing, without waiting on a FIFO.
 IniDocument LoadResolved(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return IniDocument::FromBytes(bytes);
+  const OpenedName opened = OpenName(path, O_RDONLY);
+  if (!opened.refusal.empty() && opened.error == EPERM) throw OpenRefused(opened.refusal);
+  if (!opened) return {};
+  return IniDocument::FromBytes(ReadToEnd(opened.descriptor.get()));
 }
 
 IniDocument LoadDocument(std::string_view file) { return LoadResolved(ResolvePath(CString(file))); }

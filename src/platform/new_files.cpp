@@ -34,24 +34,50 @@ std::string RandomPart() {
   return part;
 }
 
-int OpenNew(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int OpenNewIn(int folder, const std::string& name) {
+  return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// The folder of `target`, walked by the opener, shared by what is made in it.
+std::shared_ptr<const Descriptor> FolderOf(const std::filesystem::path& target, std::string& name, int& error) {
+  WalkedName walked = WalkToFolderOf(target);
+  if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (!walked) {
+    error = walked.error;
+    return nullptr;
+  }
+  name = walked.name;
+  return std::make_shared<const Descriptor>(std::move(walked.folder));
 }
 
 }  // namespace
 
+bool RenameMadeFile(const NewFile& made, const std::string& target_name) {
+  return ::renameat(made.folder->get(), made.name.c_str(), made.folder->get(), target_name.c_str()) == 0;
+}
+
+void RemoveMadeFile(const NewFile& made) {
+  if (made.folder && !made.name.empty()) ::unlinkat(made.folder->get(), made.name.c_str(), 0);
+}
+
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag) {
   NewFile made;
+  std::string target_name;
+  made.folder = FolderOf(target, target_name, made.error);
+  if (!made.folder) return made;
   const std::filesystem::path start = ProcessSibling(target, tag);
   // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
   for (int draw = 0; draw < 256; ++draw) {
-    made.path = start;
-    made.path += "-" + RandomPart();
-    made.descriptor = OpenNew(made.path);
-    if (made.descriptor >= 0) return made;
+    made.name = start.filename().string() + "-" + RandomPart();
+    made.descriptor = OpenNewIn(made.folder->get(), made.name);
+    if (made.descriptor >= 0) {
+      made.path = start.parent_path() / made.name;
+      return made;
+    }
     made.error = errno;
     if (made.error != EEXIST) break;
   }
+  made.name.clear();
   made.path.clear();
   return made;
 }
@@ -59,15 +85,23 @@ NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag
 NewFile MakeNewFile(const std::filesystem::path& path) {
   NewFile made;
   made.path = path;
-  made.descriptor = OpenNew(path);
+  made.folder = FolderOf(path, made.name, made.error);
+  if (!made.folder) return made;
+  made.descriptor = OpenNewIn(made.folder->get(), made.name);
   if (made.descriptor < 0) made.error = errno;
   return made;
 }
 
 bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::path& target) {
-  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int from = OpenFile(source, O_RDONLY);
   if (from < 0) return false;
-  const NewFile made = MakeNewSibling(target, ".tmp");
+  NewFile made;
+  try {
+    made = MakeNewSibling(target, ".tmp");
+  } catch (...) {
+    ::close(from);
+    throw;
+  }
   if (made.descriptor < 0) {
     ::close(from);
     errno = made.error;
@@ -92,9 +126,9 @@ bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::pa
   }
   ::close(from);
   if (::close(made.descriptor) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(made.path.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0 && !RenameMadeFile(made, target.filename().string())) error = errno;
   if (error == 0) return true;
-  ::unlink(made.path.c_str());
+  RemoveMadeFile(made);
   errno = error;
   return false;
 }
@@ -110,7 +144,7 @@ bool WriteStreamDurably(const std::filesystem::path& target, const std::function
       errno = made.error;
       return false;
     }
-    remove_on_stop.emplace([path = made.path] { ::unlink(path.c_str()); });
+    remove_on_stop.emplace([made] { RemoveMadeFile(made); });
   }
   int error = 0;
   {
@@ -123,9 +157,9 @@ bool WriteStreamDurably(const std::filesystem::path& target, const std::function
     if (error == 0 && ::fsync(made.descriptor) != 0) error = errno;
     if (buffer.close() == nullptr && error == 0) error = errno != 0 ? errno : EIO;
   }
-  if (error == 0 && ::rename(made.path.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0 && !RenameMadeFile(made, target.filename().string())) error = errno;
   if (error == 0) return true;
-  ::unlink(made.path.c_str());
+  RemoveMadeFile(made);
   errno = error;
   return false;
 }

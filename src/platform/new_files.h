@@ -8,8 +8,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
+
+#include "platform/name_opener.h"
 
 namespace platform {
 
@@ -18,23 +22,35 @@ struct NewFile {
   int descriptor = -1;               // -1 when it could not be made
   std::filesystem::path path;        // its name, beside the target it is for
   int error = 0;                     // errno of the failure when descriptor is -1
+  // The folder it was made in (walked by the opener) and its name there: what renames or removes it
+  // goes through them, never through a path another user could redirect meanwhile.
+  std::shared_ptr<const Descriptor> folder;
+  std::string name;
 };
+
+// Renames the new file over the name `target_name` of the folder it was made in (renameat): true when
+// done, else false with errno.
+bool RenameMadeFile(const NewFile& made, const std::string& target_name);
+// Removes the new file from the folder it was made in (unlinkat). Never throws.
+void RemoveMadeFile(const NewFile& made);
 
 // Makes a new file beside `target` for this process to write before it takes the target's place:
 // "<target><tag><pid>-<random>" (RemoveStoppedProcessSiblings(target, tag) removes it once this process
 // no longer runs). Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
-// included, is never opened: another name is drawn. Mode 0666 less the umask. Never throws.
+// included, is never opened: another name is drawn. Mode 0666 less the umask. The target's folder is
+// walked by the opener (name_opener.h): a link of another user on the way throws OpenRefused.
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);
 
 // Makes the file `path` new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0666 less the umask) where a name of its own
 // must be made, not one beside it; an entry already at the name, a link included, is never opened:
-// descriptor -1 and error EEXIST. Never throws.
+// descriptor -1 and error EEXIST. A link of another user on the way throws OpenRefused.
 NewFile MakeNewFile(const std::filesystem::path& path);
 
 // Copies the file `source` over `target` through a new file (MakeNewSibling, ".tmp") renamed into the
 // target's place: whatever stood at the target, a link or another user's file, is replaced, never
 // written into. The copy takes the umask and the folder's group, not the source's mode, and keeps the
 // source's modification time. False, with errno and nothing left beside the target, when a step fails.
+// The source is opened by the opener: a link of another user or anything but a file throws OpenRefused.
 bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Writes the file whole through `write`, which is given a stream on a new file beside the target

@@ -3,19 +3,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include "platform/name_opener.h"
 
 namespace platform {
 
 namespace {
 
-std::string FileText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string FileText(const std::string& file) { return ReadWholeFile(file); }
 
 // The fields of a /proc/PID/stat line after the command name, which may hold blanks and parentheses
 // (so the fields are counted from its closing parenthesis); empty when the line is not there.

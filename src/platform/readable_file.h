@@ -18,14 +18,15 @@ struct FileCheck {
   explicit operator bool() const { return readable; }
 };
 
-// Checks that path (as ResolvePath takes it) names a regular file (or a link to one) that this process
-// can open for reading. Anything else is refused without being opened. Readers show the message as it
+// Checks that path (as ResolvePath takes it) names a regular file (or a link the opener follows to one)
+// that this process can open for reading; a link of another user is refused naming it. Anything else is refused without being opened. Readers show the message as it
 // stands.
 FileCheck CheckReadableFile(std::string_view path);
 
 // Opens path (as ResolvePath takes it) for reading when it is a regular file, without waiting on a
-// FIFO: the descriptor (close-on-exec; the caller closes it), or -1 when it cannot be opened or is not
-// a regular file.
+// FIFO, through the opener (name_opener.h): the descriptor (close-on-exec; the caller closes it), or -1
+// when it cannot be opened or is not a regular file. A link of another user on the way or at the name
+// throws OpenRefused, naming it.
 int OpenRegularFile(std::string_view path);
 
 }  // namespace platform

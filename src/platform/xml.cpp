@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -608,9 +609,10 @@ class DocumentFileWriter::Output {
 };
 
 namespace {
+// Opened by the opener: no link at the name is followed, and a link of another user on the way, or
+// anything but a file at the name, throws OpenRefused, naming it.
 int OpenForWriting(std::string_view path, int& error) {
-  const int descriptor =
-      ::open(ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int descriptor = OpenFile(ResolvePath(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   error = descriptor < 0 ? errno : 0;
   return descriptor;
 }

@@ -121,3 +121,24 @@ TEST(DatabaseJournal, OneAnotherUserPlantedIsRefusedNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new file is renamed into place through the folder it was made in: a folder moved aside and a link
+// put at its name meanwhile (another user's swap) never takes the file elsewhere.
+TEST(MakeNewSibling, IsRenamedThroughTheFolderItWasMadeIn) {
+  fixtures::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "GP";
+  fs::create_directories(folder);
+  fs::create_directories(scratch.path() / "elsewhere");
+  const platform::NewFile made = platform::MakeNewSibling(folder / "汇总库.DB", ".tmp");
+  ASSERT_GE(made.descriptor, 0);
+  ::close(made.descriptor);
+  fs::rename(folder, scratch.path() / "GP.aside");
+  fs::create_symlink(scratch.path() / "elsewhere", folder);
+  ASSERT_TRUE(platform::RenameMadeFile(made, "汇总库.DB"));
+  EXPECT_TRUE(fs::is_regular_file(scratch.path() / "GP.aside" / "汇总库.DB"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "elsewhere" / "汇总库.DB"));
+}
+
+}  // namespace

@@ -1,10 +1,14 @@
 #include "kdxml/host_file_kind.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "kdxml/host_hints.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/readable_file.h"
 #include "platform/xml.h"
 
 namespace kdxml_host {
@@ -46,13 +50,18 @@ std::string RootOnly(const std::string& head) {
 }  // namespace
 
 FileKind ExchangeFileKind(std::string_view path) {
-  // Only a regular file is read: a FIFO would block, a folder has nothing to read.
-  if (!platform::FileExists(path)) return FileKind::kUnreadable;
-  std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+  // Only a regular file is read, opened by the platform's opener: a FIFO would block, a folder has
+  // nothing to read, and a link of another user is refused naming it.
+  const platform::Descriptor in(platform::OpenRegularFile(path));
   if (!in) return FileKind::kUnreadable;
   std::string head(kHeadBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  for (ssize_t now = 1; got < head.size() && now > 0;) {
+    now = ::read(in.get(), head.data() + got, head.size() - got);
+    if (now < 0 && errno == EINTR) now = 1;
+    else if (now > 0) got += static_cast<std::size_t>(now);
+  }
+  head.resize(got);
   const std::string root_only = RootOnly(head);
   platform::xml::Document document;
   if (root_only.empty() || !document.LoadBytes(root_only)) return FileKind::kOther;

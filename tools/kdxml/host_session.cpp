@@ -10,6 +10,7 @@
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/terminal_text.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"

@@ -259,7 +259,7 @@ std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, co
                                                {Change::kReplaceEntry, resolved("工程库.DB")}};
   std::error_code error;
   for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
-    if (IsSummaryFile(platform::PathText(it->path().filename())))
+    if (IsSummaryFile(platform::PathText(it->path().filename())) || it->is_symlink(error))
       changes.push_back({Change::kReplaceEntry, it->path()});
   for (const std::string& unit : units) {
     changes.push_back({Change::kMakeEntries, project / unit});

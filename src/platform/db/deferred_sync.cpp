@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/error.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace platform::db {
@@ -34,9 +35,13 @@ std::vector<DeferredSync::State*>& LiveScopes() {
 }
 
 // Syncs a file or a folder to the disk; DbError naming it when that fails.
+// Opened by the opener, as every name is: a link of another user, or a file replaced by no file,
+// throws OpenRefused naming it.
 void SyncPath(const std::string& path, bool folder) {
-  const int descriptor = ::open(path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw DbError("cannot open " + path + " to save it: " + std::strerror(errno), SQLITE_IOERR);
+  OpenedName opened = OpenName(path, O_RDONLY, 0, folder ? Expect::kFolder : Expect::kFile);
+  if (!opened.refusal.empty()) throw OpenRefused(opened.refusal);
+  if (!opened) throw DbError("cannot open " + path + " to save it: " + std::strerror(opened.error), SQLITE_IOERR);
+  const int descriptor = opened.descriptor.release();
   const int result = ::fsync(descriptor);
   const int error = errno;
   ::close(descriptor);
@@ -98,10 +103,8 @@ void StartWritebackOf(const char* absolute_path) {
       return;
   }
   // Only a hint: persist() syncs the file whatever happens here.
-  const int descriptor = ::open(absolute_path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-  ::close(descriptor);
+  const OpenedName opened = OpenName(absolute_path, O_RDONLY);
+  if (opened) ::sync_file_range(opened.descriptor.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace detail

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace platform::db::detail {
@@ -22,6 +24,7 @@ namespace {
 struct Failure {
   std::string file;
   int error = 0;
+  std::string refusal;  // the opener's refusal of the file (a link of another user, a FIFO), whole
 };
 thread_local Failure last_failure;
 
@@ -42,7 +45,7 @@ std::string DatabaseOf(const char* name) {
 
 void Record(const char* name, int error, int rc) {
   if (error == 0) error = (rc & 0xFF) == SQLITE_FULL ? ENOSPC : EIO;
-  last_failure = {DatabaseOf(name), error};
+  last_failure = {DatabaseOf(name), error, {}};
 }
 
 sqlite3_vfs* real_vfs = nullptr;
@@ -55,6 +58,22 @@ sqlite3_syscall_ptr real_open = nullptr;
 
 // The journal of this thread's last open that was refused as another user's (see OpenSideFile).
 thread_local std::string taken_side_file;
+// Whether this thread is inside SQLite's open of a database or journal (xOpen): the open(2) calls made
+// then open files, through the opener; any other (a folder opened to sync it) is SQLite's own.
+thread_local bool opening_file = false;
+// The opener's refusal of this thread's last open inside xOpen.
+thread_local std::string refused_open;
+
+// open(2) of a file, through the opener: no link of another user followed, nothing but a file opened.
+int OpenThroughOpener(const char* path, int flags, int mode) {
+  OpenedName opened = OpenName(path, flags, static_cast<mode_t>(mode), Expect::kFile);
+  if (!opened.refusal.empty()) refused_open = opened.refusal;
+  if (!opened) {
+    errno = opened.error;
+    return -1;
+  }
+  return opened.descriptor.release();
+}
 
 int RealOpen(const char* path, int flags, int mode) {
   return reinterpret_cast<int (*)(const char*, int, int)>(real_open)(path, flags, mode);
@@ -80,12 +99,15 @@ bool MayUseSideFile(int descriptor, const char* path) {
 int OpenSideFile(const char* path, int flags, int mode) {
   flags |= O_NOFOLLOW;
   if (flags & O_CREAT) {
-    const int made = RealOpen(path, flags | O_EXCL, mode);
+    const int made = OpenThroughOpener(path, flags | O_EXCL, mode);
     if (made >= 0 || errno != EEXIST) return made;
     flags &= ~O_CREAT;
   }
-  const int descriptor = RealOpen(path, flags, mode);
-  if (descriptor >= 0 ? MayUseSideFile(descriptor, path) : errno != ELOOP) return descriptor;
+  const int descriptor = OpenThroughOpener(path, flags, mode);
+  // A journal that is no file (a FIFO, a folder) is taken as one another user put there.
+  const bool no_file = descriptor < 0 && !refused_open.empty() && errno != EPERM;
+  if (no_file) refused_open.clear();
+  if (descriptor >= 0 ? MayUseSideFile(descriptor, path) : (errno != ELOOP && !no_file)) return descriptor;
   if (descriptor >= 0) ::close(descriptor);
   taken_side_file = path;
   errno = EEXIST;
@@ -100,7 +122,9 @@ constexpr int kSqliteDefaultMode = 0644;
 int RecordingOpen(const char* path, int flags, int mode) {
   const bool side_file = path && IsSideFile(path);
   if ((flags & O_CREAT) && !side_file && mode == kSqliteDefaultMode) mode = 0666;
-  const int descriptor = side_file ? OpenSideFile(path, flags, mode) : RealOpen(path, flags, mode);
+  const int descriptor = side_file ? OpenSideFile(path, flags, mode)
+                         : opening_file ? OpenThroughOpener(path, flags, mode)
+                                        : RealOpen(path, flags, mode);
   if (descriptor < 0 && first_open_error == 0) first_open_error = errno;
   return descriptor;
 }
@@ -206,13 +230,18 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   errno = 0;
   first_open_error = 0;
   taken_side_file.clear();
+  refused_open.clear();
+  opening_file = true;
   const int rc = real_vfs->xOpen(real_vfs, name, wrapper->real, flags, &opened_flags);
   const int error = first_open_error != 0 ? first_open_error : errno;
+  opening_file = false;
   if (out_flags) *out_flags = opened_flags;
   if (rc != SQLITE_OK) {
     Record(name, error, rc);
     // A journal another user put there is told by its own name, not its database's.
-    if (!taken_side_file.empty()) last_failure = {std::exchange(taken_side_file, {}), EEXIST};
+    if (!taken_side_file.empty()) last_failure = {std::exchange(taken_side_file, {}), EEXIST, {}};
+    // A file the opener refused is told by its refusal.
+    if (!refused_open.empty()) last_failure.refusal = std::exchange(refused_open, {});
     if (wrapper->real->pMethods) wrapper->real->pMethods->xClose(wrapper->real);
     return rc;
   }
@@ -230,7 +259,14 @@ int Delete(sqlite3_vfs*, const char* name, int sync_folder) {
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
   return real_vfs->xAccess(real_vfs, name, flags, out);
 }
+// SQLite resolves the links of a database's path here, before it opens it: a link of another user on
+// the way, or at the database's own name, is refused first, naming it.
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+  if (name && *name)
+    if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
+      last_failure = {DatabaseOf(name), EPERM, refused->Text() + ": a link another user made is never followed"};
+      return SQLITE_CANTOPEN;
+    }
   return real_vfs->xFullPathname(real_vfs, name, size, out);
 }
 void* DlOpen(sqlite3_vfs*, const char* name) { return real_vfs->xDlOpen(real_vfs, name); }
@@ -299,6 +335,7 @@ void InstallFailureRecorder() {
 std::string DiskFailureText(sqlite3* db, int rc) {
   const int primary = rc & 0xFF;
   const Failure failure = std::exchange(last_failure, Failure{});
+  if (primary == SQLITE_CANTOPEN && !failure.refusal.empty()) return failure.refusal;
   if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
     if (!failure.file.empty()) return Text(failure.file, failure.error);
     const char* main = db ? sqlite3_db_filename(db, "main") : nullptr;

@@ -1,7 +1,9 @@
 // Which file a failed SQLite call could not write, and why. SQLite's own texts ("disk I/O error",
 // "attempt to write a readonly database") name neither; a file layer of our own between SQLite and the
 // operating system's (a VFS wrapping the default one, made the default) records the file and the
-// operating system's error of each write, sync, truncation or open that fails.
+// operating system's error of each write, sync, truncation or open that fails. It also opens every
+// database and journal through the platform's opener, and refuses a path through a link of another user
+// before SQLite resolves it.
 #pragma once
 
 #include <string>
@@ -17,7 +19,9 @@ void InstallFailureRecorder();
 // For a failure of the disk (SQLite's result code `rc`: full, I/O error, read-only, cannot open) on
 // the connection: "Unable to write to FILE: REASON", FILE the database (a journal's failure is its
 // database's) and REASON the operating system's text (strerror: "No space left on device",
-// "Read-only file system", "Input/output error", ...). Empty for any other failure.
+// "Read-only file system", "Input/output error", ...). A database or journal the opener refused
+// (name_opener.h: a link of another user, a FIFO or folder at its name) is told by the refusal itself
+// ("PATH is a link of user b (to TARGET): ..."). Empty for any other failure.
 std::string DiskFailureText(sqlite3* db, int rc);
 
 // Whether the journal (or write-ahead log) at `path` may be used with its database, as an open of it

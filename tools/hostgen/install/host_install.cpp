@@ -20,6 +20,7 @@
 #include "hostgen/install/staging_template.h"
 #include "hostgen/install/template_work_db.h"
 #include "platform/file_replace.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
 
@@ -54,15 +55,13 @@ void WriteInitIni(const std::filesystem::path& folder, const std::filesystem::pa
 // The empty hand-off file, made where nothing is at its name (no link followed).
 void MakeHandOffFile(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kHandOffFile;
-  const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (made >= 0) {
-    ::close(made);
+  const platform::NewFile made = platform::MakeNewFile(file);
+  if (made.descriptor >= 0) {
+    ::close(made.descriptor);
     return;
   }
-  if (errno != EEXIST) {
-    const int error = errno;
-    throw HostgenError("cannot create " + platform::PathText(file) + ": " + std::strerror(error));
-  }
+  if (made.error != EEXIST)
+    throw HostgenError("cannot create " + platform::PathText(file) + ": " + std::strerror(made.error));
 }
 
 // Writes the installation's files into folder; the settings name root.

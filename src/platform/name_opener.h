@@ -1,0 +1,133 @@
+// The one way the system opens a file or a folder by its name. Folders other users may write (a shared
+// projects folder, TMP, 集成工具, the folder of an output) may hold at any name what another user put
+// there: a link to a file of this user's that the other user could not read, a FIFO that makes a reader
+// wait for ever, a folder where a file belongs. So a name is walked component by component in user
+// space, and
+// - a symbolic link (on the way or at the last name) is followed only when its owner is this process's
+//   user, root or the program folder's owner (SetProgramFolder); any other is refused, naming the link,
+//   its owner and where it points: "…/GP/51 is a link of user b (to /home/a/x): …";
+// - what is opened as a file is a regular file, looked at before and after the open, which never waits
+//   (O_NONBLOCK, cleared once it is known to be a file): a FIFO, socket, device or folder is refused,
+//   naming it and what it is;
+// - the walk ends with a descriptor of the folder and the last name, so that what is made or renamed
+//   there is made or renamed relative to that folder, never looked up again by a path another user
+//   could redirect meanwhile.
+// The one rule holds for every path, not only for those inside the program folder: links of this user,
+// of root and of the program folder's owner are followed as before everywhere.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A descriptor owned by scope; -1 when none.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return descriptor_; }
+  int release();
+  explicit operator bool() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// A name the opener refused: a link of another user, or something other than what is opened (a FIFO, a
+// socket, a device, a folder where a file is opened). Its message is the text the user sees.
+class OpenRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The folder whose owner's links are followed too (the program folder the host works in): its owner
+// is taken now. An empty path, or one that cannot be looked at, leaves only this user's and root's
+// links followed.
+void SetProgramFolder(const std::filesystem::path& folder);
+// Whether a link owned by `owner` is followed: this process's effective user, root or the program
+// folder's owner.
+bool FollowsLinkOf(uid_t owner);
+
+// A link met on the way that is not followed.
+struct RefusedLink {
+  std::filesystem::path link;  // the link's path as walked
+  uid_t owner = 0;
+  std::string target;          // what it holds
+  // "PATH is a link of user b (to TARGET)".
+  std::string Text() const;
+};
+
+// The end of a walk: the folder that holds the last name, and the name.
+struct WalkedName {
+  Descriptor folder;           // an O_PATH descriptor of the folder; -1 when the walk stopped
+  std::string name;            // the last name in it ("." for a path that ends in a folder's own name)
+  std::filesystem::path shown; // the path as walked (links followed), for messages
+  int error = 0;               // errno when the walk stopped on a folder it could not pass
+  std::optional<RefusedLink> refused;  // the link that stopped it
+  explicit operator bool() const { return static_cast<bool>(folder); }
+};
+
+// Walks `path` (a Linux path; relative to the current folder when relative), following only the links
+// FollowsLinkOf allows, at most 40 of them. The last name need not exist. Never throws.
+WalkedName WalkToName(const std::filesystem::path& path);
+
+// The folder that holds `path`'s last name, walked as WalkToName walks (a link at the folder's own name
+// followed when allowed), with the last name as given: what stands at that name, a link included, is
+// not looked at, as a maker replaces it rather than follows it. Never throws.
+WalkedName WalkToFolderOf(const std::filesystem::path& path);
+
+// What an open may find at the name.
+enum class Expect { kFile, kFolder, kFileOrFolder };
+
+// A name opened, or why not.
+struct OpenedName {
+  Descriptor descriptor;       // -1 when not opened
+  int error = 0;               // errno of an ordinary failure (a missing file, no right); with a
+                               // refusal EPERM for a link, EISDIR for a folder, EINVAL for the rest
+  std::string refusal;         // the text of a refusal (a link of another user, a FIFO, ...)
+  std::filesystem::path shown; // the path as walked
+  explicit operator bool() const { return static_cast<bool>(descriptor); }
+};
+
+// Opens `path` with `flags` (O_CREAT and O_EXCL included, `mode` for a file made) through WalkToName and
+// openat(folder, name, flags|O_NOFOLLOW|O_NONBLOCK|O_NOCTTY|O_CLOEXEC): what stands there is looked at
+// before and after the open and must be what `expect` allows; O_NONBLOCK is then cleared unless asked
+// for. A link put at the last name between the walk and the open is walked again. With O_NOFOLLOW in
+// `flags` only the folder is walked and a link at the last name is not followed (error ELOOP), as
+// open(2) does. Never throws.
+OpenedName OpenName(const std::filesystem::path& path, int flags, mode_t mode = 0666, Expect expect = Expect::kFile);
+
+// OpenName of a file: the descriptor (the caller closes it), or -1 with errno for an ordinary failure.
+// Throws OpenRefused for a refusal.
+int OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+
+// A folder opened by OpenName (O_RDONLY|O_DIRECTORY): -1 with errno for an ordinary failure. Throws
+// OpenRefused for a refusal.
+Descriptor OpenFolder(const std::filesystem::path& path);
+
+// The first link on the way to `path`, or at it, that is not followed; nullopt when there is none (or
+// the path cannot be walked for an ordinary reason). Never throws.
+std::optional<RefusedLink> FirstRefusedLink(const std::filesystem::path& path);
+
+// What is left to read from the descriptor, read to its end (a read error ends it). Never throws.
+std::string ReadToEnd(int descriptor);
+
+// The whole text of a file opened by OpenName (a file of /proc included); empty when it cannot be
+// opened or read, or is refused. Never throws.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// What stands at a name, for messages: "a folder", "a FIFO", "a socket", "a device"; empty for a regular
+// file or a link.
+std::string KindOfEntry(mode_t mode);
+
+}  // namespace platform
