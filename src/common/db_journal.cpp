@@ -9,6 +9,7 @@
 
 #include "common/project_rights.h"
 #include "platform/db/failure_vfs.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace {
@@ -19,13 +20,13 @@ constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9, 
 // Whether the file begins as no journal does. One that begins with a zero byte is one SQLite passes
 // over (a journal emptied at its commit), and one this user cannot read is left to the data layer.
 bool BeginsAsNoJournal(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
+  const platform::OpenedName opened = platform::OpenName(path, O_RDONLY | O_NOFOLLOW);
+  if (!opened) return false;
   std::array<unsigned char, kJournalMagic.size()> head{};
-  const ssize_t read = ::read(descriptor, head.data(), head.size());
-  ::close(descriptor);
+  const ssize_t read = ::read(opened.descriptor.get(), head.data(), head.size());
   if (read <= 0 || head[0] == 0) return false;
-  return read < static_cast<ssize_t>(head.size()) || std::memcmp(head.data(), kJournalMagic.data(), head.size()) != 0;
+  return read < static_cast<ssize_t>(head.size()) ||
+         std::memcmp(head.data(), kJournalMagic.data(), head.size()) != 0;
 }
 
 }  // namespace
@@ -37,7 +38,8 @@ std::optional<std::string> UnusedJournalText(std::string_view database) {
   if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
   const std::string named = "the journal " + platform::ShownPath(path) + " is not used: ";
   if (!S_ISREG(status.st_mode)) return named + "it is no file";
-  if (!platform::db::detail::MayUseSideFileAt(path)) return WithOwner(named + "it is another user's", journal);
+  if (!platform::db::detail::MayUseSideFileAt(path))
+    return WithOwner(named + "it is another user's", journal);
   if (BeginsAsNoJournal(path)) return named + "it is not a journal";
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "kdxml/host_hints.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "kdxml/host_session.h"
 #include "platform/change_rights.h"
 #include "platform/db/connection.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -29,8 +31,8 @@ using platform::ui::PromptKind;
 // A question of a window and the option of the host that answers it.
 struct AnsweringOption {
   PromptKind kind;
-  std::string_view match;   // text in the question, its caption or the form's class name
-  std::string_view option;  // what to give
+  std::string_view match;         // text in the question, its caption or the form's class name
+  std::string_view option;        // what to give
   std::string_view other_answer;  // for a question the options answer No by default: what the option answers
 };
 
@@ -48,7 +50,8 @@ constexpr std::array<AnsweringOption, 8> kAnsweringOptions{{
 bool Matches(const platform::ui::Prompt& prompt, const AnsweringOption& entry) {
   if (prompt.kind != entry.kind) return false;
   if (entry.match.empty()) return true;
-  return prompt.text.find(entry.match) != std::string::npos || prompt.caption.find(entry.match) != std::string::npos;
+  return prompt.text.find(entry.match) != std::string::npos ||
+         prompt.caption.find(entry.match) != std::string::npos;
 }
 
 }  // namespace
@@ -123,8 +126,16 @@ void NameHostCommandsInMessages(const HostOptions& options) {
 }
 
 bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
+  // A summary that is no file, or reached through another user's link, is never read: say so, not that
+  // the host has not been over it.
+  if (const platform::OpenedName summary = platform::OpenName(project / "汇总库.DB", O_RDONLY);
+      !summary.refusal.empty()) {
+    Note("the summary of project " + number + " cannot be read: " + summary.refusal);
+    return true;
+  }
   // A summary read without its journal would not be the one the host left: that comes first.
-  if (const std::optional<std::string> journal = UnusedJournalText(platform::PathText(project / "汇总库.DB"))) {
+  if (const std::optional<std::string> journal =
+          UnusedJournalText(platform::PathText(project / "汇总库.DB"))) {
     Note("the summary of project " + number + " cannot be read: " + *journal);
     return true;
   }
@@ -134,8 +145,8 @@ bool HintRecalculation(const HostOptions& options, const fs::path& project, cons
   return true;
 }
 
-void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>& texts, const std::string& number,
-                     BidFormMode mode) {
+void HintArchiveKeys(const HostOptions& options, const std::vector<std::string>& texts,
+                     const std::string& number, BidFormMode mode) {
   for (const xml_export::RequiredArchiveKey& key : xml_export::RequiredArchiveKeys(mode)) {
     for (const std::string& text : texts) {
       if (text.find(key.message) == std::string::npos) continue;

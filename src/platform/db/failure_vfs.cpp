@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -122,7 +122,7 @@ constexpr int kSqliteDefaultMode = 0644;
 int RecordingOpen(const char* path, int flags, int mode) {
   const bool side_file = path && IsSideFile(path);
   if ((flags & O_CREAT) && !side_file && mode == kSqliteDefaultMode) mode = 0666;
-  const int descriptor = side_file ? OpenSideFile(path, flags, mode)
+  const int descriptor = side_file      ? OpenSideFile(path, flags, mode)
                          : opening_file ? OpenThroughOpener(path, flags, mode)
                                         : RealOpen(path, flags, mode);
   if (descriptor < 0 && first_open_error == 0) first_open_error = errno;
@@ -264,7 +264,8 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   if (name && *name)
     if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
-      last_failure = {DatabaseOf(name), EPERM, refused->Text() + ": a link another user made is never followed"};
+      last_failure = {DatabaseOf(name), EPERM,
+                      refused->Text() + ": a link another user made is never followed"};
       return SQLITE_CANTOPEN;
     }
   return real_vfs->xFullPathname(real_vfs, name, size, out);
@@ -356,11 +357,12 @@ std::string DiskFailureText(sqlite3* db, int rc) {
 }
 
 bool MayUseSideFileAt(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool may = MayUseSideFile(descriptor, path.c_str());
-  ::close(descriptor);
-  return may;
+  // The journal itself, a link included, as the database's open would meet it.
+  const WalkedName walked = WalkToFolderOf(path);
+  if (!walked) return false;
+  const Descriptor journal(
+      ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  return journal && MayUseSideFile(journal.get(), path.c_str());
 }
 
 }  // namespace platform::db::detail
