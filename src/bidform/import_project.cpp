@@ -156,9 +156,12 @@ void WriteNotesCell(bidform::ImportContext& import, platform::db::DataSet& sheet
   sheet.Close();
 }
 
-// 项目_工程汇总 made afresh with its root row.
+// 项目_工程汇总 made afresh with its root row. A summary database that is not this user's own file (none
+// yet, or what another user put at its name once a replaced project's summary was set aside) is made
+// new first, holding no table: the opens by name that follow find this user's file, never follow a
+// link there.
 void CreateProjectSummary(bidform::ImportContext& import, const std::string& summary_db) {
-  DbDropTable(summary_db, kSummaryTable);
+  if (MakeNewFileUnlessOwn(summary_db) != OwnFile::kMade) DbDropTable(summary_db, kSummaryTable);
   bidform::RequireTableMade(
       CreateTableBySpec(summary_db, std::string(kSummaryTable), std::string(kSummaryTable)), summary_db,
       kSummaryTable);

@@ -290,6 +290,8 @@ void FinishBillTables(bidform::ImportContext& import, const std::string& unit_di
     import.SqConDw.exec(R"(UPDATE "措施表" SET "KEY"=rowid WHERE "KEY" IS NOT rowid)");
   }
   const std::string unit_summary_db = unit_dir + "\\汇总库.DB";
+  // Made new, as the work database is: the folder was emptied of its databases.
+  if (control_price) MakeNewFileUnlessOwn(unit_summary_db);
   const bool summary_built = control_price && BuildUnitSummary(import, unit_summary_db, unit_work_db);
   if (import.SqConDw.is_open())
     InsertSectionRows(import, import.SqConDw, "清单表", import.BillSectionRoom);
@@ -319,7 +321,10 @@ void bidform::ImportUnitProject(bidform::ImportContext& import, const std::strin
 
   CleanUnitFolder(unit_dir);
   import.BillSectionRoom = SectionRoom::kToLeave;
+  // The unit's databases are made new where the folder was emptied of them: SQLite, which opens them
+  // by name, finds this user's own files there, never a link another user put at a name left free.
   const std::string unit_work_db = unit_dir + "\\工程库.DB";
+  MakeNewFileUnlessOwn(unit_work_db);
   EnsureWorkTables(import, unit_work_db);
   ImportUnitSections(import, unit_dir, unit, control_price);
   FinishBillTables(import, unit_dir, unit_work_db, control_price);

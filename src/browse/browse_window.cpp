@@ -335,7 +335,7 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   if (on_release_staging) on_release_staging();
   try {
     const std::string project_name = RequiredAttribute(root, standard_.project_name_attribute);
-    const std::string folder = staging::StagingFolderPath(project_name, slot);
+    std::string folder = staging::StagingFolderPath(project_name, slot);
     if (!HoldStagingFolder(folder)) return {};
     int not_written = 0;
     switch (staging::PrepareStagingFolder(folder, &not_written)) {
@@ -379,9 +379,9 @@ std::string BrowseWindow::LoadExchangeFile(const std::string& path, int slot) {
   return prepared;
 }
 
-bool BrowseWindow::HoldStagingFolder(const std::string& folder) {
+bool BrowseWindow::HoldStagingFolder(std::string& folder) {
   try {
-    staging_hold_.Hold(folder);
+    folder = staging_hold_.Hold(folder);
     return true;
   } catch (const std::exception& refused) {
     // In use by another window (or no lock to be had): its folder is left alone, this window is empty.

@@ -419,9 +419,10 @@ class BrowseWindow : public platform::forms::Form {
   // Shows the message that stops a load and keeps it for the load's result.
   void ShowLoadError(const std::string& text, platform::ui::Icon icon);
 
-  // Holds the staging folder of the load; the message that stops the load when it cannot (another
-  // process holds the folder beyond the wait). False after that message.
-  bool HoldStagingFolder(const std::string& folder);
+  // Holds the staging folder of the load, `folder` or, where that is another user's, this user's own
+  // (staging::StagingFolderHold), which `folder` then names; the message that stops the load when it
+  // cannot (another process holds the folder beyond the wait). False after that message.
+  bool HoldStagingFolder(std::string& folder);
 
   const ExchangeStandard& standard_;
   std::array<platform::forms::TabSheet*, kSheetCount> pages_{};

@@ -305,6 +305,24 @@ int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool f
   return kCopyDone;
 }
 
+OwnFile MakeNewFileUnlessOwn(std::string_view file) {
+  const fs::path path = platform::ResolvePath(file);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+    return OwnFile::kFound;
+  const platform::NewFile made = platform::MakeNewSibling(path, ".tmp");
+  if (made.descriptor < 0) {
+    errno = made.error;
+    return OwnFile::kNotMade;
+  }
+  int error = ::close(made.descriptor) == 0 ? 0 : errno;
+  if (error == 0 && ::rename(made.path.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return OwnFile::kMade;
+  ::unlink(made.path.c_str());
+  errno = error;
+  return OwnFile::kNotMade;
+}
+
 int DeleteFiles(std::string_view mask) {
   std::string text(mask);
   ReplaceAll(text, "\\\\", "\\");

@@ -47,6 +47,15 @@ inline constexpr int kCopySourceMissing = -2;  // the source folder is missing (
 // the source is; it keeps the source's modification time.
 int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool fail_if_exists);
 
+// Makes `file` (a database SQLite opens by name after) a new empty file of this user's own, unless a
+// regular file of this user's stands there already, which stays as it is (kFound): the empty file is
+// made under a name nobody could take beforehand (platform::MakeNewSibling) and renamed into place,
+// over whatever another user put at the name meanwhile (a link, never followed; a file of theirs, never
+// written into), kMade. kNotMade, with errno, when it cannot be made or put there (a folder at the name,
+// a folder this user may not write); the open that follows then fails as it would have.
+enum class OwnFile { kFound, kMade, kNotMade };
+OwnFile MakeNewFileUnlessOwn(std::string_view file);
+
 // Deletes every file (not folder) matching the mask; a link is deleted as a link. 0 when nothing
 // matches (folders count as matches), else 1. A file that cannot be deleted (read-only) stays, silently.
 int DeleteFiles(std::string_view mask);

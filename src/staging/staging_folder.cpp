@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "staging/staging_schema.h"
 #include "common/files.h"
 #include "common/settings.h"
+#include "platform/change_rights.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/new_files.h"
@@ -68,11 +70,40 @@ std::string StagingDbPath(std::string_view folder) { return std::string(folder) 
 
 namespace {
 
-// A staging folder is shared by every user of the program folder who opens a file of that name: it is
-// made as open as the folder of the staging folders is (less its sticky bit), whatever the umask.
+// A staging folder is made as open as the folder of the staging folders is, whatever the umask, with the
+// sticky bit wherever others may write it, so that only its owner replaces or removes a file in it: the
+// ztb.db a load puts there stays the one the load then opens by name.
 unsigned SharedFolderMode(const std::filesystem::path& parent) {
   struct stat status {};
-  return ::stat(parent.c_str(), &status) == 0 ? status.st_mode & 0777 : platform::UsualFolderMode();
+  const unsigned mode = ::stat(parent.c_str(), &status) == 0 ? status.st_mode & 01777 : platform::UsualFolderMode();
+  return (mode & 022) != 0 ? mode | S_ISVTX : mode;
+}
+
+// The owner of what stands at `path` when it is another user's (not followed when it is a link).
+std::optional<uid_t> OtherUsersEntry(const std::filesystem::path& path) {
+  const std::optional<uid_t> owner = platform::OwnerOf(path);
+  if (owner && *owner != ::geteuid()) return owner;
+  return std::nullopt;
+}
+
+// "a folder of user b" (or a link, or a file), for a refusal.
+std::string OtherUsersEntryText(const std::filesystem::path& path, uid_t owner) {
+  struct stat status {};
+  const bool known = ::lstat(path.c_str(), &status) == 0;
+  const std::string what = !known                     ? "an entry"
+                           : S_ISDIR(status.st_mode) ? "a folder"
+                           : S_ISLNK(status.st_mode) ? "a link"
+                                                     : "a file";
+  return what + " of user " + platform::UserName(owner);
+}
+
+// A staging folder of this user's own made before the sticky bit was given, open to others: given it
+// now, so that nobody else replaces the ztb.db this load puts there.
+void KeepOthersFromReplacing(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return;
+  if ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0)
+    ::chmod(folder.c_str(), (status.st_mode & 07777) | S_ISVTX);
 }
 
 // Deletes what an earlier load left in the folder: folders through DeleteTree (inside the program's
@@ -110,20 +141,51 @@ int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes
 
 }  // namespace
 
-void StagingFolderHold::Hold(const std::string& folder) {
+std::string OwnStagingFolderPath(std::string_view shared_folder) {
+  return std::string(shared_folder) + "." + platform::UserName(::geteuid());
+}
+
+std::string StagingFolderHold::Hold(const std::string& folder) {
   namespace fs = std::filesystem;
-  const fs::path path = platform::ResolvePath(folder);
-  if (lock_ && path == folder_) return;
-  // The lock is the folder's own: made when missing (its parent first), and a link standing where the
-  // folder belongs is removed as a link, never followed to lock what it points to.
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
-  if (!platform::MakeDirectories(platform::PathText(path.parent_path())))
-    throw platform::LockUnavailableError(path, "the folder " + platform::PathText(path.parent_path()) +
-                                                   " cannot be made (" + platform::SystemReasonText(errno) + ")",
-                                         errno);
-  lock_ = platform::FileLock::OfFolder(path, SharedFolderMode(path.parent_path()), platform::LockWaitingNote(path));
-  folder_ = path;
+  const std::string own = OwnStagingFolderPath(folder);
+  for (const std::string& candidate : {folder, own}) {
+    const fs::path path = platform::ResolvePath(candidate);
+    if (lock_ && path == folder_) return candidate;
+    const bool shared = candidate == folder;
+    // Another user's folder (or anything else of theirs) at the shared name: this user loads into a
+    // folder of its own. At its own name, it is refused, naming it.
+    const auto refuse_other_users = [&](uid_t owner) {
+      throw platform::LockUnavailableError(path,
+                                           "it is " + OtherUsersEntryText(path, owner) +
+                                               ", where this user's own staging folder belongs; only its owner "
+                                               "or the program folder's administrator may remove it",
+                                           EACCES);
+    };
+    if (const std::optional<uid_t> owner = OtherUsersEntry(path)) {
+      if (shared) continue;
+      refuse_other_users(*owner);
+    }
+    // The lock is the folder's own: made when missing (its parent first), and a link of this user's
+    // standing where the folder belongs is removed as a link, never followed to lock what it points to.
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
+    if (!platform::MakeDirectories(platform::PathText(path.parent_path())))
+      throw platform::LockUnavailableError(path, "the folder " + platform::PathText(path.parent_path()) +
+                                                     " cannot be made (" + platform::SystemReasonText(errno) + ")",
+                                           errno);
+    platform::FileLock lock =
+        platform::FileLock::OfFolder(path, SharedFolderMode(path.parent_path()), platform::LockWaitingNote(path));
+    // Looked at again once held: another user's folder that took the name meanwhile is not this load's.
+    if (const std::optional<uid_t> owner = OtherUsersEntry(path)) {
+      if (shared) continue;
+      refuse_other_users(*owner);
+    }
+    KeepOthersFromReplacing(path);
+    lock_ = std::move(lock);
+    folder_ = path;
+    return candidate;
+  }
+  return folder;  // not reached: the own folder is held or refused
 }
 
 void StagingFolderHold::Release() {

@@ -2,7 +2,8 @@
 // viewer's slot, holding one file, ztb.db, copied from the template in the program folder. TMP is the
 // host's scratch folder (folder names match without regard to case: "tmp" finds it); a missing one is
 // made under that name. Folders stay on disk after the window closes; a load replaces only the folder
-// of its own name and slot.
+// of its own name and slot. Another user's load of a file of that name goes to a folder of its own
+// beside it (OwnStagingFolderPath).
 #pragma once
 
 #include <filesystem>
@@ -36,19 +37,28 @@ enum class StagingPrepared {
   kNoTemplate,   // the template is missing, empty or unreadable
 };
 
+// The staging folder of this user's own for a load whose staging folder `shared_folder` is another
+// user's: the same path with "." and this user's login name added ("TMP\项目_0.b").
+std::string OwnStagingFolderPath(std::string_view shared_folder);
+
 // The staging folder a window works in, held (platform::FileLock, exclusive, on the folder itself) from
 // before it is prepared until the window is done with it. Folders are named by project name and slot
-// only, so two windows of two processes, of one user or two, may meet in one: the second waits for the
-// first (the wait's note in force, platform::LockWaitingNote), then is refused naming it, and never
-// deletes what the first reads.
+// only, so two windows of two processes of one user may meet in one: the second waits for the first
+// (the wait's note in force, platform::LockWaitingNote), then is refused naming it, and never deletes
+// what the first reads. A folder is used only by the user who made it: in a folder of another user's,
+// its owner could replace the database a load puts there before the load opens it again by name.
 class StagingFolderHold {
  public:
   // Holds `folder` and lets go of the folder held before; holding the folder held already changes
-  // nothing. A missing folder is made (platform::FileLock::OfFolder) as open to others as the folder
-  // that holds it, whatever the umask, so that every user of the program folder may use it after; a
-  // link in its place is removed first. LockBusyError when another process holds it beyond the wait,
-  // LockUnavailableError when it cannot be made or locked; the folder held before stays held then.
-  void Hold(const std::string& folder);
+  // nothing. Where `folder` is another user's (whatever stands there: a folder, a link, a file), the
+  // folder of this user's own (OwnStagingFolderPath) is held instead; gives the folder held. A missing
+  // folder is made (platform::FileLock::OfFolder) as open to others as the folder that holds it,
+  // whatever the umask, with the sticky bit wherever others may write it (a folder of this user's made
+  // before without it is given it), so that only its owner replaces a file in it; a link of this user's
+  // in its place is removed first. LockBusyError when another process holds it beyond the wait,
+  // LockUnavailableError when it cannot be made or locked, or when another user's entry holds this
+  // user's own name (named with its owner); the folder held before stays held then.
+  std::string Hold(const std::string& folder);
   void Release();
 
  private:

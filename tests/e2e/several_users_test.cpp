@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ini.h"
 #include "e2e/program_folder_users.h"
+#include "platform/change_rights.h"
 #include "platform/system_reason.h"
 
 namespace {
@@ -97,8 +99,8 @@ TEST_F(SeveralUsersTest, AListingPassesOverAProjectThisUserMayNotWrite) {
   }
 }
 
-// The staging database takes the umask of the user who loaded it; only its folder is open to others,
-// so another user may still load a file of that name there, but never read what the first loaded.
+// The staging database takes the umask of the user who loaded it; another user never reads what the
+// first loaded, and a load of a file of that name by another user goes to a staging folder of its own.
 TEST_F(SeveralUsersTest, WhatAUserLoadsStaysTheirs) {
   ShareProgramFolder();
   fixtures::KdxmlIo strict;
@@ -110,12 +112,16 @@ TEST_F(SeveralUsersTest, WhatAUserLoadsStaysTheirs) {
   ASSERT_EQ(::stat(database.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 077, 0u) << std::oct << status.st_mode;
   ASSERT_EQ(::stat(database.parent_path().c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0777u) << std::oct << status.st_mode;
+  // Open to every user, with the sticky bit: only its owner replaces a file in it.
+  EXPECT_EQ(status.st_mode & 01777, 01777u) << std::oct << status.st_mode;
 
   if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
   EXPECT_FALSE(OtherUserMayRead(database));
   EXPECT_EQ(RunAsOtherUser({"browse", File("b.gxtb")}), 0) << output_;
-  EXPECT_EQ(StagingNamed(), database) << output_;
+  EXPECT_EQ(StagingNamed(),
+            fs::path(database.parent_path().string() + "." + platform::UserName(kOtherUser)) / database.filename())
+      << output_;
+  EXPECT_EQ(platform::OwnerOf(database), std::optional<uid_t>(::geteuid()));
 }
 
 }  // namespace

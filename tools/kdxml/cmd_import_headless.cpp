@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/import_marker.h"
+#include "common/new_project_name.h"
 #include "common/text_helpers.h"
 #include "exports/bid_window_calls.h"
 #include "hostgen/projects/project_archive.h"
@@ -55,10 +56,20 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (std::error_code error; std::filesystem::exists(project, error) && !std::filesystem::is_directory(project, error))
       return RefuseCommand(
           options, platform::PathText(project) + " is no folder: PROJECT_DIR names one project's folder");
+    // Another user's folder or link at the name is no place for this user's new project: refused
+    // before it is held (a link is never followed to lock what it leads to), and looked at again once
+    // held, as it may have been put there meanwhile.
+    const auto refuse_other_users = [&] {
+      const std::string taken = OtherUsersNewProjectName(project);
+      if (!taken.empty()) RefuseCommand(options, taken + std::string(kNewProjectNameRefused));
+      return !taken.empty();
+    };
+    if (refuse_other_users()) return;
     // A missing folder is made (marked) and held before anything is decided: the import makes its project.
     const auto project_hold = HoldImportTarget(options, project);
     if (!project_hold) return;
     const bool replacing = !project_hold->made();
+    if (replacing && refuse_other_users()) return;
     // The folder of an import that was stopped holds no project, only its mark: importing again
     // completes it without --overwrite. A whole project is replaced only when asked, and only a project:
     // a folder of other projects or of other files stays as it is.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/new_project_name.h"
 #include "conversion/archive.h"
 #include "conversion/private_folder.h"
 #include "hostgen/common/hostgen_error.h"
@@ -88,7 +89,11 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
     project.version = arguments->version == "none" ? "" : arguments->version;
     const fs::path out = fs::absolute(platform::ResolvePath(arguments->out));
     // Never over what the host keeps, nor a unit or another folder inside a project.
-    if (RefuseHostFile(options, {out, "OUT"}) || RefuseExistingTarget(options, out, arguments->overwrite)) return;
+    if (RefuseHostFile(options, {out, "OUT"})) return;
+    // Another user's folder or link at OUT is never written into or through.
+    if (const std::string taken = OtherUsersNewProjectName(out); !taken.empty())
+      return RefuseCommand(options, "OUT " + taken + std::string(kNewProjectNameRefused));
+    if (RefuseExistingTarget(options, out, arguments->overwrite)) return;
     try {
       // An archive never takes a folder's place: the folder would be gone before the archive is whole.
       if (out.has_extension() && fs::is_directory(out))
