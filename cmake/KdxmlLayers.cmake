@@ -33,6 +33,7 @@ function(kdxml_layer folder)
   target_include_directories(kdxml_${folder}
     PRIVATE ${include_dir}
     INTERFACE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(kdxml_${folder} PRIVATE ${KDXML_FUZZ_COVERAGE})
   foreach(dep IN LISTS arg_DEPS)
     target_link_libraries(kdxml_${folder} PUBLIC kdxml_${dep})
   endforeach()

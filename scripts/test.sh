@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 jobs=$(nproc)
-# One compilation for everything: the libraries carry the fuzzer's coverage, and the tests, the
+# One compilation for everything: the libraries of src/ carry the fuzzer's coverage, and the tests, the
 # benchmarks (built, never run here, so a change of a job's interface that breaks one fails this build)
 # and the fuzz targets link the same objects. Line tables are all the sanitizers' reports need; with no
 # compiler cache here, the third-party headers are precompiled.

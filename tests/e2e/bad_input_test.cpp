@@ -175,7 +175,10 @@ std::vector<BadInput> BadInputs() {
       {"Cp936Declared",
        [](SampleKind kind) { return InCp936(kind, R"(<?xml version="1.0" encoding="GBK"?>)"); }, "",
        End::kImported},
-      {"HugeAttribute", sample_with({{"单位工程", "工程名称", Repeated("大", 1'000'000)}}), "",
+      // The long value is made when the case runs: gtest copies every parameter many times when it
+      // registers the cases, in each start of the test program.
+      {"HugeAttribute",
+       [](SampleKind kind) { return Sample(kind, {{"单位工程", "工程名称", Repeated("大", 1'000'000)}}); }, "",
        End::kImported},
       {"DeeplyNestedDivisions", DeepDivisions, "", End::kImported},
       {"DeeplyNestedFeeSummary", DeepFeeSummary, "", End::kImported},

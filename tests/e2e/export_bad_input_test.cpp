@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct BadExport {
   const char* stopped = "";  // a third: the report the export stopped on
 };
 
+// A case is listed by its name.
+void PrintTo(const BadExport& c, std::ostream* os) { *os << c.name; }
+
 // Runs the export of a damaged copy of the recalculated control-price project; the file goes to a
 // folder of its own.
 void ExpectExportEnds(const BadExport& c) {
@@ -114,8 +118,23 @@ void ExpectExportEnds(const BadExport& c) {
   EXPECT_EQ(e2e::ChangedEntries(before, after), std::vector<std::string>{});
 }
 
-TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
-  const BadExport cases[] = {
+// Each case is a test of its own, so that the cases, each an export of its own copy of the project,
+// spread over the test run.
+std::string CaseName(const testing::TestParamInfo<BadExport>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c) {
+    const bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+    if (letter)
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+std::vector<BadExport> DamagedProjects() {
+  return {
       // A project without the summary the host's recalculation writes is told so first: nothing runs.
       {"no project summary", [](const auto& p) { fs::remove(p.project_dir() / "汇总库.DB"); },
        "project CP1 has not been recalculated by the host: run `", false},
@@ -188,15 +207,20 @@ TEST(ExportBadInput, ADamagedProjectEndsWithAMessageNamingTheProblem) {
        },
        "缺少列 不存在的列（映射节[", false},
   };
-  for (const BadExport& c : cases) ExpectExportEnds(c);
 }
+
+class ADamagedProject : public testing::TestWithParam<BadExport> {};
+
+TEST_P(ADamagedProject, EndsWithAMessageNamingTheProblem) { ExpectExportEnds(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(ExportBadInput, ADamagedProject, testing::ValuesIn(DamagedProjects()), CaseName);
 
 // A database or a table the export reads that is missing or cannot be opened is passed over as its
 // reader passes it over (an empty section, a unit with its attributes only): the file is written and
 // handed to the converter, and the export exits 1 with a message naming the unit, the file and the
 // table after the system's own text. Only a unit summary without 费用_专业汇总表 and a unit folder
 // without its archive (above) end the export.
-TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
+std::vector<BadExport> DatabasesAndTablesThatCannotBeOpened() {
   const auto drop = [](const char* database, const char* table) {
     return [database, table](const fixtures::RecalculatedProject& p) {
       Sql(p.unit_dir("51") / database, std::string("DROP TABLE ") + table);
@@ -232,7 +256,7 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
       Sql(p.project_dir() / "汇总库.DB", std::string("DROP TABLE ") + table);
     };
   };
-  const BadExport cases[] = {
+  return {
       {"a unit summary without its bill table", drop("汇总库.DB", "预算_分部和措施表"),
        "打开库出错（单位工程 51：", true, 1, "CP1", false, "control-price",
        "/CP1/51/汇总库.DB，表“预算_分部和措施表”）"},
@@ -294,8 +318,14 @@ TEST(ExportBadInput, ADatabaseOrTableThatCannotBeOpenedIsPassedOverAndNamed) {
        [](const auto& p) { fixtures::WriteFile(p.project_dir() / "工程库.DB", std::string(4096, 'x')); },
        "/CP1/工程库.DB，表“编制表”）", false},
   };
-  for (const BadExport& c : cases) ExpectExportEnds(c);
 }
+
+class ADatabaseOrTableThatCannotBeOpened : public testing::TestWithParam<BadExport> {};
+
+TEST_P(ADatabaseOrTableThatCannotBeOpened, IsPassedOverAndNamed) { ExpectExportEnds(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(ExportBadInput, ADatabaseOrTableThatCannotBeOpened,
+                         testing::ValuesIn(DatabasesAndTablesThatCannotBeOpened()), CaseName);
 
 // A recalculated project that lacks one table the host's recalculation writes is read as each reader
 // reads a missing table: a check or a section passed over after "打开库出错" naming the file and the
