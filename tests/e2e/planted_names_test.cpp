@@ -185,136 +185,137 @@ TEST_F(PlantedNamesTest, ARecalculationsWorkingCopyIsNeverTakenWhileItRuns) {
   }
   fixtures::WriteFile(stop, "");
   EXPECT_EQ(fixtures::WaitKdxml(planter), 0);
+}
 
-  // At the name of a new project (import-headless's PROJECT_DIR, the archive's project in convert
-  // import's --target, make-project's OUT) the other user has made an empty folder open to all, or a link
-  // to an empty folder of the user's: the command is refused naming it and its owner, and neither folder
-  // gets anything. The user's own empty folder there is used.
-  TEST_F(PlantedNamesTest, AnotherUsersFolderOrLinkAtANewProjectsNameIsRefused) {
-    fs::permissions(Root() / "用户文件", static_cast<fs::perms>(01777));
-    const fs::path open = scratch_.path() / "open";  // --target and OUT's folder, open to all
-    fs::create_directory(open);
-    fs::permissions(open, static_cast<fs::perms>(01777));
-    ASSERT_EQ(Run({"make-project", File("E.V17")}), 0) << output_;
-    const fs::path mine = scratch_.path() / "private" / "empty";  // the user's, out of the other's reach
-    fs::create_directories(mine);
-    fs::permissions(mine.parent_path(), static_cast<fs::perms>(0700));
-    struct Case {
-      std::string command_name;
-      std::vector<std::string> command;
-      fs::path name;  // the new project's name
-    };
-    const Case cases[] = {
-        {"import-headless",
-         {"import-headless", File("c.gxtb"), (Root() / "用户文件" / "NEW").string()},
-         Root() / "用户文件" / "NEW"},
-        {"convert import",
-         {"convert", "import", File("E.V17"), "--host-version", "16", "--rule", "国标", "--target",
-          open.string(), "--overwrite"},
-         open / "E"},
-        {"make-project", {"make-project", (open / "OUT").string()}, open / "OUT"},
-    };
-    enum class Planted { kTheirFolder, kTheirLink, kOwnFolder };
-    for (const Case& c : cases) {
-      for (const Planted planted : {Planted::kTheirFolder, Planted::kTheirLink, Planted::kOwnFolder}) {
-        SCOPED_TRACE(c.command_name + (planted == Planted::kTheirFolder ? ", the other user's folder"
-                                       : planted == Planted::kTheirLink ? ", the other user's link"
-                                                                        : ", the user's own folder"));
-        if (planted == Planted::kTheirLink) {
-          fs::create_directory_symlink(mine, c.name);
-          ASSERT_EQ(::lchown(c.name.c_str(), kOtherUser, kOtherUser), 0);
-        } else {
-          fs::create_directory(c.name);
-          fs::permissions(c.name, static_cast<fs::perms>(0777));
-          if (planted == Planted::kTheirFolder) ASSERT_EQ(::chown(c.name.c_str(), kOtherUser, kOtherUser), 0);
-        }
-        const int status = OnRoot(c.command);
-        if (planted == Planted::kOwnFolder) {
-          EXPECT_EQ(status, 0) << output_;
-        } else {
-          EXPECT_EQ(status, 1) << output_;
-          const std::string what =
-              planted == Planted::kTheirLink ? " is a link of user " : " is a folder of user ";
-          EXPECT_NE(output_.find(c.name.string() + what + platform::UserName(kOtherUser)), std::string::npos)
-              << output_;
-          EXPECT_TRUE(fs::is_empty(mine));
-          EXPECT_TRUE(fs::is_empty(c.name));
-        }
-        std::error_code ignored;
-        fs::remove_all(c.name, ignored);
+// At the name of a new project (import-headless's PROJECT_DIR, the archive's project in convert
+// import's --target, make-project's OUT) the other user has made an empty folder open to all, or a link
+// to an empty folder of the user's: the command is refused naming it and its owner, and neither folder
+// gets anything. The user's own empty folder there is used.
+TEST_F(PlantedNamesTest, AnotherUsersFolderOrLinkAtANewProjectsNameIsRefused) {
+  fs::permissions(Root() / "用户文件", static_cast<fs::perms>(01777));
+  const fs::path open = scratch_.path() / "open";  // --target and OUT's folder, open to all
+  fs::create_directory(open);
+  fs::permissions(open, static_cast<fs::perms>(01777));
+  ASSERT_EQ(Run({"make-project", File("E.V17")}), 0) << output_;
+  const fs::path mine = scratch_.path() / "private" / "empty";  // the user's, out of the other's reach
+  fs::create_directories(mine);
+  fs::permissions(mine.parent_path(), static_cast<fs::perms>(0700));
+  struct Case {
+    std::string command_name;
+    std::vector<std::string> command;
+    fs::path name;  // the new project's name
+  };
+  const Case cases[] = {
+      {"import-headless",
+       {"import-headless", File("c.gxtb"), (Root() / "用户文件" / "NEW").string()},
+       Root() / "用户文件" / "NEW"},
+      {"convert import",
+       {"convert", "import", File("E.V17"), "--host-version", "16", "--rule", "国标", "--target",
+        open.string(), "--overwrite"},
+       open / "E"},
+      {"make-project", {"make-project", (open / "OUT").string()}, open / "OUT"},
+  };
+  enum class Planted { kTheirFolder, kTheirLink, kOwnFolder };
+  for (const Case& c : cases) {
+    for (const Planted planted : {Planted::kTheirFolder, Planted::kTheirLink, Planted::kOwnFolder}) {
+      SCOPED_TRACE(c.command_name + (planted == Planted::kTheirFolder ? ", the other user's folder"
+                                     : planted == Planted::kTheirLink ? ", the other user's link"
+                                                                      : ", the user's own folder"));
+      if (planted == Planted::kTheirLink) {
+        fs::create_directory_symlink(mine, c.name);
+        ASSERT_EQ(::lchown(c.name.c_str(), kOtherUser, kOtherUser), 0);
+      } else {
+        fs::create_directory(c.name);
+        fs::permissions(c.name, static_cast<fs::perms>(0777));
+        if (planted == Planted::kTheirFolder) ASSERT_EQ(::chown(c.name.c_str(), kOtherUser, kOtherUser), 0);
       }
+      const int status = OnRoot(c.command);
+      if (planted == Planted::kOwnFolder) {
+        EXPECT_EQ(status, 0) << output_;
+      } else {
+        EXPECT_EQ(status, 1) << output_;
+        const std::string what =
+            planted == Planted::kTheirLink ? " is a link of user " : " is a folder of user ";
+        EXPECT_NE(output_.find(c.name.string() + what + platform::UserName(kOtherUser)), std::string::npos)
+            << output_;
+        EXPECT_TRUE(fs::is_empty(mine));
+        EXPECT_TRUE(fs::is_empty(c.name));
+      }
+      std::error_code ignored;
+      fs::remove_all(c.name, ignored);
     }
   }
+}
 
-  // The other user puts links to files of the user's, where that user cannot reach, at the names of the
-  // project's summary and of the units' databases whenever one is free, while the user imports the
-  // project again and again: no database is made or written through a link, and the project stays whole.
-  TEST_F(PlantedNamesTest, AReimportsDatabasesAreNeverMadeThroughAnotherUsersLink) {
-    fixtures::KdxmlIo open;
-    open.umask = 0;  // the project's folders open to the other user
-    const fs::path project = Root() / "用户文件" / "GP";
-    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), project.string()}, open), 0) << output_;
-    const fs::path private_folder = scratch_.path() / "private";
-    fs::create_directory(private_folder);
-    fs::permissions(private_folder, static_cast<fs::perms>(0700));
-    std::vector<std::string> arguments = {File("stop-planting"), (private_folder / "made.db").string(),
-                                          (project / "汇总库.DB").string()};
-    for (const fs::directory_entry& unit : fs::directory_iterator(project))
-      if (unit.is_directory())
-        for (const char* database : {"汇总库.DB", "工程库.DB"})
-          arguments.push_back((unit.path() / database).string());
-    ASSERT_GT(arguments.size(), 3u);
-    const pid_t planter = StartShellAs(
-        kOtherUser, std::nullopt,
-        "exec 2>/dev/null; stop=$1; target=$2; shift 2; "
-        "while [ ! -e \"$stop\" ]; do for name; do ln -s \"$target\" \"$name\"; done; done; exit 0",
-        arguments);
-    ASSERT_GT(planter, 0);
-    for (int run = 0; run < 10; ++run) {
-      SCOPED_TRACE(run);
-      EXPECT_EQ(OnRoot({"import-headless", File("c.gxtb"), project.string(), "--overwrite"}, open), 0)
-          << output_;
-      EXPECT_TRUE(fs::is_empty(private_folder));
-    }
-    StopLoop(planter, File("stop-planting"));
-    for (const std::string& name : std::vector<std::string>(arguments.begin() + 2, arguments.end())) {
-      SCOPED_TRACE(name);
-      struct stat status {};
-      ASSERT_EQ(::lstat(name.c_str(), &status), 0);
-      EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_EQ(status.st_uid, ::geteuid());
-    }
-    EXPECT_EQ(OnRoot({"host-recalc", "GP"}), 0) << output_;
+// The other user puts links to files of the user's, where that user cannot reach, at the names of the
+// project's summary and of the units' databases whenever one is free, while the user imports the
+// project again and again: no database is made or written through a link, and the project stays whole.
+TEST_F(PlantedNamesTest, AReimportsDatabasesAreNeverMadeThroughAnotherUsersLink) {
+  fixtures::KdxmlIo open;
+  open.umask = 0;  // the project's folders open to the other user
+  const fs::path project = Root() / "用户文件" / "GP";
+  ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), project.string()}, open), 0) << output_;
+  const fs::path private_folder = scratch_.path() / "private";
+  fs::create_directory(private_folder);
+  fs::permissions(private_folder, static_cast<fs::perms>(0700));
+  std::vector<std::string> arguments = {File("stop-planting"), (private_folder / "made.db").string(),
+                                        (project / "汇总库.DB").string()};
+  for (const fs::directory_entry& unit : fs::directory_iterator(project))
+    if (unit.is_directory())
+      for (const char* database : {"汇总库.DB", "工程库.DB"})
+        arguments.push_back((unit.path() / database).string());
+  ASSERT_GT(arguments.size(), 3u);
+  const pid_t planter = StartShellAs(
+      kOtherUser, std::nullopt,
+      "exec 2>/dev/null; stop=$1; target=$2; shift 2; "
+      "while [ ! -e \"$stop\" ]; do for name; do ln -s \"$target\" \"$name\"; done; done; exit 0",
+      arguments);
+  ASSERT_GT(planter, 0);
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(OnRoot({"import-headless", File("c.gxtb"), project.string(), "--overwrite"}, open), 0)
+        << output_;
     EXPECT_TRUE(fs::is_empty(private_folder));
   }
-
-  // Under a TMP open to every user with its sticky bit, the other user renames a new empty file of its
-  // own over the staging database as often as it can, while the user loads a file again and again under
-  // umask 077: every load ends in a database of the user's own that nobody else may read.
-  TEST_F(PlantedNamesTest, AStagingDatabaseIsNeverAnotherUsersFile) {
-    fs::permissions(Root() / "TMP", static_cast<fs::perms>(01777));
-    fixtures::KdxmlIo strict;
-    strict.umask = 077;
-    ASSERT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
-    const fs::path database = StagingNamed();
-    ASSERT_TRUE(fs::is_regular_file(database)) << output_;
-    const pid_t swapper = StartShellAs(
-        kOtherUser, std::nullopt,
-        "exec 2>/dev/null; umask 0; while [ ! -e \"$1\" ]; do : > \"$2.$$\" && mv -f \"$2.$$\" \"$2\"; done; "
-        "exit 0",
-        {File("stop-swapping"), database.string()});
-    ASSERT_GT(swapper, 0);
-    for (int load = 0; load < 20; ++load) {
-      SCOPED_TRACE(load);
-      EXPECT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
-      EXPECT_EQ(StagingNamed(), database) << output_;
-      struct stat status {};
-      ASSERT_EQ(::lstat(database.c_str(), &status), 0);
-      EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_EQ(status.st_uid, ::geteuid());
-      EXPECT_EQ(status.st_mode & 077, 0u) << std::oct << status.st_mode;
-    }
-    StopLoop(swapper, File("stop-swapping"));
+  StopLoop(planter, File("stop-planting"));
+  for (const std::string& name : std::vector<std::string>(arguments.begin() + 2, arguments.end())) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(::lstat(name.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
   }
+  EXPECT_EQ(OnRoot({"host-recalc", "GP"}), 0) << output_;
+  EXPECT_TRUE(fs::is_empty(private_folder));
+}
+
+// Under a TMP open to every user with its sticky bit, the other user renames a new empty file of its
+// own over the staging database as often as it can, while the user loads a file again and again under
+// umask 077: every load ends in a database of the user's own that nobody else may read.
+TEST_F(PlantedNamesTest, AStagingDatabaseIsNeverAnotherUsersFile) {
+  fs::permissions(Root() / "TMP", static_cast<fs::perms>(01777));
+  fixtures::KdxmlIo strict;
+  strict.umask = 077;
+  ASSERT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
+  const fs::path database = StagingNamed();
+  ASSERT_TRUE(fs::is_regular_file(database)) << output_;
+  const pid_t swapper = StartShellAs(
+      kOtherUser, std::nullopt,
+      "exec 2>/dev/null; umask 0; while [ ! -e \"$1\" ]; do : > \"$2.$$\" && mv -f \"$2.$$\" \"$2\"; done; "
+      "exit 0",
+      {File("stop-swapping"), database.string()});
+  ASSERT_GT(swapper, 0);
+  for (int load = 0; load < 20; ++load) {
+    SCOPED_TRACE(load);
+    EXPECT_EQ(OnRoot({"browse", File("b.gxtb")}, strict), 0) << output_;
+    EXPECT_EQ(StagingNamed(), database) << output_;
+    struct stat status {};
+    ASSERT_EQ(::lstat(database.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 077, 0u) << std::oct << status.st_mode;
+  }
+  StopLoop(swapper, File("stop-swapping"));
+}
 
 }  // namespace
