@@ -170,7 +170,8 @@ TEST_F(PlantedNamesTest, ARecalculationsWorkingCopyIsNeverTakenWhileItRuns) {
     SCOPED_TRACE(run);
     // Rules that change in turn: each run has copies to put in place.
     OnRoot({"host-recalc", "P", "--rules", run % 2 ? "安装2015" : "建筑2013"});
-    EXPECT_EQ(output_.find(private_folder.string()), std::string::npos) << output_;
+    // A refused link is named with where it points; nothing inside the user's folder is ever named.
+    EXPECT_EQ(output_.find(private_folder.string() + "/"), std::string::npos) << output_;
     for (std::size_t i = 0; i < std::size(databases); ++i) {
       EXPECT_EQ(fixtures::ReadFile(private_folder / databases[i]), private_bytes[i]);
       struct stat status {};
