@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/text_helpers.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -364,8 +365,10 @@ bool DeleteTree(std::string_view folder) {
   // No trailing separator: open() follows a final link when the path ends in one.
   while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
   if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;  // missing, not a folder, or itself a link
+  // The folders on the way are walked by the opener; the folder itself is never a link.
+  int fd = platform::OpenName(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, platform::Expect::kFolder)
+               .descriptor.release();
+  if (fd < 0) return false;  // missing, not a folder, itself a link, or reached through another user's
   fs::path real = RealPath(fd, path);
   if (!InsideRoots(real)) {
     close(fd);
@@ -382,8 +385,9 @@ bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
   fs::path path = platform::ResolvePath(folder);
   while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
   if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;  // missing, not a folder, or itself a link
+  int fd = platform::OpenName(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, platform::Expect::kFolder)
+               .descriptor.release();
+  if (fd < 0) return false;  // missing, not a folder, itself a link, or reached through another user's
   bool emptied = DeleteContents(fd, false);
   close(fd);
   if (!remove_self) return emptied;

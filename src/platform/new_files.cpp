@@ -92,6 +92,17 @@ NewFile MakeNewFile(const std::filesystem::path& path) {
   return made;
 }
 
+int CopyContent(int from, int into) {
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (!WriteAll(into, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return errno;
+  }
+}
+
 bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::path& target) {
   const int from = OpenFile(source, O_RDONLY);
   if (from < 0) return false;
@@ -107,18 +118,7 @@ bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::pa
     errno = made.error;
     return false;
   }
-  int error = 0;
-  std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (!WriteAll(made.descriptor, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-      error = errno;
-      break;
-    }
-  }
+  int error = CopyContent(from, made.descriptor);
   struct stat source_status {};
   if (error == 0 && ::fstat(from, &source_status) == 0) {
     const struct timespec times[2] = {source_status.st_atim, source_status.st_mtim};

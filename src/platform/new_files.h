@@ -46,6 +46,10 @@ NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag
 // descriptor -1 and error EEXIST. A link of another user on the way throws OpenRefused.
 NewFile MakeNewFile(const std::filesystem::path& path);
 
+// Copies what is left to read of the descriptor `from` into the descriptor `into`: 0, or the errno of
+// the read or write that failed.
+int CopyContent(int from, int into);
+
 // Copies the file `source` over `target` through a new file (MakeNewSibling, ".tmp") renamed into the
 // target's place: whatever stood at the target, a link or another user's file, is replaced, never
 // written into. The copy takes the umask and the folder's group, not the source's mode, and keeps the

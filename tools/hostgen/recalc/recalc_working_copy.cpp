@@ -11,6 +11,7 @@
 #include "hostgen/common/hostgen_error.h"
 #include "platform/crash_points.h"
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -40,7 +41,8 @@ std::string DatabaseContent(const fs::path& file) {
     if (schema.column(0).as_text() == "table") tables.push_back(schema.column(1).as_text());
   }
   for (const auto& table : tables) {
-    auto rows = db.prepare("SELECT rowid, * FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY rowid");
+    auto rows =
+        db.prepare("SELECT rowid, * FROM " + platform::db::QuoteIdentifier(table) + " ORDER BY rowid");
     while (rows.step()) {
       for (int i = 0; i < rows.column_count(); ++i) append(rows.column(i));
       content += "\n";
@@ -58,20 +60,9 @@ std::string ReasonIn(int error, const fs::path& folder) {
 // Copies the file `source` into the open file `into`: 0, or the errno of the step that failed. A
 // missing source gives an empty copy.
 int CopyInto(const fs::path& source, int into) {
-  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int from = platform::OpenFile(source, O_RDONLY);
   if (from < 0) return errno == ENOENT ? 0 : errno;
-  int error = 0;
-  std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (!platform::WriteAll(into, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-      error = errno;
-      break;
-    }
-  }
+  const int error = platform::CopyContent(from, into);
   ::close(from);
   return error;
 }
@@ -79,7 +70,9 @@ int CopyInto(const fs::path& source, int into) {
 // The private folder as this process made it (this user's, closed to everyone else), opened: a link, or
 // a folder of another user or open to others, put at its name meanwhile is refused (-1).
 int OpenOwnFolder(const fs::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int descriptor =
+      platform::OpenName(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, platform::Expect::kFolder)
+          .descriptor.release();
   struct stat status {};
   if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() &&
       (status.st_mode & 077) == 0)
@@ -93,8 +86,8 @@ int OpenOwnFolder(const fs::path& folder) {
 RecalcWorkingCopy::RecalcWorkingCopy(fs::path original)
     : original_(std::move(original)), folder_(kRecalcFolderPrefix, original_.parent_path()) {
   const fs::path beside = original_.parent_path();
-  const std::string cannot_copy = "cannot copy " + platform::PathText(original_) + " into a working copy in " +
-                                  platform::PathText(beside) + ": ";
+  const std::string cannot_copy = "cannot copy " + platform::PathText(original_) +
+                                  " into a working copy in " + platform::PathText(beside) + ": ";
   if (folder_.path().empty()) throw HostgenError(cannot_copy + ReasonIn(errno, beside));
   const int folder = OpenOwnFolder(folder_.path());
   if (folder < 0)
