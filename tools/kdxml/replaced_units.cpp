@@ -268,11 +268,10 @@ std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, co
     return platform::ResolvePath(platform::PathText(project / name));
   };
   // The template's copy takes 工程库.DB's place as a new file renamed over it.
-  std::vector<platform::PlannedChange> changes = ProjectReads(project);
-  for (const platform::PlannedChange& replaced :
-       {platform::PlannedChange{Change::kMakeEntries, project}, {Change::kReplaceEntry, resolved(kImportMarkerFile)},
-        {Change::kReplaceEntry, resolved("000.GC")}, {Change::kReplaceEntry, resolved("工程库.DB")}})
-    changes.push_back(replaced);
+  std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project},
+                                               {Change::kReplaceEntry, resolved(kImportMarkerFile)},
+                                               {Change::kReplaceEntry, resolved("000.GC")},
+                                               {Change::kReplaceEntry, resolved("工程库.DB")}};
   std::error_code error;
   for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error))
     if (IsSummaryFile(platform::PathText(it->path().filename())) || it->is_symlink(error))

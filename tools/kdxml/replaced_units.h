@@ -49,8 +49,7 @@ std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& p
 // What an import into the folder of the project in `project` changes there, for a check of this user's
 // rights before its first change: the mark, the project's 000.GC and summary replaced, its 工程库.DB
 // written in place (the template copied over it), and each of its unit folders `units` (as
-// UnitsOfProject gave them) emptied and filled anew, or removed when the file lacks it; what the import
-// reads of the old project (ProjectReads) first.
+// UnitsOfProject gave them) emptied and filled anew, or removed when the file lacks it.
 std::vector<platform::PlannedChange> ReimportChanges(const std::filesystem::path& project,
                                                      const std::vector<std::string>& units);
 
