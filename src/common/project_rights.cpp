@@ -28,6 +28,18 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
          OwnerText(forbidden->owner) + "; nothing was changed";
 }
 
+std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
+                                               std::span<const platform::PlannedChange> reads) {
+  const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(reads);
+  if (!forbidden) return std::nullopt;
+  const std::string reason = !forbidden->reason.empty()
+                                 ? forbidden->reason
+                                 : "may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
+                                       OwnerText(forbidden->owner);
+  return "this user may not open " + WithOwner("project " + platform::PathText(project.filename()), project) +
+         ": " + reason + "; nothing was changed";
+}
+
 std::vector<platform::PlannedChange> ProjectReplacedWhole(const fs::path& project) {
   using platform::Change;
   return {{Change::kMakeEntries, project.parent_path()},

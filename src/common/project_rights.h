@@ -19,6 +19,13 @@
 std::optional<std::string> ProjectChangesRefusal(const std::filesystem::path& project,
                                                  std::span<const platform::PlannedChange> changes);
 
+// The refusal of a command that would read `reads` (platform::Change::kReadFile, kReadFolder) of the
+// project in `project`, when one of them is never read (another user's link on the way or at it, no file
+// where a file is read): "this user may not open project R (owner a): PATH is a FIFO of user b, not a
+// file: it is never opened as one; nothing was changed". nullopt when every one may be read.
+std::optional<std::string> ProjectReadsRefusal(const std::filesystem::path& project,
+                                               std::span<const platform::PlannedChange> reads);
+
 // "NAME (owner USER)": a file or folder and whose it is (its owner left out when it cannot be looked at).
 std::string WithOwner(const std::string& shown, const std::filesystem::path& path);
 

@@ -120,6 +120,9 @@ Verdict Judge(const PlannedChange& planned) {
       return ReplaceEntry(planned.path);
     case Change::kRemoveTree:
       return RemoveTree(planned.path);
+    case Change::kReadFile:
+    case Change::kReadFolder:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -131,6 +134,21 @@ bool PlannedAsFolder(const fs::path& path, std::span<const PlannedChange> change
   });
 }
 
+// What a read would find at the end of `walked` (links followed as the opener follows them) when it is
+// not what is read: no file where a file is read, no folder where a folder's entries are.
+Verdict Unreadable(const PlannedChange& planned, const WalkedName& walked) {
+  if (!walked) return std::nullopt;
+  struct stat status {};
+  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  const bool folder_read = planned.change == Change::kReadFolder;
+  if (folder_read ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode)) return std::nullopt;
+  const std::string kind = S_ISREG(status.st_mode) ? std::string("a file") : KindOfEntry(status.st_mode);
+  return ForbiddenChange{planned.path, {}, status.st_uid,
+                         PathText(planned.path) + " is " + kind + " of user " + UserName(status.st_uid) +
+                             (folder_read ? ", not a folder: it is never read as one"
+                                          : ", not a file: it is never opened as one")};
+}
+
 // A link of another user on the way to the path or at it, or something other than a file where a file
 // is written or replaced.
 Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange> changes) {
@@ -138,6 +156,8 @@ Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange>
   if (followed.refused)
     return ForbiddenChange{followed.refused->link, {}, followed.refused->owner,
                            followed.refused->Text() + ", which is never followed"};
+  if (planned.change == Change::kReadFile || planned.change == Change::kReadFolder)
+    return Unreadable(planned, followed);
   if (planned.change != Change::kWriteFile && planned.change != Change::kReplaceEntry) return std::nullopt;
   // A file written in place is what a link there leads to; an entry replaced is the entry itself (a link
   // this user may follow is replaced as a link).

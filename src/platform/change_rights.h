@@ -22,6 +22,8 @@ enum class Change {
   kReplaceEntry,  // an entry of a folder renamed over, renamed away or removed (a file replaced through
                   // a new one renamed into place), or made where it is missing
   kRemoveTree,    // a folder taken away with everything it holds: every folder inside is emptied
+  kReadFile,      // a file read where it stands (a missing one is let through: its reader tells it)
+  kReadFolder,    // a folder whose entries are read (a missing one is let through, as a missing file)
 };
 
 struct PlannedChange {
@@ -50,7 +52,9 @@ struct ForbiddenChange {
 // refused, naming it, its owner and where it points. A file written in place (kWriteFile) or replaced
 // (kReplaceEntry) must be a regular file where one stands: a FIFO, socket or device there is refused,
 // and so is a folder, unless the same list removes it whole or makes entries in it (a replaced folder,
-// such as a unit folder).
+// such as a unit folder). A file read (kReadFile) must be a regular file and a folder read (kReadFolder)
+// a folder where one stands, what a link this user may follow leads to included; a read asks no rights,
+// its reader tells a file it may not open.
 std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes);
 
 // The owner of `path` (not followed when it is a link); nullopt when it cannot be looked at.

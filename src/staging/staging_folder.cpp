@@ -18,6 +18,7 @@
 #include "platform/change_rights.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -91,10 +92,20 @@ std::string OtherUsersEntryText(const std::filesystem::path& path, uid_t owner) 
   struct stat status {};
   const bool known = ::lstat(path.c_str(), &status) == 0;
   const std::string what = !known                     ? "an entry"
-                           : S_ISDIR(status.st_mode) ? "a folder"
                            : S_ISLNK(status.st_mode) ? "a link"
-                                                     : "a file";
-  return what + " of user " + platform::UserName(owner);
+                           : S_ISREG(status.st_mode) ? "a file"
+                                                     : platform::KindOfEntry(status.st_mode);
+  std::string text = what + " of user " + platform::UserName(owner);
+  std::error_code error;
+  if (known && S_ISLNK(status.st_mode))
+    text += " (to " + platform::PathText(std::filesystem::read_symlink(path, error)) + ")";
+  return text;
+}
+
+// Whether what stands at `path` is a real folder (a link is not looked through).
+bool IsRealFolder(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // A staging folder of this user's own made before the sticky bit was given, open to others: given it
@@ -156,13 +167,18 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     // folder of its own. At its own name, it is refused, naming it.
     const auto refuse_other_users = [&](uid_t owner) {
       throw platform::LockUnavailableError(path,
-                                           "it is " + OtherUsersEntryText(path, owner) +
-                                               ", where this user's own staging folder belongs; only its owner "
-                                               "or the program folder's administrator may remove it",
+                                           // The name itself: the lock's message tells where a link leads.
+                                           (shared ? platform::PathText(path) + " is " : std::string("it is ")) +
+                                               OtherUsersEntryText(path, owner) +
+                                               (shared ? ", which is never followed nor opened as a staging folder"
+                                                       : ", where this user's own staging folder belongs") +
+                                               "; only its owner or the program folder's administrator may remove it",
                                            EACCES);
     };
+    // Another user's link or FIFO at the shared name is no staging folder of theirs: it is never followed
+    // nor opened, and the load is refused naming it rather than sent elsewhere.
     if (const std::optional<uid_t> owner = OtherUsersEntry(path)) {
-      if (shared) continue;
+      if (shared && IsRealFolder(path)) continue;
       refuse_other_users(*owner);
     }
     // The lock is the folder's own: made when missing (its parent first), and a link of this user's

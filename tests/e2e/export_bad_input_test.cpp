@@ -301,13 +301,14 @@ std::vector<BadExport> DatabasesAndTablesThatCannotBeOpened() {
        true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_税前表”）"},
       {"a tender of a project summary without its division bill", drop_project("预算_分部和措施表"),
        "打开库出错（", true, 1, "CP1", false, "tender", "/CP1/汇总库.DB，表“预算_分部和措施表”）"},
+      // Nothing but a file is opened as one: the export is refused naming it before its first change.
       {"a FIFO in place of a unit summary",
        [](const auto& p) {
          fs::remove(p.unit_dir("51") / "汇总库.DB");
          ASSERT_EQ(::mkfifo((p.unit_dir("51") / "汇总库.DB").c_str(), 0600), 0);
        },
-       "单位工程汇总库打开失败，请尝试重新计算！（单位工程 51：", true, 1, "CP1", false, "control-price",
-       "/CP1/51/汇总库.DB）"},
+       "/CP1/51/汇总库.DB is a FIFO of user ", false, 1, "CP1", false, "control-price",
+       "not a file: it is never opened as one; nothing was changed"},
       // The project tree's test is passed over: the units are written from 项目_工程汇总.
       {"a project summary without its tree",
        [](const auto& p) { Sql(p.project_dir() / "汇总库.DB", "DROP TABLE 项目_工程项目"); }, "打开库出错（",

@@ -225,7 +225,7 @@ TEST_F(StopSignalsTest, ASummaryThatIsNoFileIsRefusedAndKept) {
     fs::remove_all(summary);
     c.make();
     EXPECT_EQ(Run({"import-headless", File("c.gxtb"), Project().string(), "--overwrite"}), 1) << output();
-    EXPECT_NE(output().find("kdxml: " + summary.string() + " is " + c.what), std::string::npos) << output();
+    EXPECT_NE(output().find(summary.string() + " is " + c.what), std::string::npos) << output();
     EXPECT_EQ(output().find("project imported"), std::string::npos) << output();
     EXPECT_FALSE(HalfBuiltProjectMessage(Project().string()).has_value());
     EXPECT_TRUE(fs::exists(fs::symlink_status(summary)));

@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -46,7 +47,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, check] {
     const std::string root = RequireRoot(options);
     const auto project = ExistingProject(options, root, check->number, ProjectUse::kRead);
-    if (!project) {
+    if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},

@@ -1,5 +1,6 @@
 // `kdxml export`: runs the export job of the electronic-bid window's export buttons for a project of
 // the host, the user's choices given by the options.
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -140,7 +141,7 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The export refreshes the units' 000.GC and, but for a tender, updates their tender material lists:
     // it writes the project, and is refused before its first change where it may not make them all.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
-    if (!project) return refused();
+    if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return refused();
     if (RefuseProjectChanges(options, *project, xml_export::ExportChanges(*project, export_options->kind)))
       return refused();
     // The export reads the tables the host's recalculation writes: a project the host never recalculated

@@ -79,6 +79,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (mark == ProjectMark::kInProgress)
       return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
     const bool stopped_import = mark == ProjectMark::kStoppedImport;
+    // What the import reads of the project it replaces (whether it is one, its units) is read only where
+    // no other user's link leads elsewhere and a file is a file.
+    if (replacing && RefuseProjectReads(options, project, ProjectReads(project))) return;
     // A folder that holds no project is refused as such: --overwrite would not replace it either.
     if (replacing && !stopped_import &&
         (RefuseReplacingNoProject(options, project) || RefuseExistingTarget(options, project, headless->overwrite)))

@@ -15,6 +15,7 @@
 #include "hostgen/install/staging_template.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
+#include "kdxml/replaced_units.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -330,6 +331,9 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
       return {};
     }
   }
+  // What every command reads of a project: none of it another user's link, nor a FIFO or a folder where
+  // a file is read, before the command reads or changes anything.
+  if (RefuseProjectReads(options, project, ProjectReads(project))) return {};
   return HeldProject(project, std::move(lock));
 }
 
@@ -343,6 +347,17 @@ bool RefuseProjectChanges(HostOptions& options, const fs::path& project,
   const std::optional<std::string> refusal = ProjectChangesRefusal(project, changes);
   if (refusal) RefuseCommand(options, *refusal);
   return refusal.has_value();
+}
+
+bool RefuseProjectReads(HostOptions& options, const fs::path& project,
+                        std::span<const platform::PlannedChange> reads) {
+  const std::optional<std::string> refusal = ProjectReadsRefusal(project, reads);
+  if (refusal) RefuseCommand(options, *refusal);
+  return refusal.has_value();
+}
+
+platform::PlannedChange MappingFileRead(const std::string& root) {
+  return {platform::Change::kReadFile, fs::path(root) / hostgen::kMappingFile};
 }
 
 std::set<std::string> ProjectFolderNames(const std::string& root) {

@@ -164,6 +164,16 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
 bool RefuseProjectChanges(HostOptions& options, const std::filesystem::path& project,
                           std::span<const platform::PlannedChange> changes);
 
+// Before a command reads the project in `project`: when one of `reads` is never read (ProjectReadsRefusal:
+// another user's link, a FIFO or a folder where a file is read), refuses the command naming it (exit
+// status 1) and gives true. ExistingProject asks it for what every command reads (ProjectReads).
+bool RefuseProjectReads(HostOptions& options, const std::filesystem::path& project,
+                        std::span<const platform::PlannedChange> reads);
+
+// The read of the program folder's 集成工具/GxZb.QnSys (the codes' mapping), which check and export read
+// with the project, for RefuseProjectReads.
+platform::PlannedChange MappingFileRead(const std::string& root);
+
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);
 

@@ -247,6 +247,21 @@ RemovedUnits RemoveUnitsNotImported(const fs::path& project, const std::vector<s
   return outcome;
 }
 
+std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
+  using platform::Change;
+  constexpr const char* kFilesRead[] = {"000.GC", "汇总库.DB", "工程库.DB"};
+  std::vector<platform::PlannedChange> reads;
+  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / file});
+  std::set<std::string> units = UnitsListed(project);
+  units.merge(UnitsByTheirFolders(project));
+  for (const std::string& unit : units) {
+    if (!platform::IsPlainName(unit)) continue;
+    reads.push_back({Change::kReadFolder, project / unit});
+    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / unit / file});
+  }
+  return reads;
+}
+
 std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, const std::vector<std::string>& units) {
   using platform::Change;
   const auto resolved = [&project](std::string_view name) {
