@@ -16,6 +16,7 @@
 #include "kdxml/number_settings.h"
 #include "platform/crash_points.h"
 #include "platform/memory.h"
+#include "platform/name_opener.h"
 #include "platform/stop_cleanup.h"
 #include "platform/ui_status_line.h"
 
@@ -222,8 +223,11 @@ int main(int argc, char** argv) {
   AddCommands(app, options);
   kdxml_host::RequirePathArguments(app);
   // Once the line is parsed (help and version have printed by then), before the command runs.
-  app.parse_complete_callback([&setting_problem] {
+  app.parse_complete_callback([&setting_problem, &options] {
     if (!setting_problem.empty()) throw SettingRefused(setting_problem);
+    // The program folder's owner keeps projects through links in 用户文件 as this user does: known
+    // before the command walks its first name, not only once the settings are loaded.
+    platform::SetProgramFolder(kdxml_host::DeclaredProgramFolder(options));
   });
   kdxml_host::NameHostCommandsInMessages(options);
   return RunCommandLine(app, argc, argv, options);
