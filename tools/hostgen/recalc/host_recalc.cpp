@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/db_journal.h"
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "hostgen/common/catalog.h"
@@ -108,6 +109,40 @@ std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db
   return listed;
 }
 
+// The project's own databases and, per unit of the tree whose folder holds a work database, the unit's.
+std::vector<fs::path> DatabasesOf(const fs::path& project_dir, const std::vector<std::pair<std::string, std::string>>& listed) {
+  std::vector<fs::path> databases;
+  for (const char* database : kDatabasesWorkedOn) databases.push_back(project_dir / database);
+  for (const auto& [folder, name] : listed)
+    for (const char* database : kDatabasesWorkedOn) databases.push_back(project_dir / folder / database);
+  return databases;
+}
+
+// What stops the recalculation before its first change, thrown as a HostgenError naming it: a journal
+// beside one of the databases it works on that is not used (another user's, or no file), and a unit of
+// the tree whose folder lost its work database (emptied or moved away), which a recalculation without it
+// would leave out of the project's totals.
+void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
+  const std::string project = platform::PathText(project_dir);
+  const auto refuse = [&project](const std::string& why) {
+    throw HostgenError("cannot recalculate the project " + project + ": " + why + "; nothing was changed");
+  };
+  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, {}))) refuse(*journal);
+  Connection tree_db;
+  tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+  const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
+  tree_db.close();
+  for (const auto& [folder, name] : listed) {
+    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
+    const fs::path work = project_dir / folder / "工程库.DB";
+    if (!fs::exists(work))
+      refuse("单位工程 " + folder + " (" + name + ") has no work database " + platform::PathText(work) +
+             ": its folder was emptied or moved away; put the unit's files back, or import the project's "
+             "exchange file over it again");
+  }
+  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, listed))) refuse(*journal);
+}
+
 // The recalculation itself, each database worked on through a copy kept in `copies`, which the
 // caller removes.
 std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, const HostRecalcOptions& options,
@@ -124,12 +159,13 @@ std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, c
 
   std::vector<ProjectUnitTotal> totals;
   std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
-  for (const auto& [folder, name] : listed) {
-    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
+  // A unit's place in the tree decides its rule and its variant of the bill columns, whatever units
+  // come before it.
+  for (std::size_t place = 0; place < listed.size(); ++place) {
+    const auto& [folder, name] = listed[place];
     const fs::path unit_dir = project_dir / folder;
-    if (!fs::exists(unit_dir / "工程库.DB")) continue;
     const platform::db::DbOwner owner("单位工程 " + folder);
-    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(totals.size()), folder, name, options);
+    RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(place), folder, name, options);
     if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
     RecalcWorkingCopy& work = working_copy(unit_dir / "工程库.DB");
     RecalcWorkingCopy& summary = working_copy(unit_dir / "汇总库.DB");
@@ -203,6 +239,7 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
     throw HostgenError(*HalfBuiltProjectMessage(platform::PathText(project_dir)));
   if (!fs::exists(project_work)) throw HostgenError("no project in " + platform::PathText(project_dir));
 
+  RefuseWhatStopsTheRecalculation(project_dir);
   std::vector<std::unique_ptr<RecalcWorkingCopy>> copies;
   try {
     return RecalculateThroughCopies(project_dir, options, copies);

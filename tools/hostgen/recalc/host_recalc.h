@@ -25,11 +25,13 @@ namespace hostgen {
 // 工程项目 and one folder per unit). Every database is worked on in a working copy and replaced only
 // when its content changed, so a second run over the same project changes no byte. Throws
 // std::runtime_error naming the file when a database cannot be read or written; the project is then
-// left as it was. Returns the unit folders recalculated, in tree order (a unit listed in the tree
-// without a work database is passed over).
+// left as it was. Returns the unit folders recalculated, in tree order. Before its first change it
+// throws HostgenError naming what would stop it half-way or leave a unit out: a journal beside one of its
+// databases that is not used (UnusedJournalText), and a unit of the tree whose folder holds no work
+// database (emptied or moved away).
 //
 // With quota rules given, the units take them in turn ([工程档案] 定额规则 of the unit's 000.GC, the
-// first unit the first rule, and round again), as a host leaves a project whose units follow several
+// first unit of the tree the first rule, and round again), as a host leaves a project whose units follow several
 // quota standards; the indicator tables are then those of each unit's family. A rule that names no
 // standard of the installation (UnknownQuotaRules) throws HostgenError before anything is read or
 // written. The rules reach the units' 000.GC only after every database has been replaced, so a failed
