@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -47,7 +48,14 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, check] {
     const std::string root = RequireRoot(options);
     const auto project = ExistingProject(options, root, check->number, ProjectUse::kRead);
-    if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) {
+    const auto refused = [&] {
+      if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return true;
+      // The checks read a project's units and its summary, which a single unit project has not.
+      const std::optional<std::string> single_unit = SingleUnitProjectRule(*project);
+      if (single_unit) RefuseCommand(options, SingleUnitProjectText(options, check->number, *single_unit));
+      return single_unit.has_value();
+    };
+    if (refused()) {
       if (check->json) {
         WriteJson(std::cout, {{"outcome", OutcomeName(ProjectChecksOutcome::kNotRun)},
                               {"reports", MessagesJson({})},

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/project_rights.h"
@@ -55,6 +56,9 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
                                        MarkedProject::kLeftToTheJob);
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
+    // Its files are one unit's: there is no tree of units and no project summary to compute.
+    if (const std::optional<std::string> rule = SingleUnitProjectRule(project))
+      return refuse(SingleUnitProjectText(options, recalc_options->number, *rule));
     if (const auto refusal = ProjectChangesRefusal(project, hostgen::RecalculationChanges(project, recalc)))
       return refuse(*refusal);
     try {

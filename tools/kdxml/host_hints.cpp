@@ -126,6 +126,12 @@ void NameHostCommandsInMessages(const HostOptions& options) {
 }
 
 bool HintRecalculation(const HostOptions& options, const fs::path& project, const std::string& number) {
+  // A single unit project has no summary for the host's recalculation to write: sending the user there
+  // would only fail again.
+  if (const std::optional<std::string> rule = SingleUnitProjectRule(project)) {
+    Note(SingleUnitProjectText(options, number, *rule));
+    return true;
+  }
   // A summary that is no file, or reached through another user's link, is never read: say so, not that
   // the host has not been over it.
   if (const platform::OpenedName summary = platform::OpenName(project / "汇总库.DB", O_RDONLY);

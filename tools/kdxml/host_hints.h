@@ -45,8 +45,9 @@ std::string HostCommand(const HostOptions& options, std::string_view command,
 void NameHostCommandsInMessages(const HostOptions& options);
 
 // Notes that `kdxml host-recalc NUMBER` comes first when the project was never recalculated, or, before
-// that, that its summary cannot be read for a journal beside it that is not used (UnusedJournalText);
-// true when it noted either.
+// that, that it is a single unit project, which no recalculation serves (SingleUnitProjectText), or
+// that its summary cannot be read for a journal beside it that is not used (UnusedJournalText); true
+// when it noted one of them.
 bool HintRecalculation(const HostOptions& options, const std::filesystem::path& project, const std::string& number);
 
 // For each finding of an empty project property among `texts` (the messages and reports shown),

@@ -1,13 +1,18 @@
 #include "kdxml/host_project.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "common/db_journal.h"
 #include "common/import_marker.h"
+#include "common/ini.h"
 #include "common/project_rights.h"
 #include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/host_install.h"
@@ -16,7 +21,9 @@
 #include "kdxml/host_hints.h"
 #include "kdxml/host_session.h"
 #include "kdxml/replaced_units.h"
+#include "platform/change_rights.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace kdxml_host {
@@ -309,6 +316,70 @@ fs::path ProjectFolderArgument(const std::string& text) {
   return folder;
 }
 
+namespace {
+
+// " of user a" for the owner of `path` (not followed); "" when it cannot be looked at.
+std::string OwnerNameText(const fs::path& path) {
+  const std::optional<uid_t> owner = platform::OwnerOf(path);
+  return owner ? " of user " + platform::UserName(*owner) : std::string();
+}
+
+// The first folder on the way to `path` (links followed) that this user may not enter; empty when
+// there is none.
+fs::path FirstFolderNotEntered(const fs::path& path) {
+  fs::path walked;
+  for (const fs::path& part : path) {
+    walked /= part;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(walked, error))) {
+      const fs::path target = fs::read_symlink(walked, error);
+      if (error) return {};
+      return FirstFolderNotEntered((target.is_absolute() ? target : walked.parent_path() / target).lexically_normal());
+    }
+    if (::euidaccess(walked.c_str(), X_OK) != 0 && errno == EACCES) return walked;
+  }
+  return {};
+}
+
+// Why the project folder `project` cannot even be looked at (`error`: a folder on its way this user may
+// not enter), and who may let the user in.
+std::string ProjectNotEnteredText(const fs::path& project, const std::string& number, const std::error_code& error) {
+  std::string text = "project " + number + " cannot be opened: ";
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(project, ignored)))
+    text += platform::PathText(project) + " is a link" + OwnerNameText(project) + " (to " +
+            platform::PathText(fs::read_symlink(project, ignored)) + "), and ";
+  const fs::path blocked = FirstFolderNotEntered(project);
+  if (blocked.empty()) return text + platform::PathText(project) + ": " + platform::SystemReasonText(error.value());
+  return text + "this user may not enter " + platform::PathText(blocked) + OwnerNameText(blocked) + " (" +
+         platform::SystemReasonText(error.value()) + "); its owner or the administrator may give this user access";
+}
+
+// The databases among `reads` (the files every command reads of a project).
+std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
+  std::vector<fs::path> databases;
+  for (const platform::PlannedChange& read : reads)
+    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB") databases.push_back(read.path);
+  return databases;
+}
+
+// Before a command reads the project: the first of its databases whose journal is not used
+// (UnusedJournalText), named with why and who may remove it; nullopt when there is none.
+std::optional<std::string> UnusedJournalRefusal(const fs::path& project, const std::string& number,
+                                                std::span<const platform::PlannedChange> reads) {
+  for (const fs::path& database : DatabasesRead(reads)) {
+    const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
+    if (!journal) continue;
+    const std::string which = database == project / "汇总库.DB"
+                                  ? "the summary of project " + number
+                                  : "the database " + platform::PathText(database) + " of project " + number;
+    return which + " cannot be read: " + *journal + "; nothing was changed";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
                             ProjectUse use, MarkedProject marked) {
   const fs::path project = ProjectFolder(root, number);
@@ -316,7 +387,12 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     RefuseCommand(options, "no project " + number + " in " + platform::PathText(ProjectsFolder(root)));
     return HeldProject();
   };
-  if (!fs::is_directory(project)) return refuse_missing();
+  std::error_code looked;
+  if (!fs::is_directory(project, looked)) {
+    // A folder on the way this user may not enter (another user's link into a private folder).
+    if (looked) RefuseCommand(options, ProjectNotEnteredText(project, number, looked));
+    return looked ? HeldProject() : refuse_missing();
+  }
   // The lock first: a mark found while another command holds the project is that command's work in
   // progress, and waiting for it ends either in its mark gone or in the refusal naming it.
   std::optional<platform::FileLock> lock;
@@ -333,7 +409,13 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
   }
   // What every command reads of a project: none of it another user's link, nor a FIFO or a folder where
   // a file is read, before the command reads or changes anything.
-  if (RefuseProjectReads(options, project, ProjectReads(project))) return {};
+  const std::vector<platform::PlannedChange> reads = ProjectReads(project);
+  if (RefuseProjectReads(options, project, reads)) return {};
+  // A database read without its journal would not be the one its last writer left.
+  if (const std::optional<std::string> journal = UnusedJournalRefusal(project, number, reads)) {
+    RefuseCommand(options, *journal);
+    return {};
+  }
   return HeldProject(project, std::move(lock));
 }
 
@@ -358,6 +440,22 @@ bool RefuseProjectReads(HostOptions& options, const fs::path& project,
 
 platform::PlannedChange MappingFileRead(const std::string& root) {
   return {platform::Change::kReadFile, fs::path(root) / hostgen::kMappingFile};
+}
+
+std::optional<std::string> SingleUnitProjectRule(const fs::path& project) {
+  const std::string rule =
+      platform::Trim(IniReadString(platform::PathText(project / "000.GC"), "工程档案", "定额规则", ""));
+  if (rule.empty() || rule == "工程项目") return std::nullopt;
+  return rule;
+}
+
+std::string SingleUnitProjectText(const HostOptions& options, const std::string& number, const std::string& rule) {
+  return "project " + number + " is a single unit project (定额规则 " + rule +
+         " in its 000.GC: one unit's files, no unit folders and no project summary): the conversion lists and "
+         "upgrades it (`" + HostCommand(options, "convert list", {}, {}) + "`, `" +
+         HostCommand(options, "convert upgrade", {}, {number}) +
+         "`), while host-recalc, check, export and the other commands that read a project's units work only on a "
+         "project of unit projects, as an import of its exchange file makes one";
 }
 
 std::set<std::string> ProjectFolderNames(const std::string& root) {

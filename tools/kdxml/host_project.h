@@ -174,6 +174,18 @@ bool RefuseProjectReads(HostOptions& options, const std::filesystem::path& proje
 // with the project, for RefuseProjectReads.
 platform::PlannedChange MappingFileRead(const std::string& root);
 
+// The quota rule of a single unit project in `project` (a project whose own 000.GC gives [工程档案]
+// 定额规则 a quota rule, not 工程项目: its files are one unit's, as the conversion keeps old projects,
+// with no unit folders and no project summary); nullopt for a project of unit projects, or a 000.GC
+// that gives no rule.
+std::optional<std::string> SingleUnitProjectRule(const std::filesystem::path& project);
+
+// What a single unit project `number` serves, for a command that works only on a project of unit
+// projects: "project SU is a single unit project (…): the conversion lists and upgrades it (`kdxml
+// convert list`, …), while host-recalc, check, export and the other commands that read a project's
+// units work only on a project of unit projects, as an import makes one".
+std::string SingleUnitProjectText(const HostOptions& options, const std::string& number, const std::string& rule);
+
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);
 
