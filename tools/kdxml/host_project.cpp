@@ -1,5 +1,6 @@
 #include "kdxml/host_project.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/replaced_units.h"
 #include "platform/change_rights.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -345,14 +347,20 @@ fs::path FirstFolderNotEntered(const fs::path& path) {
 // not enter), and who may let the user in.
 std::string ProjectNotEnteredText(const fs::path& project, const std::string& number, const std::error_code& error) {
   std::string text = "project " + number + " cannot be opened: ";
+  // A link that is never followed is told as such: access to where it leads would change nothing.
+  if (const platform::OpenedName opened = platform::OpenName(project, O_RDONLY | O_DIRECTORY, 0, platform::Expect::kFolder);
+      !opened.refusal.empty())
+    return text + opened.refusal;
   std::error_code ignored;
   if (fs::is_symlink(fs::symlink_status(project, ignored)))
     text += platform::PathText(project) + " is a link" + OwnerNameText(project) + " (to " +
             platform::PathText(fs::read_symlink(project, ignored)) + "), and ";
   const fs::path blocked = FirstFolderNotEntered(project);
   if (blocked.empty()) return text + platform::PathText(project) + ": " + platform::SystemReasonText(error.value());
-  return text + "this user may not enter " + platform::PathText(blocked) + OwnerNameText(blocked) + " (" +
-         platform::SystemReasonText(error.value()) + "); its owner or the administrator may give this user access";
+  const std::optional<uid_t> owner = platform::OwnerOf(blocked);
+  return text + "this user may not enter " + platform::PathText(blocked) +
+         (owner ? " (owner " + platform::UserName(*owner) + ")" : std::string()) + ": " +
+         platform::SystemReasonText(error.value()) + "; its owner or the administrator may give this user access";
 }
 
 // The databases among `reads` (the files every command reads of a project).
