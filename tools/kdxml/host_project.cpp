@@ -326,17 +326,19 @@ std::string OwnerNameText(const fs::path& path) {
   return owner ? " of user " + platform::UserName(*owner) : std::string();
 }
 
-// The first folder on the way to `path` (links followed) that this user may not enter; empty when
-// there is none.
-fs::path FirstFolderNotEntered(const fs::path& path) {
+// The first folder on the way to `path` (links followed, 40 at most) that this user may not enter;
+// empty when there is none.
+fs::path FirstFolderNotEntered(const fs::path& path, int links = 0) {
   fs::path walked;
-  for (const fs::path& part : path) {
-    walked /= part;
+  for (auto part = path.begin(); part != path.end(); ++part) {
+    walked /= *part;
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(walked, error))) {
       const fs::path target = fs::read_symlink(walked, error);
-      if (error) return {};
-      return FirstFolderNotEntered((target.is_absolute() ? target : walked.parent_path() / target).lexically_normal());
+      if (error || links >= 40) return {};
+      fs::path rest = target.is_absolute() ? target : walked.parent_path() / target;
+      for (auto after = std::next(part); after != path.end(); ++after) rest /= *after;
+      return FirstFolderNotEntered(rest.lexically_normal(), links + 1);
     }
     if (::euidaccess(walked.c_str(), X_OK) != 0 && errno == EACCES) return walked;
   }
@@ -352,15 +354,18 @@ std::string ProjectNotEnteredText(const fs::path& project, const std::string& nu
       !opened.refusal.empty())
     return text + opened.refusal;
   std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(project, ignored)))
+  const bool link = fs::is_symlink(fs::symlink_status(project, ignored));
+  if (link)
     text += platform::PathText(project) + " is a link" + OwnerNameText(project) + " (to " +
-            platform::PathText(fs::read_symlink(project, ignored)) + "), and ";
+            platform::PathText(fs::read_symlink(project, ignored)) + ")";
+  const std::string reason = platform::SystemReasonText(error.value());
   const fs::path blocked = FirstFolderNotEntered(project);
-  if (blocked.empty()) return text + platform::PathText(project) + ": " + platform::SystemReasonText(error.value());
+  if (blocked.empty())
+    return text + (link ? ", which cannot be followed: " : platform::PathText(project) + ": ") + reason;
   const std::optional<uid_t> owner = platform::OwnerOf(blocked);
-  return text + "this user may not enter " + platform::PathText(blocked) +
-         (owner ? " (owner " + platform::UserName(*owner) + ")" : std::string()) + ": " +
-         platform::SystemReasonText(error.value()) + "; its owner or the administrator may give this user access";
+  return text + (link ? ", and " : "") + "this user may not enter " + platform::PathText(blocked) +
+         (owner ? " (owner " + platform::UserName(*owner) + ")" : std::string()) + ": " + reason +
+         "; its owner or the administrator may give this user access";
 }
 
 // The databases among `reads` (the files every command reads of a project).
@@ -398,8 +403,10 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
   std::error_code looked;
   if (!fs::is_directory(project, looked)) {
     // A folder on the way this user may not enter (another user's link into a private folder).
-    if (looked) RefuseCommand(options, ProjectNotEnteredText(project, number, looked));
-    return looked ? HeldProject() : refuse_missing();
+    if (!looked || looked == std::errc::no_such_file_or_directory || looked == std::errc::not_a_directory)
+      return refuse_missing();
+    RefuseCommand(options, ProjectNotEnteredText(project, number, looked));
+    return {};
   }
   // The lock first: a mark found while another command holds the project is that command's work in
   // progress, and waiting for it ends either in its mark gone or in the refusal naming it.
