@@ -3,9 +3,12 @@
 // units' bills in the project tables, the planted variants, a second run that changes nothing, and a
 // mapping file whose two directions agree.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -28,6 +31,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
+#include "platform/change_rights.h"
 #include "platform/text.h"
 
 namespace {
@@ -187,6 +191,46 @@ TEST_P(RecalculatedProjects, TheCommandRunAgainChangesNoByte) {
   const auto before = FileBytes(project.project_dir());
   EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "host-recalc", "CP1"}), 0);
   EXPECT_TRUE(FileBytes(project.project_dir()) == before);
+}
+
+// What would stop the recalculation half-way, or leave a unit out of the project's totals, is named
+// before its first change: the project keeps every byte and gets no mark.
+TEST(HostRecalculation, WhatWouldStopItIsNamedBeforeItsFirstChange) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& project, const fs::path& aside)> damage;
+    std::string said;  // with the project folder in place of <P>
+  };
+  const Case cases[] = {
+      {"a FIFO at a unit's journal",
+       [](const fs::path& project, const fs::path&) {
+         ASSERT_EQ(::mkfifo((project / "61" / "汇总库.DB-journal").c_str(), 0600), 0);
+       },
+       "the journal <P>/61/汇总库.DB-journal is not used: it is no file (a FIFO of user " +
+           platform::UserName(::geteuid()) + "); this user may remove it"},
+      {"a unit folder emptied",
+       [](const fs::path& project, const fs::path& aside) {
+         fs::rename(project / "52", aside);
+         fs::create_directory(project / "52");
+       },
+       "单位工程 52 (1#教学楼装饰装修工程) has no work database <P>/52/工程库.DB: its folder was emptied or moved away"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::RecalculatedProject project;
+    const fs::path folder = project.project_dir();
+    c.damage(folder, project.root() / "aside");
+    const auto before = FileBytes(folder);
+    std::string said = c.said;
+    said.replace(said.find("<P>"), 3, folder.string());
+    try {
+      hostgen::WriteHostRecalculation(folder);
+      ADD_FAILURE() << "the recalculation ran";
+    } catch (const hostgen::HostgenError& e) {
+      EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(FileBytes(folder) == before);
+  }
 }
 
 TEST(HostRecalculation, TheCommandRefusesAMissingOrBadProject) {
