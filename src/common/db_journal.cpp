@@ -70,8 +70,8 @@ std::optional<std::string> UnusedJournalText(std::string_view database) {
   const std::string named = "the journal " + platform::ShownPath(path) + " is not used: ";
   const std::string way_on = "; " + WhoMayRemove(journal, status);
   if (!S_ISREG(status.st_mode))
-    return named + "it is no file (" + EntryKind(status.st_mode) + " of user " + platform::UserName(status.st_uid) +
-           ")" + way_on;
+    return named + "it is no file (" + EntryKind(status.st_mode) + " of user " +
+           platform::UserName(status.st_uid) + ")" + way_on;
   // Only the database's writers leave a journal to roll back into it.
   if (!platform::db::detail::MayUseSideFileAt(path))
     return WithOwner(named + "it is another user's", journal) + ", who may not write the database" + way_on;

@@ -91,12 +91,14 @@ TEST_F(TeamProgramFolderTest, AProjectBehindAFolderThisUserMayNotEnterIsNamedWit
   ASSERT_EQ(::lchown((Projects() / "LA").c_str(), kAdministratorC, kGroup), 0);
 
   EXPECT_EQ(As(kUserB, {"check", "LA"}), 1) << output_;
-  EXPECT_NE(output_.find("kdxml: project LA cannot be opened: " + (Projects() / "LA").string() + " is a link of user " +
-                         std::to_string(kAdministratorC) + " (to " + (home / "LA").string() +
-                         "), and this user may not enter " + home.string() + " (owner " + std::to_string(kUserA) + ")"),
+  EXPECT_NE(output_.find("kdxml: project LA cannot be opened: " + (Projects() / "LA").string() +
+                         " is a link of user " + std::to_string(kAdministratorC) + " (to " +
+                         (home / "LA").string() + "), and this user may not enter " + home.string() +
+                         " (owner " + std::to_string(kUserA) + ")"),
             std::string::npos)
       << output_;
-  EXPECT_NE(output_.find("its owner or the administrator may give this user access"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("its owner or the administrator may give this user access"), std::string::npos)
+      << output_;
   EXPECT_EQ(output_.find("filesystem error"), std::string::npos) << output_;
 }
 
@@ -160,7 +162,8 @@ TEST_F(OneUsersProjectTest, AnEmptiedUnitFolderIsNamedAsThatUnits) {
   const auto before = e2e::Snapshot(project);
 
   EXPECT_EQ(OnRoot({"host-recalc", "P"}), 1) << output_;
-  EXPECT_NE(output_.find("单位工程 51 (1#教学楼建筑工程) has no work database " + (project / "51" / "工程库.DB").string() +
+  EXPECT_NE(output_.find("单位工程 51 (1#教学楼建筑工程) has no work database " +
+                         (project / "51" / "工程库.DB").string() +
                          ": its folder was emptied or moved away; put the unit's files back"),
             std::string::npos)
       << output_;
@@ -175,7 +178,8 @@ TEST_F(OneUsersProjectTest, AnEmptiedUnitFolderIsNamedAsThatUnits) {
 // An old single unit project, upgraded: host-recalc, check and export say what it is and which commands
 // serve it, and those commands run; none of them sends the user to host-recalc.
 TEST_F(OneUsersProjectTest, AnUpgradedSingleUnitProjectIsToldAsWhatItIs) {
-  ASSERT_EQ(Run({"make-project", (Projects() / "SU").string(), "--single-unit", "--version", "V16"}), 0) << output_;
+  ASSERT_EQ(Run({"make-project", (Projects() / "SU").string(), "--single-unit", "--version", "V16"}), 0)
+      << output_;
   ASSERT_EQ(OnRoot({"convert", "upgrade", "SU"}), 0) << output_;
   const auto before = e2e::Snapshot(Projects() / "SU");
   const std::vector<std::vector<std::string>> commands = {
@@ -186,11 +190,14 @@ TEST_F(OneUsersProjectTest, AnUpgradedSingleUnitProjectIsToldAsWhatItIs) {
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0]);
     EXPECT_EQ(OnRoot(command), 1) << output_;
-    EXPECT_NE(output_.find("kdxml: project SU is a single unit project (定额规则 建筑2013 in its 000.GC"), std::string::npos)
+    EXPECT_NE(output_.find("kdxml: project SU is a single unit project (定额规则 建筑2013 in its 000.GC"),
+              std::string::npos)
         << output_;
-    EXPECT_NE(output_.find("`kdxml --root " + Root().string() + " convert upgrade SU`"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("`kdxml --root " + Root().string() + " convert upgrade SU`"), std::string::npos)
+        << output_;
     EXPECT_EQ(output_.find("host-recalc SU"), std::string::npos) << output_;
-    EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Projects() / "SU")), std::vector<std::string>{}) << output_;
+    EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Projects() / "SU")), std::vector<std::string>{})
+        << output_;
   }
   // What the message offers runs.
   EXPECT_EQ(OnRoot({"convert", "list"}), 0) << output_;

@@ -88,10 +88,11 @@ TEST_F(UnusedJournalTest, EveryCommandNamesTheJournalItDoesNotUseAndWhy) {
   fixtures::WriteFile(journal / "x", "x");
   for (const fs::path& path : {journal, journal / "x"}) ASSERT_EQ(::chown(path.c_str(), kPlanter, kPlanter), 0);
   EXPECT_EQ(RunAsOtherUser({"browse", File("c.gxtb")}), 1) << output_;
-  EXPECT_NE(output_.find("汇总库打开失败，请尝试重新计算！（the journal " + journal.string() +
-                         " is not used: it is no file (a folder of user " + std::to_string(kPlanter) + "); user " +
-                         std::to_string(kPlanter) + " (its owner) or the administrator may remove it）"),
-            std::string::npos)
+  EXPECT_NE(
+      output_.find("汇总库打开失败，请尝试重新计算！（the journal " + journal.string() +
+                   " is not used: it is no file (a folder of user " + std::to_string(kPlanter) + "); user " +
+                   std::to_string(kPlanter) + " (its owner) or the administrator may remove it）"),
+      std::string::npos)
       << output_;
 }
 

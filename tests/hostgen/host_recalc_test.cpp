@@ -2,6 +2,8 @@
 // checks read (control price and tender, one quota standard or several), amounts that add up, the
 // units' bills in the project tables, the planted variants, a second run that changes nothing, and a
 // mapping file whose two directions agree.
+#include "hostgen/recalc/host_recalc.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,6 @@
 #include "hostgen/common/catalog.h"
 #include "hostgen/common/hostgen_error.h"
 #include "hostgen/install/mapping_file.h"
-#include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
@@ -213,7 +214,8 @@ TEST(HostRecalculation, WhatWouldStopItIsNamedBeforeItsFirstChange) {
          fs::rename(project / "52", aside);
          fs::create_directory(project / "52");
        },
-       "单位工程 52 (1#教学楼装饰装修工程) has no work database <P>/52/工程库.DB: its folder was emptied or moved away"},
+       "单位工程 52 (1#教学楼装饰装修工程) has no work database <P>/52/工程库.DB: its folder was emptied or "
+       "moved away"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -347,10 +347,12 @@ fs::path FirstFolderNotEntered(const fs::path& path, int links = 0) {
 
 // Why the project folder `project` cannot even be looked at (`error`: a folder on its way this user may
 // not enter), and who may let the user in.
-std::string ProjectNotEnteredText(const fs::path& project, const std::string& number, const std::error_code& error) {
+std::string ProjectNotEnteredText(const fs::path& project, const std::string& number,
+                                  const std::error_code& error) {
   std::string text = "project " + number + " cannot be opened: ";
   // A link that is never followed is told as such: access to where it leads would change nothing.
-  if (const platform::OpenedName opened = platform::OpenName(project, O_RDONLY | O_DIRECTORY, 0, platform::Expect::kFolder);
+  if (const platform::OpenedName opened =
+          platform::OpenName(project, O_RDONLY | O_DIRECTORY, 0, platform::Expect::kFolder);
       !opened.refusal.empty())
     return text + opened.refusal;
   std::error_code ignored;
@@ -372,7 +374,8 @@ std::string ProjectNotEnteredText(const fs::path& project, const std::string& nu
 std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
   std::vector<fs::path> databases;
   for (const platform::PlannedChange& read : reads)
-    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB") databases.push_back(read.path);
+    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB")
+      databases.push_back(read.path);
   return databases;
 }
 
@@ -464,12 +467,16 @@ std::optional<std::string> SingleUnitProjectRule(const fs::path& project) {
   return rule;
 }
 
-std::string SingleUnitProjectText(const HostOptions& options, const std::string& number, const std::string& rule) {
+std::string SingleUnitProjectText(const HostOptions& options, const std::string& number,
+                                  const std::string& rule) {
   return "project " + number + " is a single unit project (定额规则 " + rule +
-         " in its 000.GC: one unit's files, no unit folders and no project summary): the conversion lists and "
-         "upgrades it (`" + HostCommand(options, "convert list", {}, {}) + "`, `" +
+         " in its 000.GC: one unit's files, no unit folders and no project summary): the conversion lists "
+         "and "
+         "upgrades it (`" +
+         HostCommand(options, "convert list", {}, {}) + "`, `" +
          HostCommand(options, "convert upgrade", {}, {number}) +
-         "`), while host-recalc, check, export and the other commands that read a project's units work only on a "
+         "`), while host-recalc, check, export and the other commands that read a project's units work only "
+         "on a "
          "project of unit projects, as an import of its exchange file makes one";
 }
 

@@ -184,7 +184,8 @@ std::optional<std::string> SingleUnitProjectRule(const std::filesystem::path& pr
 // projects: "project SU is a single unit project (…): the conversion lists and upgrades it (`kdxml
 // convert list`, …), while host-recalc, check, export and the other commands that read a project's
 // units work only on a project of unit projects, as an import makes one".
-std::string SingleUnitProjectText(const HostOptions& options, const std::string& number, const std::string& rule);
+std::string SingleUnitProjectText(const HostOptions& options, const std::string& number,
+                                  const std::string& rule);
 
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);

@@ -109,8 +109,9 @@ std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db
   return listed;
 }
 
-// The project's own databases and, per unit of the tree whose folder holds a work database, the unit's.
-std::vector<fs::path> DatabasesOf(const fs::path& project_dir, const std::vector<std::pair<std::string, std::string>>& listed) {
+// The databases the recalculation works on: the project's own and each listed unit's.
+std::vector<fs::path> DatabasesOf(const fs::path& project_dir,
+                                  const std::vector<std::pair<std::string, std::string>>& listed) {
   std::vector<fs::path> databases;
   for (const char* database : kDatabasesWorkedOn) databases.push_back(project_dir / database);
   for (const auto& [folder, name] : listed)
@@ -133,7 +134,8 @@ void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
   const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
   tree_db.close();
   for (const auto& [folder, name] : listed) {
-    if (!platform::IsPlainName(folder)) throw HostgenError("unit folder name " + folder + " is not a plain name");
+    if (!platform::IsPlainName(folder))
+      throw HostgenError("unit folder name " + folder + " is not a plain name");
     const fs::path work = project_dir / folder / "工程库.DB";
     if (!fs::exists(work))
       refuse("单位工程 " + folder + " (" + name + ") has no work database " + platform::PathText(work) +

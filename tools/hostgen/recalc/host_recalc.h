@@ -31,11 +31,11 @@ namespace hostgen {
 // database (emptied or moved away).
 //
 // With quota rules given, the units take them in turn ([工程档案] 定额规则 of the unit's 000.GC, the
-// first unit of the tree the first rule, and round again), as a host leaves a project whose units follow several
-// quota standards; the indicator tables are then those of each unit's family. A rule that names no
-// standard of the installation (UnknownQuotaRules) throws HostgenError before anything is read or
-// written. The rules reach the units' 000.GC only after every database has been replaced, so a failed
-// run changes none of them.
+// first unit of the tree the first rule, and round again), as a host leaves a project whose units
+// follow several quota standards; the indicator tables are then those of each unit's family. A rule
+// that names no standard of the installation (UnknownQuotaRules) throws HostgenError before anything
+// is read or written. The rules reach the units' 000.GC only after every database has been replaced, so a
+// failed run changes none of them.
 struct HostRecalcOptions {
   std::vector<std::string> quota_rules;
 };
