@@ -1,5 +1,9 @@
 #include "common/project_rights.h"
 
+#include <unistd.h>
+
+#include <cctype>
+
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -8,6 +12,24 @@ namespace {
 
 std::string OwnerText(const std::optional<uid_t>& owner) {
   return owner ? " (owner " + platform::UserName(*owner) + ")" : std::string();
+}
+
+// The way on from another user's recalculation folder in the way: only that user may remove it.
+std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+  const std::string name = forbidden.path.filename().string();
+  if (!forbidden.owner || *forbidden.owner == ::geteuid() || !name.starts_with(kRecalculationScratchPrefix) ||
+      name.size() == kRecalculationScratchPrefix.size() ||
+      !std::isdigit(static_cast<unsigned char>(name[kRecalculationScratchPrefix.size()])))
+    return "";
+  const std::string user = platform::UserName(*forbidden.owner);
+  return ": it is what a recalculation by user " + user + " left when it was stopped, and user " + user +
+         "'s next host-recalc of project " + platform::PathText(project.filename()) + " removes it";
+}
+
+// "may not write PATH (owner b)", with the way on from a leftover of another user's recalculation.
+std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+  return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) + OwnerText(forbidden.owner) +
+         LeftoverNote(forbidden, project);
 }
 
 }  // namespace
@@ -20,24 +42,24 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
                                                  std::span<const platform::PlannedChange> changes) {
   const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(changes);
   if (!forbidden) return std::nullopt;
+  // An entry no command changes through (another user's link, a FIFO) is what stops the command, not
+  // this user's rights: the project is named as one that is not written, whoever asks.
   if (!forbidden->reason.empty())
-    return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
-           ": " + forbidden->reason + "; nothing was changed";
+    return WithOwner("project " + platform::PathText(project.filename()), project) + " is not written: " +
+           forbidden->reason + "; nothing was changed";
   return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
-         ": may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
-         OwnerText(forbidden->owner) + "; nothing was changed";
+         ": " + RightsReason(*forbidden, project) + "; nothing was changed";
 }
 
 std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
                                                std::span<const platform::PlannedChange> reads) {
   const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(reads);
   if (!forbidden) return std::nullopt;
-  const std::string reason = !forbidden->reason.empty()
-                                 ? forbidden->reason
-                                 : "may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
-                                       OwnerText(forbidden->owner);
-  return "this user may not open " + WithOwner("project " + platform::PathText(project.filename()), project) +
-         ": " + reason + "; nothing was changed";
+  const std::string shown = WithOwner("project " + platform::PathText(project.filename()), project);
+  // What a read refuses is an entry of the project that is never read (another user's link, a FIFO, a
+  // folder where a file belongs), whoever asks, the project's owner included.
+  if (!forbidden->reason.empty()) return shown + " is not opened: " + forbidden->reason + "; nothing was changed";
+  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project) + "; nothing was changed";
 }
 
 std::vector<platform::PlannedChange> ProjectReplacedWhole(const fs::path& project) {
