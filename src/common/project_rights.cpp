@@ -28,8 +28,8 @@ std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::p
 
 // "may not write PATH (owner b)", with the way on from a leftover of another user's recalculation.
 std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project) {
-  return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) + OwnerText(forbidden.owner) +
-         LeftoverNote(forbidden, project);
+  return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) +
+         OwnerText(forbidden.owner) + LeftoverNote(forbidden, project);
 }
 
 }  // namespace
@@ -45,10 +45,11 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
   // An entry no command changes through (another user's link, a FIFO) is what stops the command, not
   // this user's rights: the project is named as one that is not written, whoever asks.
   if (!forbidden->reason.empty())
-    return WithOwner("project " + platform::PathText(project.filename()), project) + " is not written: " +
-           forbidden->reason + "; nothing was changed";
-  return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
-         ": " + RightsReason(*forbidden, project) + "; nothing was changed";
+    return WithOwner("project " + platform::PathText(project.filename()), project) +
+           " is not written: " + forbidden->reason + "; nothing was changed";
+  return "this user may not write " +
+         WithOwner("project " + platform::PathText(project.filename()), project) + ": " +
+         RightsReason(*forbidden, project) + "; nothing was changed";
 }
 
 std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
@@ -58,8 +59,10 @@ std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
   const std::string shown = WithOwner("project " + platform::PathText(project.filename()), project);
   // What a read refuses is an entry of the project that is never read (another user's link, a FIFO, a
   // folder where a file belongs), whoever asks, the project's owner included.
-  if (!forbidden->reason.empty()) return shown + " is not opened: " + forbidden->reason + "; nothing was changed";
-  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project) + "; nothing was changed";
+  if (!forbidden->reason.empty())
+    return shown + " is not opened: " + forbidden->reason + "; nothing was changed";
+  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project) +
+         "; nothing was changed";
 }
 
 std::vector<platform::PlannedChange> ProjectReplacedWhole(const fs::path& project) {

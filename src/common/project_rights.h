@@ -15,8 +15,8 @@
 // The refusal of a command that would make `changes` to the project in `project`, when this user may
 // not make one of them (platform::FirstForbiddenChange): "this user may not write project R (owner a):
 // may not write PATH (owner b); nothing was changed" (a recalculation's private folder of user b's
-// named as left by b's recalculation, which b's next one removes), or, for an entry no command changes through,
-// whoever asks: "project R (owner a) is not written: PATH is a link of user b (to TARGET): a link
+// named as left by b's recalculation, which b's next one removes), or, for an entry no command changes
+// through, whoever asks: "project R (owner a) is not written: PATH is a link of user b (to TARGET): a link
 // another user made is never followed; only its owner b or …; nothing was changed".
 // nullopt when the rights allow every change.
 std::optional<std::string> ProjectChangesRefusal(const std::filesystem::path& project,

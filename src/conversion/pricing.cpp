@@ -337,7 +337,8 @@ std::string TemporaryFolderText(const PrivateFolder& staging) {
 // another one.
 std::string TemporaryFolderWayOn(const PrivateFolder& staging, int error_number) {
   if (error_number != ENOSPC && error_number != EDQUOT) return "";
-  return "（文件夹 " + TemporaryFolderText(staging) + " 所在的磁盘已满：请腾出空间，或以环境变量 TMPDIR 指定另一个文件夹）";
+  return "（文件夹 " + TemporaryFolderText(staging) +
+         " 所在的磁盘已满：请腾出空间，或以环境变量 TMPDIR 指定另一个文件夹）";
 }
 
 // The archive unpacked into the staging folder, in a folder of its base name (its file name without
@@ -452,8 +453,10 @@ PricingOutcome ImportProjectPricing(const PricingRequest& request) {
     if (staging.path().empty()) {
       const int error = errno;
       std::error_code unknown;
-      throw ConversionError("无法在临时文件夹 " + platform::ShownPath(platform::PathText(std::filesystem::temp_directory_path(unknown))) +
-                            " 中建立文件夹：" + platform::SystemReasonText(error) + "，未组价。");
+      throw ConversionError(
+          "无法在临时文件夹 " +
+          platform::ShownPath(platform::PathText(std::filesystem::temp_directory_path(unknown))) +
+          " 中建立文件夹：" + platform::SystemReasonText(error) + "，未组价。");
     }
     const std::string project = UnpackPricingProject(request, staging);
     // Units that matched but failed were each told: no unit matched is not the reason then.

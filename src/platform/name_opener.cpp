@@ -115,7 +115,8 @@ std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
   // that to the entry's owner, the folder's and the administrator.
   const fs::path folder = entry.has_parent_path() ? entry.parent_path() : fs::path(".");
   struct stat status {};
-  if (::stat(folder.c_str(), &status) == 0 && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+  if (::stat(folder.c_str(), &status) == 0 &&
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
       ((status.st_mode & S_ISVTX) == 0 || status.st_uid == user || user == 0))
     return "; this user may remove it, as its folder allows";
   return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";

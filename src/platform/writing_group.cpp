@@ -36,12 +36,13 @@ std::string NotInWritingGroup(const fs::path& given) {
     if (errno != ENOENT || !folder.has_relative_path() || folder.parent_path() == folder) return "";
     folder = folder.parent_path();
   }
-  if (!S_ISDIR(status.st_mode) || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
+  if (!S_ISDIR(status.st_mode) || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    return "";
   const bool group_writes = (status.st_mode & S_IWGRP) != 0 && (status.st_mode & S_IXGRP) != 0;
   const bool others_write = (status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_IXOTH) != 0;
   if (!group_writes || others_write || status.st_uid == ::geteuid() || InGroup(status.st_gid)) return "";
-  return "this user is not in group " + GroupName(status.st_gid) + ", whose members may write " + PathText(folder) +
-         ": the administrator may add this user to it";
+  return "this user is not in group " + GroupName(status.st_gid) + ", whose members may write " +
+         PathText(folder) + ": the administrator may add this user to it";
 }
 
 }  // namespace platform

@@ -168,12 +168,13 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     // folder of its own. At its own name, it is refused, naming it.
     // Named by the name itself, never by where a link there leads.
     const auto refuse_other_users = [&](uid_t owner) {
-      throw platform::OpenRefused(
-          "cannot load into the staging folder " + platform::PathText(path) + ": it is " +
-          OtherUsersEntryText(path, owner) +
-          (shared ? ", which is never followed nor opened as a staging folder"
-                  : ", put at the name of this user's own staging folder, which is never followed nor opened as one") +
-          platform::WhoMayRemove(path, owner) + "; once it is gone, load the file again");
+      throw platform::OpenRefused("cannot load into the staging folder " + platform::PathText(path) +
+                                  ": it is " + OtherUsersEntryText(path, owner) +
+                                  (shared ? ", which is never followed nor opened as a staging folder"
+                                          : ", put at the name of this user's own staging folder, which is "
+                                            "never followed nor opened as one") +
+                                  platform::WhoMayRemove(path, owner) +
+                                  "; once it is gone, load the file again");
     };
     // Another user's link or FIFO at the shared name is no staging folder of theirs: it is never followed
     // nor opened, and the load is refused naming it rather than sent elsewhere.
@@ -187,10 +188,11 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
     if (!platform::MakeDirectories(platform::PathText(path.parent_path()))) {
       const int error = errno;
-      const std::string group = error == EACCES ? platform::NotInWritingGroup(path.parent_path()) : std::string();
+      const std::string group =
+          error == EACCES ? platform::NotInWritingGroup(path.parent_path()) : std::string();
       throw platform::LockUnavailableError(path,
-                                           "the folder " + platform::PathText(path.parent_path()) + " cannot be made (" +
-                                               platform::SystemReasonText(error) + ")" +
+                                           "the folder " + platform::PathText(path.parent_path()) +
+                                               " cannot be made (" + platform::SystemReasonText(error) + ")" +
                                                (group.empty() ? std::string() : ": " + group),
                                            error);
     }

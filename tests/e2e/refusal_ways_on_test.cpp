@@ -59,7 +59,8 @@ class RefusalWaysOnTest : public e2e::ProgramFolderUsersTest {
     const fs::path printed = Home() / "piped.txt";  // a folder the user may write
     std::vector<std::string> arguments = {file, printed.string(), KDXML_HOST_PATH, "--root", Root().string()};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    const pid_t pid = StartShellAs(kUserA, kGroup, "f=$1; out=$2; shift 2; cat \"$f\" | \"$@\" >\"$out\" 2>&1", arguments);
+    const pid_t pid =
+        StartShellAs(kUserA, kGroup, "f=$1; out=$2; shift 2; cat \"$f\" | \"$@\" >\"$out\" 2>&1", arguments);
     const int status = fixtures::WaitKdxml(pid);
     output_ = fixtures::ReadFile(printed);
     return status;
@@ -150,8 +151,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"check", "LS"},
        {},
        {},
-       {(Projects() / "LS").string() + " is a link of user " + b, "a link another user made is never followed",
-        ask_b},
+       {(Projects() / "LS").string() + " is a link of user " + b,
+        "a link another user made is never followed", ask_b},
        {}},
       {"B's FIFO in A's own project",
        [&] {
@@ -164,8 +165,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"check", "QA"},
        {},
        {},
-       {"project QA (owner " + a + ") is not opened: " + (Project() / "汇总库.DB").string() + " is a FIFO of user " +
-            b,
+       {"project QA (owner " + a + ") is not opened: " + (Project() / "汇总库.DB").string() +
+            " is a FIFO of user " + b,
         "this user may remove it"},
        {"this user may not open"}},
       {"A's --overwrite over B's project that A may not read",
@@ -194,7 +195,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"import-headless", File("c.gxtb"), Project().string(), "--overwrite"},
        {},
        {},
-       {"may not read " + Project().string(), "/.kdxml-recalc", "(owner " + b + "): it is what a recalculation by user " + b,
+       {"may not read " + Project().string(), "/.kdxml-recalc",
+        "(owner " + b + "): it is what a recalculation by user " + b,
         "user " + b + "'s next host-recalc of project QA removes it"},
        {}},
       {"C's first browse, outside the group",
@@ -203,9 +205,9 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"browse", File("b.gxtb")},
        {},
        {},
-       {"the folder cannot be made (",
-        "this user is not in group " + std::to_string(kGroup) + ", whose members may write " + (Root() / "TMP").string() +
-            ": the administrator may add this user to it"},
+       {"the folder cannot be made (", "this user is not in group " + std::to_string(kGroup) +
+                                           ", whose members may write " + (Root() / "TMP").string() +
+                                           ": the administrator may add this user to it"},
        {}},
       {"C's first import, outside the group",
        [] {},
@@ -213,7 +215,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"import-headless", File("c.gxtb"), (Projects() / "NEW").string()},
        {},
        {},
-       {"this user is not in group " + std::to_string(kGroup) + ", whose members may write " + Projects().string()},
+       {"this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
+        Projects().string()},
        {}},
       {"import-pricing with a full temporary folder",
        [&] { full_disk = std::make_unique<e2e::TmpfsMount>(full_tmp, 64 * 1024, false); },
@@ -238,8 +241,10 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
                        : c.user == 0    ? OnRoot(c.command, io)
                                         : As(c.user, c.command, io);
     EXPECT_EQ(status, 1) << output_;
-    for (const std::string& words : c.said) EXPECT_NE(output_.find(words), std::string::npos) << words << "\n" << output_;
-    for (const std::string& words : c.unsaid) EXPECT_EQ(output_.find(words), std::string::npos) << words << "\n" << output_;
+    for (const std::string& words : c.said)
+      EXPECT_NE(output_.find(words), std::string::npos) << words << "\n" << output_;
+    for (const std::string& words : c.unsaid)
+      EXPECT_EQ(output_.find(words), std::string::npos) << words << "\n" << output_;
   }
 }
 

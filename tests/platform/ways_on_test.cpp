@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kUser = 4301;    // the user a refusal is told to
-constexpr uid_t kOwner = 4302;   // another user, owner of what stands in the way
-constexpr gid_t kGroup = 4300;   // the group that may write the shared folders
+constexpr uid_t kUser = 4301;   // the user a refusal is told to
+constexpr uid_t kOwner = 4302;  // another user, owner of what stands in the way
+constexpr gid_t kGroup = 4300;  // the group that may write the shared folders
 
 // What `text` gives when run as kUser (in kGroup too when `member`), in a child process.
 std::string AsUser(bool member, const std::function<std::string()>& text) {
@@ -43,7 +43,8 @@ std::string AsUser(bool member, const std::function<std::string()>& text) {
   ::close(ends[1]);
   std::string told;
   char buffer[512];
-  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    told.append(buffer, static_cast<std::size_t>(got));
   ::close(ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -69,10 +70,12 @@ TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllows) {
     bool member;
     std::string told;
   };
-  const std::string ask = "; only its owner " + platform::UserName(kOwner) + " or the administrator may remove it: ask them to";
+  const std::string ask =
+      "; only its owner " + platform::UserName(kOwner) + " or the administrator may remove it: ask them to";
   const std::string may = "; this user may remove it, as its folder allows";
   const Case cases[] = {
-      {"another user's link in a folder every user may write, with the sticky bit", 01777, kOwner, false, ask},
+      {"another user's link in a folder every user may write, with the sticky bit", 01777, kOwner, false,
+       ask},
       {"another user's link in the group's folder, a member", 02775, kOwner, true, may},
       {"another user's link in the group's folder, no member", 02775, kOwner, false, ask},
       {"this user's own link", 01777, kUser, false, ""},
@@ -95,8 +98,9 @@ TEST(WaysOn, AFolderOnlyItsGroupMayWriteNamesTheGroup) {
   const fs::path shared = Folder(scratch.path() / "用户文件", 0, kGroup, 02775);
   const fs::path everyones = Folder(scratch.path() / "TMP", 0, kGroup, 01777);
   const fs::path owners = Folder(scratch.path() / "集成工具", 0, kGroup, 0755);
-  const std::string not_in = "this user is not in group " + platform::GroupName(kGroup) + ", whose members may write " +
-                             shared.string() + ": the administrator may add this user to it";
+  const std::string not_in = "this user is not in group " + platform::GroupName(kGroup) +
+                             ", whose members may write " + shared.string() +
+                             ": the administrator may add this user to it";
   struct Case {
     const char* what;
     fs::path folder;
