@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/paths.h"
+#include "platform/writing_group.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,24 @@ std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::p
          "'s next host-recalc of project " + platform::PathText(project.filename()) + " removes it";
 }
 
-// "may not write PATH (owner b)", with the way on from a leftover of another user's recalculation.
+// Who may mend a change this user may not make to another user's file or folder: a group this user is
+// not in, or its owner and the administrator.
+std::string RightsWayOn(const platform::ForbiddenChange& forbidden) {
+  if (!forbidden.owner || *forbidden.owner == ::geteuid()) return "";
+  if (const std::string group = platform::NotInWritingGroup(forbidden.path); !group.empty()) return ": " + group;
+  const std::string owner = platform::UserName(*forbidden.owner);
+  if (forbidden.action == "replace") return ": only its owner " + owner + " or the administrator may replace it";
+  return ": its owner " + owner + " or the administrator may give this user the right to " + forbidden.action +
+         " it";
+}
+
+// "may not write PATH (owner b)", with the way on: another user's recalculation that left it, a group
+// this user is not in, or who may give this user the right.
 std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+  std::string way_on = LeftoverNote(forbidden, project);
+  if (way_on.empty()) way_on = RightsWayOn(forbidden);
   return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) +
-         OwnerText(forbidden.owner) + LeftoverNote(forbidden, project);
+         OwnerText(forbidden.owner) + way_on;
 }
 
 }  // namespace

@@ -218,6 +218,16 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
         Projects().string()},
        {}},
+      {"C's recalculation of the group's project",
+       [] {},
+       kUserC,
+       {"host-recalc", "QA"},
+       {},
+       {},
+       {"this user may not write project QA (owner " + a + "): may not write " + Project().string(),
+        "this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
+            Project().string()},
+       {}},
       {"import-pricing with a full temporary folder",
        [&] { full_disk = std::make_unique<e2e::TmpfsMount>(full_tmp, 64 * 1024, false); },
        0,
