@@ -171,8 +171,8 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
       throw platform::OpenRefused("cannot load into the staging folder " + platform::PathText(path) +
                                   ": it is " + OtherUsersEntryText(path, owner) +
                                   (shared ? ", which is never followed nor opened as a staging folder"
-                                          : ", put at the name of this user's own staging folder, which is "
-                                            "never followed nor opened as one") +
+                                          : ", put at the name of this user's own staging folder: another "
+                                            "user's entry is never used as one") +
                                   platform::WhoMayRemove(path, owner) +
                                   "; once it is gone, load the file again");
     };
