@@ -1,6 +1,11 @@
 #include "common/project_rights.h"
 
+#include <unistd.h>
+
+#include <cctype>
+
 #include "platform/paths.h"
+#include "platform/writing_group.h"
 
 namespace fs = std::filesystem;
 
@@ -8,6 +13,38 @@ namespace {
 
 std::string OwnerText(const std::optional<uid_t>& owner) {
   return owner ? " (owner " + platform::UserName(*owner) + ")" : std::string();
+}
+
+// The way on from another user's recalculation folder in the way: only that user may remove it.
+std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+  const std::string name = forbidden.path.filename().string();
+  if (!forbidden.owner || *forbidden.owner == ::geteuid() || !name.starts_with(kRecalculationScratchPrefix) ||
+      name.size() == kRecalculationScratchPrefix.size() ||
+      !std::isdigit(static_cast<unsigned char>(name[kRecalculationScratchPrefix.size()])))
+    return "";
+  const std::string user = platform::UserName(*forbidden.owner);
+  return ": it is what a recalculation by user " + user + " left when it was stopped, and user " + user +
+         "'s next host-recalc of project " + platform::PathText(project.filename()) + " removes it";
+}
+
+// Who may mend a change this user may not make to another user's file or folder: a group this user is
+// not in, or its owner and the administrator.
+std::string RightsWayOn(const platform::ForbiddenChange& forbidden) {
+  if (!forbidden.owner || *forbidden.owner == ::geteuid()) return "";
+  if (const std::string group = platform::NotInWritingGroup(forbidden.path); !group.empty()) return ": " + group;
+  const std::string owner = platform::UserName(*forbidden.owner);
+  if (forbidden.action == "replace") return ": only its owner " + owner + " or the administrator may replace it";
+  return ": its owner " + owner + " or the administrator may give this user the right to " + forbidden.action +
+         " it";
+}
+
+// "may not write PATH (owner b)", with the way on: another user's recalculation that left it, a group
+// this user is not in, or who may give this user the right.
+std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+  std::string way_on = LeftoverNote(forbidden, project);
+  if (way_on.empty()) way_on = RightsWayOn(forbidden);
+  return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) +
+         OwnerText(forbidden.owner) + way_on;
 }
 
 }  // namespace
@@ -20,24 +57,27 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
                                                  std::span<const platform::PlannedChange> changes) {
   const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(changes);
   if (!forbidden) return std::nullopt;
+  // An entry no command changes through (another user's link, a FIFO) is what stops the command, not
+  // this user's rights: the project is named as one that is not written, whoever asks.
   if (!forbidden->reason.empty())
-    return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
-           ": " + forbidden->reason + "; nothing was changed";
-  return "this user may not write " + WithOwner("project " + platform::PathText(project.filename()), project) +
-         ": may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
-         OwnerText(forbidden->owner) + "; nothing was changed";
+    return WithOwner("project " + platform::PathText(project.filename()), project) +
+           " is not written: " + forbidden->reason + "; nothing was changed";
+  return "this user may not write " +
+         WithOwner("project " + platform::PathText(project.filename()), project) + ": " +
+         RightsReason(*forbidden, project) + "; nothing was changed";
 }
 
 std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
                                                std::span<const platform::PlannedChange> reads) {
   const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(reads);
   if (!forbidden) return std::nullopt;
-  const std::string reason = !forbidden->reason.empty()
-                                 ? forbidden->reason
-                                 : "may not " + forbidden->action + " " + platform::PathText(forbidden->path) +
-                                       OwnerText(forbidden->owner);
-  return "this user may not open " + WithOwner("project " + platform::PathText(project.filename()), project) +
-         ": " + reason + "; nothing was changed";
+  const std::string shown = WithOwner("project " + platform::PathText(project.filename()), project);
+  // What a read refuses is an entry of the project that is never read (another user's link, a FIFO, a
+  // folder where a file belongs), whoever asks, the project's owner included.
+  if (!forbidden->reason.empty())
+    return shown + " is not opened: " + forbidden->reason + "; nothing was changed";
+  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project) +
+         "; nothing was changed";
 }
 
 std::vector<platform::PlannedChange> ProjectReplacedWhole(const fs::path& project) {

@@ -176,7 +176,7 @@ std::string ArchiveRunFailure(const platform::RunResult& run, const ArchiveSetti
 UnpackOutcome RunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
                          bool with_password) {
   if (const int error = run.started ? ArchiverSystemError(run.output) : 0; error != 0)
-    return {false, SystemReasonText(error), true};
+    return {false, SystemReasonText(error), true, error};
   return {false, ArchiveRunFailure(run, settings, with_password)};
 }
 

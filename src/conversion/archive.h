@@ -56,6 +56,9 @@ struct UnpackOutcome {
   // The failure lies in the system under the work (the disk full or read-only, an I/O error, a file
   // that cannot be copied), not in the archive: the reason names the operating system's cause.
   bool system_failure = false;
+  // The operating system's error behind a system failure of the archiver's run (errno), 0 when none is
+  // known.
+  int error_number = 0;
   explicit operator bool() const { return ok; }
 };
 

@@ -21,6 +21,7 @@
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -327,6 +328,19 @@ struct ArchiveUnit {
   std::string number, name, rule;
 };
 
+// The temporary folder (TMPDIR) that holds the pricing's scratch folder, as the user names it.
+std::string TemporaryFolderText(const PrivateFolder& staging) {
+  return platform::ShownPath(platform::PathText(staging.path().parent_path()));
+}
+
+// What the user may do about a temporary folder that took no more: make room on its disk or name
+// another one.
+std::string TemporaryFolderWayOn(const PrivateFolder& staging, int error_number) {
+  if (error_number != ENOSPC && error_number != EDQUOT) return "";
+  return "（文件夹 " + TemporaryFolderText(staging) +
+         " 所在的磁盘已满：请腾出空间，或以环境变量 TMPDIR 指定另一个文件夹）";
+}
+
 // The archive unpacked into the staging folder, in a folder of its base name (its file name without
 // its extension); gives the project folder. It must be a project of several units.
 std::string UnpackPricingProject(const PricingRequest& request, const PrivateFolder& staging) {
@@ -338,9 +352,12 @@ std::string UnpackPricingProject(const PricingRequest& request, const PrivateFol
   if (!platform::IsPlainName(base)) base = "project";
   const std::string project = staging.text() + "/" + base;
   if (const UnpackOutcome unpacked = ExtractProjectArchive(archive, project, request.archives); !unpacked) {
-    // A full disk under the scratch folder is no fault of the archive.
+    // A full disk under the scratch folder is no fault of the archive: the temporary folder is named,
+    // for the scratch folder in it is gone by the time the user reads this.
     if (unpacked.system_failure)
-      throw ConversionError("无法解压 " + platform::ShownPath(archive) + "：" + unpacked.reason);
+      throw ConversionError("无法解压 " + platform::ShownPath(archive) + " 到临时文件夹 " +
+                            TemporaryFolderText(staging) + "：" + unpacked.reason +
+                            TemporaryFolderWayOn(staging, unpacked.error_number) + "，未组价。");
     throw ConversionError("工程文件不正确！\r\n" + unpacked.reason);
   }
   const std::string kind = IniReadString(project + "\\000.GC", "工程档案", "定额规则", "");
@@ -433,7 +450,14 @@ PricingOutcome ImportProjectPricing(const PricingRequest& request) {
     if (const platform::FileCheck readable = platform::CheckReadableFile(request.archive); !readable)
       throw ConversionError(readable.message + "，未组价。");
     PrivateFolder staging("kdxml-pricing-");
-    if (staging.path().empty()) throw ConversionError("无法建立临时文件夹，未组价。");
+    if (staging.path().empty()) {
+      const int error = errno;
+      std::error_code unknown;
+      throw ConversionError(
+          "无法在临时文件夹 " +
+          platform::ShownPath(platform::PathText(std::filesystem::temp_directory_path(unknown))) +
+          " 中建立文件夹：" + platform::SystemReasonText(error) + "，未组价。");
+    }
     const std::string project = UnpackPricingProject(request, staging);
     // Units that matched but failed were each told: no unit matched is not the reason then.
     if (PriceUnits(request, project, ReadArchiveUnits(request, project), outcome) == 0 && outcome.priced == 0)

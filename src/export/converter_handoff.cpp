@@ -43,8 +43,7 @@ class HandOffFileRefused : public std::runtime_error {
 // refused, naming it, its owner and where it points.
 void RefuseAnythingButAFile(const fs::path& path) {
   const platform::WalkedName walked = platform::WalkToFolderOf(path);
-  if (walked.refused)
-    throw HandOffFileRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (walked.refused) throw HandOffFileRefused(walked.refused->Refusal());
   struct stat status {};
   if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
       S_ISREG(status.st_mode))

@@ -146,7 +146,8 @@ Verdict Unreadable(const PlannedChange& planned, const WalkedName& walked) {
   return ForbiddenChange{planned.path, {}, status.st_uid,
                          PathText(planned.path) + " is " + kind + " of user " + UserName(status.st_uid) +
                              (folder_read ? ", not a folder: it is never read as one"
-                                          : ", not a file: it is never opened as one")};
+                                          : ", not a file: it is never opened as one") +
+                             WhoMayRemove(planned.path, status.st_uid)};
 }
 
 // A link of another user on the way to the path or at it, or something other than a file where a file
@@ -154,8 +155,7 @@ Verdict Unreadable(const PlannedChange& planned, const WalkedName& walked) {
 Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange> changes) {
   WalkedName followed = WalkToName(planned.path);
   if (followed.refused)
-    return ForbiddenChange{followed.refused->link, {}, followed.refused->owner,
-                           followed.refused->Text() + ", which is never followed"};
+    return ForbiddenChange{followed.refused->link, {}, followed.refused->owner, followed.refused->Refusal()};
   if (planned.change == Change::kReadFile || planned.change == Change::kReadFolder)
     return Unreadable(planned, followed);
   if (planned.change != Change::kWriteFile && planned.change != Change::kReplaceEntry) return std::nullopt;
@@ -170,7 +170,8 @@ Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange>
     return std::nullopt;
   return ForbiddenChange{planned.path, {}, status.st_uid,
                          PathText(planned.path) + " is " + KindOfEntry(status.st_mode) + " of user " +
-                             UserName(status.st_uid) + ", not a file: it is never opened as one"};
+                             UserName(status.st_uid) + ", not a file: it is never opened as one" +
+                             WhoMayRemove(planned.path, status.st_uid)};
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ struct ForbiddenChange {
   std::filesystem::path path;
   std::string action;
   std::optional<uid_t> owner;  // none when it cannot be looked at
-  // "…/GP/51 is a link of user b (to /home/a/x), which is never followed", "…/GP/汇总库.DB is a FIFO of
-  // user b, not a file: it is never opened as one"; empty for a change the rights forbid.
+  // "…/GP/51 is a link of user b (to /home/a/x): a link another user made is never followed; only its
+  // owner b or the administrator may remove it: ask them to", "…/GP/汇总库.DB is a FIFO of user b, not a
+  // file: it is never opened as one; …" (RefusedLink::Refusal, WhoMayRemove); empty for a change the
+  // rights forbid.
   std::string reason;
 };
 

@@ -20,7 +20,7 @@ namespace {
 // The folder that holds `path`'s last name, as the opener walks it; a refusal is thrown.
 WalkedName FolderOf(const fs::path& path) {
   WalkedName walked = WalkToFolderOf(path);
-  if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (walked.refused) throw OpenRefused(walked.refused->Refusal());
   return walked;
 }
 
@@ -127,7 +127,7 @@ int MakeFolders(const fs::path& path, std::vector<fs::path>* made) {
   fs::path existing = normal;
   for (;;) {
     const WalkedName walked = WalkToName(existing);
-    if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+    if (walked.refused) throw OpenRefused(walked.refused->Refusal());
     if (walked) {
       struct stat status {};
       if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, 0) == 0) {

@@ -24,6 +24,7 @@
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
+#include "platform/writing_group.h"
 
 namespace platform {
 
@@ -157,7 +158,11 @@ fs::path LinkTarget(const fs::path& path) {
 constexpr int kFolderTurns = 100;
 
 LockUnavailableError NotMade(const fs::path& path, int error) {
-  return LockUnavailableError(path, "the folder cannot be made (" + SystemReasonText(error) + ")", error);
+  const std::string group = error == EACCES ? NotInWritingGroup(path.parent_path()) : std::string();
+  return LockUnavailableError(path,
+                              "the folder cannot be made (" + SystemReasonText(error) + ")" +
+                                  (group.empty() ? std::string() : ": " + group),
+                              error);
 }
 
 enum class Wait { kNone, kBounded, kForever };

@@ -114,7 +114,7 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
   const WalkedName source = WalkToFolderOf(from);
   const WalkedName place = WalkToFolderOf(target);
   for (const WalkedName* walked : {&source, &place})
-    if (walked->refused) throw OpenRefused(walked->refused->Text() + ": a link another user made is never followed");
+    if (walked->refused) throw OpenRefused(walked->refused->Refusal());
   if (!source || !place) {
     errno = !source ? source.error : place.error;
     return Placed::kFailed;
@@ -137,7 +137,7 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
 
 bool RemoveFileDurably(const fs::path& target) {
   const WalkedName walked = WalkToFolderOf(target);
-  if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (walked.refused) throw OpenRefused(walked.refused->Refusal());
   if (!walked) return walked.error == ENOENT;
   const int folder = walked.folder.get();
   const char* name = walked.name.c_str();

@@ -1,9 +1,12 @@
 #include "platform/name_opener.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -44,6 +47,21 @@ WalkedName Stopped(int error) {
   walked.error = error;
   return walked;
 }
+
+// A link of /proc that stands for what a process has open with no path ("pipe:[N]", "socket:[N]",
+// "anon_inode:[eventfd]"): its text is no path to walk.
+bool NamesKernelObject(int folder, const std::string& target) {
+  struct statfs system {};
+  return !target.empty() && target.front() != '/' && target.find(':') != std::string::npos &&
+         ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// A link as met on a walk: the same link met twice leads back to itself.
+struct MetLink {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const MetLink&) const = default;
+};
 
 WalkedName Reached(Descriptor folder, std::string name, fs::path shown) {
   WalkedName walked;
@@ -86,12 +104,31 @@ std::string RefusedLink::Text() const {
   return PathText(link) + " is a link of user " + UserName(owner) + " (to " + target + ")";
 }
 
+std::string RefusedLink::Refusal() const {
+  return Text() + ": a link another user made is never followed" + WhoMayRemove(link, owner);
+}
+
+std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
+  const uid_t user = ::geteuid();
+  if (owner == user) return {};
+  // The folder decides: one this user may write lets it remove the entry, unless its sticky bit keeps
+  // that to the entry's owner, the folder's and the administrator.
+  const fs::path folder = entry.has_parent_path() ? entry.parent_path() : fs::path(".");
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0 &&
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+      ((status.st_mode & S_ISVTX) == 0 || status.st_uid == user || user == 0))
+    return "; this user may remove it, as its folder allows";
+  return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
+}
+
 std::string KindOfEntry(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return {};
+  if (S_ISREG(mode) || S_ISLNK(mode)) return {};
+  return "a special file";  // what the kernel shows of an object that has no file type
 }
 
 WalkedName WalkToName(const fs::path& path) {
@@ -102,6 +139,7 @@ WalkedName WalkToName(const fs::path& path) {
   fs::path walked = path.is_absolute() ? fs::path("/") : fs::path();
   int links = 0;
   int again = 0;
+  std::vector<MetLink> met;
   while (!rest.empty()) {
     std::string part = std::move(rest.front());
     rest.pop_front();
@@ -131,7 +169,20 @@ WalkedName WalkToName(const fs::path& path) {
         refused.refused = RefusedLink{walked / part, own.st_uid, target};
         return refused;
       }
-      if (++links > kMostLinks) return Stopped(ELOOP);
+      const MetLink this_link{own.st_dev, own.st_ino};
+      const bool met_before = std::find(met.begin(), met.end(), this_link) != met.end();
+      if (++links > kMostLinks) {
+        WalkedName stopped = Stopped(ELOOP);
+        stopped.link_loop = met_before;
+        return stopped;
+      }
+      met.push_back(this_link);
+      if (NamesKernelObject(at.get(), target)) {
+        if (!rest.empty()) return Stopped(ENOTDIR);
+        WalkedName reached = Reached(std::move(at), part, walked / part);
+        reached.kernel_object = true;
+        return reached;
+      }
       const fs::path to(target);
       std::deque<std::string> inner = PartsOf(to);
       if (inner.empty() && !to.is_absolute()) return Stopped(ENOENT);
@@ -185,9 +236,11 @@ bool Allows(Expect expect, mode_t mode) {
   return false;
 }
 
-std::string KindRefusal(const fs::path& shown, mode_t mode, Expect expect) {
+std::string KindRefusal(const fs::path& shown, const struct stat& status, Expect expect) {
+  const mode_t mode = status.st_mode;
   if (expect == Expect::kFolder) return PathText(shown) + " is " + (S_ISREG(mode) ? std::string("a file") : KindOfEntry(mode)) + ", not a folder";
-  return PathText(shown) + " is " + KindOfEntry(mode) + ", not a file: it is never opened as one";
+  return PathText(shown) + " is " + KindOfEntry(mode) + ", not a file: it is never opened as one" +
+         WhoMayRemove(shown, status.st_uid);
 }
 
 }  // namespace
@@ -200,7 +253,7 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
     WalkedName walked = keep_last_link ? WalkToFolderOf(path) : WalkToName(path);
     opened.shown = walked.shown.empty() ? path : walked.shown;
     if (walked.refused) {
-      opened.refusal = walked.refused->Text() + ": a link another user made is never followed";
+      opened.refusal = walked.refused->Refusal();
       opened.error = EPERM;
       return opened;
     }
@@ -210,6 +263,17 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
     }
     const int folder = walked.folder.get();
     const char* name = walked.name.c_str();
+    // What a process has open with no path (a pipe, a socket) is never a file.
+    if (walked.kernel_object) {
+      struct stat status {};
+      if (::fstatat(folder, name, &status, 0) != 0) {
+        opened.error = errno;
+        return opened;
+      }
+      opened.refusal = KindRefusal(opened.shown, status, expect);
+      opened.error = EINVAL;
+      return opened;
+    }
     // Looked at before the open: a device or a FIFO may act or wait on the open itself.
     struct stat before {};
     if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -219,7 +283,7 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
         return opened;
       }
       if (!Allows(expect, before.st_mode)) {
-        opened.refusal = KindRefusal(opened.shown, before.st_mode, expect);
+        opened.refusal = KindRefusal(opened.shown, before, expect);
         opened.error = S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
         return opened;
       }
@@ -232,7 +296,7 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
       const bool seen = ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0;
       if (seen && S_ISLNK(now.st_mode) && !keep_last_link) continue;
       if (seen && !Allows(expect, now.st_mode)) {
-        opened.refusal = KindRefusal(opened.shown, now.st_mode, expect);
+        opened.refusal = KindRefusal(opened.shown, now, expect);
         opened.error = S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
         return opened;
       }
@@ -245,7 +309,7 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
       return opened;
     }
     if (!Allows(expect, after.st_mode)) {
-      opened.refusal = KindRefusal(opened.shown, after.st_mode, expect);
+      opened.refusal = KindRefusal(opened.shown, after, expect);
       opened.error = S_ISDIR(after.st_mode) ? EISDIR : EINVAL;
       return opened;
     }

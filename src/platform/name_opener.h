@@ -65,7 +65,16 @@ struct RefusedLink {
   std::string target;          // what it holds
   // "PATH is a link of user b (to TARGET)".
   std::string Text() const;
+  // The whole refusal, with who may remove the link: "PATH is a link of user b (to TARGET): a link
+  // another user made is never followed; only its owner b or the administrator may remove it: ask them
+  // to".
+  std::string Refusal() const;
 };
+
+// The way on from the entry `entry` of `owner`'s that a command does not use: "; only its owner b or the
+// administrator may remove it: ask them to", or, where its folder lets this user remove it, "; this
+// user may remove it, as its folder allows"; empty for this user's own entry, which the user may mend.
+std::string WhoMayRemove(const std::filesystem::path& entry, uid_t owner);
 
 // The end of a walk: the folder that holds the last name, and the name.
 struct WalkedName {
@@ -73,12 +82,18 @@ struct WalkedName {
   std::string name;            // the last name in it ("." for a path that ends in a folder's own name)
   std::filesystem::path shown; // the path as walked (links followed), for messages
   int error = 0;               // errno when the walk stopped on a folder it could not pass
+  bool link_loop = false;      // with ELOOP: a link met again on the way, which leads back to itself
+  // The last name is a link of /proc that names what a process has open rather than a path ("pipe:[N]",
+  // "socket:[N]", as /dev/stdin leads to): the walk ends at the link, and only the kernel follows it, to
+  // look at what it stands for.
+  bool kernel_object = false;
   std::optional<RefusedLink> refused;  // the link that stopped it
   explicit operator bool() const { return static_cast<bool>(folder); }
 };
 
 // Walks `path` (a Linux path; relative to the current folder when relative), following only the links
-// FollowsLinkOf allows, at most 40 of them. The last name need not exist. Never throws.
+// FollowsLinkOf allows, at most 40 of them (ELOOP past that, `link_loop` when one of them came twice).
+// The last name need not exist. Never throws.
 WalkedName WalkToName(const std::filesystem::path& path);
 
 // The folder that holds `path`'s last name, walked as WalkToName walks (a link at the folder's own name
@@ -126,8 +141,8 @@ std::string ReadToEnd(int descriptor);
 // opened or read, or is refused. Never throws.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// What stands at a name, for messages: "a folder", "a FIFO", "a socket", "a device"; empty for a regular
-// file or a link.
+// What stands at a name, for messages: "a folder", "a FIFO", "a socket", "a device", "a special file";
+// empty for a regular file or a link.
 std::string KindOfEntry(mode_t mode);
 
 }  // namespace platform

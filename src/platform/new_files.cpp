@@ -41,7 +41,7 @@ int OpenNewIn(int folder, const std::string& name) {
 // The folder of `target`, walked by the opener, shared by what is made in it.
 std::shared_ptr<const Descriptor> FolderOf(const std::filesystem::path& target, std::string& name, int& error) {
   WalkedName walked = WalkToFolderOf(target);
-  if (walked.refused) throw OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  if (walked.refused) throw OpenRefused(walked.refused->Refusal());
   if (!walked) {
     error = walked.error;
     return nullptr;

@@ -12,6 +12,18 @@
 
 namespace platform {
 
+namespace {
+
+// Why a file that was not found could not be reached.
+std::string NotFoundReason(int error, bool link_loop) {
+  if (error == EACCES) return "没有访问权限";
+  if (error == ELOOP && link_loop) return "符号链接成环（它经由别的链接又指回自己），请改正链接";
+  if (error == ELOOP) return "符号链接一个接一个超过 40 层，请直接给出文件或缩短链接";
+  return "文件不存在";
+}
+
+}  // namespace
+
 FileCheck CheckReadableFile(std::string_view path) {
   const auto refuse = [&](std::string_view reason) {
     return FileCheck{false, "无法读取文件“" + (path.empty() ? std::string() : ShownPath(path)) + "”：" + std::string(reason)};
@@ -20,10 +32,11 @@ FileCheck CheckReadableFile(std::string_view path) {
   // Looked at as the opener reaches it, before it is opened: a device or a FIFO is refused without
   // being opened, which alone may wait or act; a link of another user is refused naming it.
   const WalkedName walked = WalkToName(ResolvePath(path));
-  if (walked.refused) return FileCheck{false, walked.refused->Text() + ": a link another user made is never followed"};
+  if (walked.refused) return FileCheck{false, walked.refused->Refusal()};
+  // What a process has open with no path (a pipe given as /dev/stdin) is looked at through its link.
   struct stat status {};
   if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, 0) != 0)
-    return refuse((walked ? errno : walked.error) == EACCES ? "没有访问权限" : "文件不存在");
+    return refuse(NotFoundReason(walked ? errno : walked.error, walked.link_loop));
   if (S_ISDIR(status.st_mode)) return refuse("这是一个文件夹，不是文件");
   if (!S_ISREG(status.st_mode)) return refuse("这不是普通文件（设备、管道或套接字），不能读取");
   const OpenedName opened = OpenName(ResolvePath(path), O_RDONLY);

@@ -22,6 +22,7 @@
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
+#include "platform/writing_group.h"
 
 namespace staging {
 
@@ -165,15 +166,15 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     const bool shared = candidate == folder;
     // Another user's folder (or anything else of theirs) at the shared name: this user loads into a
     // folder of its own. At its own name, it is refused, naming it.
+    // Named by the name itself, never by where a link there leads.
     const auto refuse_other_users = [&](uid_t owner) {
-      throw platform::LockUnavailableError(path,
-                                           // The name itself: the lock's message tells where a link leads.
-                                           (shared ? platform::PathText(path) + " is " : std::string("it is ")) +
-                                               OtherUsersEntryText(path, owner) +
-                                               (shared ? ", which is never followed nor opened as a staging folder"
-                                                       : ", where this user's own staging folder belongs") +
-                                               "; only its owner or the program folder's administrator may remove it",
-                                           EACCES);
+      throw platform::OpenRefused("cannot load into the staging folder " + platform::PathText(path) +
+                                  ": it is " + OtherUsersEntryText(path, owner) +
+                                  (shared ? ", which is never followed nor opened as a staging folder"
+                                          : ", put at the name of this user's own staging folder: another "
+                                            "user's entry is never used as one") +
+                                  platform::WhoMayRemove(path, owner) +
+                                  "; once it is gone, load the file again");
     };
     // Another user's link or FIFO at the shared name is no staging folder of theirs: it is never followed
     // nor opened, and the load is refused naming it rather than sent elsewhere.
@@ -185,10 +186,16 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     // standing where the folder belongs is removed as a link, never followed to lock what it points to.
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
-    if (!platform::MakeDirectories(platform::PathText(path.parent_path())))
-      throw platform::LockUnavailableError(path, "the folder " + platform::PathText(path.parent_path()) +
-                                                     " cannot be made (" + platform::SystemReasonText(errno) + ")",
-                                           errno);
+    if (!platform::MakeDirectories(platform::PathText(path.parent_path()))) {
+      const int error = errno;
+      const std::string group =
+          error == EACCES ? platform::NotInWritingGroup(path.parent_path()) : std::string();
+      throw platform::LockUnavailableError(path,
+                                           "the folder " + platform::PathText(path.parent_path()) +
+                                               " cannot be made (" + platform::SystemReasonText(error) + ")" +
+                                               (group.empty() ? std::string() : ": " + group),
+                                           error);
+    }
     platform::FileLock lock =
         platform::FileLock::OfFolder(path, SharedFolderMode(path.parent_path()), platform::LockWaitingNote(path));
     // Looked at again once held: another user's folder that took the name meanwhile is not this load's.

@@ -56,8 +56,9 @@ class StagingFolderHold {
   // whatever the umask, with the sticky bit wherever others may write it (a folder of this user's made
   // before without it is given it), so that only its owner replaces a file in it; a link of this user's
   // in its place is removed first. LockBusyError when another process holds it beyond the wait,
-  // LockUnavailableError when it cannot be made or locked, or when another user's entry holds this
-  // user's own name (named with its owner); the folder held before stays held then.
+  // LockUnavailableError when it cannot be made or locked; platform::OpenRefused when another user's
+  // entry holds this user's own name, or a link or FIFO of another user's the shared name (named by the
+  // name with its owner and who may remove it); the folder held before stays held then.
   std::string Hold(const std::string& folder);
   void Release();
 

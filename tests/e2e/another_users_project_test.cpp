@@ -144,7 +144,8 @@ TEST_F(AnotherUsersProjectTest, AWriterOfAnotherUsersProjectIsRefusedBeforeItsFi
       SCOPED_TRACE(kind);
       EXPECT_EQ(RunAsOtherUser({"export", "R", File("out.gxtb"), "--kind", kind, "--continue"}), 1) << output_;
       EXPECT_NE(output_.find("this user may not write project R" + owner + ": may not write " +
-                             (unit / "工程库.DB").string() + owner + "; nothing was changed"),
+                             (unit / "工程库.DB").string() + owner + ": its owner " + std::to_string(kOwner) +
+                             " or the administrator may give this user the right to write it; nothing was changed"),
                 std::string::npos)
           << output_;
       EXPECT_TRUE(Snapshot(Projects()) == before) << output_;

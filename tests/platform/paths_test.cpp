@@ -120,6 +120,16 @@ TEST(ReadableFile, OnlyRegularFilesAreRead) {
   fs::create_directory_symlink(dir.path() / "folder", dir.path() / "link-folder");
   ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
   const int socket_descriptor = BindSocket(dir.path() / "socket");
+  // A pipe as a process sees it through /proc (what /dev/stdin leads to under "cat FILE | kdxml ...").
+  int pipe_ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string pipe_path = "/proc/self/fd/" + std::to_string(pipe_ends[0]);
+  // Two links that lead to each other, and chains of 40 links (followed) and 41 (not) to a.xml.
+  fs::create_symlink("loop-b", dir.path() / "loop-a");
+  fs::create_symlink("loop-a", dir.path() / "loop-b");
+  fs::create_symlink("a.xml", dir.path() / "chain-41");
+  for (int link = 40; link >= 1; --link)
+    fs::create_symlink("chain-" + std::to_string(link + 1), dir.path() / ("chain-" + std::to_string(link)));
   struct Case {
     std::string path;
     const char* reason;  // empty: readable
@@ -136,6 +146,10 @@ TEST(ReadableFile, OnlyRegularFilesAreRead) {
       {"/dev/zero", not_regular},
       {dir / "fifo", not_regular},
       {socket_descriptor >= 0 ? dir / "socket" : "/dev/null", not_regular},
+      {pipe_path, not_regular},
+      {dir / "chain-2", ""},
+      {dir / "chain-1", "符号链接一个接一个超过 40 层，请直接给出文件或缩短链接"},
+      {dir / "loop-a", "符号链接成环（它经由别的链接又指回自己），请改正链接"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -157,6 +171,7 @@ TEST(ReadableFile, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(outline.Load(c.path));
   }
   if (socket_descriptor >= 0) close(socket_descriptor);
+  for (const int end : pipe_ends) close(end);
 }
 
 TEST(IsInside, IsStrictAndLexical) {

@@ -60,9 +60,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // before it is held (a link is never followed to lock what it leads to), and looked at again once
     // held, as it may have been put there meanwhile.
     const auto refuse_other_users = [&] {
-      const std::string taken = OtherUsersNewProjectName(project);
-      if (!taken.empty()) RefuseCommand(options, taken + std::string(kNewProjectNameRefused));
-      return !taken.empty();
+      const std::string refusal = NewProjectNameRefusal(project, headless->overwrite);
+      if (!refusal.empty()) RefuseCommand(options, refusal);
+      return !refusal.empty();
     };
     if (refuse_other_users()) return;
     // A missing folder is made (marked) and held before anything is decided: the import makes its project.

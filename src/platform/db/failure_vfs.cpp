@@ -264,8 +264,7 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   if (name && *name)
     if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
-      last_failure = {DatabaseOf(name), EPERM,
-                      refused->Text() + ": a link another user made is never followed"};
+      last_failure = {DatabaseOf(name), EPERM, refused->Refusal()};
       return SQLITE_CANTOPEN;
     }
   return real_vfs->xFullPathname(real_vfs, name, size, out);

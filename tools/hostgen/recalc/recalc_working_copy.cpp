@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/project_rights.h"
 #include "hostgen/common/hostgen_error.h"
 #include "platform/crash_points.h"
 #include "platform/file_replace.h"
@@ -18,7 +19,7 @@
 
 namespace hostgen {
 
-const char* const kRecalcFolderPrefix = ".kdxml-recalc";
+const char* const kRecalcFolderPrefix = kRecalculationScratchPrefix.data();
 
 namespace {
 

@@ -1,0 +1,17 @@
+// Why this user may not make entries in a folder that the members of its group may: a program folder
+// shared by one group ("chgrp -R cost 用户文件 TMP 集成工具; chmod 2775 …") keeps out every user who is
+// not a member, and "没有访问权限" alone does not tell such a user that the group is the way in.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// "this user is not in group cost, whose members may write …/用户文件: the administrator may add this
+// user to it", when this process may not write `folder` (or, when it is missing, the nearest folder
+// above it that is there), that folder's group may, others may not, and this process is not in that
+// group; "" otherwise. Never throws.
+std::string NotInWritingGroup(const std::filesystem::path& folder);
+
+}  // namespace platform
