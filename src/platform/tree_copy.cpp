@@ -116,8 +116,8 @@ class TreeWalk {
         refused = FirstRefusedLink(shown);
         return Refuse(shown, reached.refusal);
       }
-      // A link that leads nowhere holds no content: it is made again, this user's own.
-      if (reached.error != ENOENT) return Fail(shown, reached.error);
+      // A link that leads nowhere this user can reach (nothing there, a loop, a folder it may not enter)
+      // holds no content to copy: it is made again, this user's own, for its reader to meet.
       if (write_ && ::symlinkat(text.c_str(), into, name.c_str()) != 0) return Fail(shown, errno);
       return true;
     }

@@ -102,12 +102,10 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, const std::ve
                       {"类型", text(row.rule)},
                       {"选择", row.chosen},
                       {"日期时间", text(row.stamp)}});
-    Json unlisted = Json::array();
-    for (const std::string& entry : not_listed) unlisted.push_back(entry);
-    WriteJson(std::cout, {{"rows", list},
-                          {"messages", MessagesJson(ShownMessages())},
-                          {"listed", true},
-                          {"not_listed", unlisted}});
+    Json object = {{"rows", list}, {"messages", MessagesJson(ShownMessages())}, {"listed", true}};
+    // The entries this user may not read, named as the "not listed" line names them.
+    if (!not_listed.empty()) object["not_listed"] = not_listed;
+    WriteJson(std::cout, object);
     return;
   }
   std::vector<std::vector<TextCell>> cells;
