@@ -185,4 +185,37 @@ TEST_F(ConvertLinksTest, AnUpgradeKilledAtAnyStepLeavesEveryUnitAsBeforeOrEveryO
   EXPECT_TRUE(Snapshot(kept) == kept_before);
 }
 
+// Every refusal of the conversion's commands reads as every other command's: "kdxml: " and what was met.
+// Another user B's project R (which this user may read but not replace) and B's link L in 用户文件.
+TEST_F(ConvertLinksTest, TheConversionsRefusalsStartWithTheProgramsName) {
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+  ShareProgramFolder();
+  fs::permissions(Projects(), static_cast<fs::perms>(01777));
+  MakeOldProject(Projects() / "R", kMember);
+  ASSERT_EQ(Run({"make-project", File("R.V16"), "--version", "V16", "--units", "2", "--items", "3"}), 0) << output_;
+  fs::permissions(File("R.V16"), static_cast<fs::perms>(0644));
+  LinkOf(kMember, Projects() / "L", Projects() / "R");
+  const std::string member = std::to_string(kMember);
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> command;
+    std::string starts;
+  };
+  const std::vector<Refusal> refusals = {
+      {"upgrade of another user's project", {"convert", "upgrade", "R", "--host-version", "16", "--rule", "国标"},
+       "kdxml: this user may not write project R (owner " + member + ")"},
+      {"import over another user's project",
+       {"convert", "import", File("R.V16"), "--overwrite", "--host-version", "17", "--rule", "国标"},
+       "kdxml: this user may not write project R (owner " + member + ")"},
+      {"list through another user's link",
+       {"convert", "list", "--folder", (Projects() / "L").string(), "--host-version", "16"},
+       "kdxml: " + (Projects() / "L").string() + " is a link of user " + member},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    EXPECT_EQ(RunAsOtherUser(refusal.command), 1) << output_;
+    EXPECT_NE(("\n" + output_).find("\n" + refusal.starts), std::string::npos) << output_;
+  }
+}
+
 }  // namespace

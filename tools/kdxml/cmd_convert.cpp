@@ -23,6 +23,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
@@ -117,12 +118,16 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, const std::ve
   PrintTextTable(std::cout, {"选择", "文件名", "工程名称", "类型", "日期时间"}, cells, StdoutShowsStyles());
 }
 
-// A --folder that is no folder would list as an empty one: refused (exit status 1), naming it; true when
-// refused. With --json the object says that nothing was listed.
+// A --folder that is no folder would list as an empty one, and one reached through another user's link
+// would be read through it: refused (exit status 1), naming it or the link; true when refused. With --json the object says that nothing was listed.
 bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
-  if (convert.folder.empty() || platform::DirectoryExists(convert.folder)) return false;
-  RefuseCommand(options, convert.folder +
-                             (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder") +
+  if (convert.folder.empty()) return false;
+  // A folder reached through another user's link is none this user lists: the link is named.
+  const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(platform::ResolvePath(convert.folder));
+  if (!link && platform::DirectoryExists(convert.folder)) return false;
+  RefuseCommand(options, (link ? link->Text() + ": a link another user made is never followed"
+                               : convert.folder + (platform::PathExists(convert.folder) ? " is no folder"
+                                                                                        : ": no such folder")) +
                              "; --folder names the folder whose projects are listed");
   if (convert.json)
     WriteJson(std::cout,
