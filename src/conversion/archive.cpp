@@ -313,15 +313,17 @@ std::string FileNameOf(std::string_view path) {
 // that the copy holds no link another user could redirect, another user's link refused). Ok when all of
 // it was copied, else which entry failed and why; a full disk names the folder `beside` (where the user
 // sees the copy made: the private folder's parent), whose disk is full.
-UnpackOutcome CopyTree(const fs::path& from, const fs::path& into, const std::string& name, const fs::path& beside) {
+UnpackOutcome CopyTree(const fs::path& from, const fs::path& into, const std::string& name,
+                       const fs::path& beside) {
   auto failure = [&into, &beside](const fs::path& path, int error) {
     const int cause = platform::CopyFailureCause(error, into);
-    return UnpackOutcome{false,
-                         "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(cause) +
-                             (cause == ENOSPC ? "（文件夹 " + platform::ShownPath(platform::PathText(beside)) +
-                                                    " 所在的磁盘已满）"
-                                              : std::string()),
-                         true};
+    return UnpackOutcome{
+        false,
+        "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(cause) +
+            (cause == ENOSPC
+                 ? "（文件夹 " + platform::ShownPath(platform::PathText(beside)) + " 所在的磁盘已满）"
+                 : std::string()),
+        true};
   };
   const platform::Descriptor folder = platform::OpenFolderNoFollow(into);
   if (!folder) return failure(into, errno);
@@ -516,7 +518,9 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
     if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
   if (over_copy) {
     const fs::path copy = staging_->path() / target_.filename();
-    if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()), target_.parent_path()); !copied)
+    if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()),
+                                        target_.parent_path());
+        !copied)
       return copied;
     // The conflict lies in the copy of the target: it is told as the target's.
     if (std::string conflict = MoveConflict(project, copy); !conflict.empty())
@@ -542,7 +546,9 @@ UnpackOutcome StagedProject::CopyTarget() {
   if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
   if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path copy = staging_->path() / target_.filename();
-  if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()), target_.parent_path()); !copied)
+  if (UnpackOutcome copied =
+          CopyTree(target_, staging_->path(), platform::PathText(target_.filename()), target_.parent_path());
+      !copied)
     return copied;
   project_ = copy;
   return {true, {}};

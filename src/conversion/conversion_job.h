@@ -94,7 +94,8 @@ struct ConversionOutcome {
 // neither is one whose reading met a name the opener refuses (another user's link or FIFO in it): each
 // of those is added to `refused`, when given, as "NAME (the refusal)", and the other entries are listed
 // all the same.
-std::vector<ListedProject> ListProjects(const ConversionRequest& request, std::vector<std::string>* refused = nullptr);
+std::vector<ListedProject> ListProjects(const ConversionRequest& request,
+                                        std::vector<std::string>* refused = nullptr);
 
 // The entries of `folder` this user may not read (another user's private project, whose 000.gc no
 // listing can see; another user's link, never followed; a link into a folder this user may not enter),

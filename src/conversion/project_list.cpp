@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <functional>
-#include <optional>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "common/files.h"
@@ -17,8 +17,10 @@
 #include "common/project_rights.h"
 #include "conversion/conversion_job.h"
 #include "conversion/private_folder.h"
+#include "platform/change_rights.h"
 #include "platform/entry_changes.h"
 #include "platform/file_lock.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace {
@@ -88,8 +90,7 @@ using RowAppender = std::function<void(const std::string&, const std::string&, c
 
 // The rows of the folder's entry `name` at `entry`: its project, and its archive of the host's version.
 void ListEntry(const ConversionRequest& request, const std::string& name, const std::string& entry,
-               std::unique_ptr<PrivateFolder>& scratch,
-               const RowAppender& append) {
+               std::unique_ptr<PrivateFolder>& scratch, const RowAppender& append) {
   const std::string packed = std::to_string(PackedLocalDate(entry));
   const std::string ini = entry + "\\000.gc";
   if (platform::FileExists(ini)) {
@@ -103,8 +104,8 @@ void ListEntry(const ConversionRequest& request, const std::string& name, const 
         RecordProjectNumber(entry, ini, name);
     append(name, ini, packed + " " + date);
   }
-  const bool own_version = request.host_is_v17 ? name.find(".V17") != std::string::npos
-                                               : name.find(".V16") != std::string::npos;
+  const bool own_version =
+      request.host_is_v17 ? name.find(".V17") != std::string::npos : name.find(".V16") != std::string::npos;
   if (own_version && platform::FileExists(entry)) {
     if (!scratch) scratch = std::make_unique<PrivateFolder>("kdxml-list-");
     const std::string unpacked = scratch->text() + "/" + name;
@@ -160,7 +161,8 @@ std::vector<std::string> UnreadableProjectFolders(const std::string& folder) {
   for (const std::string& name : names) {
     if (name == "." || name == ".." || name.starts_with(".kdxml-")) continue;
     const std::filesystem::path entry = platform::ResolvePath(folder + "\\" + name);
-    if (const std::optional<std::string> why = UnreadableEntryReason(entry)) unreadable.push_back(name + " (" + *why + ")");
+    if (const std::optional<std::string> why = UnreadableEntryReason(entry))
+      unreadable.push_back(name + " (" + *why + ")");
   }
   return unreadable;
 }
@@ -171,7 +173,8 @@ std::optional<std::string> UnreadableEntryReason(const std::filesystem::path& en
   if (S_ISLNK(own.st_mode) && !platform::FollowsLinkOf(own.st_uid)) {
     std::error_code error;
     const std::string target = platform::PathText(std::filesystem::read_symlink(entry, error));
-    return "a link of user " + platform::UserName(own.st_uid) + " (to " + target + "), which this user never follows";
+    return "a link of user " + platform::UserName(own.st_uid) + " (to " + target +
+           "), which this user never follows";
   }
   struct stat led_to {};
   if (S_ISLNK(own.st_mode) && ::stat(entry.c_str(), &led_to) != 0) {
@@ -185,6 +188,8 @@ std::optional<std::string> UnreadableEntryReason(const std::filesystem::path& en
   return "owner " + platform::UserName(folder.st_uid);
 }
 
-bool IsUnreadableFolder(const std::filesystem::path& entry) { return UnreadableEntryReason(entry).has_value(); }
+bool IsUnreadableFolder(const std::filesystem::path& entry) {
+  return UnreadableEntryReason(entry).has_value();
+}
 
 }  // namespace conversion

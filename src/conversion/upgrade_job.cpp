@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
 #include "platform/tree_copy.h"
@@ -242,7 +243,8 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
     }
     passed.insert(row.number);
     const std::optional<platform::RefusedLink> link = platform::FirstRefusedLinkIn(project);
-    outcome.passed_over.push_back(link ? row.number + " (" + link->Text() + ")" : WithOwner(row.number, project));
+    outcome.passed_over.push_back(link ? row.number + " (" + link->Text() + ")"
+                                       : WithOwner(row.number, project));
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
   if (!outcome.passed_over.empty())
@@ -294,7 +296,8 @@ ConversionOutcome Refused(ConversionOutcome& outcome, std::string refusal) {
 }  // namespace
 
 void ShowJobError(const ConversionRequest& request, const std::exception& error) {
-  const bool refusal = dynamic_cast<const ConversionRefusal*>(&error) || dynamic_cast<const platform::OpenRefused*>(&error);
+  const bool refusal = dynamic_cast<const ConversionRefusal*>(&error) != nullptr ||
+                       dynamic_cast<const platform::OpenRefused*>(&error) != nullptr;
   if (refusal && request.show_refusal) return request.show_refusal(error.what());
   platform::ui::ShowMessage(error.what());
 }

@@ -60,7 +60,8 @@ class TreeWalk {
 
   // The open folder `source` (shown as `shown`, its status `status`) copied as the new folder `name` of
   // the open folder `into`.
-  bool Folder(int source, const fs::path& shown, const struct stat& status, int into, const std::string& name) {
+  bool Folder(int source, const fs::path& shown, const struct stat& status, int into,
+              const std::string& name) {
     const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
     if (std::find(within_.begin(), within_.end(), identity) != within_.end()) return Fail(shown, ELOOP);
     Descriptor made;
@@ -89,13 +90,15 @@ class TreeWalk {
     if (::fstatat(source, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return Fail(shown, errno);
     if (S_ISLNK(status.st_mode)) return Link(source, shown, name, status, into);
     if (S_ISDIR(status.st_mode)) {
-      const Descriptor folder(::openat(source, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const Descriptor folder(
+          ::openat(source, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!folder) return Fail(shown, errno);
       return Folder(folder.get(), shown, status, into, name);
     }
     if (!S_ISREG(status.st_mode)) return NoCopy(shown, status);
     if (!write_) return true;
-    const Descriptor file(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file(
+        ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) return Fail(shown, errno);
     // Looked at again once open: what was opened is what was looked at.
     if (::fstat(file.get(), &status) != 0) return Fail(shown, errno);

@@ -28,9 +28,9 @@ struct TreeCopy {
 // folder `name` of the open folder `into`. Folders keep their modes, files their bytes, modes and
 // access and modification times. A link inside that the opener follows is copied as what it leads to
 // (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a
-// loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a FIFO, a socket or a device stops the copy (refusal); so does a
-// link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
-// `into`, for its owner to remove. Never throws.
+// loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
+// FIFO, a socket or a device stops the copy (refusal); so does a link that leads back to a folder the copy is
+// in (ELOOP). What was copied before a failure stays in `into`, for its owner to remove. Never throws.
 TreeCopy CopyTreeInto(const std::filesystem::path& from, int into, const std::string& name);
 
 // The first link of another user in the tree `folder`, walked in name order as CopyTreeInto walks it

@@ -33,7 +33,8 @@ class ConvertLinksTest : public e2e::ProgramFolderUsersTest {
 
   // An old project (V2010) of two units at `folder`, given to `user`.
   void MakeOldProject(const fs::path& folder, unsigned user) {
-    ASSERT_EQ(Run({"make-project", folder.string(), "--version", "V2010", "--units", "2", "--items", "3"}), 0) << output_;
+    ASSERT_EQ(Run({"make-project", folder.string(), "--version", "V2010", "--units", "2", "--items", "3"}), 0)
+        << output_;
     GiveTree(folder, user);
   }
 
@@ -49,7 +50,9 @@ class ConvertLinksTest : public e2e::ProgramFolderUsersTest {
     ASSERT_EQ(::lchown(at.c_str(), user, user), 0) << at;
   }
 
-  static bool Upgraded(const fs::path& ini) { return fixtures::ReadFile(ini).find("=V16") != std::string::npos; }
+  static bool Upgraded(const fs::path& ini) {
+    return fixtures::ReadFile(ini).find("=V16") != std::string::npos;
+  }
 };
 
 // B's listing and upgrades with A's links in 用户文件: LS to a project in a folder every user may read,
@@ -113,14 +116,16 @@ TEST_F(ConvertLinksTest, AnotherUsersLinkAtAUnitRefusesTheUpgradeBeforeAnyChange
   fs::rename(Projects() / "P" / "11", theirs);
   GiveTree(theirs, kMember);
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(theirs.parent_path()))
-    if (!entry.is_symlink()) fs::permissions(entry.path(), static_cast<fs::perms>(entry.is_directory() ? 0777 : 0666));
+    if (!entry.is_symlink())
+      fs::permissions(entry.path(), static_cast<fs::perms>(entry.is_directory() ? 0777 : 0666));
   fs::permissions(theirs, static_cast<fs::perms>(0777));
   LinkOf(kMember, Projects() / "P" / "11", theirs);
   // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
   ASSERT_EQ(RunAsOtherUser({"convert", "list", "--host-version", "16"}), 0) << output_;
   const std::map<std::string, std::string> project = Snapshot(Projects() / "P");
   const std::map<std::string, std::string> units = Snapshot(theirs.parent_path());
-  const std::string link_named = (Projects() / "P" / "11").string() + " is a link of user " + std::to_string(kMember);
+  const std::string link_named =
+      (Projects() / "P" / "11").string() + " is a link of user " + std::to_string(kMember);
 
   for (const std::vector<std::string>& head :
        {std::vector<std::string>{"convert", "upgrade", "P"}, {"convert", "upgrade", "--all"}}) {
@@ -129,7 +134,8 @@ TEST_F(ConvertLinksTest, AnotherUsersLinkAtAUnitRefusesTheUpgradeBeforeAnyChange
     SCOPED_TRACE(head[2]);
     EXPECT_EQ(RunAsOtherUser(command), 1) << output_;
     EXPECT_NE(output_.find(link_named), std::string::npos) << output_;
-    if (head[2] == "P") EXPECT_NE(output_.find("kdxml: this user may not write project P"), std::string::npos) << output_;
+    if (head[2] == "P")
+      EXPECT_NE(output_.find("kdxml: this user may not write project P"), std::string::npos) << output_;
     EXPECT_TRUE(Snapshot(Projects() / "P") == project);
     EXPECT_TRUE(Snapshot(theirs.parent_path()) == units);
     struct stat link {};
@@ -157,7 +163,8 @@ TEST_F(ConvertLinksTest, AnUpgradeKilledAtAnyStepLeavesEveryUnitAsBeforeOrEveryO
   counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
   // Counted on a copy of the project, which the counting run upgrades.
   fs::copy(Projects() / "P", Projects() / "C", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  ASSERT_EQ(OnRoot({"convert", "upgrade", "C", "--host-version", "16", "--rule", "国标"}, counting), 0) << output_;
+  ASSERT_EQ(OnRoot({"convert", "upgrade", "C", "--host-version", "16", "--rule", "国标"}, counting), 0)
+      << output_;
   const int points = std::stoi(fixtures::ReadFile(count_file));
   ASSERT_GT(points, 2);
   fs::remove_all(Projects() / "C");
@@ -192,7 +199,8 @@ TEST_F(ConvertLinksTest, TheConversionsRefusalsStartWithTheProgramsName) {
   ShareProgramFolder();
   fs::permissions(Projects(), static_cast<fs::perms>(01777));
   MakeOldProject(Projects() / "R", kMember);
-  ASSERT_EQ(Run({"make-project", File("R.V16"), "--version", "V16", "--units", "2", "--items", "3"}), 0) << output_;
+  ASSERT_EQ(Run({"make-project", File("R.V16"), "--version", "V16", "--units", "2", "--items", "3"}), 0)
+      << output_;
   fs::permissions(File("R.V16"), static_cast<fs::perms>(0644));
   LinkOf(kMember, Projects() / "L", Projects() / "R");
   const std::string member = std::to_string(kMember);
@@ -202,7 +210,8 @@ TEST_F(ConvertLinksTest, TheConversionsRefusalsStartWithTheProgramsName) {
     std::string starts;
   };
   const std::vector<Refusal> refusals = {
-      {"upgrade of another user's project", {"convert", "upgrade", "R", "--host-version", "16", "--rule", "国标"},
+      {"upgrade of another user's project",
+       {"convert", "upgrade", "R", "--host-version", "16", "--rule", "国标"},
        "kdxml: this user may not write project R (owner " + member + ")"},
       {"import over another user's project",
        {"convert", "import", File("R.V16"), "--overwrite", "--host-version", "17", "--rule", "国标"},

@@ -73,7 +73,8 @@ TEST_F(TreeCopyTest, AnotherUsersLinkIsNeverFollowedNorTakenOver) {
   EXPECT_EQ(found->link, Tree() / "11" / "t");
   EXPECT_EQ(found->owner, kOtherUser);
   const platform::TreeCopy copied = Copy();
-  EXPECT_NE(copied.refusal.find((Tree() / "11" / "t").string() + " is a link of user nobody"), std::string::npos)
+  EXPECT_NE(copied.refusal.find((Tree() / "11" / "t").string() + " is a link of user nobody"),
+            std::string::npos)
       << copied.refusal;
   EXPECT_FALSE(fs::exists(Into() / "P" / "11" / "t"));
 }

@@ -93,7 +93,8 @@ void RunJob(HostOptions& options, const ConvertOptions& convert,
   if (!done && options.exit_code == 0) options.exit_code = 1;
 }
 
-void PrintList(const std::vector<conversion::ListedProject>& rows, const std::vector<std::string>& not_listed, bool json) {
+void PrintList(const std::vector<conversion::ListedProject>& rows, const std::vector<std::string>& not_listed,
+               bool json) {
   if (json) {
     auto text = [](const std::string& value) -> Json { return value.empty() ? Json(nullptr) : Json(value); };
     Json list = Json::array();
@@ -119,16 +120,19 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, const std::ve
 }
 
 // A --folder that is no folder would list as an empty one, and one reached through another user's link
-// would be read through it: refused (exit status 1), naming it or the link; true when refused. With --json the object says that nothing was listed.
+// would be read through it: refused (exit status 1), naming it or the link; true when refused. With --json
+// the object says that nothing was listed.
 bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
   if (convert.folder.empty()) return false;
   // A folder reached through another user's link is none this user lists: the link is named.
-  const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(platform::ResolvePath(convert.folder));
+  const std::optional<platform::RefusedLink> link =
+      platform::FirstRefusedLink(platform::ResolvePath(convert.folder));
   if (!link && platform::DirectoryExists(convert.folder)) return false;
-  RefuseCommand(options, (link ? link->Text() + ": a link another user made is never followed"
-                               : convert.folder + (platform::PathExists(convert.folder) ? " is no folder"
-                                                                                        : ": no such folder")) +
-                             "; --folder names the folder whose projects are listed");
+  RefuseCommand(options,
+                (link ? link->Text() + ": a link another user made is never followed"
+                      : convert.folder +
+                            (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder")) +
+                    "; --folder names the folder whose projects are listed");
   if (convert.json)
     WriteJson(std::cout,
               {{"rows", Json::array()}, {"messages", MessagesJson(ShownMessages())}, {"listed", false}});
@@ -199,13 +203,15 @@ bool RefuseTargetFolder(HostOptions& options, const ConvertOptions& convert) {
 // user's private project, whose 000.gc no listing can see, another user's link; or one whose reading
 // met a name the opener refuses, among `refused` as ListProjects gives them): refused naming them and
 // their owner, as the import names a number taken by such a project; true when refused.
-bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder, const std::vector<std::string>& names,
+bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder,
+                              const std::vector<std::string>& names,
                               const std::vector<std::string>& refused) {
   std::vector<std::string> unreadable;
   for (const std::string& name : names) {
     if (!platform::IsPlainName(name)) continue;
-    const auto met = std::find_if(refused.begin(), refused.end(),
-                                  [&name](const std::string& entry) { return entry.starts_with(name + " ("); });
+    const auto met = std::find_if(refused.begin(), refused.end(), [&name](const std::string& entry) {
+      return entry.starts_with(name + " (");
+    });
     if (met != refused.end()) {
       unreadable.push_back(*met);
       continue;
