@@ -247,8 +247,10 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
                                        : WithOwner(row.number, project));
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  // Each one passed over is a refusal of its upgrade, told as the job's refusals are.
   if (!outcome.passed_over.empty())
-    platform::ui::ShowMessage("passed over, this user may not upgrade them whole: " + JoinText(outcome.passed_over, ", "));
+    ShowJobError(request, ConversionRefusal("passed over, this user may not upgrade them whole: " +
+                                            JoinText(outcome.passed_over, ", ")));
   return true;
 }
 
