@@ -56,7 +56,8 @@ class ConvertLinksTest : public e2e::ProgramFolderUsersTest {
 };
 
 // B's listing and upgrades with A's links in 用户文件: LS to a project in a folder every user may read,
-// LA to one in A's own private folder.
+// LA to one in A's own private folder; and LR, the program folder owner's link (which B follows) into
+// A's private folder, where B may not enter.
 TEST_F(ConvertLinksTest, AnotherMembersLinkInTheProjectsFolderIsNamedAndTheRestListedAndUpgraded) {
   if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
   ShareProgramFolder();
@@ -68,10 +69,12 @@ TEST_F(ConvertLinksTest, AnotherMembersLinkInTheProjectsFolderIsNamedAndTheRestL
   fs::permissions(private_folder, static_cast<fs::perms>(0700));
   LinkOf(kMember, Projects() / "LS", open_folder / "LSP");
   LinkOf(kMember, Projects() / "LA", private_folder / "LAP");
+  LinkOf(::geteuid(), Projects() / "LR", private_folder / "LAP");
   const std::map<std::string, std::string> linked = Snapshot(open_folder / "LSP");
   const std::string member = std::to_string(kMember);
   const std::string ls = "LS (a link of user " + member + " (to " + (open_folder / "LSP").string() + ")";
   const std::string la = "LA (a link of user " + member;
+  const std::string lr = "LR (a link of user root into a folder this user may not enter)";
 
   EXPECT_EQ(RunAsOtherUser({"convert", "list", "--host-version", "16"}), 1) << output_;
   EXPECT_NE(output_.find(" OLDB "), std::string::npos) << output_;
@@ -79,12 +82,12 @@ TEST_F(ConvertLinksTest, AnotherMembersLinkInTheProjectsFolderIsNamedAndTheRestL
   const std::size_t note = output_.find("kdxml: not listed, this user may not read them: ");
   ASSERT_NE(note, std::string::npos) << output_;
   const std::string note_line = output_.substr(note, output_.find('\n', note) - note);
-  EXPECT_NE(note_line.find(la), std::string::npos) << output_;
-  EXPECT_NE(note_line.find(ls), std::string::npos) << output_;
+  for (const std::string& named : {la, lr, ls}) EXPECT_NE(note_line.find(named), std::string::npos) << named;
 
   EXPECT_EQ(RunAsOtherUser({"convert", "list", "--json", "--host-version", "16"}), 1) << output_;
   EXPECT_NE(output_.find("\"工程号\":\"OLDB\""), std::string::npos) << output_;
   EXPECT_NE(output_.find("\"not_listed\":[\"" + la), std::string::npos) << output_;
+  EXPECT_NE(output_.find(lr), std::string::npos) << output_;
   EXPECT_NE(output_.find(ls), std::string::npos) << output_;
 
   std::vector<std::string> by_name = {"convert", "upgrade", "OLDB"};
@@ -98,7 +101,7 @@ TEST_F(ConvertLinksTest, AnotherMembersLinkInTheProjectsFolderIsNamedAndTheRestL
   const std::size_t upgraded = output_.find("upgraded 1 project in ");
   ASSERT_NE(upgraded, std::string::npos) << output_;
   const std::string upgraded_line = output_.substr(upgraded, output_.find('\n', upgraded) - upgraded);
-  for (const std::string& named : {std::string(": OLDB2"), std::string("passed over"), la, ls})
+  for (const std::string& named : {std::string(": OLDB2"), std::string("passed over"), la, lr, ls})
     EXPECT_NE(upgraded_line.find(named), std::string::npos) << named << "\n" << output_;
   EXPECT_TRUE(Upgraded(Projects() / "OLDB2" / "12" / "000.GC")) << output_;
   EXPECT_TRUE(Snapshot(open_folder / "LSP") == linked);
