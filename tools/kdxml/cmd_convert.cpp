@@ -82,10 +82,11 @@ void RunJob(HostOptions& options, const ConvertOptions& convert,
   HostUi ui(batch, convert.json ? MessageOutput::kJson : MessageOutput::kText);
   LoadHostSettings(root);
   bool done = false;
-  conversion::ConversionRequest request = RequestFor(convert, root);
-  // A refusal of the job reads as every other command's: "kdxml: " and the text.
-  request.show_refusal = [&ui](std::string_view refusal) { ui.Refuse(refusal); };
+  conversion::ConversionRequest request;
   try {
+    request = RequestFor(convert, root);
+    // A refusal of the job reads as every other command's: "kdxml: " and the text.
+    request.show_refusal = [&ui](std::string_view refusal) { ui.Refuse(refusal); };
     done = job(request);
   } catch (const std::exception& e) {
     conversion::ShowJobError(request, e);
