@@ -15,11 +15,13 @@
 
 #include "common/files.h"
 #include "conversion/private_folder.h"
+#include "platform/entry_changes.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
+#include "platform/tree_copy.h"
 
 namespace conversion {
 
@@ -267,13 +269,11 @@ bool MoveEntries(const fs::path& source, const fs::path& target) {
       continue;
     }
     if (existing && IsRealFolder(entry)) {
-      fs::remove(*existing, ec);  // a file or link where the folder goes
-      if (ec) return false;
+      if (platform::RemoveEntry(*existing) != 0) return false;  // a file or link where the folder goes
       existing.reset();
     }
     // A file keeps the spelling of the name it replaces ("000.gc" stays "000.gc").
-    fs::rename(entry, existing ? *existing : target / entry.filename(), ec);
-    if (ec) return false;
+    if (platform::RenameEntry(entry, existing ? *existing : target / entry.filename()) != 0) return false;
   }
   return true;
 }
@@ -308,44 +308,29 @@ std::string FileNameOf(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-// Copies the folder from into to (made here) as it stands: folders with their permissions, files with
-// their bytes, permissions and dates, links as links (never followed). "" when all of it was copied,
-// else which file failed and why; a full disk names the folder `beside` (where the user sees the copy
-// made: the private folder's parent), whose disk is full.
-std::string CopyTree(const fs::path& from, const fs::path& to, const fs::path& beside) {
-  auto failure = [&to, &beside](const fs::path& path, int error) {
-    const int cause = platform::CopyFailureCause(error, to);
-    return "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(cause) +
-           (cause == ENOSPC ? "（文件夹 " + platform::ShownPath(platform::PathText(beside)) + " 所在的磁盘已满）"
-                            : std::string());
+// Copies the folder `from` as the new folder `name` of the private folder `into` (platform::CopyTreeInto:
+// folders, files with their permissions and dates; a link of this user's taken as what it leads to, so
+// that the copy holds no link another user could redirect, another user's link refused). Ok when all of
+// it was copied, else which entry failed and why; a full disk names the folder `beside` (where the user
+// sees the copy made: the private folder's parent), whose disk is full.
+UnpackOutcome CopyTree(const fs::path& from, const fs::path& into, const std::string& name,
+                       const fs::path& beside) {
+  auto failure = [&into, &beside](const fs::path& path, int error) {
+    const int cause = platform::CopyFailureCause(error, into);
+    return UnpackOutcome{
+        false,
+        "无法复制 " + platform::ShownPath(platform::PathText(path)) + "：" + SystemReasonText(cause) +
+            (cause == ENOSPC
+                 ? "（文件夹 " + platform::ShownPath(platform::PathText(beside)) + " 所在的磁盘已满）"
+                 : std::string()),
+        true};
   };
-  std::error_code ec;
-  const fs::file_status folder = fs::symlink_status(from, ec);
-  if (ec) return failure(from, ec.value());
-  fs::create_directory(to, ec);
-  if (ec) return failure(from, ec.value());
-  fs::directory_iterator it(from, ec), end;
-  if (ec) return failure(from, ec.value());
-  for (; it != end; it.increment(ec)) {
-    const fs::path source = it->path(), copy = to / source.filename();
-    const fs::file_status status = fs::symlink_status(source, ec);
-    if (ec) return failure(source, ec.value());
-    if (fs::is_symlink(status)) {
-      fs::copy_symlink(source, copy, ec);
-    } else if (fs::is_directory(status)) {
-      if (std::string inner = CopyTree(source, copy, beside); !inner.empty()) return inner;
-    } else if (fs::is_regular_file(status)) {
-      fs::copy_file(source, copy, ec);
-      if (!ec) fs::permissions(copy, status.permissions(), ec);
-      if (!ec) fs::last_write_time(copy, fs::last_write_time(source, ec), ec);
-    } else {
-      return "无法复制 " + platform::ShownPath(platform::PathText(source)) + "：不是普通文件或文件夹";
-    }
-    if (ec) return failure(source, ec.value());
-  }
-  if (ec) return failure(from, ec.value());
-  fs::permissions(to, folder.permissions(), ec);
-  return {};
+  const platform::Descriptor folder = platform::OpenFolderNoFollow(into);
+  if (!folder) return failure(into, errno);
+  const platform::TreeCopy copied = platform::CopyTreeInto(from, folder.get(), name);
+  if (!copied.refusal.empty()) return {false, copied.refusal};
+  if (!copied) return failure(copied.failed, copied.error);
+  return {true, {}};
 }
 
 }  // namespace
@@ -511,8 +496,8 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   std::error_code ec;
   if (over_copy) {
     unpacked /= ".unpacked";
-    if (!fs::create_directory(unpacked, ec))
-      return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
+    if (const int error = platform::MakeFolder(unpacked); error != 0)
+      return {false, "无法建立临时文件夹：" + SystemReasonText(error), true};
   }
 
   platform::RunResult unpack =
@@ -533,7 +518,10 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
     if (!FindEntry(project, required)) return refuse("压缩包中缺少 " + required);
   if (over_copy) {
     const fs::path copy = staging_->path() / target_.filename();
-    if (std::string failure = CopyTree(target_, copy, target_.parent_path()); !failure.empty()) return {false, failure, true};
+    if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()),
+                                        target_.parent_path());
+        !copied)
+      return copied;
     // The conflict lies in the copy of the target: it is told as the target's.
     if (std::string conflict = MoveConflict(project, copy); !conflict.empty())
       return refuse(TellAsOriginal(std::move(conflict), copy, target_));
@@ -558,7 +546,10 @@ UnpackOutcome StagedProject::CopyTarget() {
   if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
   if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path copy = staging_->path() / target_.filename();
-  if (std::string failure = CopyTree(target_, copy, target_.parent_path()); !failure.empty()) return {false, failure, true};
+  if (UnpackOutcome copied =
+          CopyTree(target_, staging_->path(), platform::PathText(target_.filename()), target_.parent_path());
+      !copied)
+    return copied;
   project_ = copy;
   return {true, {}};
 }
@@ -567,9 +558,8 @@ UnpackOutcome StagedProject::MakeEmpty() {
   if (target_.empty() || !target_.has_filename()) return {false, "目标文件夹无效"};
   if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path folder = staging_->path() / target_.filename();
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec))
-    return {false, "无法建立临时文件夹：" + SystemReasonText(ec.value()), true};
+  if (const int error = platform::MakeFolder(folder); error != 0)
+    return {false, "无法建立临时文件夹：" + SystemReasonText(error), true};
   project_ = folder;
   return {true, {}};
 }
@@ -594,27 +584,24 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
   if (fs::exists(existing) && !replace) return refuse("目标文件夹已存在");
   if (fs::is_directory(existing)) {
     // One step: the old project takes the private folder's place and goes with it.
-    if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) return replace_failed(errno);
+    if (const int exchanged = platform::RenameEntry(project_, target_, RENAME_EXCHANGE); exchanged != 0) {
+      if (exchanged != EINVAL && exchanged != ENOSYS) return replace_failed(exchanged);
       // A file system without the exchange: the old project is moved aside into the private folder
       // first, then the new one into its place.
       const fs::path aside = staging_->path() / ".replaced";
-      fs::rename(target_, aside, ec);
-      if (ec) return replace_failed(ec.value());
-      fs::rename(project_, target_, ec);
-      if (ec) {
-        const int error = ec.value();
-        fs::rename(aside, target_, ec);
+      if (const int error = platform::RenameEntry(target_, aside); error != 0) return replace_failed(error);
+      if (const int error = platform::RenameEntry(project_, target_); error != 0) {
+        (void)platform::RenameEntry(aside, target_);
         return replace_failed(error);
       }
     }
   } else if (!fs::exists(existing)) {
-    if (::renameat2(AT_FDCWD, project_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0)
-      return {false, "无法移动解压的文件到目标文件夹 " + shown_target + "：" + SystemReasonText(errno), true};
+    if (const int error = platform::RenameEntry(project_, target_, RENAME_NOREPLACE); error != 0)
+      return {false, "无法移动解压的文件到目标文件夹 " + shown_target + "：" + SystemReasonText(error), true};
   } else {
     return refuse("目标不是文件夹");
   }
-  // The private folder was made private (mkdtemp: drwx------); as a project folder it gets the
+  // The private folder was made private (the owner's only: drwx------); as a project folder it gets the
   // permissions any folder made here gets, the set-group-ID bit of a shared group's folder included.
   platform::GiveMadeFolderMode(target_);
   project_.clear();

@@ -82,7 +82,7 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // Another user's folder or link at the project's name would keep the project in their hands, or take
   // it where the link leads: refused, naming it and its owner.
   if (const std::string taken = OtherUsersNewProjectName(platform::ResolvePath(target)); !taken.empty())
-    throw ConversionError(taken + std::string(kNewProjectNameRefused));
+    throw ConversionRefusal(taken + std::string(kNewProjectNameRefused));
   // An existing project is held while it is replaced: a command at work on it is waited for (then
   // refused by name), and none reads it meanwhile. A missing one is made in a private folder and put in
   // place only where nothing has appeared meanwhile.
@@ -100,7 +100,7 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // replaces it.
   if (replace)
     if (const std::optional<std::string> refusal = ProjectChangesRefusal(target_path, ProjectReplacedWhole(target_path)))
-      throw ConversionError(*refusal);
+      throw ConversionRefusal(*refusal);
   // Unpacked and converted beside the target, then put in its place whole (an existing project goes
   // only then).
   StagedProject staged(target);
@@ -127,7 +127,7 @@ ConversionOutcome ImportProjectArchive(const ConversionRequest& request) {
     Import(request, outcome);
   } catch (const std::exception& error) {
     outcome.error = error.what();
-    platform::ui::ShowMessage(outcome.error);
+    ShowJobError(request, error);
     return outcome;
   }
   if (outcome.cancelled) return outcome;

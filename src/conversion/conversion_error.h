@@ -10,4 +10,11 @@ class ConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What keeps this user from the job before it changes anything: another user's project or name in the
+// way, told in the host's words (ConversionRequest::show_refusal shows it).
+class ConversionRefusal : public ConversionError {
+ public:
+  using ConversionError::ConversionError;
+};
+
 }  // namespace conversion

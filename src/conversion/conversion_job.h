@@ -53,6 +53,11 @@ struct ConversionRequest {
   // Whether a project of the same name already in the target folder is replaced (asked only then).
   std::function<bool(std::string_view name, std::string_view folder)> replace_existing;
 
+  // Shows a refusal of the job before its first change for this user's rights or another user's name in
+  // the way (a ConversionRefusal, an entry the opener refuses): the host tells it as its own refusals;
+  // empty, it is shown as a message.
+  std::function<void(std::string_view refusal)> show_refusal;
+
   QuantityRuleChoice choose_rule;
   // Moves a progress bar through the rows of each unit table upgraded: (position, total); may be empty.
   std::function<void(int position, int total)> unit_progress;
@@ -85,14 +90,22 @@ struct ConversionOutcome {
 
 // The projects (folders with 000.gc, whose [工程档案] 工程号 is set to the folder's name) and the
 // archives of the host's version in request.projects_folder, newest first; archives are read unpacked
-// in a private scratch folder.
-std::vector<ListedProject> ListProjects(const ConversionRequest& request);
+// in a private scratch folder. An entry this user may not read (UnreadableProjectFolders) is no row;
+// neither is one whose reading met a name the opener refuses (another user's link or FIFO in it): each
+// of those is added to `refused`, when given, as "NAME (the refusal)", and the other entries are listed
+// all the same.
+std::vector<ListedProject> ListProjects(const ConversionRequest& request,
+                                        std::vector<std::string>* refused = nullptr);
 
-// The folders of `folder` this user may not read (another user's private project, whose 000.gc no
-// listing can see), each as "NAME (owner USER)", in name order: no list shows them, and no upgrade can
-// reach them. Folders of other commands at work (".kdxml-…") are none of them.
+// The entries of `folder` this user may not read (another user's private project, whose 000.gc no
+// listing can see; another user's link, never followed; a link into a folder this user may not enter),
+// each as "NAME (why)", why being "owner USER" for a folder, in name order: no list shows them, and no
+// upgrade can reach them. Folders of other commands at work (".kdxml-…") are none of them.
 std::vector<std::string> UnreadableProjectFolders(const std::string& folder);
-// Whether `entry` is a folder (not a link) this user may not read or enter.
+// Why this user may not read `entry` as a project, as UnreadableProjectFolders gives it; nullopt when
+// it may (or when nothing is there).
+std::optional<std::string> UnreadableEntryReason(const std::filesystem::path& entry);
+// Whether `entry` is one UnreadableEntryReason names.
 bool IsUnreadableFolder(const std::filesystem::path& entry);
 
 // Upgrades the chosen rows of request.rows where they lie: a folder's units are upgraded (a V16 host,
@@ -118,6 +131,10 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request);
 // when agreed and when this user may remove it whole (ProjectChangesRefusal), checked before the
 // unpack. Shows what refused it or "导入成功".
 ConversionOutcome ImportProjectArchive(const ConversionRequest& request);
+
+// Shows the message of what ended a job: a refusal (ConversionRefusal, platform::OpenRefused) through
+// request.show_refusal when set, anything else as a message.
+void ShowJobError(const ConversionRequest& request, const std::exception& error);
 
 // The rule picked in the quantity-decimals dialog (TFormGcl), `preset` preselected; nullopt when
 // cancelled.

@@ -1,10 +1,12 @@
 #include "conversion/private_folder.h"
 
-#include <stdlib.h>
-
+#include <cerrno>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "conversion/archive.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 
@@ -19,15 +21,35 @@ namespace {
 void RemoveWhileInUse(const std::filesystem::path& folder) {
   std::filesystem::path removed = folder;
   removed += "-removed";
-  std::error_code ec;
-  std::filesystem::rename(folder, removed, ec);
+  const int renamed = platform::RenameEntry(folder, removed);
   const auto there = [](const std::filesystem::path& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
   };
   // Not renamed (another walker did, or the rename was refused): removed where it is.
-  const std::filesystem::path& going = ec && there(folder) ? folder : removed;
+  const std::filesystem::path& going = renamed != 0 && there(folder) ? folder : removed;
   for (int walk = 0; walk < 8 && there(going); ++walk) DeleteFolder(going.string(), true);
+}
+
+// Makes the new folder "<stem>-XXXXXX" in `folder`, the X a random part drawn anew while the name is
+// taken, the owner's only: its path, or empty with errno.
+std::filesystem::path MakeOwnFolder(const std::filesystem::path& folder, const std::string& stem) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int draw = 0; draw < 100; ++draw) {
+    std::string name = stem + "-";
+    for (int n = 0; n < 6; ++n) name += kLetters[letter(random)];
+    const std::filesystem::path made = folder / name;
+    const int error = platform::MakeFolder(made, 0700);
+    if (error == 0) return made;
+    if (error != EEXIST) {
+      errno = error;
+      return {};
+    }
+  }
+  errno = EEXIST;
+  return {};
 }
 
 }  // namespace
@@ -37,11 +59,10 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   std::filesystem::path folder = parent.empty() ? std::filesystem::temp_directory_path(ec) : parent;
   if (ec) return;
   platform::RemoveStoppedProcessEntries(folder, prefix);
-  std::string pattern = (folder / (platform::ProcessTag(prefix) + "-XXXXXX")).string();
   // No stop between the folder's making and the registration of its removal.
   const platform::StopsHeld held;
-  if (!mkdtemp(pattern.data())) return;
-  path_ = pattern;
+  path_ = MakeOwnFolder(folder, platform::ProcessTag(prefix));
+  if (path_.empty()) return;
   remove_on_stop_.emplace([path = path_] { RemoveWhileInUse(path); });
 }
 

@@ -22,8 +22,10 @@
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
+#include "platform/tree_copy.h"
 #include "platform/ui.h"
 
 namespace conversion {
@@ -202,15 +204,25 @@ std::filesystem::path RowProject(const ConversionRequest& request, const std::st
 }
 
 // What the upgrade of a row changes: a folder replaced whole by its upgraded copy; an archive removed
-// once its project has replaced the folder of its name, when there is one.
+// once its project has replaced the folder of its name, when there is one. The project is upgraded in a
+// copy, which reads all it holds: another user's link in it, which the copy never follows, is a read
+// refused.
 std::vector<platform::PlannedChange> RowChanges(const ConversionRequest& request, const std::string& name) {
   const std::filesystem::path project = RowProject(request, name);
-  if (!IsArchiveName(name)) return ProjectReplacedWhole(project);
+  std::vector<platform::PlannedChange> copied;
+  if (const std::optional<platform::RefusedLink> refused = platform::FirstRefusedLinkIn(project))
+    copied.push_back({platform::Change::kReadFile, refused->link});
+  if (!IsArchiveName(name)) {
+    std::vector<platform::PlannedChange> changes = ProjectReplacedWhole(project);
+    changes.insert(changes.end(), copied.begin(), copied.end());
+    return changes;
+  }
   std::vector<platform::PlannedChange> changes{
       {platform::Change::kReplaceEntry, platform::ResolvePath(request.projects_folder + "\\" + name)}};
   std::error_code error;
   if (platform::IsPlainName(ArchiveBase(name)) && std::filesystem::exists(std::filesystem::symlink_status(project, error)))
     for (const platform::PlannedChange& change : ProjectReplacedWhole(project)) changes.push_back(change);
+  changes.insert(changes.end(), copied.begin(), copied.end());
   return changes;
 }
 
@@ -226,15 +238,19 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
     if (!refusal) continue;
     if (!request.pass_over_unchangeable) {
       outcome.error = *refusal;
-      platform::ui::ShowMessage(outcome.error);
+      ShowJobError(request, ConversionRefusal(outcome.error));
       return false;
     }
     passed.insert(row.number);
-    outcome.passed_over.push_back(WithOwner(row.number, project));
+    const std::optional<platform::RefusedLink> link = platform::FirstRefusedLinkIn(project);
+    outcome.passed_over.push_back(link ? row.number + " (" + link->Text() + ")"
+                                       : WithOwner(row.number, project));
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  // Each one passed over is a refusal of its upgrade, told as the job's refusals are.
   if (!outcome.passed_over.empty())
-    platform::ui::ShowMessage("passed over, this user may not upgrade them whole: " + JoinText(outcome.passed_over, ", "));
+    ShowJobError(request, ConversionRefusal("passed over, this user may not upgrade them whole: " +
+                                            JoinText(outcome.passed_over, ", ")));
   return true;
 }
 
@@ -281,6 +297,13 @@ ConversionOutcome Refused(ConversionOutcome& outcome, std::string refusal) {
 
 }  // namespace
 
+void ShowJobError(const ConversionRequest& request, const std::exception& error) {
+  const bool refusal = dynamic_cast<const ConversionRefusal*>(&error) != nullptr ||
+                       dynamic_cast<const platform::OpenRefused*>(&error) != nullptr;
+  if (refusal && request.show_refusal) return request.show_refusal(error.what());
+  platform::ui::ShowMessage(error.what());
+}
+
 ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   ConversionOutcome outcome;
   for (const ListedProject& project : request.rows)
@@ -301,7 +324,7 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
     return Refused(outcome, unavailable.what());
   } catch (const std::exception& error) {
     outcome.error = error.what();
-    platform::ui::ShowMessage(outcome.error);
+    ShowJobError(request, error);
     return outcome;
   }
   platform::ui::ShowMessage("升级完成！");

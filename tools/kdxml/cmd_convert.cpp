@@ -23,6 +23,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
@@ -81,16 +82,20 @@ void RunJob(HostOptions& options, const ConvertOptions& convert,
   HostUi ui(batch, convert.json ? MessageOutput::kJson : MessageOutput::kText);
   LoadHostSettings(root);
   bool done = false;
+  conversion::ConversionRequest request;
   try {
-    conversion::ConversionRequest request = RequestFor(convert, root);
+    request = RequestFor(convert, root);
+    // A refusal of the job reads as every other command's: "kdxml: " and the text.
+    request.show_refusal = [&ui](std::string_view refusal) { ui.Refuse(refusal); };
     done = job(request);
   } catch (const std::exception& e) {
-    platform::ui::ShowMessage(e.what());
+    conversion::ShowJobError(request, e);
   }
   if (!done && options.exit_code == 0) options.exit_code = 1;
 }
 
-void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
+void PrintList(const std::vector<conversion::ListedProject>& rows, const std::vector<std::string>& not_listed,
+               bool json) {
   if (json) {
     auto text = [](const std::string& value) -> Json { return value.empty() ? Json(nullptr) : Json(value); };
     Json list = Json::array();
@@ -100,7 +105,10 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
                       {"类型", text(row.rule)},
                       {"选择", row.chosen},
                       {"日期时间", text(row.stamp)}});
-    WriteJson(std::cout, {{"rows", list}, {"messages", MessagesJson(ShownMessages())}, {"listed", true}});
+    Json object = {{"rows", list}, {"messages", MessagesJson(ShownMessages())}, {"listed", true}};
+    // The entries this user may not read, named as the "not listed" line names them.
+    if (!not_listed.empty()) object["not_listed"] = not_listed;
+    WriteJson(std::cout, object);
     return;
   }
   std::vector<std::vector<TextCell>> cells;
@@ -112,13 +120,20 @@ void PrintList(const std::vector<conversion::ListedProject>& rows, bool json) {
   PrintTextTable(std::cout, {"选择", "文件名", "工程名称", "类型", "日期时间"}, cells, StdoutShowsStyles());
 }
 
-// A --folder that is no folder would list as an empty one: refused (exit status 1), naming it; true when
-// refused. With --json the object says that nothing was listed.
+// A --folder that is no folder would list as an empty one, and one reached through another user's link
+// would be read through it: refused (exit status 1), naming it or the link; true when refused. With --json
+// the object says that nothing was listed.
 bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
-  if (convert.folder.empty() || platform::DirectoryExists(convert.folder)) return false;
-  RefuseCommand(options, convert.folder +
-                             (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder") +
-                             "; --folder names the folder whose projects are listed");
+  if (convert.folder.empty()) return false;
+  // A folder reached through another user's link is none this user lists: the link is named.
+  const std::optional<platform::RefusedLink> link =
+      platform::FirstRefusedLink(platform::ResolvePath(convert.folder));
+  if (!link && platform::DirectoryExists(convert.folder)) return false;
+  RefuseCommand(options,
+                (link ? link->Text() + ": a link another user made is never followed"
+                      : convert.folder +
+                            (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder")) +
+                    "; --folder names the folder whose projects are listed");
   if (convert.json)
     WriteJson(std::cout,
               {{"rows", Json::array()}, {"messages", MessagesJson(ShownMessages())}, {"listed", false}});
@@ -186,14 +201,25 @@ bool RefuseTargetFolder(HostOptions& options, const ConvertOptions& convert) {
 }
 
 // Among the names not listed in `folder`, those that are there but this user may not read (another
-// user's private project, whose 000.gc no listing can see): refused naming them and their owner, as the
-// import names a number taken by such a project; true when refused.
-bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder, const std::vector<std::string>& names) {
+// user's private project, whose 000.gc no listing can see, another user's link; or one whose reading
+// met a name the opener refuses, among `refused` as ListProjects gives them): refused naming them and
+// their owner, as the import names a number taken by such a project; true when refused.
+bool RefuseUnreadableProjects(HostOptions& options, const std::string& folder,
+                              const std::vector<std::string>& names,
+                              const std::vector<std::string>& refused) {
   std::vector<std::string> unreadable;
   for (const std::string& name : names) {
     if (!platform::IsPlainName(name)) continue;
+    const auto met = std::find_if(refused.begin(), refused.end(), [&name](const std::string& entry) {
+      return entry.starts_with(name + " (");
+    });
+    if (met != refused.end()) {
+      unreadable.push_back(*met);
+      continue;
+    }
     const std::filesystem::path entry = platform::ResolvePath(folder + "/" + name);
-    if (conversion::IsUnreadableFolder(entry)) unreadable.push_back(WithOwner(platform::PathText(entry), entry));
+    if (const std::optional<std::string> why = conversion::UnreadableEntryReason(entry))
+      unreadable.push_back(platform::PathText(entry) + " (" + *why + ")");
   }
   if (unreadable.empty()) return false;
   RefuseCommand(options, (unreadable.size() == 1 ? "project " : "projects ") + JoinText(unreadable, ", ") +
@@ -234,13 +260,15 @@ std::string PassedOverText(const std::vector<std::string>& passed_over) {
 // anything runs; afterwards the projects upgraded are named, and when the upgrade stopped at one,
 // those it upgraded before it and those it left alone.
 bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::ConversionRequest& request) {
-  request.rows = conversion::ListProjects(request);
+  // What the listing could not read stops only an upgrade that names it; --all names it as passed over.
+  std::vector<std::string> refused;
+  request.rows = conversion::ListProjects(request, &refused);
   std::vector<std::string> unknown;
   for (const std::string& name : convert.names)
     if (std::none_of(request.rows.begin(), request.rows.end(),
                      [&](const conversion::ListedProject& row) { return row.number == name; }))
       unknown.push_back(name);
-  if (RefuseUnreadableProjects(options, request.projects_folder, unknown)) return false;
+  if (RefuseUnreadableProjects(options, request.projects_folder, unknown, refused)) return false;
   if (!unknown.empty()) {
     RefuseCommand(options, "no project " + JoinText(unknown, ", ") + " in " + request.projects_folder +
                                " to upgrade (convert list shows what is there)");
@@ -256,7 +284,8 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     (void)!::write(STDERR_FILENO, note.data(), note.size());
   };
 
-  const conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
+  conversion::ConversionOutcome outcome = conversion::UpgradeProjects(request);
+  if (convert.all) outcome.passed_over.insert(outcome.passed_over.end(), refused.begin(), refused.end());
   const std::string passed_over = PassedOverText(outcome.passed_over);
   if (outcome.ran) {
     // Only what was upgraded is named so; a project left alone (its message was shown) is noted apart.
@@ -318,11 +347,13 @@ void AddConvertCommand(CLI::App& app, HostOptions& options) {
   list->callback([&options, convert] {
     if (RefuseMissingFolder(options, *convert)) return;
     RunJob(options, *convert, [&](conversion::ConversionRequest& request) {
-      // The folders this user may not read cannot be listed: named, and the list is not whole.
-      const std::vector<std::string> unreadable = conversion::UnreadableProjectFolders(request.projects_folder);
+      // The entries this user may not read cannot be listed: named, and the list is not whole; every
+      // other entry is listed.
+      std::vector<std::string> unreadable = conversion::UnreadableProjectFolders(request.projects_folder);
+      const std::vector<conversion::ListedProject> rows = conversion::ListProjects(request, &unreadable);
       if (!unreadable.empty())
         Note("not listed, this user may not read them: " + JoinText(unreadable, ", "));
-      PrintList(conversion::ListProjects(request), convert->json);
+      PrintList(rows, unreadable, convert->json);
       return unreadable.empty();
     });
   });

@@ -1,0 +1,41 @@
+// A folder copied with all it holds into a folder of this process's own (a private folder where a
+// project is built before it takes the folder's place). The copy is made through descriptors: each
+// folder of the copy is made in the one before it as opened (mkdirat, openat), never by a path looked up
+// again, and the tree copied is read through the descriptors of its folders, opened without following
+// a link. A link in the tree is never taken over as it stands: a link of this user's (or root's, or the
+// program folder owner's: the links the opener follows) is copied as what it leads to, so the copy holds
+// the content and no link that another user could redirect; another user's link is refused, naming it,
+// its owner and where it points, and nothing it leads to is read.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/name_opener.h"
+
+namespace platform {
+
+// How a copy ended: done, or the entry it stopped at and why.
+struct TreeCopy {
+  int error = 0;                 // errno of the step that failed (0: none)
+  std::filesystem::path failed;  // the entry of the tree copied whose copy failed or was refused
+  std::string refusal;           // why that entry is never copied (another user's link, a FIFO, ...)
+  explicit operator bool() const { return error == 0 && refusal.empty(); }
+};
+
+// Copies the folder `from` (walked by the opener; another user's link on the way refused) as the new
+// folder `name` of the open folder `into`. Folders keep their modes, files their bytes, modes and
+// access and modification times. A link inside that the opener follows is copied as what it leads to
+// (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a
+// loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
+// FIFO, a socket or a device stops the copy (refusal); so does a link that leads back to a folder the copy is
+// in (ELOOP). What was copied before a failure stays in `into`, for its owner to remove. Never throws.
+TreeCopy CopyTreeInto(const std::filesystem::path& from, int into, const std::string& name);
+
+// The first link of another user in the tree `folder`, walked in name order as CopyTreeInto walks it
+// (the links it follows walked through), or at `folder` and on the way to it; nullopt when there is none.
+// Never throws.
+std::optional<RefusedLink> FirstRefusedLinkIn(const std::filesystem::path& folder);
+
+}  // namespace platform
