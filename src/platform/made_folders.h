@@ -21,7 +21,9 @@ class MadeFolders {
   // Makes `folder` with every missing parent, as far as it can: a folder that cannot be made shows
   // when the job uses it; what was made is taken back as above all the same.
   // Only folders that were not there are made and taken back: a link, also one that leads nowhere, is
-  // never taken for a missing folder, nor removed.
+  // never taken for a missing folder, nor removed. Each is made through the folder before it as the
+  // opener walked to it (platform::MakeFolders): a link of another user anywhere on the way throws
+  // OpenRefused before any folder is made.
   explicit MadeFolders(const std::filesystem::path& folder);
   ~MadeFolders();
   // Why `folder` could not be made (the error of its making); none when it was there or was made.
