@@ -95,13 +95,10 @@ std::optional<std::string> RemoveMark(const std::filesystem::path& project_folde
   const std::filesystem::path marker = project_folder / std::string(kImportMarkerFile);
   std::string reason;
   try {
-    // Through the folder the opener walked to: a link another user put on the way leads nowhere.
-    const int error = platform::RemoveEntry(marker);
-    if (error == 0 || error == ENOENT) {
-      platform::RemoveFileDurably(marker);  // gone already: the folder synced
-      return std::nullopt;
-    }
-    reason = std::generic_category().message(error);
+    // Through the folder the opener walked to (a link another user put on the way leads nowhere); the
+    // removal reaches the disk. Only a file: a folder put at the mark's name is no mark to take away.
+    if (platform::RemoveFileDurably(marker)) return std::nullopt;
+    reason = std::generic_category().message(errno);
   } catch (const platform::OpenRefused& refused) {
     reason = refused.what();
   }
@@ -152,7 +149,7 @@ void RemoveUntakenTarget(std::uint64_t id) {
   const std::filesystem::path& folder = target->second.folder;
   if (!HoldsOnlyOwnMark(folder)) return;
   try {
-    if (platform::RemoveEntry(folder / std::string(kImportMarkerFile)) == 0) platform::RemoveEmptyFolder(folder);
+    if (platform::RemoveFileDurably(folder / std::string(kImportMarkerFile))) platform::RemoveEmptyFolder(folder);
   } catch (const platform::OpenRefused&) {
     // A link another user put on the way since: nothing is removed through it.
   }
