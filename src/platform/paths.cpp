@@ -123,7 +123,9 @@ unsigned UsualFolderMode() {
 }
 
 bool MakeDirectory(std::string_view path) {
-  const fs::path resolved = ResolvePath(path);
+  fs::path resolved = ResolvePath(path);
+  // A trailing separator names the same folder.
+  while (resolved.has_relative_path() && !resolved.has_filename()) resolved = resolved.parent_path();
   int error = 0;
   try {
     error = MakeFolder(resolved);
