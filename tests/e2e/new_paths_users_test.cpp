@@ -50,6 +50,7 @@ TEST_F(NewPathsTest, NothingIsMadeThroughAnotherUsersLinkOnTheWay) {
   const fs::path link = Out() / "BX";
   fs::create_symlink(Home(), link);
   ASSERT_EQ(::lchown(link.c_str(), kUserB, kGroup), 0);
+  ASSERT_EQ(Run({"make-project", File("R.V17"), "--version", "V17", "--units", "1", "--items", "3"}), 0) << output_;
   const auto project_before = e2e::Snapshot(Projects() / "GP");
 
   const std::string through = link.string();
@@ -59,9 +60,12 @@ TEST_F(NewPathsTest, NothingIsMadeThroughAnotherUsersLinkOnTheWay) {
       {"export", "GP", through + "/x.gxtb", "--kind", "control-price", "--continue"},
       {"export", "GP", through + "/sub/x.gxtb", "--kind", "control-price", "--continue"},
       {"pack-project", "GP", through + "/sub/x.V17"},
+      {"make-project", through + "/NEWP", "--version", "V17", "--units", "1", "--items", "3"},
+      {"make-project", through + "/sub/NEWP", "--version", "V17", "--units", "1", "--items", "3"},
+      {"convert", "import", File("R.V17"), "--target", through + "/sub", "--host-version", "17", "--rule", "国标"},
   };
   for (const std::vector<std::string>& command : commands) {
-    SCOPED_TRACE(command[0] + " " + command[2]);
+    SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
     EXPECT_EQ(AsA(command), 1) << output_;
     EXPECT_NE(output_.find(through), std::string::npos) << output_;
     EXPECT_TRUE(fs::is_empty(Home())) << "made where B's link leads";
