@@ -117,7 +117,8 @@ struct Found {
 // - the C library's and the kernel's calls that change by path (unlink, rename, mkdir, rmdir, chmod,
 //   chown, lchown, link, symlink, truncate, remove with one argument, open or creat to write), and the
 //   *at calls given AT_FDCWD;
-// - a file opened to write by name: std::ofstream, fopen with a mode that writes.
+// - a file opened to write by name: std::ofstream, std::fstream opened to write, fopen with a mode that
+//   writes.
 // A method of that name (x.rename(), p->remove()) and std::remove over a range are no such call.
 std::vector<Found> ChangesByPath(const std::string& text) {
   static const std::regex filesystem_call(
@@ -127,7 +128,8 @@ std::vector<Found> ChangesByPath(const std::string& text) {
   static const std::regex c_call(
       R"([^\w.>:](?:std::|::)?(unlink|rename|mkdir|rmdir|chmod|chown|lchown|link|symlink|truncate|remove|open|)"
       R"(creat|fopen|renameat|renameat2|unlinkat|mkdirat|linkat|symlinkat|fchmodat|fchownat|utimensat|openat)\s*\()");
-  static const std::regex out_stream(R"([^\w](?:std::)?(ofstream)\b)");
+  static const std::regex out_stream(R"([^\w](?:std::)?(ofstream|fstream)\b)");
+  static const std::regex out_mode(R"(\bios(_base)?::(out|app|trunc)\b)");
   static const std::regex error_argument(R"(^\s*(\w*(ec|error|err|ignored)\w*)\s*$)");
   static const std::regex current_folder(R"(\bAT_FDCWD\b)");
   static const std::regex writes(R"(\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)");
@@ -199,7 +201,10 @@ std::vector<Found> ChangesByPath(const std::string& text) {
        ++it) {
     const std::size_t at = static_cast<std::size_t>(it->position(1));
     const std::size_t end = std::min(source.bare.find(';', at), source.bare.find('\n', at));
-    found.push_back({line_of(at), Trimmed(source.code.substr(at, end - at))});
+    const std::string statement = source.code.substr(at, end - at);
+    // An fstream writes only when opened to: "std::fstream f(path, std::ios::in | std::ios::out)".
+    if (statement.starts_with("fstream") && !std::regex_search(statement, out_mode)) continue;
+    found.push_back({line_of(at), Trimmed(statement)});
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.line < b.line; });
   return found;
@@ -231,8 +236,9 @@ TEST(ChangesByPath, FindsEveryFormAndNoLookAlike) {
        "::openat(AT_FDCWD, p, O_WRONLY | O_CREAT, 0666);\n",
        {1, 3, 5, 7}},
       {"std::ofstream out(path);\nstd::FILE* f = std::fopen(p, \"wb\");\nstd::fopen(p, \"rb\");\n"
-       "::open(p, O_RDONLY);\n::open(p, O_WRONLY | O_TRUNC);\n",
-       {1, 2, 5}},
+       "::open(p, O_RDONLY);\n::open(p, O_WRONLY | O_TRUNC);\nstd::fstream in(p, std::ios::in);\n"
+       "std::fstream both(p, std::ios::in | std::ios::out);\n",
+       {1, 2, 5, 7}},
       // Look-alikes: methods, algorithms, other namespaces' functions, declarations, comments and texts.
       {"names.erase(std::remove(names.begin(), names.end(), x), names.end());\nconnection.open(file);\n"
        "summary->rename(a, b);\nplatform::RemoveEntry(p);\nint rename(const char* a, const char* b);\n"
