@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/crash_points.h"
-#include "platform/entry_changes.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/entry_changes.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/stop_cleanup.h"

@@ -51,7 +51,8 @@ struct FoldersMadeFor {
 // and calls `use`, which puts something in it and gives 0, or the errno of its failure. Another command
 // that made the same folders takes them back, empty, when it ends: when that falls between this making
 // and the use (`use` fails with ENOENT and `folder` is gone) or inside the making (ENOENT), the folders
-// are made again and `use` called again, a few times at most (kMadeFolderTurns).
+// are made again and `use` called again, a few times at most (kMadeFolderTurns). OpenRefused, before
+// anything is made, for a link of another user on the way (as MadeFolders).
 FoldersMadeFor MakeFoldersFor(std::list<MadeFolders>& made, const std::filesystem::path& folder,
                               const std::function<int()>& use);
 

@@ -62,7 +62,6 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
                        platform::SystemReasonText(error));
   }
   const fs::path partial = beside.path() / target.filename();
-  std::error_code ec;
 
   std::vector<std::string> arguments = {"a", "-t7z", "-bd", "-y"};
   if (options.password) arguments.insert(arguments.end(), {"-p", "-mhe=on"});
