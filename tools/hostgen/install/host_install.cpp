@@ -108,17 +108,24 @@ void InstallHost(const std::filesystem::path& given_root) {
   MakeFolder(parent);
   const std::string prefix = "." + root.filename().string() + ".kdxml-init";
   platform::RemoveStoppedProcessEntries(parent, prefix);
-  std::string pattern = platform::PathText(parent / (platform::ProcessTag(prefix) + "-XXXXXX"));
   std::filesystem::path staging;
   std::optional<platform::StopCleanup> remove_on_stop;
   {
     // No stop between the folder's making and the registration of its removal.
     const platform::StopsHeld held;
-    if (!mkdtemp(pattern.data())) {
+    // Made in the parent as the opener walked to it (mkdtemp through the descriptor's own name).
+    platform::Descriptor at;
+    try {
+      at = platform::OpenFolder(parent);
+    } catch (const platform::OpenRefused& refused) {
+      throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + refused.what());
+    }
+    std::string pattern = "/proc/self/fd/" + std::to_string(at.get()) + "/" + platform::ProcessTag(prefix) + "-XXXXXX";
+    if (!at || !mkdtemp(pattern.data())) {
       const int error = errno;
       throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + std::strerror(error));
     }
-    staging = pattern;
+    staging = parent / std::filesystem::path(pattern).filename();
     remove_on_stop.emplace([staging] { RemoveFolder(staging); });
   }
   try {
