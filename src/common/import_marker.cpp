@@ -13,9 +13,11 @@
 #include <utility>
 
 #include "common/text_helpers.h"
+#include "platform/entry_changes.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/made_folders.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
@@ -91,13 +93,16 @@ std::filesystem::path HeldPath(std::string_view project_folder) {
 // Removes the mark; the text of the error when it stays.
 std::optional<std::string> RemoveMark(const std::filesystem::path& project_folder) {
   const std::filesystem::path marker = project_folder / std::string(kImportMarkerFile);
-  std::error_code error;
-  std::filesystem::remove(marker, error);
-  if (!error) {
-    platform::RemoveFileDurably(marker);  // gone already: the folder synced
-    return std::nullopt;
+  std::string reason;
+  try {
+    // Through the folder the opener walked to (a link another user put on the way leads nowhere); the
+    // removal reaches the disk. Only a file: a folder put at the mark's name is no mark to take away.
+    if (platform::RemoveFileDurably(marker)) return std::nullopt;
+    reason = std::generic_category().message(errno);
+  } catch (const platform::OpenRefused& refused) {
+    reason = refused.what();
   }
-  return "无法删除文件 " + platform::ShownPath(platform::PathText(marker)) + "（" + error.message() +
+  return "无法删除文件 " + platform::ShownPath(platform::PathText(marker)) + "（" + reason +
          "），工程仍标记为未完成。";
 }
 
@@ -143,9 +148,11 @@ void RemoveUntakenTarget(std::uint64_t id) {
   if (target == HeldTargets().end() || target->second.taken) return;
   const std::filesystem::path& folder = target->second.folder;
   if (!HoldsOnlyOwnMark(folder)) return;
-  std::error_code ignored;
-  std::filesystem::remove(folder / std::string(kImportMarkerFile), ignored);
-  std::filesystem::remove(folder, ignored);
+  try {
+    if (platform::RemoveFileDurably(folder / std::string(kImportMarkerFile))) platform::RemoveEmptyFolder(folder);
+  } catch (const platform::OpenRefused&) {
+    // A link another user put on the way since: nothing is removed through it.
+  }
 }
 
 // The last component of a folder path text: the project's number.
@@ -265,6 +272,12 @@ bool RecalculationMayFinish(std::string_view project_folder) {
 ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
                                    const std::function<void(std::string_view)>& waiting)
     : folder_(HeldPath(platform::PathText(folder))) {
+  // The whole way to a new project's folder is looked at before anything is made on it: a link another
+  // user put at any folder on the way would lead the folder, its mark and the folders made above it
+  // wherever the link points.
+  if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(folder))
+    throw platform::OpenRefused(link->Text() + ": a link another user made is never followed; the project's "
+                                               "folder is not made through it");
   static std::uint64_t next_id = 0;
   std::uint64_t id = 0;
   {

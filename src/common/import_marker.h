@@ -103,7 +103,8 @@ class HoldImportMarks {
 // above it are made and taken back as platform::MadeFolders does (a link is never one of them); when
 // another command takes them back between their making and the folder's, they are made again (a few
 // times at most). LockBusyError / LockUnavailableError when the folder cannot be held (a link to
-// nothing at its path: error_number() EEXIST).
+// nothing at its path: error_number() EEXIST); platform::OpenRefused, before anything is made, when a
+// link of another user stands anywhere on the way to the folder.
 class ImportTargetHold {
  public:
   // Holds nothing.

@@ -15,6 +15,7 @@
 
 #include "common/ini.h"
 #include "platform/change_rights.h"
+#include "platform/entry_group.h"
 #include "platform/file_lock.h"
 #include "platform/ini.h"
 #include "platform/lock_notes.h"
@@ -84,8 +85,12 @@ platform::FileLock HandOffLock(const fs::path& path, const std::string& file) {
 // the old one reads the new one; where this user may not give it that group, it keeps its own.
 void KeepGroup(const fs::path& replaced, const fs::path& written) {
   struct stat status {};
-  if (::lstat(replaced.c_str(), &status) == 0)
-    (void)::fchownat(AT_FDCWD, written.c_str(), static_cast<uid_t>(-1), status.st_gid, AT_SYMLINK_NOFOLLOW);
+  if (::lstat(replaced.c_str(), &status) != 0) return;
+  try {
+    (void)platform::SetEntryGroup(written, status.st_gid);
+  } catch (const platform::OpenRefused&) {
+    // The rename that follows walks the same way and is refused there, naming the link.
+  }
 }
 
 // One read-modify-write of a hand-off file, replaced through a new file (platform::UpdateIniFile) that

@@ -108,10 +108,9 @@ class TemporaryTarget {
     // Files of earlier exports to this target that were stopped before their end.
     platform::RemoveStoppedProcessSiblings(target_, ".part");
     const platform::StopsHeld held;
-    const platform::NewFile made = platform::MakeNewSibling(target_, ".part");
-    descriptor_ = made.descriptor;
-    error_ = made.error;
-    path_ = made.path;
+    made_ = platform::MakeNewSibling(target_, ".part");
+    descriptor_ = std::exchange(made_.descriptor, -1);
+    error_ = made_.error;
   }
   ~TemporaryTarget() { Remove(); }
   TemporaryTarget(const TemporaryTarget&) = delete;
@@ -125,7 +124,7 @@ class TemporaryTarget {
     const platform::StopsHeld held;
     errno = 0;
     const platform::Placed placed = platform::PlaceFile(
-        path_, target_, replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
+        made_.path, target_, replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
     replaced_ = placed == platform::Placed::kPlaced;
     error_ = placed == platform::Placed::kFailed ? errno : 0;
     return placed;
@@ -136,11 +135,12 @@ class TemporaryTarget {
  private:
   void Remove() {
     if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
-    if (!replaced_ && !path_.empty()) ::unlink(path_.c_str());
+    // Through the folder it was made in: never a name another user put at its path meanwhile.
+    if (!replaced_) platform::RemoveMadeFile(std::exchange(made_, {}));
   }
 
   std::filesystem::path target_;
-  std::filesystem::path path_;
+  platform::NewFile made_;  // the new file; its descriptor is held in descriptor_
   int descriptor_ = -1;
   bool replaced_ = false;
   int error_ = 0;

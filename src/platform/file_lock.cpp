@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/name_opener.h"
 #include "platform/process_identity.h"
@@ -278,13 +279,21 @@ FileLock FileLock::WaitingForever(const fs::path& path) {
 FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::function<void(std::string_view)>& waiting,
                             const std::function<bool(const fs::path&)>& prepare) {
   const fs::path parent = path.parent_path();
+  const std::string name = path.filename().string();
   // Each turn ends in the folder locked, a refusal, or another process's folder put there first; a
   // folder that comes and goes without end is given up after a number of turns.
   for (int turn = 0;; ++turn) {
     if (std::optional<FileLock> existing = IfExists(path, LockMode::kExclusive, waiting))
       return std::move(*existing);
+    // The folder it goes in, opened once as the opener walks (a link of another user on the way is
+    // refused): the private folder is made, prepared and renamed into place through it, never through
+    // a path looked up again.
+    OpenedName opened = OpenName(parent.empty() ? fs::path(".") : parent, O_RDONLY | O_DIRECTORY, 0, Expect::kFolder);
+    if (!opened.refusal.empty() && opened.error == EPERM) throw OpenRefused(opened.refusal);
+    if (!opened) throw NotMade(path, opened.refusal.empty() ? opened.error : ENOTDIR);
+    const Descriptor at = std::move(opened.descriptor);
     // A link to nothing holds the name: no folder can be put there, and the name is taken.
-    if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
+    if (struct stat status{}; ::fstatat(at.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISLNK(status.st_mode)) throw Unavailable(path, EEXIST, LinkTarget(path));
       continue;  // put there just now: locked on the next turn
     }
@@ -292,26 +301,32 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     RemoveStoppedProcessEntries(parent, kNewFolderPrefix);
     // No stop between the private folder made and its removal or its rename into place.
     const StopsHeld stops_held;
-    std::string made = (parent / (ProcessTag(kNewFolderPrefix) + "-XXXXXX")).string();
+    const fs::path through = "/proc/self/fd/" + std::to_string(at.get());
+    std::string made = (through / (ProcessTag(kNewFolderPrefix) + "-XXXXXX")).string();
     if (!::mkdtemp(made.data())) throw NotMade(path, errno);
-    std::error_code ignored;
+    const std::string made_name = fs::path(made).filename().string();
     const auto give_up = [&](int error) {
-      fs::remove_all(made, ignored);
+      RemoveEntryAt(at.get(), made_name);
       throw NotMade(path, error);
     };
     // The set-group-ID bit the folder took from its parent stays, as a folder made by mkdir keeps it.
-    if (struct stat made_status{}; ::stat(made.c_str(), &made_status) != 0 ||
-                                   ::chmod(made.c_str(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0)
-      give_up(errno);
+    {
+      const Descriptor made_folder(
+          ::openat(at.get(), made_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat made_status {};
+      if (!made_folder || ::fstat(made_folder.get(), &made_status) != 0 ||
+          ::fchmod(made_folder.get(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0)
+        give_up(errno);
+    }
     if (prepare && !prepare(made)) give_up(errno);
     // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
     const std::optional<InodeKey> key = Acquire(made, LockMode::kExclusive, {}, Wait::kForever);
     if (!key) give_up(ENOENT);
     std::optional<FileLock> lock(FileLock(Key{key->first, key->second}, true));
-    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return std::move(*lock);
-    const int error = errno;
+    const int error = RenameEntryAt(at.get(), made_name, at.get(), name, RENAME_NOREPLACE);
+    if (error == 0) return std::move(*lock);
     lock.reset();
-    fs::remove_all(made, ignored);
+    RemoveEntryAt(at.get(), made_name);
     // Another process put its folder there first: lock that one.
     if (error == EEXIST || error == ENOTEMPTY) continue;
     throw NotMade(path, error);

@@ -15,6 +15,7 @@
 
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
+#include "platform/entry_changes.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/stop_cleanup.h"
@@ -161,27 +162,27 @@ void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag) 
 std::string ProcessTag(std::string_view prefix) { return std::string(prefix) + std::to_string(::getpid()); }
 
 void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix) {
-  std::error_code error;
-  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
-  std::vector<fs::path> stale;
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::string name = entries->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
+  // The folder is opened once, as the opener walks, and its entries removed through it: a folder put at
+  // an entry's name meanwhile is emptied through its own descriptor, a link there is never followed.
+  Descriptor opened;
+  try {
+    opened = OpenFolder(folder.empty() ? fs::path(".") : folder);
+  } catch (const OpenRefused&) {
+    return;
+  }
+  if (!opened) return;
+  const auto stale = [prefix](const std::string& name, const struct stat& status) {
+    // Only files and folders: a link or anything else at such a name is no process's own.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return false;
+    if (!name.starts_with(prefix)) return false;
     // "<prefix><pid>" or "<prefix><pid>-<anything>".
     std::string digits = name.substr(prefix.size());
     digits = digits.substr(0, digits.find('-'));
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     const auto pid = static_cast<pid_t>(std::stol(digits));
-    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    stale.push_back(entries->path());
-  }
-  for (const fs::path& path : stale) {
-    // A link is removed as a link: nothing it points to is touched (remove_all follows no link either).
-    std::error_code ignored;
-    const fs::file_status status = fs::symlink_status(path, ignored);
-    if (fs::is_regular_file(status)) fs::remove(path, ignored);
-    else if (fs::is_directory(status)) fs::remove_all(path, ignored);
-  }
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+  };
+  EmptyFolderAt(opened.get(), false, stale);
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #include "platform/made_folders.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+
+#include "platform/entry_changes.h"
 
 namespace platform {
 
@@ -12,29 +13,38 @@ namespace fs = std::filesystem;
 namespace {
 
 // Removes each folder that is empty, in order; one that holds anything stays, and so do those above it.
-// Only a folder is removed: what another process put at its name meanwhile (a link) stays.
+// Only a folder is removed, through the folder the opener walked to: what another process put at its
+// name meanwhile (a link) stays, and a link of another user put on the way leads nowhere.
 void RemoveEmpty(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(folder, error);
-    if (!fs::exists(status)) continue;
-    if (!fs::is_directory(status) || ::rmdir(folder.c_str()) != 0) return;
+    try {
+      const int error = RemoveEmptyFolder(folder);
+      if (error != 0 && error != ENOENT) return;
+    } catch (const OpenRefused&) {
+      return;
+    }
+  }
+}
+
+// Whether a folder stands at `folder`, reached as the opener walks.
+bool IsFolder(const fs::path& folder) {
+  try {
+    return static_cast<bool>(OpenFolder(folder));
+  } catch (const OpenRefused&) {
+    return false;
   }
 }
 
 }  // namespace
 
 MadeFolders::MadeFolders(const fs::path& folder) {
-  std::error_code error;
-  for (fs::path missing = folder; !missing.empty() && !fs::exists(fs::symlink_status(missing, error));
-       missing = missing.parent_path()) {
-    missing_.push_back(missing);
-    if (!missing.has_relative_path()) break;
-  }
   // No stop between the folders' making and the registration of their removal.
   const StopsHeld held;
-  fs::create_directories(folder, error);
-  error_ = error;
+  // Each folder made through the one before it as opened (platform/entry_changes): a link of another
+  // user on the way is refused, thrown, before any folder is made.
+  const int error = MakeFolders(folder, &missing_);
+  error_ = error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+  std::reverse(missing_.begin(), missing_.end());
   if (!missing_.empty()) remove_on_stop_.emplace([missing = missing_] { RemoveEmpty(missing); });
 }
 
@@ -55,8 +65,7 @@ FoldersMadeFor MakeFoldersFor(std::list<MadeFolders>& made, const fs::path& fold
       return outcome;
     }
     outcome.used = use();
-    std::error_code error;
-    if (outcome.used != ENOENT || last_turn || fs::is_directory(folder, error)) return outcome;
+    if (outcome.used != ENOENT || last_turn || IsFolder(folder)) return outcome;
   }
 }
 

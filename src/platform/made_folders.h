@@ -21,7 +21,9 @@ class MadeFolders {
   // Makes `folder` with every missing parent, as far as it can: a folder that cannot be made shows
   // when the job uses it; what was made is taken back as above all the same.
   // Only folders that were not there are made and taken back: a link, also one that leads nowhere, is
-  // never taken for a missing folder, nor removed.
+  // never taken for a missing folder, nor removed. Each is made through the folder before it as the
+  // opener walked to it (platform::MakeFolders): a link of another user anywhere on the way throws
+  // OpenRefused before any folder is made.
   explicit MadeFolders(const std::filesystem::path& folder);
   ~MadeFolders();
   // Why `folder` could not be made (the error of its making); none when it was there or was made.
@@ -49,7 +51,8 @@ struct FoldersMadeFor {
 // and calls `use`, which puts something in it and gives 0, or the errno of its failure. Another command
 // that made the same folders takes them back, empty, when it ends: when that falls between this making
 // and the use (`use` fails with ENOENT and `folder` is gone) or inside the making (ENOENT), the folders
-// are made again and `use` called again, a few times at most (kMadeFolderTurns).
+// are made again and `use` called again, a few times at most (kMadeFolderTurns). OpenRefused, before
+// anything is made, for a link of another user on the way (as MadeFolders).
 FoldersMadeFor MakeFoldersFor(std::list<MadeFolders>& made, const std::filesystem::path& folder,
                               const std::function<int()>& use);
 

@@ -1,5 +1,6 @@
 #include "platform/new_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include <ext/stdio_filebuf.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -165,40 +168,87 @@ bool WriteStreamDurably(const std::filesystem::path& target, const std::function
 }
 
 bool GiveMadeFolderMode(const std::filesystem::path& folder) {
+  // Opened once, never through a link at its name, and changed through what was opened.
+  Descriptor opened;
+  try {
+    opened = OpenFolderNoFollow(folder);
+  } catch (const OpenRefused&) {
+    errno = EPERM;
+    return false;
+  }
   struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) return false;
-  return ::chmod(folder.c_str(), (status.st_mode & S_ISGID) | UsualFolderMode()) == 0;
+  if (!opened || ::fstat(opened.get(), &status) != 0) return false;
+  return ::fchmod(opened.get(), (status.st_mode & S_ISGID) | UsualFolderMode()) == 0;
 }
 
 namespace {
 
-// Walks the tree `entry` as if each entry were made in its folder, `place` the top's: where the folder
-// has the set-group-ID bit set, the entry takes the folder's group and, a folder, that bit; elsewhere it
-// keeps what it has. The entry that could not be read or changed (errno set), else empty.
-std::filesystem::path GiveAsMade(const std::filesystem::path& entry, const std::filesystem::path& place) {
-  struct stat folder {}, status {};
-  if (::stat(place.c_str(), &folder) != 0 || ::lstat(entry.c_str(), &status) != 0) return entry;
-  if (folder.st_mode & S_ISGID) {
-    if (status.st_gid != folder.st_gid && ::lchown(entry.c_str(), static_cast<uid_t>(-1), folder.st_gid) != 0)
-      return entry;
-    // The change of group may clear the bit: it is set whatever the folder had.
-    if (S_ISDIR(status.st_mode) && ::chmod(entry.c_str(), (status.st_mode & 07777) | S_ISGID) != 0) return entry;
-  }
+// Gives the entry `name` of the open folder `at` what it would have got had it been made in a folder
+// whose status is `folder`: where that folder has the set-group-ID bit set, the entry takes the
+// folder's group and, a folder, that bit; elsewhere it keeps what it has. A folder's entries are then
+// given the same, each through the folder as opened (no link followed). `shown` is the entry's path,
+// for the caller. The entry that could not be read or changed (errno set), else empty.
+std::filesystem::path GiveAsMadeAt(int at, const std::string& name, const struct stat& folder,
+                                   const std::filesystem::path& shown) {
+  struct stat status {};
+  if (::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return shown;
+  if ((folder.st_mode & S_ISGID) && status.st_gid != folder.st_gid &&
+      ::fchownat(at, name.c_str(), static_cast<uid_t>(-1), folder.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+    return shown;
   if (!S_ISDIR(status.st_mode)) return {};
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(entry, error), end; !error && it != end; it.increment(error))
-    if (std::filesystem::path failed = GiveAsMade(it->path(), entry); !failed.empty()) return failed;
-  if (!error) return {};
-  errno = error.value();
-  return entry;
+  const Descriptor inside(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!inside) return shown;
+  // The change of group may clear the bit: it is set whatever the folder had.
+  if ((folder.st_mode & S_ISGID) && ::fchmod(inside.get(), (status.st_mode & 07777) | S_ISGID) != 0) return shown;
+  struct stat now {};
+  if (::fstat(inside.get(), &now) != 0) return shown;
+  const int listed = ::dup(inside.get());
+  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (!entries) {
+    if (listed >= 0) ::close(listed);
+    return shown;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.emplace_back(entry_name);
+  }
+  const int error = errno;
+  ::closedir(entries);
+  if (error != 0) {
+    errno = error;
+    return shown;
+  }
+  for (const std::string& entry : names)
+    if (std::filesystem::path failed = GiveAsMadeAt(inside.get(), entry, now, shown / entry); !failed.empty())
+      return failed;
+  return {};
 }
 
 }  // namespace
 
 std::filesystem::path GiveMadeTreeGroup(const std::filesystem::path& made, const std::filesystem::path& place) {
-  return GiveAsMade(made, place);
+  // `place` only gives its status; `made` is walked to by the opener and changed through its folder.
+  const WalkedName walked = WalkToFolderOf(made);
+  if (walked.refused) {
+    errno = EPERM;
+    return made;
+  }
+  if (!walked) {
+    errno = walked.error;
+    return made;
+  }
+  Descriptor place_folder;
+  try {
+    place_folder = OpenFolder(place);
+  } catch (const OpenRefused&) {
+    errno = EPERM;
+    return made;
+  }
+  struct stat folder {};
+  if (!place_folder || ::fstat(place_folder.get(), &folder) != 0) return made;
+  return GiveAsMadeAt(walked.folder.get(), walked.name, folder, made);
 }
-
-unsigned MadeFileMode() { return UsualFolderMode() & 0666; }
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 
@@ -102,14 +104,16 @@ bool PathExists(std::string_view path) {
 }
 
 bool MakeDirectories(std::string_view path) {
-  std::error_code made;
-  fs::path resolved = ResolvePath(path);
-  fs::create_directories(resolved, made);
-  std::error_code ec;
-  if (fs::is_directory(resolved, ec)) return true;
-  // errno tells why, for the caller's message: the making's error, not the check's after it.
-  errno = made ? made.value() : ENOTDIR;
-  return false;
+  // Each folder made through the one before it as the opener walked to it; errno tells why, for the
+  // caller's message. A link of another user on the way is no way to a folder: EPERM, nothing made.
+  int error = 0;
+  try {
+    error = MakeFolders(ResolvePath(path));
+  } catch (const OpenRefused&) {
+    error = EPERM;
+  }
+  errno = error;
+  return error == 0;
 }
 
 unsigned UsualFolderMode() {
@@ -119,13 +123,19 @@ unsigned UsualFolderMode() {
 }
 
 bool MakeDirectory(std::string_view path) {
-  std::error_code made;
   fs::path resolved = ResolvePath(path);
-  fs::create_directory(resolved, made);
-  std::error_code ec;
-  if (fs::is_directory(resolved, ec)) return true;
-  errno = made ? made.value() : ENOTDIR;
-  return false;
+  // A trailing separator names the same folder.
+  while (resolved.has_relative_path() && !resolved.has_filename()) resolved = resolved.parent_path();
+  int error = 0;
+  try {
+    error = MakeFolder(resolved);
+    // A folder there already is no failure; anything else at the name is.
+    if (error == EEXIST) error = OpenFolder(resolved) ? 0 : ENOTDIR;
+  } catch (const OpenRefused&) {
+    error = EPERM;
+  }
+  errno = error;
+  return error == 0;
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes) {

@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/settings.h"
 #include "platform/change_rights.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/name_opener.h"
@@ -112,25 +113,26 @@ bool IsRealFolder(const std::filesystem::path& path) {
 // A staging folder of this user's own made before the sticky bit was given, open to others: given it
 // now, so that nobody else replaces the ztb.db this load puts there.
 void KeepOthersFromReplacing(const std::filesystem::path& folder) {
+  // Opened once, never through a link at its name, and changed through what was opened.
+  platform::Descriptor opened;
+  try {
+    opened = platform::OpenFolderNoFollow(folder);
+  } catch (const platform::OpenRefused&) {
+    return;
+  }
   struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return;
+  if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid()) return;
   if ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0)
-    ::chmod(folder.c_str(), (status.st_mode & 07777) | S_ISVTX);
+    ::fchmod(opened.get(), (status.st_mode & 07777) | S_ISVTX);
 }
 
-// Deletes what an earlier load left in the folder: folders through DeleteTree (inside the program's
-// folders only), files and links (as links) one by one.
+// Deletes what an earlier load left in the folder, through the folder as opened: a folder in it emptied
+// through its own descriptor and removed, a link removed as a link, nothing followed.
 void EmptyStagingFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    entries.push_back(it->path());
-  for (const fs::path& entry : entries) {
-    if (fs::is_directory(fs::symlink_status(entry, error)))
-      DeleteTree(platform::PathText(entry));
-    else
-      fs::remove(entry, error);
+  try {
+    if (const platform::Descriptor opened = platform::OpenFolderNoFollow(folder)) platform::EmptyFolderAt(opened.get());
+  } catch (const platform::OpenRefused&) {
+    // A link of another user on the way: nothing is removed through it.
   }
 }
 
@@ -147,7 +149,7 @@ int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes
   if (error == 0 && platform::PlaceFile(made.path, database, platform::ExistingTarget::kReplace) !=
                         platform::Placed::kPlaced)
     error = errno;
-  if (error != 0) ::unlink(made.path.c_str());
+  if (error != 0) platform::RemoveMadeFile(made);
   return error;
 }
 
@@ -185,7 +187,7 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     // The lock is the folder's own: made when missing (its parent first), and a link of this user's
     // standing where the folder belongs is removed as a link, never followed to lock what it points to.
     std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error))) fs::remove(path, error);
+    if (fs::is_symlink(fs::symlink_status(path, error))) platform::RemoveFileDurably(path);
     if (!platform::MakeDirectories(platform::PathText(path.parent_path()))) {
       const int error = errno;
       const std::string group =
@@ -226,7 +228,12 @@ StagingPrepared PrepareStagingFolder(const std::string& folder, int* error_numbe
   const fs::path path = platform::ResolvePath(folder);
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
-    fs::remove(path, error);  // the link only: nothing is deleted through it
+    // The link only, through the folder the opener walked to: nothing is deleted through it.
+    try {
+      platform::RemoveFileDurably(path);
+    } catch (const platform::OpenRefused&) {
+      return not_writable(EPERM);
+    }
   } else if (platform::DirectoryExists(folder)) {
     // Emptied, not removed: the folder itself is what its window holds locked.
     if (platform::FileExists(database)) DeleteFiles(database);

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/bid_form_mode.h"
@@ -19,7 +21,10 @@
 #include "kdxml/json_output.h"
 #include "kdxml/kind_option.h"
 #include "kdxml/report_window.h"
+#include "platform/made_folders.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/ui.h"
 
 namespace kdxml_host {
@@ -154,6 +159,23 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       // The tender is read only after the file is written: one that cannot be read is refused before.
       if (RefuseUnreadableFile(options, export_options->tender)) return refused();
       NoteUnexpectedKind(export_options->tender, {FileKind::kTender}, "export --tender");
+    }
+
+    // A missing output folder is made, with the folders above it, as pack-project makes its archive's:
+    // before the export's first change, each through the one before it as the opener walked to it (a
+    // link of another user on the way is refused, nothing made), and taken back when no file is put in it.
+    std::optional<platform::MadeFolders> out_folder;
+    const std::filesystem::path out_parent = std::filesystem::path(out).parent_path();
+    try {
+      out_folder.emplace(out_parent);
+    } catch (const platform::OpenRefused& link) {
+      RefuseCommand(options, "cannot write " + out + ": " + link.what() + "; nothing was exported");
+      return refused();
+    }
+    if (const std::error_code error = out_folder->error()) {
+      RefuseCommand(options, "cannot make the folder " + platform::PathText(out_parent) + " of OUT: " +
+                                 platform::SystemReasonText(error.value()) + "; nothing was exported");
+      return refused();
     }
 
     // The result windows' reports are printed (or kept for the JSON) and the windows closed.

@@ -14,6 +14,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -31,17 +32,23 @@ struct PackProjectArguments {
 // What keeps the archive from being written at `out`, told before the project is copied and packed: an
 // OUT that is a folder (which --overwrite cannot replace), or a folder that this user may not write a
 // file into (tried with a new file beside it, then removed), with the reason.
-// Gives true when refused. A missing folder is left to the archiver, which makes it.
+// Gives true when refused. A missing folder is made by the packing, as the export makes its output's;
+// a link of another user on the way to it is refused here.
 bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& out) {
   std::error_code error;
   const std::filesystem::path archive = std::filesystem::absolute(out, error);
   if (error) return false;
   if (RefuseFolderOutput(options, archive)) return true;
+  if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(archive)) {
+    RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + ": " + link->Text() +
+                               ", and a link another user made is never followed; nothing was packed");
+    return true;
+  }
   if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;
   const platform::NewFile trial = platform::MakeNewSibling(archive, ".part");
   if (trial.descriptor >= 0) {
     ::close(trial.descriptor);
-    ::unlink(trial.path.c_str());
+    platform::RemoveMadeFile(trial);
     return false;
   }
   const int reason = trial.error;

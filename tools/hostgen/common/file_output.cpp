@@ -23,12 +23,11 @@ HostgenError CannotWrite(const std::filesystem::path& file, int error) {
 }  // namespace
 
 void MakeFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path resolved = platform::ResolvePath(platform::PathText(folder));
-  std::error_code error;
-  std::filesystem::create_directories(resolved, error);
-  if (!std::filesystem::is_directory(resolved))
-    throw HostgenError("cannot create the folder " + platform::PathText(folder) +
-                       (error ? ": " + error.message() : std::string()));
+  // Each missing folder made through the one before it as the opener walked to it.
+  if (!platform::MakeDirectories(platform::PathText(folder))) {
+    const int error = errno;
+    throw HostgenError("cannot create the folder " + platform::PathText(folder) + ": " + std::strerror(error));
+  }
 }
 
 void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -8,6 +8,8 @@
 #include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/failure_vfs.h"
+#include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace hostgen {
@@ -30,8 +32,12 @@ std::string FailureText(sqlite3* db, int rc, const std::string& file) {
 }  // namespace
 
 SqliteFile::SqliteFile(const std::filesystem::path& file) : file_(platform::PathText(file)) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
+  // What stands at the name goes first, through the folder the opener walked to (a link as a link).
+  try {
+    platform::RemoveFileDurably(file);
+  } catch (const platform::OpenRefused& refused) {
+    throw HostgenError(std::string("cannot create ") + file_ + ": " + refused.what());
+  }
   platform::db::detail::InstallFailureRecorder();
   if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       rc != SQLITE_OK) {

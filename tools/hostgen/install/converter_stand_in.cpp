@@ -1,8 +1,15 @@
 #include "hostgen/install/converter_stand_in.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "hostgen/common/file_output.h"
+#include "hostgen/common/hostgen_error.h"
+#include "platform/entry_changes.h"
+#include "platform/paths.h"
 
 namespace hostgen {
 
@@ -18,10 +25,9 @@ void WriteRecordingStandIn(const std::filesystem::path& file, const std::string&
                      ": records its start beside itself.\n"
                      "echo \"started $#\" >> \"$(dirname \"$0\")/" +
                      record_name + "\"\n");
-  std::filesystem::permissions(file,
-                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
+  struct stat status {};
+  const int error = ::stat(file.c_str(), &status) != 0 ? errno : platform::SetEntryMode(file, (status.st_mode & 07777) | 0111);
+  if (error != 0) throw HostgenError("cannot make " + platform::PathText(file) + " executable: " + std::strerror(error));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "hostgen/install/solutions_ini.h"
 #include "hostgen/install/staging_template.h"
 #include "hostgen/install/template_work_db.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -81,8 +83,11 @@ void WriteInstallationFiles(const std::filesystem::path& folder, const std::file
 }
 
 void RemoveFolder(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  try {
+    platform::RemoveEntry(folder);
+  } catch (const platform::OpenRefused&) {
+    // A link of another user put on the way since: nothing is removed through it.
+  }
 }
 
 }  // namespace
@@ -103,17 +108,24 @@ void InstallHost(const std::filesystem::path& given_root) {
   MakeFolder(parent);
   const std::string prefix = "." + root.filename().string() + ".kdxml-init";
   platform::RemoveStoppedProcessEntries(parent, prefix);
-  std::string pattern = platform::PathText(parent / (platform::ProcessTag(prefix) + "-XXXXXX"));
   std::filesystem::path staging;
   std::optional<platform::StopCleanup> remove_on_stop;
   {
     // No stop between the folder's making and the registration of its removal.
     const platform::StopsHeld held;
-    if (!mkdtemp(pattern.data())) {
+    // Made in the parent as the opener walked to it (mkdtemp through the descriptor's own name).
+    platform::Descriptor at;
+    try {
+      at = platform::OpenFolder(parent);
+    } catch (const platform::OpenRefused& refused) {
+      throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + refused.what());
+    }
+    std::string pattern = "/proc/self/fd/" + std::to_string(at.get()) + "/" + platform::ProcessTag(prefix) + "-XXXXXX";
+    if (!at || !mkdtemp(pattern.data())) {
       const int error = errno;
       throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + std::strerror(error));
     }
-    staging = pattern;
+    staging = parent / std::filesystem::path(pattern).filename();
     remove_on_stop.emplace([staging] { RemoveFolder(staging); });
   }
   try {
@@ -121,10 +133,16 @@ void InstallHost(const std::filesystem::path& given_root) {
     // The folder takes the mode a folder made here would have (mkdtemp makes it the owner's only).
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    std::filesystem::permissions(staging, static_cast<std::filesystem::perms>(0777 & ~mask));
+    if (const int error = platform::SetEntryMode(staging, 0777 & ~mask); error != 0)
+      throw HostgenError("cannot give " + platform::PathText(staging) + " its mode: " + std::strerror(error));
     const platform::StopsHeld held;
-    if (::rename(staging.c_str(), root.c_str()) != 0) {
-      const int error = errno;
+    int error = 0;
+    try {
+      error = platform::RenameEntry(staging, root);
+    } catch (const platform::OpenRefused& refused) {
+      throw HostgenError("cannot put the installation in place at " + platform::PathText(root) + ": " + refused.what());
+    }
+    if (error != 0) {
       throw HostgenError("cannot put the installation in place at " + platform::PathText(root) + ": " +
                          std::strerror(error));
     }

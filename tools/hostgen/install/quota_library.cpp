@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostgen/common/catalog.h"
+#include "hostgen/common/file_output.h"
 #include "hostgen/projects/old_project.h"
 #include "platform/text.h"
 
@@ -47,7 +48,7 @@ std::string ConsumptionText(const CatalogQuota& quota) {
 }
 
 void WriteLibrary(const std::filesystem::path& file, const std::vector<CatalogQuota>& quotas) {
-  std::filesystem::create_directories(file.parent_path());
+  MakeFolder(file.parent_path());
   SqliteFile db(file);
   db.Execute("BEGIN");
   for (const auto& table : QuotaLibraryTables()) db.CreateTable(table);

@@ -5,6 +5,7 @@
 
 #include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "staging/staging_schema.h"
 
@@ -13,7 +14,8 @@ namespace hostgen {
 void WriteStagingTemplate(const std::filesystem::path& file) {
   const std::string text = platform::PathText(file);
   try {
-    std::filesystem::remove(file);
+    // What stands there (a file, a link as a link) goes through the folder the opener walked to.
+    if (!platform::RemoveFileDurably(file)) throw std::system_error(errno, std::generic_category(), "remove");
     platform::db::Connection connection;
     connection.open(text);
     staging::CreateStagingSchema(connection);

@@ -17,8 +17,10 @@
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/made_folders.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/stop_cleanup.h"
@@ -28,6 +30,19 @@
 namespace hostgen {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the archive left part-written in the private folder beside its target. Never throws.
+void RemovePartial(const fs::path& partial) {
+  try {
+    platform::RemoveEntry(partial);
+  } catch (const platform::OpenRefused&) {
+    // The private folder goes with its scope all the same.
+  }
+}
+
+}  // namespace
 
 void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptions& options) {
   std::optional<std::string> program = platform::FindProgram("7z");
@@ -47,7 +62,6 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
                        platform::SystemReasonText(error));
   }
   const fs::path partial = beside.path() / target.filename();
-  std::error_code ec;
 
   std::vector<std::string> arguments = {"a", "-t7z", "-bd", "-y"};
   if (options.password) arguments.insert(arguments.end(), {"-p", "-mhe=on"});
@@ -73,7 +87,7 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
     // own words, or by a disk left with no room (asked before its part is removed).
     const bool disk_full = result.output.find(std::strerror(ENOSPC)) != std::string::npos ||
                            platform::CopyFailureCause(EIO, beside.path()) == ENOSPC;
-    fs::remove(partial, ec);
+    RemovePartial(partial);
     if (disk_full)
       throw HostgenError("cannot write the archive " + platform::PathText(target) + ": " +
                          platform::SystemReasonText(ENOSPC) + " (the disk of " +
@@ -83,7 +97,7 @@ void PackFolder(const fs::path& folder, const fs::path& archive, const PackOptio
   const platform::Placed placed = platform::PlaceFile(
       partial, target, options.replace_existing ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
   if (placed == platform::Placed::kPlaced) return;
-  fs::remove(partial, ec);
+  RemovePartial(partial);
   if (placed == platform::Placed::kTargetExists)
     throw HostgenError(platform::PathText(target) + " exists; --overwrite replaces it");
   throw HostgenError("cannot put the archive in place: " + target.string());
@@ -171,11 +185,16 @@ void AddUnitTables(const fs::path& project_folder, bool fee_tables) {
 // folders of the working copies that a recalculation killed outright left: scratch, never packed, and
 // not readable when another user's.
 void CopyWithoutRecalculationScratch(const fs::path& from, const fs::path& to) {
-  fs::create_directory(to, from);
+  // Made and copied through the folders the opener walked to; each file read as the opener opens it.
+  struct stat status {};
+  int error = ::stat(from.c_str(), &status) != 0 ? errno : platform::MakeFolder(to);
+  if (error == 0) error = platform::SetEntryMode(to, status.st_mode & 07777);
+  if (error != 0) throw fs::filesystem_error("cannot make the folder", to, std::error_code(error, std::generic_category()));
   for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
     const fs::path copy = to / entry.path().filename();
     if (!entry.is_directory()) {
-      fs::copy(entry.path(), copy);
+      if (!platform::CopyFileAnew(entry.path(), copy))
+        throw fs::filesystem_error("cannot copy", entry.path(), copy, std::error_code(errno, std::generic_category()));
     } else if (!IsRecalculationScratch(platform::PathText(entry.path().filename()))) {
       CopyWithoutRecalculationScratch(entry.path(), copy);
     }

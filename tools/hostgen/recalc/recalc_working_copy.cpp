@@ -11,6 +11,7 @@
 #include "common/project_rights.h"
 #include "hostgen/common/hostgen_error.h"
 #include "platform/crash_points.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
@@ -145,13 +146,17 @@ void RecalcWorkingCopy::Replace() {
   db_.close();
   RefuseFolderMovedAway();
   if (fs::exists(original_) && DatabaseContent(original_) == DatabaseContent(copy_)) return;
-  std::error_code error;
   platform::CrashPoint();
-  fs::rename(copy_, original_, error);
-  if (!error) return;
+  int error = 0;
+  try {
+    // Through the folders the opener walked to: never over a name another user's link leads to.
+    error = platform::RenameEntry(copy_, original_);
+  } catch (const platform::OpenRefused& refused) {
+    throw HostgenError("cannot replace " + platform::PathText(original_) + ": " + refused.what());
+  }
+  if (error == 0) return;
   RefuseFolderMovedAway();
-  throw HostgenError("cannot replace " + platform::PathText(original_) + ": " +
-                     ReasonIn(error.value(), original_.parent_path()));
+  throw HostgenError("cannot replace " + platform::PathText(original_) + ": " + ReasonIn(error, original_.parent_path()));
 }
 
 }  // namespace hostgen
