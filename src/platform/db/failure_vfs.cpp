@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/db/pinned_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 
@@ -119,14 +120,36 @@ int OpenSideFile(const char* path, int flags, int mode) {
 // mode from SQLite, a scratch file its own 0600: neither is given the default.)
 constexpr int kSqliteDefaultMode = 0644;
 
+// A database the command holds (pinned_files.h) is opened as the file held, never looked up again.
+int OpenDatabase(const char* path, int flags, int mode) {
+  bool held = false;
+  const int pinned = PinnedDescriptor(path, flags, held);
+  return held ? pinned : OpenThroughOpener(path, flags, mode);
+}
+
 int RecordingOpen(const char* path, int flags, int mode) {
   const bool side_file = path && IsSideFile(path);
   if ((flags & O_CREAT) && !side_file && mode == kSqliteDefaultMode) mode = 0666;
   const int descriptor = side_file      ? OpenSideFile(path, flags, mode)
-                         : opening_file ? OpenThroughOpener(path, flags, mode)
+                         : opening_file ? OpenDatabase(path, flags, mode)
                                         : RealOpen(path, flags, mode);
   if (descriptor < 0 && first_open_error == 0) first_open_error = errno;
   return descriptor;
+}
+
+// unlink(2) of a journal SQLite is done with, through the folder the opener walks to: a folder on the
+// way swapped for another user's link meanwhile never leads the removal elsewhere.
+int UnlinkThroughOpener(const char* path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  if (walked.refused) {
+    errno = EPERM;
+    return -1;
+  }
+  if (!walked) {
+    errno = walked.error;
+    return -1;
+  }
+  return ::unlinkat(walked.folder.get(), walked.name.c_str(), 0);
 }
 
 struct File {
@@ -328,6 +351,7 @@ void InstallFailureRecorder() {
           real_vfs->xSetSystemCall(real_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(RecordingOpen)) !=
               SQLITE_OK)
         real_open = nullptr;
+      real_vfs->xSetSystemCall(real_vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(UnlinkThroughOpener));
     }
     sqlite3_vfs_register(&recorder_vfs, 1);
   });
