@@ -294,26 +294,48 @@ int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool f
   return kCopyDone;
 }
 
-OwnFile MakeNewFileUnlessOwn(std::string_view file) {
-  const fs::path path = platform::ResolvePath(file);
-  const platform::WalkedName walked = platform::WalkToFolderOf(path);
+namespace {
+
+// The folder that holds `path`, walked by the opener; another user's link on the way is thrown.
+platform::WalkedName FolderHolding(const fs::path& path) {
+  platform::WalkedName walked = platform::WalkToFolderOf(path);
   if (walked.refused)
     throw platform::OpenRefused(walked.refused->Text() + ": a link another user made is never followed");
+  return walked;
+}
+
+// Pins the regular file of this user's own at the name `walked` ended in, as opened here: true when one
+// stands there.
+bool PinOwnFileAt(const platform::WalkedName& walked, const fs::path& path) {
+  struct stat status {};
+  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+    return false;
+  platform::Descriptor own(
+      ::openat(walked.folder.get(), walked.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (own && ::fstat(own.get(), &opened) == 0 && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino)
+    platform::db::PinFile(walked.folder, walked.name, std::move(own), path);
+  return true;
+}
+
+}  // namespace
+
+bool HoldOwnFile(std::string_view file) {
+  const fs::path path = platform::ResolvePath(file);
+  const platform::WalkedName walked = FolderHolding(path);
+  return walked && PinOwnFileAt(walked, path);
+}
+
+OwnFile MakeNewFileUnlessOwn(std::string_view file) {
+  const fs::path path = platform::ResolvePath(file);
+  const platform::WalkedName walked = FolderHolding(path);
   if (!walked) {
     errno = walked.error;
     return OwnFile::kNotMade;
   }
   // This user's own file is taken as opened here, and held for the databases' opens that follow.
-  struct stat status {};
-  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
-    platform::Descriptor own(
-        ::openat(walked.folder.get(), walked.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (own && ::fstat(own.get(), &opened) == 0 && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino)
-      platform::db::PinFile(walked.folder, walked.name, std::move(own), path);
-    return OwnFile::kFound;
-  }
+  if (PinOwnFileAt(walked, path)) return OwnFile::kFound;
   const platform::NewFile made = platform::MakeNewSibling(path, ".tmp");
   if (made.descriptor < 0) {
     errno = made.error;

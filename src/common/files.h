@@ -60,6 +60,12 @@ int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool f
 enum class OwnFile { kFound, kMade, kNotMade };
 OwnFile MakeNewFileUnlessOwn(std::string_view file);
 
+// Pins the regular file of this user's own that stands at `file` (a database this process has just put
+// there), as MakeNewFileUnlessOwn pins what it finds: false, nothing pinned, when none does (another
+// user's file took the name meanwhile, or nothing is there). Another user's link on the way throws
+// platform::OpenRefused.
+bool HoldOwnFile(std::string_view file);
+
 // Deletes every file (not folder) matching the mask; a link is deleted as a link. 0 when nothing
 // matches (folders count as matches), else 1. A file that cannot be deleted (read-only) stays, silently.
 // The folder is opened once, walked by the opener (nothing is deleted through another user's link), and
