@@ -137,6 +137,15 @@ int RecordingOpen(const char* path, int flags, int mode) {
   return descriptor;
 }
 
+// stat(2) of a database's path, which SQLite asks before each write whether the name still holds the file
+// it opened: for a database the command holds, the file held answers, as every open of the name uses it
+// (whether the name still holds it is the command's own check, PinnedFiles::NameTaken).
+sqlite3_syscall_ptr real_stat = nullptr;
+int StatOfHeldOrPath(const char* path, struct stat* status) {
+  if (PinnedStatus(path, status)) return 0;
+  return reinterpret_cast<int (*)(const char*, struct stat*)>(real_stat)(path, status);
+}
+
 // unlink(2) of a journal SQLite is done with, through the folder the opener walks to: a folder on the
 // way swapped for another user's link meanwhile never leads the removal elsewhere.
 int UnlinkThroughOpener(const char* path) {
@@ -352,6 +361,10 @@ void InstallFailureRecorder() {
               SQLITE_OK)
         real_open = nullptr;
       real_vfs->xSetSystemCall(real_vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(UnlinkThroughOpener));
+      real_stat = real_vfs->xGetSystemCall(real_vfs, "stat");
+      if (real_stat &&
+          real_vfs->xSetSystemCall(real_vfs, "stat", reinterpret_cast<sqlite3_syscall_ptr>(StatOfHeldOrPath)) != SQLITE_OK)
+        real_stat = nullptr;
     }
     sqlite3_vfs_register(&recorder_vfs, 1);
   });

@@ -48,6 +48,30 @@ int OpenAgain(const Descriptor& file, int flags) {
   return moved;
 }
 
+// "" while the pin's name holds its file; else what stands there now, for the command's failure.
+std::string TakenText(const Pin& pin) {
+  struct stat held {}, found {};
+  if (::fstat(pin.file.get(), &held) != 0) return "";
+  if (::fstatat(pin.folder.get(), pin.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+    return pin.shown.string() + " was removed while this command wrote it: its work is not in the project";
+  if (found.st_dev == held.st_dev && found.st_ino == held.st_ino) return "";
+  const std::string what = S_ISREG(found.st_mode) ? "a file" : S_ISLNK(found.st_mode) ? "a link" : "an entry";
+  return pin.shown.string() + " is now " + what + " of user " + UserName(found.st_uid) +
+         ", put at the name of the database this command made: nothing of the command's work is in it; move it "
+         "away and run the command again";
+}
+
+// The pin at `path`'s folder and name; nullptr when none. Called with pins_mutex held.
+const Pin* PinAt(const WalkedName& walked) {
+  struct stat folder_status {};
+  if (!walked || ::fstat(walked.folder.get(), &folder_status) != 0) return nullptr;
+  for (const Pin& pin : Pins())
+    if (pin.folder_device == folder_status.st_dev && pin.folder_inode == folder_status.st_ino &&
+        pin.name == walked.name)
+      return &pin;
+  return nullptr;
+}
+
 }  // namespace
 
 PinnedFiles::PinnedFiles() {
@@ -67,17 +91,8 @@ PinnedFiles::~PinnedFiles() {
 
 std::string PinnedFiles::NameTaken() {
   const std::lock_guard lock(pins_mutex);
-  for (const Pin& pin : Pins()) {
-    struct stat held {}, found {};
-    if (::fstat(pin.file.get(), &held) != 0) continue;
-    if (::fstatat(pin.folder.get(), pin.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-      return pin.shown.string() + " was removed while this command wrote it: its work is not in the project";
-    if (found.st_dev == held.st_dev && found.st_ino == held.st_ino) continue;
-    std::string what = S_ISREG(found.st_mode) ? "a file" : S_ISLNK(found.st_mode) ? "a link" : "an entry";
-    return pin.shown.string() + " is now " + what + " of user " + UserName(found.st_uid) +
-           " put at the name of the database this command made: nothing of the command's work is in it; move "
-           "it away and run the command again";
-  }
+  for (const Pin& pin : Pins())
+    if (std::string taken = TakenText(pin); !taken.empty()) return taken;
   return "";
 }
 
@@ -108,17 +123,19 @@ int PinnedDescriptor(const char* path, int flags, bool& held) {
   held = false;
   if (!any_pinned || path == nullptr) return -1;
   const WalkedName walked = WalkToFolderOf(path);
-  struct stat folder_status {};
-  if (!walked || ::fstat(walked.folder.get(), &folder_status) != 0) return -1;
   const std::lock_guard lock(pins_mutex);
-  for (const Pin& pin : Pins()) {
-    if (pin.folder_device != folder_status.st_dev || pin.folder_inode != folder_status.st_ino ||
-        pin.name != walked.name)
-      continue;
-    held = true;
-    return OpenAgain(pin.file, flags);
-  }
-  return -1;
+  const Pin* pin = PinAt(walked);
+  if (!pin) return -1;
+  held = true;
+  return OpenAgain(pin->file, flags);
+}
+
+bool PinnedStatus(const char* path, struct stat* status) {
+  if (!any_pinned || path == nullptr) return false;
+  const WalkedName walked = WalkToFolderOf(path);
+  const std::lock_guard lock(pins_mutex);
+  const Pin* pin = PinAt(walked);
+  return pin && ::fstat(pin->file.get(), status) == 0;
 }
 
 }  // namespace detail

@@ -9,6 +9,8 @@
 // the same file is found by whatever spelling of its path SQLite is given.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -44,6 +46,10 @@ namespace detail {
 // access; -1 with errno when that open fails. `held` tells whether a file is pinned there at all (else
 // -1, and the caller opens the path).
 int PinnedDescriptor(const char* path, int flags, bool& held);
+
+// The status (fstat) of the file pinned at `path` into `status`: false, nothing written, when no file
+// is pinned there.
+bool PinnedStatus(const char* path, struct stat* status);
 
 }  // namespace detail
 
