@@ -304,18 +304,15 @@ platform::WalkedName FolderHolding(const fs::path& path) {
   return walked;
 }
 
-// Pins the regular file of this user's own at the name `walked` ended in, as opened here: true when one
-// stands there.
+// Pins the regular file of this user's own at the name `walked` ended in, as opened here (what is
+// looked at is what was opened, never the name looked up again): true when one stands there.
 bool PinOwnFileAt(const platform::WalkedName& walked, const fs::path& path) {
+  platform::Descriptor opened(::openat(walked.folder.get(), walked.name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
-  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+  if (!opened || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
     return false;
-  platform::Descriptor own(
-      ::openat(walked.folder.get(), walked.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat opened {};
-  if (own && ::fstat(own.get(), &opened) == 0 && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino)
-    platform::db::PinFile(walked.folder, walked.name, std::move(own), path);
+  platform::db::PinFile(walked.folder, walked.name, std::move(opened), path);
   return true;
 }
 

@@ -148,9 +148,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // The file's units only: what else the folder holds is the user's.
     hostgen::AddQuantityTables(project, imported);
     if (const std::string taken = platform::db::PinnedFiles::NameTaken(); !taken.empty()) {
-      options.exit_code = 1;
-      NoteImportLeftUnfinished(unfinished);
-      return RefuseCommand(options, taken);
+      RefuseCommand(options, taken);
+      return NoteImportLeftUnfinished(unfinished);
     }
     marked_until_completed.Finish();
     std::cout << "project imported into " << platform::PathText(project) << "\n";
