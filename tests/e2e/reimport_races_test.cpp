@@ -74,8 +74,8 @@ class ReimportRacesTest : public e2e::ProgramFolderUsersTest {
 // A private folder of A's for each unit, in A's home, holding what a unit folder holds (its databases,
 // GxZb.Gf, 000.GC) with A's private content in each. B, with A's re-import held at one of its durable
 // steps, moves every unit folder aside and puts a link of B's to A's private folder at its name; the
-// re-import then goes on. At every step, nothing in A's home is removed or written, and nothing of it
-// gets into the project, whether the re-import ends or is refused.
+// re-import then goes on. At every step, nothing in A's home is removed or written, nothing of it gets
+// into the project, and a re-import that does not end names B's link.
 TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNothingElsewhere) {
   std::vector<fs::path> private_units;
   for (const fs::path& unit : units_) {
@@ -131,6 +131,9 @@ TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNoth
     const int exit_status = fixtures::WaitKdxml(pid);
     const std::string said = fixtures::ReadFile(held.output);
     EXPECT_TRUE(exit_status == 0 || exit_status == 1) << exit_status << "\n" << said;
+    // A refusal names B's link, never a disk or a database that failed.
+    if (exit_status == 1)
+      EXPECT_NE(said.find(" is a link of user " + std::to_string(kUserB)), std::string::npos) << said;
     EXPECT_EQ(e2e::ChangedEntries(home_before, e2e::Snapshot(Home())), std::vector<std::string>{}) << said;
     for (const auto& [name, entry] : e2e::Snapshot(Project()))
       EXPECT_EQ(entry.find(kPrivate), std::string::npos) << name << "\n" << said;

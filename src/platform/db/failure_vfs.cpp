@@ -49,6 +49,11 @@ void Record(const char* name, int error, int rc) {
   last_failure = {DatabaseOf(name), error, {}};
 }
 
+// A path of a database or journal that SQLite could not use because a link of another user leads there.
+void RecordRefusal(const char* path, const RefusedLink& refused) {
+  last_failure = {DatabaseOf(path), EPERM, refused.Text() + ": a link another user made is never followed"};
+}
+
 sqlite3_vfs* real_vfs = nullptr;
 sqlite3_vfs recorder_vfs;
 
@@ -140,9 +145,18 @@ int RecordingOpen(const char* path, int flags, int mode) {
 // stat(2) of a database's path, which SQLite asks before each write whether the name still holds the file
 // it opened: for a database the command holds, the file held answers, as every open of the name uses it
 // (whether the name still holds it is the command's own check, PinnedFiles::NameTaken).
+// Any other path is looked at only where no link of another user leads: such a link on the way (a
+// folder swapped for one while the database was open) fails the call, its refusal recorded for the
+// failure SQLite then reports.
 sqlite3_syscall_ptr real_stat = nullptr;
 int StatOfHeldOrPath(const char* path, struct stat* status) {
   if (PinnedStatus(path, status)) return 0;
+  if (path && *path)
+    if (const std::optional<RefusedLink> refused = FirstRefusedLink(path)) {
+      RecordRefusal(path, *refused);
+      errno = EPERM;
+      return -1;
+    }
   return reinterpret_cast<int (*)(const char*, struct stat*)>(real_stat)(path, status);
 }
 
@@ -151,6 +165,7 @@ int StatOfHeldOrPath(const char* path, struct stat* status) {
 int UnlinkThroughOpener(const char* path) {
   const WalkedName walked = WalkToFolderOf(path);
   if (walked.refused) {
+    RecordRefusal(path, *walked.refused);
     errno = EPERM;
     return -1;
   }
@@ -296,8 +311,7 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   if (name && *name)
     if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
-      last_failure = {DatabaseOf(name), EPERM,
-                      refused->Text() + ": a link another user made is never followed"};
+      RecordRefusal(name, *refused);
       return SQLITE_CANTOPEN;
     }
   return real_vfs->xFullPathname(real_vfs, name, size, out);
@@ -373,7 +387,11 @@ void InstallFailureRecorder() {
 std::string DiskFailureText(sqlite3* db, int rc) {
   const int primary = rc & 0xFF;
   const Failure failure = std::exchange(last_failure, Failure{});
-  if (primary == SQLITE_CANTOPEN && !failure.refusal.empty()) return failure.refusal;
+  // A refusal of the opener is what failed: an open, the removal of a journal (an I/O error to SQLite),
+  // the look SQLite takes before a write whether its database is still there ("read-only" to it).
+  if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY) &&
+      !failure.refusal.empty())
+    return failure.refusal;
   if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
     if (!failure.file.empty()) return Text(failure.file, failure.error);
     const char* main = db ? sqlite3_db_filename(db, "main") : nullptr;
