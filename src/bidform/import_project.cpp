@@ -36,9 +36,9 @@ constexpr std::string_view kSheetTable = "编制表";
 constexpr std::string_view kNotesName = "编制说明";
 
 // The project's work database starts as a copy of the template. A copy that failed or was cut short
-// (a full disk, no right to write) ends the import here, before anything is built on that file.
-// The copy is held from here on (HoldOwnFile): what the import writes into the project's work database
-// goes into it, whatever another user puts at its name meanwhile.
+// (a full disk, no right to write) ends the import here, before anything is built on that file. The
+// copy is held from here on (HoldOwnFile): what the import writes into the project's work database goes
+// into it, whatever another user puts at its name meanwhile.
 void CopyTemplateWorkDb(const std::string& template_db, const std::string& work_db) {
   CopyFiles(template_db, work_db, false);
   if (!HoldOwnFile(work_db)) {
