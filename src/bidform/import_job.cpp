@@ -20,6 +20,7 @@
 #include "platform/cell.h"
 #include "platform/db/deferred_sync.h"
 #include "platform/db/error.h"
+#include "platform/db/pinned_files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/readable_file.h"
@@ -162,6 +163,13 @@ void RefuseUnwritableTarget(ImportContext& import, const std::string& project_fo
   import.aborted = true;
 }
 
+// The databases the import made (or found as this user's own) were written through the files held
+// since; each must still stand at its name, else another user's file took it and the project is not
+// the one imported.
+void RequireDatabasesInPlace() {
+  if (const std::string taken = platform::db::PinnedFiles::NameTaken(); !taken.empty()) throw ImportError(taken);
+}
+
 // Imports into a project folder that does not exist yet. A failure deletes the folder whole, so its
 // databases are written without waiting for the disk at each commit, and saved once at the end.
 void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_folder,
@@ -177,8 +185,10 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
     throw ImportError(MarkNotWrittenMessage(project_folder, error_number));
   }
   platform::db::DeferredSync deferred(project_folder);
+  const platform::db::PinnedFiles databases_made;
   OpenTargetFolder(import, project_folder, project_no);
   if (!import.aborted) {
+    RequireDatabasesInPlace();
     deferred.persist();
     MarkImportFinished(project_folder);
   }
@@ -190,8 +200,12 @@ void ImportIntoFolderItMakes(ImportContext& import, const std::string& project_f
 void ImportIntoExistingFolder(ImportContext& import, const std::string& project_folder,
                               const std::string& project_no) {
   if (!MarkImportStarted(project_folder)) throw ImportError(MarkNotWrittenMessage(project_folder, errno));
+  const platform::db::PinnedFiles databases_made;
   OpenTargetFolder(import, project_folder, project_no);
-  if (!import.aborted) MarkImportFinished(project_folder);
+  if (!import.aborted) {
+    RequireDatabasesInPlace();
+    MarkImportFinished(project_folder);
+  }
 }
 
 // A context for the request: its settings, nothing read yet.

@@ -1,6 +1,8 @@
 // The project level of an import: the project's 000.GC with its parties, the notes sheet of 编制表,
 // the project tree 工程项目 and, on a control-price import, 项目_工程汇总; then every unit project is
 // handed to the unit import under a folder name of its own.
+#include <unistd.h>
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "common/table_defs.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
+#include "platform/change_rights.h"
 #include "platform/db/transaction.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -33,9 +36,17 @@ constexpr std::string_view kSheetTable = "编制表";
 constexpr std::string_view kNotesName = "编制说明";
 
 // The project's work database starts as a copy of the template. A copy that failed or was cut short
-// (a full disk, no right to write) ends the import here, before anything is built on that file.
+// (a full disk, no right to write) ends the import here, before anything is built on that file. The
+// copy is held from here on (HoldOwnFile): what the import writes into the project's work database goes
+// into it, whatever another user puts at its name meanwhile.
 void CopyTemplateWorkDb(const std::string& template_db, const std::string& work_db) {
   CopyFiles(template_db, work_db, false);
+  if (!HoldOwnFile(work_db)) {
+    const std::optional<uid_t> owner = platform::OwnerOf(platform::ResolvePath(work_db));
+    if (owner && *owner != ::geteuid())
+      throw bidform::ImportError(platform::ShownPath(work_db) + " is an entry of user " + platform::UserName(*owner) +
+                                 ", not the copy of the template this import made: move it away and import again");
+  }
   std::error_code source_error, copy_error;
   const auto source_size = platform::fs::file_size(platform::ResolvePath(template_db), source_error);
   const auto copy_size = platform::fs::file_size(platform::ResolvePath(work_db), copy_error);

@@ -18,6 +18,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -118,15 +119,15 @@ void AppendProjectSummaryRow(bidform::ImportContext& import, const std::string& 
   rows->Post();
 }
 
-// Removes what an earlier import left in the unit folder: its GxZb.Gf and every database file. Each
-// listed file is deleted under the name it has, so names that differ only in letter case all go.
+// Removes what an earlier import left in the unit folder: its GxZb.Gf and every database file (names
+// that differ only in letter case all go). The folder is opened once, walked by the opener, and emptied
+// through what was opened: another user who swaps the folder for a link meanwhile leads nothing
+// elsewhere (a link of theirs on the way is refused, ending the import naming it).
 void CleanUnitFolder(const std::string& unit_dir) {
-  const std::string fee_file = unit_dir + "\\GxZb.Gf";
-  if (platform::FileExists(fee_file)) DeleteFiles(fee_file);
-  std::vector<std::string> names;
-  ListNames(unit_dir + "\\*.db", names);
-  for (const auto& name : names)
-    if (ContainsText(platform::AsciiUpper(name), ".DB")) DeleteFiles(unit_dir + "\\" + name);
+  const platform::Descriptor folder = platform::OpenFolder(platform::ResolvePath(unit_dir));
+  if (!folder) return;
+  DeleteFilesAt(folder.get(), "GxZb.Gf");
+  DeleteFilesAt(folder.get(), "*.db", true);
 }
 
 void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {

@@ -1,6 +1,5 @@
 #include "common/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <utility>
 
 #include "common/text_helpers.h"
+#include "platform/db/pinned_files.h"
+#include "platform/entry_changes.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
@@ -124,7 +125,14 @@ bool CopyOne(const fs::path& source, const fs::path& target, bool fail_if_exists
   // A new file put in the target's place, made as this user makes files (umask, the folder's group);
   // a read-only source gives a read-only copy, as the Windows attribute goes with the copy.
   if (!platform::CopyFileAnew(source, target)) return false;
-  if (IsReadOnly(source)) fs::permissions(target, kWriteBits, fs::perm_options::remove, ec);
+  if (IsReadOnly(source)) {
+    // The copy was made with MadeFileMode; it loses only its write bits.
+    try {
+      platform::SetEntryMode(target, platform::MadeFileMode() & ~static_cast<unsigned>(kWriteBits));
+    } catch (const platform::OpenRefused&) {
+      // Another user's link now on the way: the copy stays as made.
+    }
+  }
   return true;
 }
 
@@ -177,47 +185,27 @@ bool InsideRoots(const fs::path& real) {
   return false;
 }
 
-// Deletes everything in the open folder dirfd, entries in name order; false when something stayed.
-// With stop_at_failure nothing further is deleted after the first failure, else the walk goes on with
-// the next entry. Links are removed as links; sub-folders are opened with O_NOFOLLOW relative to their
-// parent's handle, so no link is ever followed, even one swapped in meanwhile.
-bool DeleteContents(int dirfd, bool stop_at_failure) {
-  std::vector<std::string> names;
-  int list_fd = dup(dirfd);
-  if (list_fd < 0) return false;
-  DIR* dir = fdopendir(list_fd);
-  if (!dir) {
-    close(list_fd);
+// Removes the folder `path` that the caller opened as `opened` and emptied: through the folder that holds
+// it, as the opener walks to it, and only while the name still holds that folder (rmdir never removes a
+// folder that is not empty, nor follows a link at the name).
+bool RemoveOpenedFolder(const fs::path& path, int opened) {
+  const platform::WalkedName walked = platform::WalkToFolderOf(path);
+  struct stat held {}, found {};
+  if (!walked || ::fstat(opened, &held) != 0 ||
+      ::fstatat(walked.folder.get(), walked.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
+  if (found.st_dev != held.st_dev || found.st_ino != held.st_ino) return false;
+  return ::unlinkat(walked.folder.get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The folder of `path` (its last name a folder, never a link), walked by the opener: -1 when missing,
+// not a folder, a link, or reached through another user's link.
+platform::Descriptor OpenFolderToEmpty(const fs::path& path) {
+  try {
+    return platform::OpenFolderNoFollow(path);
+  } catch (const platform::OpenRefused&) {
+    return platform::Descriptor();
   }
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  bool all_gone = true;
-  for (const std::string& name : names) {
-    if (!all_gone && stop_at_failure) break;
-    struct stat st;
-    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) all_gone = false;  // ENOENT: gone meanwhile
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) {
-        all_gone = false;
-        continue;
-      }
-      bool emptied = DeleteContents(sub, stop_at_failure);
-      close(sub);
-      if (!emptied || unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) all_gone = false;
-    } else if (unlinkat(dirfd, name.c_str(), 0) != 0) {  // a file, a link (the link itself), ...
-      all_gone = false;
-    }
-  }
-  return all_gone;
 }
 
 // ---- BrowseFolder --------------------------------------------------------------------------------
@@ -306,36 +294,92 @@ int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool f
   return kCopyDone;
 }
 
+namespace {
+
+// The folder that holds `path`, walked by the opener; another user's link on the way is thrown.
+platform::WalkedName FolderHolding(const fs::path& path) {
+  platform::WalkedName walked = platform::WalkToFolderOf(path);
+  if (walked.refused)
+    throw platform::OpenRefused(walked.refused->Refusal());
+  return walked;
+}
+
+// Pins the regular file of this user's own at the name `walked` ended in, as opened here (what is
+// looked at is what was opened, never the name looked up again): true when one stands there.
+bool PinOwnFileAt(const platform::WalkedName& walked, const fs::path& path) {
+  platform::Descriptor opened(::openat(walked.folder.get(), walked.name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (!opened || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+    return false;
+  platform::db::PinFile(walked.folder, walked.name, std::move(opened), path);
+  return true;
+}
+
+}  // namespace
+
+bool HoldOwnFile(std::string_view file) {
+  const fs::path path = platform::ResolvePath(file);
+  const platform::WalkedName walked = FolderHolding(path);
+  return walked && PinOwnFileAt(walked, path);
+}
+
 OwnFile MakeNewFileUnlessOwn(std::string_view file) {
   const fs::path path = platform::ResolvePath(file);
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
-    return OwnFile::kFound;
+  const platform::WalkedName walked = FolderHolding(path);
+  if (!walked) {
+    errno = walked.error;
+    return OwnFile::kNotMade;
+  }
+  // This user's own file is taken as opened here, and held for the databases' opens that follow.
+  if (PinOwnFileAt(walked, path)) return OwnFile::kFound;
   const platform::NewFile made = platform::MakeNewSibling(path, ".tmp");
   if (made.descriptor < 0) {
     errno = made.error;
     return OwnFile::kNotMade;
   }
-  int error = ::close(made.descriptor) == 0 ? 0 : errno;
-  if (error == 0 && ::rename(made.path.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return OwnFile::kMade;
-  ::unlink(made.path.c_str());
-  errno = error;
-  return OwnFile::kNotMade;
+  platform::Descriptor descriptor(made.descriptor);
+  if (!platform::RenameMadeFile(made, walked.name)) {
+    const int error = errno;
+    platform::RemoveMadeFile(made);
+    errno = error;
+    return OwnFile::kNotMade;
+  }
+  platform::db::PinFile(*made.folder, walked.name, std::move(descriptor), path);
+  return OwnFile::kMade;
+}
+
+int DeleteFilesAt(int folder, std::string_view pattern, bool visible_only) {
+  bool matched = false;
+  platform::EmptyFolderAt(folder, false, [&](const std::string& name, const struct stat& status) {
+    if (!MatchesMask(name, pattern)) return false;
+    // A link to a folder is found as a folder, as the Windows search gives it.
+    struct stat followed {};
+    const bool is_folder = S_ISDIR(status.st_mode) ||
+                           (S_ISLNK(status.st_mode) && ::fstatat(folder, name.c_str(), &followed, 0) == 0 &&
+                            S_ISDIR(followed.st_mode));
+    if (visible_only && !is_folder && name.front() == '.') return false;
+    matched = true;
+    if (is_folder) return false;
+    // A read-only file stays; a link is removed as a link.
+    return S_ISLNK(status.st_mode) || (status.st_mode & 0222) != 0;
+  });
+  return matched ? 1 : 0;
 }
 
 int DeleteFiles(std::string_view mask) {
   std::string text(mask);
   ReplaceAll(text, "\\\\", "\\");
-  std::vector<Found> found = Search(text);
-  if (found.empty()) return 0;
-  for (const Found& entry : found) {
-    std::error_code ec;
-    bool link = fs::is_symlink(fs::symlink_status(entry.path, ec));
-    if (entry.folder || (!link && IsReadOnly(entry.path))) continue;
-    fs::remove(entry.path, ec);  // a link is removed as a link
+  const std::string folder_part = FolderPart(text);
+  const std::string pattern = text.substr(folder_part.size());
+  if (pattern.empty()) return 0;
+  platform::Descriptor folder;
+  try {
+    folder = platform::OpenFolder(folder_part.empty() ? fs::path(".") : platform::ResolvePath(folder_part));
+  } catch (const platform::OpenRefused&) {
+    return 0;  // reached through another user's link: nothing there is this user's to delete
   }
-  return 1;
+  return folder ? DeleteFilesAt(folder.get(), pattern) : 0;
 }
 
 void SetDeleteTreeRoots(std::vector<std::string> roots) {
@@ -366,18 +410,9 @@ bool DeleteTree(std::string_view folder) {
   while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
   if (path.empty()) return false;
   // The folders on the way are walked by the opener; the folder itself is never a link.
-  int fd = platform::OpenName(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, platform::Expect::kFolder)
-               .descriptor.release();
-  if (fd < 0) return false;  // missing, not a folder, itself a link, or reached through another user's
-  fs::path real = RealPath(fd, path);
-  if (!InsideRoots(real)) {
-    close(fd);
-    return false;
-  }
-  bool emptied = DeleteContents(fd, true);
-  close(fd);
-  // rmdir never follows a final link and never removes a folder that is not empty.
-  return emptied && rmdir(real.c_str()) == 0;
+  const platform::Descriptor opened = OpenFolderToEmpty(path);
+  if (!opened || !InsideRoots(RealPath(opened.get(), path))) return false;
+  return platform::EmptyFolderAt(opened.get(), true) && RemoveOpenedFolder(path, opened.get());
 }
 
 bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
@@ -385,13 +420,11 @@ bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
   fs::path path = platform::ResolvePath(folder);
   while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
   if (path.empty()) return false;
-  int fd = platform::OpenName(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, platform::Expect::kFolder)
-               .descriptor.release();
-  if (fd < 0) return false;  // missing, not a folder, itself a link, or reached through another user's
-  bool emptied = DeleteContents(fd, false);
-  close(fd);
+  const platform::Descriptor opened = OpenFolderToEmpty(path);
+  if (!opened) return false;
+  const bool emptied = platform::EmptyFolderAt(opened.get(), false);
   if (!remove_self) return emptied;
-  return emptied && rmdir(path.c_str()) == 0;
+  return emptied && RemoveOpenedFolder(path, opened.get());
 }
 
 std::string BrowseRequiredEntry() { return browse_required_entry; }

@@ -11,7 +11,8 @@
 // read-only attribute. DeleteFiles leaves such a file and CopyFiles does not overwrite one, even when
 // the process runs as root; DeleteTree deletes them.
 //
-// None of these raises or shows a message: failures show only in the results.
+// None of these raises (MakeNewFileUnlessOwn excepted) or shows a message: failures show only in the
+// results.
 #pragma once
 
 #include <functional>
@@ -49,16 +50,30 @@ int CopyFiles(std::string_view source_mask, std::string_view target_mask, bool f
 
 // Makes `file` (a database SQLite opens by name after) a new empty file of this user's own, unless a
 // regular file of this user's stands there already, which stays as it is (kFound): the empty file is
-// made under a name nobody could take beforehand (platform::MakeNewSibling) and renamed into place,
-// over whatever another user put at the name meanwhile (a link, never followed; a file of theirs, never
-// written into), kMade. kNotMade, with errno, when it cannot be made or put there (a folder at the name,
-// a folder this user may not write); the open that follows then fails as it would have.
+// made under a name nobody could take beforehand (platform::MakeNewSibling) and renamed into place
+// through the folder it was made in, over whatever another user put at the name meanwhile (a link,
+// never followed; a file of theirs, never written into), kMade. kNotMade, with errno, when it cannot be
+// made or put there (a folder at the name, a folder this user may not write); the open that follows
+// then fails as it would have. The file found or made is pinned (platform/db/pinned_files.h): inside a
+// PinnedFiles scope SQLite's opens of the name use that very file, whatever another user renames over
+// the name meanwhile. Another user's link on the way to `file` throws platform::OpenRefused.
 enum class OwnFile { kFound, kMade, kNotMade };
 OwnFile MakeNewFileUnlessOwn(std::string_view file);
 
+// Pins the regular file of this user's own that stands at `file` (a database this process has just put
+// there), as MakeNewFileUnlessOwn pins what it finds: false, nothing pinned, when none does (another
+// user's file took the name meanwhile, or nothing is there). Another user's link on the way throws
+// platform::OpenRefused.
+bool HoldOwnFile(std::string_view file);
+
 // Deletes every file (not folder) matching the mask; a link is deleted as a link. 0 when nothing
 // matches (folders count as matches), else 1. A file that cannot be deleted (read-only) stays, silently.
+// The folder is opened once, walked by the opener (nothing is deleted through another user's link), and
+// its entries are deleted through it.
 int DeleteFiles(std::string_view mask);
+// The same in the open folder `folder`, for the name mask `pattern` (no folder part). With
+// `visible_only` a file whose name begins with "." is left, as ListNames leaves it out.
+int DeleteFilesAt(int folder, std::string_view pattern, bool visible_only = false);
 
 // The folders inside which DeleteTree may delete: the program's own folders (program folder, projects
 // folder, temporary and staging folders), filled by the settings code. Paths are resolved and links
@@ -93,7 +108,8 @@ class DeleteTreeRootScope {
 // untouched. Read-only files are deleted (on Linux a file's own mode never blocks its deletion).
 // Stops at the first failure and leaves the rest of the tree, and the folder, in place.
 // The walk works on open folder handles (openat), so a folder swapped for a link while it runs is not
-// followed either.
+// followed either; the emptied folder is removed through the folder that holds it, and only while its
+// name still holds it.
 bool DeleteTree(std::string_view folder);
 
 // Deletes everything inside a folder that the caller made itself (a staging folder), by the same walk

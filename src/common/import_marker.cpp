@@ -276,8 +276,7 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
   // user put at any folder on the way would lead the folder, its mark and the folders made above it
   // wherever the link points.
   if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(folder))
-    throw platform::OpenRefused(link->Text() + ": a link another user made is never followed; the project's "
-                                               "folder is not made through it");
+    throw platform::OpenRefused(link->Refusal() + "; the project's folder is not made through it");
   static std::uint64_t next_id = 0;
   std::uint64_t id = 0;
   {

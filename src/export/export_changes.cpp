@@ -36,11 +36,13 @@ std::vector<platform::PlannedChange> ExportChanges(const fs::path& project_dir, 
   using platform::Change;
   std::vector<platform::PlannedChange> changes;
   for (const fs::path& archive : FeatureArchivesRefreshed(project_dir)) changes.push_back({Change::kReplaceEntry, archive});
-  if (mode == BidFormMode::Tender) return changes;
   for (const ProjectTreeUnit& unit : ReadProjectTreeUnitsOf(project_dir).value_or(std::vector<ProjectTreeUnit>())) {
     // The number as stored, as the update takes it.
     if (unit.number.empty() || !platform::IsPlainName(unit.number)) continue;
     const fs::path unit_dir = platform::ResolvePath(platform::PathText(project_dir / unit.number));
+    // Every unit's fee standards are read, whatever the file written.
+    changes.push_back({Change::kReadFile, platform::ResolvePath(platform::PathText(unit_dir / "GxZb.Gf"))});
+    if (mode == BidFormMode::Tender) continue;
     const fs::path work_db = platform::ResolvePath(platform::PathText(unit_dir / "工程库.DB"));
     if (!HoldsTenderMaterials(work_db)) continue;
     changes.push_back({Change::kWriteFile, work_db});

@@ -111,7 +111,7 @@ class TreeWalk {
     const std::string text = LinkText(source, name);
     if (!FollowsLinkOf(status.st_uid)) {
       refused = RefusedLink{shown, status.st_uid, text};
-      return Refuse(shown, refused->Text() + ": a link another user made is never followed");
+      return Refuse(shown, refused->Refusal());
     }
     OpenedName reached = OpenName(shown, O_RDONLY, 0, Expect::kFileOrFolder);
     if (!reached) {

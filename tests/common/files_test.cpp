@@ -220,6 +220,18 @@ TEST(DeleteFiles, LeavesReadOnlyFilesAndRemovesLinksAsLinks) {
   EXPECT_EQ(fixtures::ReadFile(dir.path() / "outside.db"), "outside");
 }
 
+// The folder of the mask reached through another user's link is never entered: nothing is deleted
+// there. (The link is made this test's user's own otherwise, so it runs as root only.)
+TEST(DeleteFiles, NeverDeletesThroughAnotherUsersLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  fixtures::ScratchFolder dir;
+  fixtures::WriteFile(dir.path() / "mine" / "工程库.DB", "mine");
+  fs::create_directory_symlink(dir.path() / "mine", dir.path() / "via");
+  ASSERT_EQ(::lchown((dir.path() / "via").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(DeleteFiles(dir.text() + "\\via\\*.db"), 0);
+  EXPECT_EQ(Names(dir.path() / "mine"), (std::vector<std::string>{"工程库.DB"}));
+}
+
 // ---- DeleteTree -----------------------------------------------------------------------------------
 
 class DeleteTreeTest : public ::testing::Test {

@@ -152,6 +152,7 @@ TEST_F(OtherUsersLinksTest, ANamePlantedByAnotherUserIsRefusedBeforeAnyChange) {
       {"the project's 工程库.DB", Project() / "工程库.DB", Projects(), every_plant, {recalc, reimport}},
       {"a unit's 工程库.DB", unit / "工程库.DB", Projects(), every_plant, {recalc, reimport, export_tender, check}},
       {"a unit folder", unit, Projects(), {Plant::kLinkToAs, Plant::kFifo}, {recalc, reimport, export_tender, check}},
+      {"a unit's GxZb.Gf", unit / "GxZb.Gf", Projects(), every_plant, {reimport, export_tender}},
       {"集成工具/GxZb.QnSys", Root() / "集成工具" / "GxZb.QnSys", Root() / "集成工具", every_plant,
        {export_tender, check, reimport}},
       {"a new project's name", Projects() / "NEW", Projects(), every_plant, {import_new}},
@@ -171,6 +172,7 @@ TEST_F(OtherUsersLinksTest, ANamePlantedByAnotherUserIsRefusedBeforeAnyChange) {
         const fs::path private_copy = PrivateCopyOf(c.entry);
         PlantAsB(c.entry, plant, private_copy);
         const auto folder_before = e2e::Snapshot(c.folder);
+        const auto projects_before = e2e::Snapshot(Projects());
         const auto home_before = e2e::Snapshot(Home());
 
         const int status = AsA(command);
@@ -179,6 +181,9 @@ TEST_F(OtherUsersLinksTest, ANamePlantedByAnotherUserIsRefusedBeforeAnyChange) {
         const std::string named = c.entry.lexically_relative(c.entry.parent_path().parent_path()).string();
         EXPECT_NE(output_.find(named), std::string::npos) << "not named: " << named << "\n" << output_;
         EXPECT_EQ(e2e::ChangedEntries(folder_before, e2e::Snapshot(c.folder)), std::vector<std::string>{}) << output_;
+        EXPECT_EQ(e2e::ChangedEntries(projects_before, e2e::Snapshot(Projects())), std::vector<std::string>{}) << output_;
+        // Refused as what stands there, never told as a file that is missing.
+        EXPECT_EQ(output_.find("不存在"), std::string::npos) << output_;
         EXPECT_EQ(e2e::ChangedEntries(home_before, e2e::Snapshot(Home())), std::vector<std::string>{});
         EXPECT_EQ(HoldingAsPrivate({Projects(), Root() / "集成工具", Root() / "TMP", Out()}), std::vector<std::string>{});
         EXPECT_EQ(output_.find(kPrivate), std::string::npos) << output_;

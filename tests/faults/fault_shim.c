@@ -100,6 +100,14 @@ static int IsUnder(const char* path) {
 static int PathUnder(int dirfd, const char* path) {
   if (!g_under_size) return 1;
   if (!path) return 0;
+  // A file opened again through its entry in /proc/self/fd is the file it stands for.
+  if (strncmp(path, "/proc/self/fd/", 14) == 0) {
+    char target[4096];
+    const ssize_t size = readlink(path, target, sizeof target - 1);
+    if (size <= 0) return 0;
+    target[size] = 0;
+    return IsUnder(target);
+  }
   if (path[0] == '/') return IsUnder(path);
   char base[4096];
   if (dirfd == AT_FDCWD) {

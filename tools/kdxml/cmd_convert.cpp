@@ -130,7 +130,7 @@ bool RefuseMissingFolder(HostOptions& options, const ConvertOptions& convert) {
       platform::FirstRefusedLink(platform::ResolvePath(convert.folder));
   if (!link && platform::DirectoryExists(convert.folder)) return false;
   RefuseCommand(options,
-                (link ? link->Text() + ": a link another user made is never followed"
+                (link ? link->Refusal()
                       : convert.folder +
                             (platform::PathExists(convert.folder) ? " is no folder" : ": no such folder")) +
                     "; --folder names the folder whose projects are listed");

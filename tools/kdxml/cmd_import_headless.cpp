@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/replaced_units.h"
+#include "platform/db/pinned_files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
@@ -65,6 +67,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
       return !refusal.empty();
     };
     if (refuse_other_users()) return;
+    // The mapping file the import reads throughout is looked at before the first change: another user's
+    // link or a FIFO there is refused naming it, never told as a mapping file that is missing.
+    if (RefuseProjectReads(options, project, std::array{MappingFileRead(root)})) return;
     // A missing folder is made (marked) and held before anything is decided: the import makes its project.
     const auto project_hold = HoldImportTarget(options, project);
     if (!project_hold) return;
@@ -107,6 +112,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
                                                            {headless->file, platform::PathText(project)}) +
                                                ", or delete it");
     const ImportStopNote stop_note(unfinished);
+    // The databases the import makes are held from their making to the command's end, where each must
+    // still stand at its name (the quantity tables are added to the units' databases as held).
+    const platform::db::PinnedFiles databases_made;
     std::optional<ReplacedSummary> replaced_summary;
     if (replacing) {
       replaced_summary.emplace(project);
@@ -139,6 +147,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (!removed.failure.empty()) return RefuseCommand(options, removed.failure);
     // The file's units only: what else the folder holds is the user's.
     hostgen::AddQuantityTables(project, imported);
+    if (const std::string taken = platform::db::PinnedFiles::NameTaken(); !taken.empty()) {
+      RefuseCommand(options, taken);
+      return NoteImportLeftUnfinished(unfinished);
+    }
     marked_until_completed.Finish();
     std::cout << "project imported into " << platform::PathText(project) << "\n";
     if (!removed.removed.empty())

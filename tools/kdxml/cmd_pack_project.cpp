@@ -40,8 +40,8 @@ bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& 
   if (error) return false;
   if (RefuseFolderOutput(options, archive)) return true;
   if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(archive)) {
-    RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + ": " + link->Text() +
-                               ", and a link another user made is never followed; nothing was packed");
+    RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + ": " + link->Refusal() +
+                               "; nothing was packed");
     return true;
   }
   if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <set>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "kdxml/host_hints.h"
 #include "platform/db/connection.h"
+#include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -90,6 +92,25 @@ std::string NoFile(const fs::path& path, const fs::file_status& status) {
   return "no regular file";
 }
 
+// Renames `from` to `to` through the folders the opener walks to: 0, or errno (EPERM for a link of
+// another user on the way).
+int RenameThroughOpener(const fs::path& from, const fs::path& to) {
+  try {
+    return platform::RenameEntry(from, to);
+  } catch (const platform::OpenRefused&) {
+    return EPERM;
+  }
+}
+
+// Removes a summary set aside, as a file (or whatever another user put at its name, as a link).
+void RemoveAside(const fs::path& aside) {
+  try {
+    platform::RemoveEntry(aside);
+  } catch (const platform::OpenRefused&) {
+    // Reached only through another user's link: nothing of this user's is there.
+  }
+}
+
 }  // namespace
 
 UnfinishedImportNote ReimportNote(const HostOptions& options, const std::string& file,
@@ -160,20 +181,20 @@ ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {
   {
     const platform::StopsHeld stops_held;
     remove_on_stop_.emplace([this] {
-      std::error_code ignored;
-      for (const auto& [file, aside] : aside_) fs::remove(aside, ignored);
+      for (const auto& [file, aside] : aside_) RemoveAside(aside);
     });
   }
   for (const fs::path& file : files) {
     const fs::path aside = project_ / (tag + platform::PathText(file.filename()));
+    int renamed = 0;
     {
       const platform::StopsHeld stops_held;
-      fs::rename(file, aside, error);
-      if (!error) aside_.emplace_back(file, aside);
+      renamed = RenameThroughOpener(file, aside);
+      if (renamed == 0) aside_.emplace_back(file, aside);
     }
-    if (error) {
+    if (renamed != 0) {
       failure_ = "cannot set aside the summary database " + platform::PathText(file) +
-                 " of the project the import replaces: " + platform::SystemReasonText(error.value());
+                 " of the project the import replaces: " + platform::SystemReasonText(renamed);
       if (const std::string back = PutBack(); !back.empty()) failure_ += "; " + back;
       return;
     }
@@ -188,8 +209,7 @@ ReplacedSummary::~ReplacedSummary() {
 
 void ReplacedSummary::Discard() {
   const platform::StopsHeld stops_held;
-  std::error_code ignored;
-  for (const auto& [file, aside] : aside_) fs::remove(aside, ignored);
+  for (const auto& [file, aside] : aside_) RemoveAside(aside);
   aside_.clear();
 }
 
@@ -198,11 +218,10 @@ std::string ReplacedSummary::PutBack() {
   {
     const platform::StopsHeld stops_held;
     for (const auto& [file, aside] : aside_) {
-      std::error_code error;
-      fs::rename(aside, file, error);
-      if (error && failure.empty())
+      const int error = RenameThroughOpener(aside, file);
+      if (error != 0 && failure.empty())
         failure = "cannot put back the summary database " + platform::PathText(file) + ": " +
-                  platform::SystemReasonText(error.value());
+                  platform::SystemReasonText(error);
     }
     aside_.clear();
   }
@@ -235,11 +254,18 @@ RemovedUnits RemoveUnitsNotImported(const fs::path& project, const std::vector<s
   RemovedUnits outcome;
   for (const std::string& unit : units) {
     if (std::find(imported.begin(), imported.end(), unit) != imported.end()) continue;
-    std::error_code error;
-    fs::remove_all(project / unit, error);
-    if (error) {
+    // Emptied through the folder as opened, no link in it followed; a link put at its name meanwhile is
+    // removed as a link, nothing it leads to touched.
+    std::string failure;
+    try {
+      if (const int error = platform::RemoveEntry(project / unit); error != 0 && error != ENOENT)
+        failure = platform::SystemReasonText(error);
+    } catch (const platform::OpenRefused& refused) {
+      failure = refused.what();
+    }
+    if (!failure.empty()) {
       outcome.failure = "cannot remove the unit folder " + platform::PathText(project / unit) +
-                        " of the project the import replaced: " + platform::SystemReasonText(error.value());
+                        " of the project the import replaced: " + failure;
       return outcome;
     }
     outcome.removed.push_back(unit);
@@ -279,6 +305,8 @@ std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, co
   for (const std::string& unit : units) {
     changes.push_back({Change::kMakeEntries, project / unit});
     changes.push_back({Change::kRemoveTree, project / unit});
+    // The unit's fee standards are removed and written anew as a new file renamed into place.
+    changes.push_back({Change::kReplaceEntry, platform::ResolvePath(platform::PathText(project / unit / "GxZb.Gf"))});
   }
   return changes;
 }

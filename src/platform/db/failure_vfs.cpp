@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/db/pinned_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 
@@ -46,6 +47,11 @@ std::string DatabaseOf(const char* name) {
 void Record(const char* name, int error, int rc) {
   if (error == 0) error = (rc & 0xFF) == SQLITE_FULL ? ENOSPC : EIO;
   last_failure = {DatabaseOf(name), error, {}};
+}
+
+// A path of a database or journal that SQLite could not use because a link of another user leads there.
+void RecordRefusal(const char* path, const RefusedLink& refused) {
+  last_failure = {DatabaseOf(path), EPERM, refused.Refusal()};
 }
 
 sqlite3_vfs* real_vfs = nullptr;
@@ -119,14 +125,55 @@ int OpenSideFile(const char* path, int flags, int mode) {
 // mode from SQLite, a scratch file its own 0600: neither is given the default.)
 constexpr int kSqliteDefaultMode = 0644;
 
+// A database the command holds (pinned_files.h) is opened as the file held, never looked up again.
+int OpenDatabase(const char* path, int flags, int mode) {
+  bool held = false;
+  const int pinned = PinnedDescriptor(path, flags, held);
+  return held ? pinned : OpenThroughOpener(path, flags, mode);
+}
+
 int RecordingOpen(const char* path, int flags, int mode) {
   const bool side_file = path && IsSideFile(path);
   if ((flags & O_CREAT) && !side_file && mode == kSqliteDefaultMode) mode = 0666;
   const int descriptor = side_file      ? OpenSideFile(path, flags, mode)
-                         : opening_file ? OpenThroughOpener(path, flags, mode)
+                         : opening_file ? OpenDatabase(path, flags, mode)
                                         : RealOpen(path, flags, mode);
   if (descriptor < 0 && first_open_error == 0) first_open_error = errno;
   return descriptor;
+}
+
+// stat(2) of a database's path, which SQLite asks before each write whether the name still holds the file
+// it opened: for a database the command holds, the file held answers, as every open of the name uses it
+// (whether the name still holds it is the command's own check, PinnedFiles::NameTaken).
+// Any other path is looked at only where no link of another user leads: such a link on the way (a
+// folder swapped for one while the database was open) fails the call, its refusal recorded for the
+// failure SQLite then reports.
+sqlite3_syscall_ptr real_stat = nullptr;
+int StatOfHeldOrPath(const char* path, struct stat* status) {
+  if (PinnedStatus(path, status)) return 0;
+  if (path && *path)
+    if (const std::optional<RefusedLink> refused = FirstRefusedLink(path)) {
+      RecordRefusal(path, *refused);
+      errno = EPERM;
+      return -1;
+    }
+  return reinterpret_cast<int (*)(const char*, struct stat*)>(real_stat)(path, status);
+}
+
+// unlink(2) of a journal SQLite is done with, through the folder the opener walks to: a folder on the
+// way swapped for another user's link meanwhile never leads the removal elsewhere.
+int UnlinkThroughOpener(const char* path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  if (walked.refused) {
+    RecordRefusal(path, *walked.refused);
+    errno = EPERM;
+    return -1;
+  }
+  if (!walked) {
+    errno = walked.error;
+    return -1;
+  }
+  return ::unlinkat(walked.folder.get(), walked.name.c_str(), 0);
 }
 
 struct File {
@@ -264,7 +311,7 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   if (name && *name)
     if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
-      last_failure = {DatabaseOf(name), EPERM, refused->Refusal()};
+      RecordRefusal(name, *refused);
       return SQLITE_CANTOPEN;
     }
   return real_vfs->xFullPathname(real_vfs, name, size, out);
@@ -327,6 +374,11 @@ void InstallFailureRecorder() {
           real_vfs->xSetSystemCall(real_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(RecordingOpen)) !=
               SQLITE_OK)
         real_open = nullptr;
+      real_vfs->xSetSystemCall(real_vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(UnlinkThroughOpener));
+      real_stat = real_vfs->xGetSystemCall(real_vfs, "stat");
+      if (real_stat &&
+          real_vfs->xSetSystemCall(real_vfs, "stat", reinterpret_cast<sqlite3_syscall_ptr>(StatOfHeldOrPath)) != SQLITE_OK)
+        real_stat = nullptr;
     }
     sqlite3_vfs_register(&recorder_vfs, 1);
   });
@@ -335,7 +387,11 @@ void InstallFailureRecorder() {
 std::string DiskFailureText(sqlite3* db, int rc) {
   const int primary = rc & 0xFF;
   const Failure failure = std::exchange(last_failure, Failure{});
-  if (primary == SQLITE_CANTOPEN && !failure.refusal.empty()) return failure.refusal;
+  // A refusal of the opener is what failed: an open, the removal of a journal (an I/O error to SQLite),
+  // the look SQLite takes before a write whether its database is still there ("read-only" to it).
+  if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY) &&
+      !failure.refusal.empty())
+    return failure.refusal;
   if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
     if (!failure.file.empty()) return Text(failure.file, failure.error);
     const char* main = db ? sqlite3_db_filename(db, "main") : nullptr;

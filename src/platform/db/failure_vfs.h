@@ -2,8 +2,9 @@
 // "attempt to write a readonly database") name neither; a file layer of our own between SQLite and the
 // operating system's (a VFS wrapping the default one, made the default) records the file and the
 // operating system's error of each write, sync, truncation or open that fails. It also opens every
-// database and journal through the platform's opener, and refuses a path through a link of another user
-// before SQLite resolves it.
+// database and journal through the platform's opener (a database the command holds, pinned_files.h, as
+// the file held), removes a journal through the folder the opener walks to, and refuses a path through a
+// link of another user before SQLite resolves or looks at it.
 #pragma once
 
 #include <string>
@@ -20,8 +21,9 @@ void InstallFailureRecorder();
 // the connection: "Unable to write to FILE: REASON", FILE the database (a journal's failure is its
 // database's) and REASON the operating system's text (strerror: "No space left on device",
 // "Read-only file system", "Input/output error", ...). A database or journal the opener refused
-// (name_opener.h: a link of another user, a FIFO or folder at its name) is told by the refusal itself
-// ("PATH is a link of user b (to TARGET): ..."). Empty for any other failure.
+// (name_opener.h: a link of another user, a FIFO or folder at its name), or a journal it could not remove
+// or a database it could not look at for such a link on the way, is told by the refusal itself ("PATH
+// is a link of user b (to TARGET): ..."). Empty for any other failure.
 std::string DiskFailureText(sqlite3* db, int rc);
 
 // Whether the journal (or write-ahead log) at `path` may be used with its database, as an open of it
