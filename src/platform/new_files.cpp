@@ -251,4 +251,6 @@ std::filesystem::path GiveMadeTreeGroup(const std::filesystem::path& made, const
   return GiveAsMadeAt(walked.folder.get(), walked.name, folder, made);
 }
 
+unsigned MadeFileMode() { return UsualFolderMode() & 0666; }
+
 }  // namespace platform
