@@ -138,7 +138,7 @@ TEST_F(ConvertLinksTest, AnotherUsersLinkAtAUnitRefusesTheUpgradeBeforeAnyChange
     EXPECT_EQ(RunAsOtherUser(command), 1) << output_;
     EXPECT_NE(output_.find(link_named), std::string::npos) << output_;
     if (head[2] == "P")
-      EXPECT_NE(output_.find("kdxml: this user may not write project P"), std::string::npos) << output_;
+      EXPECT_NE(output_.find("kdxml: project P (owner "), std::string::npos) << output_;
     EXPECT_TRUE(Snapshot(Projects() / "P") == project);
     EXPECT_TRUE(Snapshot(theirs.parent_path()) == units);
     struct stat link {};

@@ -174,7 +174,14 @@ bool InHalfBuiltProject(const fs::path& file, const fs::path& root) {
 // What is wrong with the folder after a stop; empty when it is consistent.
 std::vector<std::string> Inconsistencies(const fs::path& root) {
   std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    // A stopped command's private folder is no project: what a killed archiver left half written there
+    // is removed by the next run, and the user never opens it.
+    if (it->is_directory() && IsScratchName(it->path().filename().string())) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const fs::directory_entry& entry = *it;
     if (!entry.is_regular_file()) continue;
     const fs::path& file = entry.path();
     const std::string name = file.lexically_relative(root).string();
