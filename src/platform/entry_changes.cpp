@@ -24,8 +24,14 @@ WalkedName FolderOf(const fs::path& path) {
   return walked;
 }
 
-// The names in the open folder, "." and ".." left out, sorted; false with errno when it cannot be read.
-bool NamesIn(int folder, std::vector<std::string>& names) {
+int Rename2(int from, const char* from_name, int to, const char* to_name, unsigned flags) {
+  const long done = ::syscall(SYS_renameat2, from, from_name, to, to_name, flags);
+  return done == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool FolderEntryNames(int folder, std::vector<std::string>& names) {
   // An O_PATH descriptor cannot be listed: the folder is opened again through it.
   const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return false;
@@ -48,13 +54,6 @@ bool NamesIn(int folder, std::vector<std::string>& names) {
   return error == 0;
 }
 
-int Rename2(int from, const char* from_name, int to, const char* to_name, unsigned flags) {
-  const long done = ::syscall(SYS_renameat2, from, from_name, to, to_name, flags);
-  return done == 0 ? 0 : errno;
-}
-
-}  // namespace
-
 int RemoveEntryAt(int folder, const std::string& name) {
   struct stat status {};
   if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
@@ -62,7 +61,7 @@ int RemoveEntryAt(int folder, const std::string& name) {
   const Descriptor inside(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!inside) return errno;
   std::vector<std::string> names;
-  if (!NamesIn(inside.get(), names)) return errno;
+  if (!FolderEntryNames(inside.get(), names)) return errno;
   for (const std::string& entry : names)
     if (const int error = RemoveEntryAt(inside.get(), entry); error != 0 && error != ENOENT) return error;
   return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
@@ -70,7 +69,7 @@ int RemoveEntryAt(int folder, const std::string& name) {
 
 bool EmptyFolderAt(int folder, bool stop_at_failure, const EntryFilter& take) {
   std::vector<std::string> names;
-  if (!NamesIn(folder, names)) return false;
+  if (!FolderEntryNames(folder, names)) return false;
   bool all_gone = true;
   for (const std::string& name : names) {
     if (!all_gone && stop_at_failure) break;

@@ -25,6 +25,10 @@ namespace platform {
 // (lstat, never followed), true to remove it. None: every entry.
 using EntryFilter = std::function<bool(const std::string& name, const struct stat& status)>;
 
+// The names in the open folder `folder` (a descriptor of it, O_PATH or not), "." and ".." left out, in
+// name order: true, or false with errno when it cannot be read. Never throws.
+bool FolderEntryNames(int folder, std::vector<std::string>& names);
+
 // Removes the entries of the open folder `folder` (a descriptor of it, O_PATH or not): a file, a link
 // (the link itself, nothing it leads to) or anything else is unlinked; a folder is opened without
 // following a link, emptied the same way through its own descriptor and removed. With `stop_at_failure`

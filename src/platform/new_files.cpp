@@ -202,24 +202,8 @@ std::filesystem::path GiveAsMadeAt(int at, const std::string& name, const struct
   if ((folder.st_mode & S_ISGID) && ::fchmod(inside.get(), (status.st_mode & 07777) | S_ISGID) != 0) return shown;
   struct stat now {};
   if (::fstat(inside.get(), &now) != 0) return shown;
-  const int listed = ::dup(inside.get());
-  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
-  if (!entries) {
-    if (listed >= 0) ::close(listed);
-    return shown;
-  }
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view entry_name = entry->d_name;
-    if (entry_name != "." && entry_name != "..") names.emplace_back(entry_name);
-  }
-  const int error = errno;
-  ::closedir(entries);
-  if (error != 0) {
-    errno = error;
-    return shown;
-  }
+  if (!FolderEntryNames(inside.get(), names)) return shown;
   for (const std::string& entry : names)
     if (std::filesystem::path failed = GiveAsMadeAt(inside.get(), entry, now, shown / entry); !failed.empty())
       return failed;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/change_rights.h"
+#include "platform/entry_changes.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 
@@ -20,30 +21,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The names in the open folder, "." and ".." left out, in name order; false with errno when it cannot
-// be read.
-bool NamesOf(int folder, std::vector<std::string>& names) {
-  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return false;
-  DIR* dir = ::fdopendir(listed);
-  if (!dir) {
-    const int error = errno;
-    ::close(listed);
-    errno = error;
-    return false;
-  }
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int error = errno;
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  errno = error;
-  return error == 0;
-}
 
 std::string LinkText(int folder, const std::string& name) {
   std::string text(4096, '\0');
@@ -72,7 +49,7 @@ class TreeWalk {
       if (!made) return Fail(shown, errno);
     }
     std::vector<std::string> names;
-    if (!NamesOf(source, names)) return Fail(shown, errno);
+    if (!FolderEntryNames(source, names)) return Fail(shown, errno);
     within_.push_back(identity);
     for (const std::string& entry : names)
       if (!Entry(source, shown / entry, entry, made.get())) return false;

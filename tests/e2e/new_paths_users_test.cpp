@@ -26,7 +26,6 @@ class NewPathsTest : public e2e::ProgramFolderUsersTest {
  protected:
   fs::path Projects() const { return Root() / "用户文件"; }
   fs::path Out() const { return scratch_.path() / "out"; }
-  fs::path Home() const { return scratch_.path() / "home-a"; }
 
   // A's project GP, imported and recalculated as A.
   void MakeProjectOfA() {

@@ -45,16 +45,13 @@ class OtherUsersLinksTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    for (const fs::path& folder : {Out(), Home()}) fs::create_directory(folder);
+    fs::create_directory(Out());
     fs::permissions(Out(), static_cast<fs::perms>(0777));
-    ASSERT_EQ(::chown(Home().c_str(), kUserA, kUserA), 0);
-    fs::permissions(Home(), static_cast<fs::perms>(0700));
+    MakeHomeOf(kUserA);
     ASSERT_EQ(AsA({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
     ASSERT_EQ(AsA({"host-recalc", "GP"}), 0) << output_;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Project()))
-      if (entry.is_directory()) units_.push_back(entry.path());
+    units_ = UnitFoldersOf(Project());
     ASSERT_GE(units_.size(), 2u);
-    std::sort(units_.begin(), units_.end());
     ASSERT_EQ(CopyKeepingOwners(Project(), Pristine()), 0);
   }
 
@@ -68,12 +65,7 @@ class OtherUsersLinksTest : public e2e::ProgramFolderUsersTest {
   fs::path Project() const { return Projects() / "GP"; }
   fs::path Pristine() const { return scratch_.path() / "GP.pristine"; }
   fs::path Out() const { return scratch_.path() / "out"; }
-  fs::path Home() const { return scratch_.path() / "home-a"; }
 
-  // A copy of a tree with its owners and modes (cp -a).
-  static int CopyKeepingOwners(const fs::path& from, const fs::path& to) {
-    return std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str());
-  }
 
   // A's private copy of what stands at `entry`, in A's home and marked as A's: a database gets a table of
   // its own, another file a section, a folder a file; an empty folder of A's where nothing stands.

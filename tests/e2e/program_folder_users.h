@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -104,6 +106,28 @@ class ProgramFolderUsersTest : public ::testing::Test {
     argv.push_back(nullptr);
     pid_t pid = -1;
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  }
+
+  // User A's home in these tests: a folder of A's only (700), which no other user may enter.
+  std::filesystem::path Home() const { return scratch_.path() / "home-a"; }
+  void MakeHomeOf(unsigned user) {
+    std::filesystem::create_directory(Home());
+    ASSERT_EQ(::chown(Home().c_str(), user, user), 0);
+    std::filesystem::permissions(Home(), static_cast<std::filesystem::perms>(0700));
+  }
+
+  // The unit folders of `project`, in name order.
+  static std::vector<std::filesystem::path> UnitFoldersOf(const std::filesystem::path& project) {
+    std::vector<std::filesystem::path> units;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(project))
+      if (entry.is_directory()) units.push_back(entry.path());
+    std::sort(units.begin(), units.end());
+    return units;
+  }
+
+  // A copy of a tree with its owners and modes (cp -a): 0 when made.
+  static int CopyKeepingOwners(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str());
   }
 
   // The staging database that the browse run just now named.

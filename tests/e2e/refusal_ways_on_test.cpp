@@ -34,12 +34,10 @@ class RefusalWaysOnTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    fs::create_directory(Home());
-    ASSERT_EQ(::chown(Home().c_str(), kUserA, kUserA), 0);
-    fs::permissions(Home(), static_cast<fs::perms>(0700));
+    MakeHomeOf(kUserA);
     ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
     ASSERT_EQ(As(kUserA, {"host-recalc", "QA"}), 0) << output_;
-    ASSERT_EQ(Copy(Project(), Pristine()), 0);
+    ASSERT_EQ(CopyKeepingOwners(Project(), Pristine()), 0);
   }
 
   // `kdxml --root H COMMAND...` as `user` (A and B in the group, C in none) under umask 002, bounded.
@@ -69,12 +67,7 @@ class RefusalWaysOnTest : public e2e::ProgramFolderUsersTest {
   fs::path Projects() const { return Root() / "用户文件"; }
   fs::path Project() const { return Projects() / "QA"; }
   fs::path Pristine() const { return scratch_.path() / "QA.pristine"; }
-  fs::path Home() const { return scratch_.path() / "home-a"; }
 
-  // A copy of a tree with its owners and modes (cp -a).
-  static int Copy(const fs::path& from, const fs::path& to) {
-    return std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str());
-  }
   // What `owner` made at `entry` (root makes it and gives it to them).
   static void GiveTo(const fs::path& entry, unsigned owner) {
     ASSERT_EQ(std::system(("chown -hR " + std::to_string(owner) + " '" + entry.string() + "'").c_str()), 0);
@@ -172,8 +165,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
       {"A's --overwrite over B's project that A may not read",
        [&] {
          fs::remove_all(Project());
-         ASSERT_EQ(Copy(Pristine(), Project()), 0);
-         ASSERT_EQ(Copy(Pristine(), Projects() / "QB"), 0);
+         ASSERT_EQ(CopyKeepingOwners(Pristine(), Project()), 0);
+         ASSERT_EQ(CopyKeepingOwners(Pristine(), Projects() / "QB"), 0);
          GiveTo(Projects() / "QB", kUserB);
          fs::permissions(Projects() / "QB", static_cast<fs::perms>(0700));
        },

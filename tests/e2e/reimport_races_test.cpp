@@ -35,15 +35,11 @@ class ReimportRacesTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    fs::create_directory(Home());
-    ASSERT_EQ(::chown(Home().c_str(), kUserA, kUserA), 0);
-    fs::permissions(Home(), static_cast<fs::perms>(0700));
+    MakeHomeOf(kUserA);
     ASSERT_EQ(AsA({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
     ASSERT_EQ(AsA({"host-recalc", "GP"}), 0) << output_;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Project()))
-      if (entry.is_directory()) units_.push_back(entry.path());
+    units_ = UnitFoldersOf(Project());
     ASSERT_GE(units_.size(), 2u);
-    std::sort(units_.begin(), units_.end());
   }
 
   fixtures::KdxmlIo AsAIo() const {
@@ -66,7 +62,6 @@ class ReimportRacesTest : public e2e::ProgramFolderUsersTest {
   }
 
   fs::path Project() const { return Root() / "用户文件" / "GP"; }
-  fs::path Home() const { return scratch_.path() / "home-a"; }
 
   std::vector<fs::path> units_;
 };
@@ -92,7 +87,7 @@ TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNoth
   }
   ASSERT_EQ(std::system(("chown -R " + std::to_string(kUserA) + ":" + std::to_string(kUserA) + " '" + Home().string() + "'").c_str()), 0);
   const fs::path pristine = scratch_.path() / "GP.pristine";
-  ASSERT_EQ(std::system(("cp -a '" + Project().string() + "' '" + pristine.string() + "'").c_str()), 0);
+  ASSERT_EQ(CopyKeepingOwners(Project(), pristine), 0);
 
   // The re-import's durable steps, counted once.
   fixtures::KdxmlIo counting = AsAIo();
@@ -116,7 +111,7 @@ TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNoth
   for (int step = 1; step <= steps; ++step) {
     SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
     fs::remove_all(Project());
-    ASSERT_EQ(std::system(("cp -a '" + pristine.string() + "' '" + Project().string() + "'").c_str()), 0);
+    ASSERT_EQ(CopyKeepingOwners(pristine, Project()), 0);
     fixtures::KdxmlIo held = AsAIo();
     held.output = scratch_.path() / "held.txt";
     held.directory = scratch_.path();
