@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -119,36 +120,65 @@ std::vector<fs::path> DatabasesOf(const fs::path& project_dir,
   return databases;
 }
 
+// The refusal of a recalculation stopped before its first change by `why`.
+HostgenError RefusedUnchanged(const fs::path& project_dir, const std::string& why) {
+  return HostgenError("cannot recalculate the project " + platform::PathText(project_dir) + ": " + why +
+                      "; nothing was changed");
+}
+
+// The units of the tree, read without writing the project's work database.
+std::vector<std::pair<std::string, std::string>> UnitsListed(const fs::path& project_dir) {
+  Connection tree_db;
+  tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+  return ListedUnits(tree_db);
+}
+
 // What stops the recalculation before its first change, thrown as a HostgenError naming it: a journal
 // beside one of the databases it works on that is not used (another user's, or no file), and a unit of
 // the tree whose folder lost its work database (emptied or moved away), which a recalculation without it
 // would leave out of the project's totals.
 void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
-  const std::string project = platform::PathText(project_dir);
-  const auto refuse = [&project](const std::string& why) {
-    throw HostgenError("cannot recalculate the project " + project + ": " + why + "; nothing was changed");
-  };
-  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, {}))) refuse(*journal);
-  Connection tree_db;
-  tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
-  const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
-  tree_db.close();
+  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, {})))
+    throw RefusedUnchanged(project_dir, *journal);
+  const std::vector<std::pair<std::string, std::string>> listed = UnitsListed(project_dir);
   for (const auto& [folder, name] : listed) {
     if (!platform::IsPlainName(folder))
       throw HostgenError("unit folder name " + folder + " is not a plain name");
     const fs::path work = project_dir / folder / "工程库.DB";
     if (!fs::exists(work))
-      refuse("单位工程 " + folder + " (" + name + ") has no work database " + platform::PathText(work) +
-             ": its folder was emptied or moved away; put the unit's files back, or import the project's "
-             "exchange file over it again");
+      throw RefusedUnchanged(project_dir, "单位工程 " + folder + " (" + name + ") has no work database " +
+                                              platform::PathText(work) +
+                                              ": its folder was emptied or moved away; put the unit's files "
+                                              "back, or import the project's exchange file over it again");
   }
-  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, listed))) refuse(*journal);
+  if (const auto journal = FirstUnusedJournal(DatabasesOf(project_dir, listed)))
+    throw RefusedUnchanged(project_dir, *journal);
 }
 
+// A journal that is not used, put beside one of the databases after RefuseWhatStopsTheRecalculation
+// looked: the project's own databases, then those of each unit the tree lists while it can be read.
+std::optional<std::string> UnusedJournalPutSince(const fs::path& project_dir) {
+  if (auto journal = FirstUnusedJournal(DatabasesOf(project_dir, {}))) return journal;
+  std::vector<std::pair<std::string, std::string>> listed;
+  try {
+    listed = UnitsListed(project_dir);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::erase_if(listed, [](const auto& unit) { return !platform::IsPlainName(unit.first); });
+  return FirstUnusedJournal(DatabasesOf(project_dir, listed));
+}
+
+// What the work on the copies gave: the unit folders in tree order, and the rules for their 000.GC.
+struct RecalculatedCopies {
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
+};
+
 // The recalculation itself, each database worked on through a copy kept in `copies`, which the
-// caller removes.
-std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, const HostRecalcOptions& options,
-                                                  std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies) {
+// caller removes; each copy is then compared with its original. Nothing of the project is changed.
+RecalculatedCopies RecalculateThroughCopies(const fs::path& project_dir, const HostRecalcOptions& options,
+                                            std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies) {
   const fs::path project_work = project_dir / "工程库.DB";
   auto working_copy = [&copies](const fs::path& file) -> RecalcWorkingCopy& {
     copies.push_back(std::make_unique<RecalcWorkingCopy>(file));
@@ -159,8 +189,8 @@ std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, c
   tree_db.open(platform::PathText(project_work));
   const std::vector<std::pair<std::string, std::string>> listed = ListedUnits(tree_db);
 
+  RecalculatedCopies done;
   std::vector<ProjectUnitTotal> totals;
-  std::vector<std::pair<std::string, std::string>> rules_to_write;  // 000.GC, rule
   // A unit's place in the tree decides its rule and its variant of the bill columns, whatever units
   // come before it.
   for (std::size_t place = 0; place < listed.size(); ++place) {
@@ -168,7 +198,7 @@ std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, c
     const fs::path unit_dir = project_dir / folder;
     const platform::db::DbOwner owner("单位工程 " + folder);
     RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(place), folder, name, options);
-    if (!options.quota_rules.empty()) rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
+    if (!options.quota_rules.empty()) done.rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
     RecalcWorkingCopy& work = working_copy(unit_dir / "工程库.DB");
     RecalcWorkingCopy& summary = working_copy(unit_dir / "汇总库.DB");
     unit.work = &work.db();
@@ -178,22 +208,29 @@ std::vector<std::string> RecalculateThroughCopies(const fs::path& project_dir, c
     summary.Close();
     totals.push_back({folder, name, unit.quota_rule, whole.total, whole.safety, whole.provisional_materials,
                       FigureValue(whole, Figure::kStatutoryAndTax), platform::PathText(summary.copy())});
+    done.folders.push_back(folder);
   }
 
   RecalcWorkingCopy& project_summary = working_copy(project_dir / "汇总库.DB");
   WriteProjectTables(project_summary.db(), tree_db, totals);
   project_summary.Close();
   tree_db.close();
-  // The copies replace their originals one by one: until the last is in place the project is marked,
-  // and every command but a new recalculation refuses it.
+  // The originals are read here, before the project is marked: one that cannot be read (a journal put
+  // beside it meanwhile) stops the recalculation with the project as it was.
+  for (auto& copy : copies) copy->CompareWithOriginal();
+  return done;
+}
+
+// The copies renamed over their originals one by one, and the rules written: until the last is in place
+// the project is marked, and every command but a new recalculation refuses it. Only renames and the
+// units' 000.GC: no database, nor a journal beside one, is read once the project is marked.
+void PutCopiesInPlace(const fs::path& project_dir, const std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies,
+                      const RecalculatedCopies& done) {
   const std::string marked = platform::PathText(project_dir);
   if (!MarkRecalculationStarted(marked)) throw HostgenError(MarkNotWrittenMessage(marked, errno));
-  for (auto& copy : copies) copy->Replace();
-  for (const auto& [unit_ini, rule] : rules_to_write) WriteQuotaRule(unit_ini, rule);
+  for (const auto& copy : copies) copy->Replace();
+  for (const auto& [unit_ini, rule] : done.rules_to_write) WriteQuotaRule(unit_ini, rule);
   MarkImportFinished(marked);
-  std::vector<std::string> folders;
-  for (const auto& unit : totals) folders.push_back(unit.folder);
-  return folders;
 }
 
 }  // namespace
@@ -243,13 +280,19 @@ std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, con
 
   RefuseWhatStopsTheRecalculation(project_dir);
   std::vector<std::unique_ptr<RecalcWorkingCopy>> copies;
+  RecalculatedCopies done;
   try {
-    return RecalculateThroughCopies(project_dir, options, copies);
+    done = RecalculateThroughCopies(project_dir, options, copies);
   } catch (const platform::db::DbError& error) {
+    // An original that could not be read for a journal put beside it after the check is told as the check
+    // tells it.
+    if (const auto journal = UnusedJournalPutSince(project_dir)) throw RefusedUnchanged(project_dir, *journal);
     const std::string told = TellAsOriginals(error, copies);
     if (error.disk_full()) throw HostgenError(told);
     throw platform::db::DbError(told, error.code(), error.statement());
   }
+  PutCopiesInPlace(project_dir, copies, done);
+  return done.folders;
 }
 
 }  // namespace hostgen

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -142,10 +143,16 @@ Connection& RecalcWorkingCopy::db() {
   return db_;
 }
 
-void RecalcWorkingCopy::Replace() {
+void RecalcWorkingCopy::CompareWithOriginal() {
   db_.close();
   RefuseFolderMovedAway();
-  if (fs::exists(original_) && DatabaseContent(original_) == DatabaseContent(copy_)) return;
+  differs_ = !fs::exists(original_) || DatabaseContent(original_) != DatabaseContent(copy_);
+}
+
+void RecalcWorkingCopy::Replace() {
+  if (!differs_) throw std::logic_error("the copy of " + platform::PathText(original_) + " was never compared");
+  if (!*differs_) return;
+  RefuseFolderMovedAway();
   platform::CrashPoint();
   int error = 0;
   try {

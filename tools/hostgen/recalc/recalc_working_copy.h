@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "conversion/private_folder.h"
@@ -32,8 +33,12 @@ class RecalcWorkingCopy {
   const std::filesystem::path& copy() const { return copy_; }
   const std::filesystem::path& original() const { return original_; }
 
-  // Renames the copy over the original when their content differs; the private folder goes with the
-  // object.
+  // Closes the copy and compares its content with the original's, read as it now is (through the data
+  // layer, which looks at a journal beside it). Done for every copy before the project is marked, so
+  // that an original that cannot be read stops the recalculation while nothing has been changed.
+  void CompareWithOriginal();
+  // Renames the copy over the original when CompareWithOriginal found them different: a rename, which
+  // reads nothing of the original nor of a journal beside it. The private folder goes with the object.
   void Replace();
 
  private:
@@ -45,6 +50,7 @@ class RecalcWorkingCopy {
   conversion::PrivateFolder folder_;
   std::filesystem::path copy_;
   platform::db::Connection db_;
+  std::optional<bool> differs_;  // set by CompareWithOriginal
 };
 
 // The start of the name of a private folder of a recalculation ("<prefix><pid>-XXXXXX"): scratch, no

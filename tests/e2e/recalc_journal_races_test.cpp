@@ -1,0 +1,153 @@
+// A journal another user puts beside a database while host-recalc works on the project: the
+// recalculation is held at each of its durable steps (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP),
+// the journal is put there, and the recalculation goes on. Wherever it was held, it either completes
+// (the journal was put after it read the originals: it only renames its copies into place) or refuses
+// naming the journal with the project as it was; it never leaves the project marked, so no command sends
+// the user back to host-recalc. With the journal there, host-recalc and check name it; once it is
+// removed, host-recalc completes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/import_marker.h"
+#include "e2e/e2e_folders.h"
+#include "e2e/program_folder_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user who puts the journal there.
+constexpr unsigned kPlanter = 4100;
+
+class RecalcJournalRacesTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderUsersTest::SetUp();
+    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
+    pristine_ = scratch_.path() / "JP.pristine";
+    ASSERT_EQ(CopyKeepingOwners(Project(), pristine_), 0);
+  }
+
+  fs::path Project() const { return Root() / "用户文件" / "JP"; }
+  bool Marked() const { return fs::exists(Project() / kImportMarkerFile); }
+
+  // The project put back as it was imported, never recalculated.
+  void PutBackPristine() {
+    fs::remove_all(Project());
+    ASSERT_EQ(CopyKeepingOwners(pristine_, Project()), 0);
+  }
+
+  // The durable steps of a recalculation of the pristine project, counted once.
+  int StepsOfRecalculation() {
+    const fs::path count_file = scratch_.path() / "steps.txt";
+    fixtures::KdxmlIo counting;
+    counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
+    EXPECT_EQ(OnRoot({"host-recalc", "JP"}, counting), 0) << output_;
+    PutBackPristine();
+    return std::atoi(fixtures::ReadFile(count_file).c_str());
+  }
+
+  fs::path pristine_;
+};
+
+// What is put at the journal's name, and where.
+struct Planting {
+  const char* name;
+  fs::path database;  // relative to the project
+  std::function<void(const fs::path& journal)> plant;
+  bool needs_root;  // the journal is given to another user
+};
+
+void GiveToPlanter(const fs::path& entry) { ASSERT_EQ(::lchown(entry.c_str(), kPlanter, kPlanter), 0); }
+
+TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesTheProjectMarked) {
+  const int steps = StepsOfRecalculation();
+  ASSERT_GT(steps, 2);
+  const std::vector<fs::path> units = UnitFoldersOf(Project());
+  const fs::path unit = units.front().filename();
+  // The commits to the working copies are alike: the first, one in the middle and the last two are held,
+  // then the mark and each rename of a copy into place (one per database: two a unit and the project's
+  // summary).
+  const int put_in_place = 1 + 2 * static_cast<int>(units.size()) + 1;
+  std::vector<int> held_at = {1, steps / 2};
+  for (int step = std::max(steps / 2 + 1, steps - put_in_place - 1); step <= steps; ++step) held_at.push_back(step);
+  const Planting plantings[] = {
+      {"a FIFO at a unit's work database", unit / "工程库.DB",
+       [](const fs::path& journal) {
+         ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+         if (::geteuid() == 0) GiveToPlanter(journal);
+       },
+       false},
+      {"another user's file at the project's summary", "汇总库.DB",
+       [](const fs::path& journal) {
+         fixtures::WriteFile(journal, std::string(4096, 'x'));
+         GiveToPlanter(journal);
+       },
+       true},
+  };
+  for (const Planting& planting : plantings) {
+    SCOPED_TRACE(planting.name);
+    if (planting.needs_root && ::geteuid() != 0) {
+      std::cout << planting.name << " passed over: giving the journal to another user needs root\n";
+      continue;
+    }
+    const fs::path journal = Project() / (planting.database.string() + "-journal");
+    const std::string named = "the journal " + journal.string() + " is not used: ";
+    for (const int step : held_at) {
+      SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
+      PutBackPristine();
+      fixtures::KdxmlIo held;
+      held.output = scratch_.path() / "held.txt";
+      held.directory = scratch_.path();
+      held.seconds_allowed = 60;
+      held.environment = {{"KDXML_CRASH_AFTER", std::to_string(step)}, {"KDXML_KILL_SIGNAL", "STOP"}};
+      const int pid = fixtures::StartKdxml({"--root", Root().string(), "host-recalc", "JP"}, held);
+      ASSERT_GT(pid, 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(held.output);
+      planting.plant(journal);
+      ::kill(pid, SIGCONT);
+      const int exit_status = fixtures::WaitKdxml(pid);
+      const std::string said = fixtures::ReadFile(held.output);
+      EXPECT_FALSE(Marked()) << said;
+      EXPECT_EQ(said.find("数据库为只读"), std::string::npos) << said;
+      if (exit_status == 1) {
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+      } else {
+        EXPECT_EQ(exit_status, 0) << said;
+      }
+
+      // With the journal there, each command names it and changes nothing; none sends the user back to
+      // host-recalc for it.
+      const auto before = e2e::Snapshot(Project());
+      for (const std::vector<std::string>& command : {std::vector<std::string>{"host-recalc", "JP"}, {"check", "JP"}}) {
+        EXPECT_EQ(OnRoot(command), 1) << command[0] << ": " << output_;
+        EXPECT_NE(output_.find(named), std::string::npos) << command[0] << ": " << output_;
+        EXPECT_FALSE(Marked()) << command[0];
+      }
+      EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Project())), std::vector<std::string>{});
+
+      fs::remove(journal);
+      // A refused recalculation left the project as it was imported.
+      if (exit_status == 1)
+        EXPECT_EQ(e2e::ChangedEntries(e2e::Snapshot(pristine_), e2e::Snapshot(Project())), std::vector<std::string>{});
+      EXPECT_EQ(OnRoot({"host-recalc", "JP"}), 0) << output_;
+      EXPECT_EQ(OnRoot({"check", "JP"}), 0) << output_;
+    }
+  }
+}
+
+}  // namespace
