@@ -27,7 +27,8 @@ namespace hostgen {
 // std::runtime_error naming the file when a database cannot be read or written; the project is then
 // left as it was. Returns the unit folders recalculated, in tree order. Before its first change it
 // throws HostgenError naming what would stop it half-way or leave a unit out: a journal beside one of its
-// databases that is not used (UnusedJournalText), and a unit of the tree whose folder holds no work
+// databases that is not used (UnusedJournalText; one put there while it works too, since every database
+// is read before the first change and none after it), and a unit of the tree whose folder holds no work
 // database (emptied or moved away).
 //
 // With quota rules given, the units take them in turn ([工程档案] 定额规则 of the unit's 000.GC, the
