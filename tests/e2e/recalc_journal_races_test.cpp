@@ -1,10 +1,10 @@
-// A journal another user puts beside a database while host-recalc works on the project: the
-// recalculation is held at each of its durable steps (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP),
-// the journal is put there, and the recalculation goes on. Wherever it was held, it either completes
-// (the journal was put after it read the originals: it only renames its copies into place) or refuses
-// naming the journal with the project as it was; it never leaves the project marked, so no command sends
-// the user back to host-recalc. With the journal there, host-recalc and check name it; once it is
-// removed, host-recalc completes.
+// A journal another user (B) puts beside a database while A's host-recalc works on the project: the
+// recalculation is held at its durable steps (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP), the
+// journal is put there, and the recalculation goes on. Wherever it was held, it either completes (the
+// journal came after it read the originals: it only renames its copies into place) or refuses naming the
+// journal with the project as it was; it never leaves the project marked, so no command sends A back to
+// host-recalc. With the journal there, host-recalc and check name it; once it is removed, host-recalc
+// completes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,17 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user who puts the journal there.
-constexpr unsigned kPlanter = 4100;
+// A and B share the program folder through one group (where the test may run commands as other users:
+// else the test's own user stands for A). B puts the journal there.
+constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
 
 class RecalcJournalRacesTest : public e2e::ProgramFolderUsersTest {
  protected:
   void SetUp() override {
     ProgramFolderUsersTest::SetUp();
-    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
+    if (CanRunAsOtherUser()) ShareProgramFolderWithGroup(kGroup);
+    ASSERT_EQ(AsA({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
     pristine_ = scratch_.path() / "JP.pristine";
     ASSERT_EQ(CopyKeepingOwners(Project(), pristine_), 0);
   }
+
+  fixtures::KdxmlIo AIo() const {
+    fixtures::KdxmlIo io;
+    io.seconds_allowed = 60;
+    if (!CanRunAsOtherUser()) return io;
+    io.user = kUserA;
+    io.group = kGroup;
+    io.umask = 002;
+    return io;
+  }
+  int AsA(const std::vector<std::string>& command) { return OnRoot(command, AIo()); }
 
   fs::path Project() const { return Root() / "用户文件" / "JP"; }
   bool Marked() const { return fs::exists(Project() / kImportMarkerFile); }
@@ -50,8 +63,11 @@ class RecalcJournalRacesTest : public e2e::ProgramFolderUsersTest {
 
   // The durable steps of a recalculation of the pristine project, counted once.
   int StepsOfRecalculation() {
-    const fs::path count_file = scratch_.path() / "steps.txt";
-    fixtures::KdxmlIo counting;
+    const fs::path counts = scratch_.path() / "counts";
+    fs::create_directory(counts);
+    fs::permissions(counts, static_cast<fs::perms>(0777));
+    const fs::path count_file = counts / "steps.txt";
+    fixtures::KdxmlIo counting = AIo();
     counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
     EXPECT_EQ(OnRoot({"host-recalc", "JP"}, counting), 0) << output_;
     PutBackPristine();
@@ -69,7 +85,13 @@ struct Planting {
   bool needs_root;  // the journal is given to another user
 };
 
-void GiveToPlanter(const fs::path& entry) { ASSERT_EQ(::lchown(entry.c_str(), kPlanter, kPlanter), 0); }
+// B's own, in B's own group: no journal of the group's.
+void GiveToB(const fs::path& entry) { ASSERT_EQ(::lchown(entry.c_str(), kUserB, kUserB), 0); }
+
+void PutFifo(const fs::path& journal) {
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+  if (::geteuid() == 0) GiveToB(journal);
+}
 
 TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesTheProjectMarked) {
   const int steps = StepsOfRecalculation();
@@ -83,18 +105,15 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
   std::vector<int> held_at = {1, steps / 2};
   for (int step = std::max(steps / 2 + 1, steps - put_in_place - 1); step <= steps; ++step) held_at.push_back(step);
   const Planting plantings[] = {
-      {"a FIFO at a unit's work database", unit / "工程库.DB",
-       [](const fs::path& journal) {
-         ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
-         if (::geteuid() == 0) GiveToPlanter(journal);
-       },
-       false},
-      {"another user's file at the project's summary", "汇总库.DB",
+      {"a FIFO at a unit's work database", unit / "工程库.DB", PutFifo, false},
+      {"B's file at the project's summary", "汇总库.DB",
        [](const fs::path& journal) {
          fixtures::WriteFile(journal, std::string(4096, 'x'));
-         GiveToPlanter(journal);
+         GiveToB(journal);
        },
        true},
+      // The project's work database is read for its tree, never replaced.
+      {"a FIFO at the project's work database", "工程库.DB", PutFifo, false},
   };
   for (const Planting& planting : plantings) {
     SCOPED_TRACE(planting.name);
@@ -107,10 +126,9 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
     for (const int step : held_at) {
       SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
       PutBackPristine();
-      fixtures::KdxmlIo held;
+      fixtures::KdxmlIo held = AIo();
       held.output = scratch_.path() / "held.txt";
       held.directory = scratch_.path();
-      held.seconds_allowed = 60;
       held.environment = {{"KDXML_CRASH_AFTER", std::to_string(step)}, {"KDXML_KILL_SIGNAL", "STOP"}};
       const int pid = fixtures::StartKdxml({"--root", Root().string(), "host-recalc", "JP"}, held);
       ASSERT_GT(pid, 0);
@@ -134,7 +152,7 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
       // host-recalc for it.
       const auto before = e2e::Snapshot(Project());
       for (const std::vector<std::string>& command : {std::vector<std::string>{"host-recalc", "JP"}, {"check", "JP"}}) {
-        EXPECT_EQ(OnRoot(command), 1) << command[0] << ": " << output_;
+        EXPECT_EQ(AsA(command), 1) << command[0] << ": " << output_;
         EXPECT_NE(output_.find(named), std::string::npos) << command[0] << ": " << output_;
         EXPECT_FALSE(Marked()) << command[0];
       }
@@ -144,8 +162,8 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
       // A refused recalculation left the project as it was imported.
       if (exit_status == 1)
         EXPECT_EQ(e2e::ChangedEntries(e2e::Snapshot(pristine_), e2e::Snapshot(Project())), std::vector<std::string>{});
-      EXPECT_EQ(OnRoot({"host-recalc", "JP"}), 0) << output_;
-      EXPECT_EQ(OnRoot({"check", "JP"}), 0) << output_;
+      EXPECT_EQ(AsA({"host-recalc", "JP"}), 0) << output_;
+      EXPECT_EQ(AsA({"check", "JP"}), 0) << output_;
     }
   }
 }
