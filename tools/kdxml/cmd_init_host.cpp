@@ -8,6 +8,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -47,7 +48,7 @@ void AddInitHostCommand(CLI::App& app, HostOptions& options) {
       else hostgen::InstallHost(root);
       std::cout << "host installation written to " << platform::PathText(root) << "\n";
     } catch (const std::exception& e) {
-      RefuseCommand(options, e.what());
+      RefuseCommand(options, platform::FailureText(e));
     }
   });
 }
