@@ -180,9 +180,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       return refused();
     }
     if (const std::error_code error = out_folder->error()) {
-      RefuseCommand(options, "cannot make the folder " + platform::PathText(out_parent) + " of OUT: " +
-                                 platform::SystemReasonText(error.value()) + "; nothing was exported; " +
-                                 OutputFolderWayOn(out_parent, error.value()));
+      RefuseCommand(options, "cannot make the folder " + platform::PathText(out_parent) +
+                                 " of OUT: " + platform::SystemReasonText(error.value()) +
+                                 "; nothing was exported; " + OutputFolderWayOn(out_parent, error.value()));
       return refused();
     }
 

@@ -33,7 +33,8 @@ bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& 
   const std::filesystem::path archive = std::filesystem::absolute(out, error);
   if (error) return false;
   if (RefuseFolderOutput(options, archive)) return true;
-  const std::optional<std::string> refusal = UnwritableOutputText(archive, "the archive", "nothing was packed");
+  const std::optional<std::string> refusal =
+      UnwritableOutputText(archive, "the archive", "nothing was packed");
   if (refusal) RefuseCommand(options, *refusal);
   return refusal.has_value();
 }

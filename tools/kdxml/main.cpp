@@ -199,7 +199,8 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
     return 2;
   } catch (const std::exception& e) {
     // Whatever a command did not handle still ends with a message, never a silent failure, and in the
-    // system's words: a failure of the file system functions names its path and reason, not the library's text.
+    // system's words: a failure of the file system functions names its path and reason, not the library's
+    // text.
     kdxml_host::Note(platform::FailureText(e));
     kdxml_host::WriteResultJson(std::cout);
     return 1;
