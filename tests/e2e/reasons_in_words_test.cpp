@@ -78,11 +78,20 @@ TEST_F(ReasonsInWordsTest, EachRefusalNamesThePathTheReasonAndTheWayOnInTheSyste
        {"kdxml: project L cannot be opened: " + (Root() / "用户文件" / "L").string() +
         " is a link of user root (to L), which cannot be followed: " + loop}},
       {"a new project through a link loop", {"make-project", File("loop/OLD")}, {"kdxml: ", loop}},
+      {"a program folder that is a link loop",
+       {"--root", File("loop"), "init-host"},
+       {"kdxml: " + File("loop") + " is a link (to loop), which cannot be followed: " + loop}},
+  };
+  // A command line that gives its own --root runs as it stands.
+  const auto run = [&](const std::vector<std::string>& command) {
+    fixtures::KdxmlIo io;
+    io.user = kOtherUser;
+    return command.front() == "--root" ? Run(command, io) : RunAsOtherUser(command);
   };
   const auto before = e2e::Snapshot(Root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(RunAsOtherUser(c.command), 1) << output_;
+    EXPECT_EQ(run(c.command), 1) << output_;
     for (const std::string& words : c.said) EXPECT_NE(output_.find(words), std::string::npos) << words;
     for (const char* raw : {"filesystem error", "Permission denied", "Too many levels", "No such file",
                             "Not a directory"})
