@@ -15,6 +15,7 @@
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -369,8 +370,9 @@ ExportOutcome ExportBidFile(const ExportRequest& request, ExportChecks& checks, 
   try {
     RunExport(request, checks, seams, today, outcome);
   } catch (const std::exception& error) {
-    // One boundary for every failure inside the job: shown, and the job ends where it stands.
-    outcome.error = error.what();
+    // One boundary for every failure inside the job: shown, and the job ends where it stands. A failure
+    // of the file system functions is told by its path and the reason in the system's words.
+    outcome.error = platform::FailureText(error);
     platform::ui::MessageBox(outcome.error, "错误", platform::ui::Icon::kError);
   }
   outcome.faults.insert(outcome.faults.begin(), open_failures.messages().begin(),

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -24,6 +23,7 @@
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace xml_export {
@@ -219,6 +219,6 @@ void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
 
 ExportSaveError::ExportSaveError(std::string_view target, int error)
     : std::runtime_error("文件保存失败：" + platform::ShownPath(target) +
-                         (error != 0 ? std::string(": ") + std::strerror(error) : std::string())) {}
+                         (error != 0 ? ": " + platform::SystemReasonText(error) : std::string())) {}
 
 }  // namespace xml_export

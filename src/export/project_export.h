@@ -90,8 +90,8 @@ void WriteProjectOtherFees(const ProjectExport& project, platform::xml::Node ele
 // A document that could not be saved; the message names the file.
 class ExportSaveError : public std::runtime_error {
  public:
-  // "文件保存失败：TARGET", followed by ": " and the operating system's reason when `error` (an errno) is
-  // given.
+  // "文件保存失败：TARGET", followed by ": " and the reason in the system's words (SystemReasonText)
+  // when `error` (an errno) is given.
   explicit ExportSaveError(std::string_view target, int error = 0);
 };
 

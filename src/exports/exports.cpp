@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "exports/bid_window_calls.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -30,7 +31,7 @@ std::optional<std::string> Guarded(Body&& body) noexcept {
     try {
       body();
     } catch (const std::exception& e) {
-      failure = e.what();
+      failure = platform::FailureText(e);
       platform::ui::ShowMessage(*failure);
     } catch (...) {
       failure = "未知错误";

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -12,6 +11,7 @@
 #include "platform/file_replace.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -121,7 +121,7 @@ void StoreDocument(std::string_view file, const fs::path& path, const IniDocumen
 
 IniWriteError::IniWriteError(std::string file_name, int error)
     : std::runtime_error("Unable to write to " + ShownPath(file_name) +
-                         (error != 0 ? std::string(": ") + std::strerror(error) : std::string())),
+                         (error != 0 ? ": " + SystemReasonText(error) : std::string())),
       file_name_(std::move(file_name)),
       error_(error) {}
 

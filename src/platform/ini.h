@@ -49,8 +49,8 @@ inline constexpr std::size_t kIniValueLimit = 2047;
 
 // The platform's INI write error: a write or an erase that the file system refused. The message is
 // "Unable to write to <path>", with the real path of the file (ShownPath), followed by ": " and the
-// operating system's reason when the disk refused the write (`error`, an errno: "No space left on
-// device", "Read-only file system", ...); file_name() is the name as the caller gave it.
+// operating system's reason in the system's words when the disk refused the write (`error`, an errno:
+// SystemReasonText's "磁盘空间不足", "磁盘为只读", ...); file_name() is the name as the caller gave it.
 class IniWriteError : public std::runtime_error {
  public:
   explicit IniWriteError(std::string file_name, int error = 0);

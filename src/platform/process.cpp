@@ -108,13 +108,13 @@ pid_t SpawnTiedChild(const std::string& program, std::vector<char*>& argv, std::
                      int output, std::string& error) {
   Fd report_read, report_write;  // the child's errno when it cannot execute the program
   if (input < 0 || !MakePipe(report_read, report_write)) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
     return -1;
   }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
-    error = "cannot start " + program + ": " + std::strerror(errno);
+    error = "cannot start " + program + ": " + SystemReasonText(errno);
     return -1;
   }
   if (pid == 0) {
@@ -145,7 +145,7 @@ pid_t SpawnTiedChild(const std::string& program, std::vector<char*>& argv, std::
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    error = "cannot start " + program + ": " + std::strerror(failure);
+    error = "cannot start " + program + ": " + SystemReasonText(failure);
     return -1;
   }
   return pid;
@@ -236,7 +236,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   Fd out_read, out_write, in_read, in_write;
   if (!MakePipe(out_read, out_write) || (options.input && !MakePipe(in_read, in_write))) {
-    result.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    result.error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
     return result;
   }
 
@@ -369,7 +369,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
-    if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
+    if (error) *error = "cannot start " + program + ": " + SystemReasonText(rc);
     return false;
   }
   // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie behind.
@@ -491,7 +491,7 @@ bool HeldStart::Run(std::string* error) {
   report_ = -1;
   if (got != 0) {
     Reap(pid_);
-    if (error) *error = "cannot start " + program_ + ": " + std::strerror(got > 0 ? failure : EPIPE);
+    if (error) *error = "cannot start " + program_ + ": " + SystemReasonText(got > 0 ? failure : EPIPE);
     return false;
   }
   // Nobody waits for the keeper, which waits for the program; a thread of its own reaps it so that it

@@ -6,6 +6,7 @@
 #include "checks/compare/five_unified.h"
 #include "common/running_scope.h"
 #include "platform/db/value.h"
+#include "platform/system_reason.h"
 #include "platform/ui.h"
 #include "precheck/precheck_window.h"
 #include "precheck/result_grids.h"
@@ -70,8 +71,9 @@ std::optional<std::string> RunChecks(TFormZtbWty& window) {
       checks::compare::RunFiveUnifiedChecks(window.RzEdit1.text, window.SqConXmtb, window.SqConXmzb, window.Tables);
   } catch (const std::exception& e) {
     // The run stops here; the findings so far stay in their tables.
-    platform::ui::ShowMessage(e.what());
-    return std::string(e.what());
+    const std::string failure = platform::FailureText(e);
+    platform::ui::ShowMessage(failure);
+    return failure;
   }
   return std::nullopt;
 }

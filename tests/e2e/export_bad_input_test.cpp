@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "indicators/indicator_driver.h"
 #include "platform/db/connection.h"
+#include "platform/system_reason.h"
 
 namespace {
 
@@ -538,7 +540,11 @@ TEST(ExportBadInput, ATargetThatCannotBeWrittenLeavesTheEarlierFile) {
                                   "--continue", "--overwrite", "--json"},
                                  output),
               1);
-    EXPECT_NE(output.find("文件保存失败：" + out), std::string::npos) << output;
+    // A read-only disk is told before the export's first change; a full one when the file cannot be saved.
+    const std::string told = read_only ? "kdxml: cannot write " + out + " into " + folder.string() + ": " +
+                                             platform::SystemReasonText(EROFS)
+                                       : "文件保存失败：" + out + ": " + platform::SystemReasonText(ENOSPC);
+    EXPECT_NE(output.find(told), std::string::npos) << output;
     EXPECT_EQ(fixtures::ReadFile(out), "earlier");
     EXPECT_EQ(e2e::ListingOf(folder), (e2e::Listing{{"out.xml", "earlier"}}));
     EXPECT_EQ(e2e::ChangedEntries(before, ProgramFolderAfter(before, project)), std::vector<std::string>{});

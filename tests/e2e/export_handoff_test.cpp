@@ -32,6 +32,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/file_lock.h"
+#include "platform/system_reason.h"
 
 namespace {
 
@@ -370,11 +371,12 @@ TEST_F(TwoUsersHandOffTest, AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrit
   EXPECT_TRUE(fs::exists(out));
   // The validation entry is the owner's already: what cannot be written is the new ztb.ini beside it.
   EXPECT_NE(output_.find("文件已写出（" + out.string() + "），但未交给转换程序：Unable to write to " +
-                         (Tools() / "ztb.ini").string() + ": Permission denied"),
+                         (Tools() / "ztb.ini").string() + ": " + platform::SystemReasonText(EACCES)),
             std::string::npos)
       << output_;
   // Then whose the file and the folder are, and what the program folder's administrator must do.
-  EXPECT_NE(output_.find("Permission denied (" + (Tools() / "ztb.ini").string() + ": owner root, group root, mode 0"),
+  EXPECT_NE(output_.find(platform::SystemReasonText(EACCES) + " (" + (Tools() / "ztb.ini").string() +
+                         ": owner root, group root, mode 0"),
             std::string::npos)
       << output_;
   EXPECT_NE(output_.find("; " + Tools().string() + ": owner root, group root, mode 0755): every user who exports"),

@@ -175,8 +175,8 @@ TEST_F(OneUsersProjectTest, AnEmptiedUnitFolderIsNamedAsThatUnits) {
   EXPECT_EQ(OnRoot({"host-recalc", "P"}), 0) << output_;
 }
 
-// An old single unit project, upgraded: host-recalc, check and export say what it is and which commands
-// serve it, and those commands run; none of them sends the user to host-recalc.
+// An old single unit project, upgraded: every command that reads a project's units says what it is and
+// which commands serve it, and those commands run; none of them sends the user to host-recalc.
 TEST_F(OneUsersProjectTest, AnUpgradedSingleUnitProjectIsToldAsWhatItIs) {
   ASSERT_EQ(Run({"make-project", (Projects() / "SU").string(), "--single-unit", "--version", "V16"}), 0)
       << output_;
@@ -186,6 +186,10 @@ TEST_F(OneUsersProjectTest, AnUpgradedSingleUnitProjectIsToldAsWhatItIs) {
       {"host-recalc", "SU"},
       {"check", "SU"},
       {"export", "SU", File("su.gxtb"), "--kind", "control-price", "--continue"},
+      {"indicators", "SU"},
+      {"pack-project", "SU", File("su.V17")},
+      {"project-summary", "SU"},
+      {"export-unit", "SU", "SU"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0]);
@@ -199,8 +203,10 @@ TEST_F(OneUsersProjectTest, AnUpgradedSingleUnitProjectIsToldAsWhatItIs) {
     EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Projects() / "SU")), std::vector<std::string>{})
         << output_;
   }
+  EXPECT_FALSE(fs::exists(File("su.V17")));
   // What the message offers runs.
   EXPECT_EQ(OnRoot({"convert", "list"}), 0) << output_;
+  EXPECT_EQ(OnRoot({"project-archive", "SU"}), 0) << output_;
   EXPECT_EQ(OnRoot({"convert", "upgrade", "SU"}), 0) << output_;
 }
 

@@ -4,7 +4,6 @@
 // as the shared-folder tests run another user), else as the test's own user on a folder made
 // read-only; a full disk is a small file system mounted on TMP (root only).
 #include <gtest/gtest.h>
-
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
+#include "platform/change_rights.h"
 #include "platform/system_reason.h"
 
 namespace {
@@ -69,7 +69,9 @@ TEST_F(TrueCauseTest, AnOutputThatCannotBeWrittenIsRefusedFirstWithItsReason) {
        {"pack-project", "P", "ro/P.V17"},
        true,
        "kdxml: cannot write the archive " + File("ro/P.V17") + " into " + File("ro") + ": " + denied +
-           "; nothing was packed",
+           "; nothing was packed; its owner " + platform::UserName(::geteuid()) +
+           " or the administrator may give this user the right to write it, or OUT may name a file in "
+           "another folder",
        {"7z"}},
       {"an archive imported into a folder that cannot be made",
        {"convert", "import", "fina.V17", "--rule", "国标", "--target", "ro/new", "--host-version", "16"},
@@ -97,13 +99,12 @@ TEST_F(TrueCauseTest, AFullDiskUnderTheStagingFolderIsToldAsSuch) {
   struct Disk {
     const char* name;
     std::uintmax_t size;
-    std::string reason;  // as the failed step tells it: the copy in the user's words, the database's
-                         // write as the operating system words it
+    std::string reason;  // as the failed step tells it, in the user's words
   };
   // tmpfs counts whole pages: a disk smaller than the template, and one that holds the template only.
-  for (const Disk& disk :
-       {Disk{"no room for the template", 4096, platform::SystemReasonText(ENOSPC)},
-        Disk{"room for the template only", (template_size / 4096 + 2) * 4096, std::strerror(ENOSPC)}}) {
+  for (const Disk& disk : {Disk{"no room for the template", 4096, platform::SystemReasonText(ENOSPC)},
+                           Disk{"room for the template only", (template_size / 4096 + 2) * 4096,
+                                platform::SystemReasonText(ENOSPC)}}) {
     SCOPED_TRACE(disk.name);
     const fs::path tmp = Root() / "TMP";
     {

@@ -19,6 +19,7 @@
 #include "fixtures/ended_process.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace {
@@ -437,7 +438,8 @@ TEST_F(ProjectXml, AFailedSaveLeavesTheEarlierFileAsItWas) {
       xml_export::WriteProjectXml(*project, Target());
       ADD_FAILURE() << "saved";
     } catch (const xml_export::ExportSaveError& error) {
-      EXPECT_EQ(std::string(error.what()), "文件保存失败：" + Target() + ": " + std::strerror(EFBIG));
+      EXPECT_EQ(std::string(error.what()),
+                "文件保存失败：" + Target() + ": " + platform::SystemReasonText(EFBIG));
     }
   }
   std::string bytes;

@@ -51,9 +51,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     const auto refused = [&] {
       if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return true;
       // The checks read a project's units and its summary, which a single unit project has not.
-      const std::optional<std::string> single_unit = SingleUnitProjectRule(*project);
-      if (single_unit) RefuseCommand(options, SingleUnitProjectText(options, check->number, *single_unit));
-      return single_unit.has_value();
+      return RefuseSingleUnitProject(options, *project, check->number);
     };
     if (refused()) {
       if (check->json) {

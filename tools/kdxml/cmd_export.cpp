@@ -20,6 +20,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/kind_option.h"
+#include "kdxml/output_folder.h"
 #include "kdxml/report_window.h"
 #include "platform/made_folders.h"
 #include "platform/name_opener.h"
@@ -161,6 +162,12 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       NoteUnexpectedKind(export_options->tender, {FileKind::kTender}, "export --tender");
     }
 
+    // An OUT that cannot be written where it lies is told before the export's first change, not after
+    // the whole export as a file that could not be saved.
+    if (const std::optional<std::string> unwritable = UnwritableOutputText(out, "", "nothing was exported")) {
+      RefuseCommand(options, *unwritable);
+      return refused();
+    }
     // A missing output folder is made, with the folders above it, as pack-project makes its archive's:
     // before the export's first change, each through the one before it as the opener walked to it (a
     // link of another user on the way is refused, nothing made), and taken back when no file is put in it.
@@ -173,8 +180,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
       return refused();
     }
     if (const std::error_code error = out_folder->error()) {
-      RefuseCommand(options, "cannot make the folder " + platform::PathText(out_parent) + " of OUT: " +
-                                 platform::SystemReasonText(error.value()) + "; nothing was exported");
+      RefuseCommand(options, "cannot make the folder " + platform::PathText(out_parent) +
+                                 " of OUT: " + platform::SystemReasonText(error.value()) +
+                                 "; nothing was exported; " + OutputFolderWayOn(out_parent, error.value()));
       return refused();
     }
 

@@ -46,6 +46,7 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     const auto project = ExistingProject(options, root, unit_options->number, ProjectUse::kRead);
     if (!project) return;  // refused: exit status 1
+    if (RefuseSingleUnitProject(options, *project, unit_options->number)) return;
     if (!std::filesystem::is_directory(*project / unit_options->unit)) {
       Note("no unit " + unit_options->unit + " in project " + unit_options->number);
       options.exit_code = 1;

@@ -14,6 +14,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -57,8 +58,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
     if (!found) return refuse({});
     const std::filesystem::path& project = *found;
     // Its files are one unit's: there is no tree of units and no project summary to compute.
-    if (const std::optional<std::string> rule = SingleUnitProjectRule(project))
-      return refuse(SingleUnitProjectText(options, recalc_options->number, *rule));
+    if (RefuseSingleUnitProject(options, project, recalc_options->number)) return refuse({});
     if (const auto refusal = ProjectChangesRefusal(project, hostgen::RecalculationChanges(project, recalc)))
       return refuse(*refusal);
     try {
@@ -71,7 +71,7 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
         std::cout << "recalculated " << units.size() << " units of project " << recalc_options->number << '\n';
       }
     } catch (const std::exception& e) {
-      refuse(e.what());
+      refuse(platform::FailureText(e));
     }
   });
 }

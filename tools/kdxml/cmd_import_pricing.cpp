@@ -20,6 +20,7 @@
 #include "kdxml/host_session.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
@@ -59,9 +60,9 @@ conversion::PricingOutcome PriceImportedProject(const std::string& root, const s
     request.imported_units = ImportedUnitsOf(project);
     return conversion::ImportProjectPricing(request);
   } catch (const std::exception& e) {
-    platform::ui::ShowMessage(e.what());
     conversion::PricingOutcome failed;
-    failed.error = e.what();
+    failed.error = platform::FailureText(e);
+    platform::ui::ShowMessage(failed.error);
     return failed;
   }
 }

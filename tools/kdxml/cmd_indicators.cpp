@@ -58,9 +58,15 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
   command->callback([&options, indicator_options] {
     const std::string root = RequireRoot(options);
     const auto found = ExistingProject(options, root, indicator_options->number, ProjectUse::kRead);
-    if (!found || !std::filesystem::exists(*found / "工程库.DB")) {
-      // ExistingProject refused a missing project; one without its database is refused here.
-      if (found) RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
+    // ExistingProject refused a missing project; a single unit project, which has no units to give
+    // blocks of, and one without its database are refused here.
+    const auto refused = [&] {
+      if (!found || RefuseSingleUnitProject(options, *found, indicator_options->number)) return true;
+      if (std::filesystem::exists(*found / "工程库.DB")) return false;
+      RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
+      return true;
+    };
+    if (refused()) {
       if (indicator_options->json)
         SetResultJson({{"units", Json::array()}, {"messages", Json::array()}});
       return;

@@ -8,6 +8,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -19,9 +20,22 @@ namespace fs = std::filesystem;
 // installation with --overwrite.
 std::string Refusal(const fs::path& root, bool overwrite) {
   std::error_code error;
+  const std::string shown = platform::PathText(root);
+  // A new installation is renamed into place, which a link at the name would stop: a link is refused
+  // unless it leads to an installation to write again.
+  if (fs::is_symlink(fs::symlink_status(root, error))) {
+    const std::string link =
+        shown + " is a link (to " + platform::PathText(fs::read_symlink(root, error)) + ")";
+    const fs::file_status followed = fs::status(root, error);
+    if (error)
+      return link + ", which cannot be followed: " + platform::SystemReasonText(error.value()) +
+             "; --root names the folder of the installation: a missing or empty one, or the link mended";
+    if (fs::is_directory(followed) && fs::is_empty(root, error) && !error)
+      return link +
+             "; --root names the folder of a new installation itself: give the folder the link leads to";
+  }
   const fs::file_status status = fs::status(root, error);
   if (!fs::exists(status)) return {};
-  const std::string shown = platform::PathText(root);
   if (!fs::is_directory(status)) return shown + " is no folder";
   if (fs::is_empty(root, error) && !error) return {};
   if (!hostgen::IsHostInstallation(root))
@@ -47,7 +61,7 @@ void AddInitHostCommand(CLI::App& app, HostOptions& options) {
       else hostgen::InstallHost(root);
       std::cout << "host installation written to " << platform::PathText(root) << "\n";
     } catch (const std::exception& e) {
-      RefuseCommand(options, e.what());
+      RefuseCommand(options, platform::FailureText(e));
     }
   });
 }

@@ -113,7 +113,7 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
         std::cout << "project written to " << platform::PathText(out) << "\n";
       }
     } catch (const std::exception& e) {
-      RefuseCommand(options, e.what());
+      RefuseCommand(options, platform::FailureText(e));
     }
   });
 }

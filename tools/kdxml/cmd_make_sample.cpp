@@ -15,6 +15,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace kdxml_host {
 
@@ -106,7 +107,7 @@ void AddMakeSampleCommand(CLI::App& app, HostOptions& options) {
         hostgen::WriteSampleFile(file, arguments->sample);
       std::cout << "sample written to " << platform::PathText(file) << "\n";
     } catch (const std::exception& e) {
-      RefuseCommand(options, e.what());
+      RefuseCommand(options, platform::FailureText(e));
     }
   });
 }

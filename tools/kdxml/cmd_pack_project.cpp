@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -14,8 +10,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
+#include "kdxml/output_folder.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 
@@ -30,32 +25,18 @@ struct PackProjectArguments {
 };
 
 // What keeps the archive from being written at `out`, told before the project is copied and packed: an
-// OUT that is a folder (which --overwrite cannot replace), or a folder that this user may not write a
-// file into (tried with a new file beside it, then removed), with the reason.
-// Gives true when refused. A missing folder is made by the packing, as the export makes its output's;
-// a link of another user on the way to it is refused here.
+// OUT that is a folder (which --overwrite cannot replace), or one that cannot be written where it lies
+// (UnwritableOutputText). Gives true when refused. A missing folder is made by the packing, as the export
+// makes its output's.
 bool RefuseUnwritableArchive(HostOptions& options, const std::filesystem::path& out) {
   std::error_code error;
   const std::filesystem::path archive = std::filesystem::absolute(out, error);
   if (error) return false;
   if (RefuseFolderOutput(options, archive)) return true;
-  if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(archive)) {
-    RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + ": " + link->Refusal() +
-                               "; nothing was packed");
-    return true;
-  }
-  if (!std::filesystem::is_directory(archive.parent_path(), error)) return false;
-  const platform::NewFile trial = platform::MakeNewSibling(archive, ".part");
-  if (trial.descriptor >= 0) {
-    ::close(trial.descriptor);
-    platform::RemoveMadeFile(trial);
-    return false;
-  }
-  const int reason = trial.error;
-  RefuseCommand(options, "cannot write the archive " + platform::PathText(archive) + " into " +
-                             platform::PathText(archive.parent_path()) + ": " +
-                             platform::SystemReasonText(reason) + "; nothing was packed");
-  return true;
+  const std::optional<std::string> refusal =
+      UnwritableOutputText(archive, "the archive", "nothing was packed");
+  if (refusal) RefuseCommand(options, *refusal);
+  return refusal.has_value();
 }
 
 }  // namespace
@@ -72,7 +53,8 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
   command->callback([arguments, &options] {
     const std::string root = RequireRoot(options);
     const auto found = ExistingProject(options, root, arguments->number, ProjectUse::kRead);
-    if (!found) return;
+    // The host packs a project of unit projects, with its tree of units.
+    if (!found || RefuseSingleUnitProject(options, *found, arguments->number)) return;
     const std::filesystem::path& project = *found;
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
     // An archive packed into the project it packs would pack itself.
@@ -88,7 +70,7 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
       std::cout << "project " << arguments->number << " packed into " << platform::ShownPath(arguments->out)
                 << "\n";
     } catch (const std::exception& e) {
-      RefuseCommand(options, e.what());
+      RefuseCommand(options, platform::FailureText(e));
     }
   });
 }

@@ -15,6 +15,7 @@
 #include "kdxml/terminal_text.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 namespace kdxml_host {
@@ -170,11 +171,13 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     };
     const auto project = ExistingProject(options, root, summary_options->number, ProjectUse::kRead);
     if (!project) return refuse({});
+    // Its tree and units would show empty, as if the project held none.
+    if (RefuseSingleUnitProject(options, *project, summary_options->number)) return refuse({});
     try {
       const ProjectSummary summary = Summarize(*project, summary_options->number);
       summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);
     } catch (const std::exception& e) {
-      refuse(e.what());
+      refuse(platform::FailureText(e));
     }
   });
 }

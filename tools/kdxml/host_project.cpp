@@ -471,13 +471,19 @@ std::string SingleUnitProjectText(const HostOptions& options, const std::string&
                                   const std::string& rule) {
   return "project " + number + " is a single unit project (定额规则 " + rule +
          " in its 000.GC: one unit's files, no unit folders and no project summary): the conversion lists "
-         "and "
-         "upgrades it (`" +
+         "and upgrades it (`" +
          HostCommand(options, "convert list", {}, {}) + "`, `" +
-         HostCommand(options, "convert upgrade", {}, {number}) +
-         "`), while host-recalc, check, export and the other commands that read a project's units work only "
-         "on a "
-         "project of unit projects, as an import of its exchange file makes one";
+         HostCommand(options, "convert upgrade", {}, {number}) + "`) and `" +
+         HostCommand(options, "project-archive", {}, {number}) +
+         "` shows its properties, while host-recalc, check, export and the other commands that read a "
+         "project's units work only on a project of unit projects, as an import of its exchange file makes "
+         "one";
+}
+
+bool RefuseSingleUnitProject(HostOptions& options, const fs::path& project, const std::string& number) {
+  const std::optional<std::string> rule = SingleUnitProjectRule(project);
+  if (rule) RefuseCommand(options, SingleUnitProjectText(options, number, *rule));
+  return rule.has_value();
 }
 
 std::set<std::string> ProjectFolderNames(const std::string& root) {

@@ -182,10 +182,17 @@ std::optional<std::string> SingleUnitProjectRule(const std::filesystem::path& pr
 
 // What a single unit project `number` serves, for a command that works only on a project of unit
 // projects: "project SU is a single unit project (…): the conversion lists and upgrades it (`kdxml
-// convert list`, …), while host-recalc, check, export and the other commands that read a project's
-// units work only on a project of unit projects, as an import makes one".
+// convert list`, …) and `kdxml project-archive SU` shows its properties, while host-recalc, check, export
+// and the other commands that read a project's units work only on a project of unit projects, as an
+// import makes one".
 std::string SingleUnitProjectText(const HostOptions& options, const std::string& number,
                                   const std::string& rule);
+
+// When the project in `project` is a single unit project (SingleUnitProjectRule): refuses the command with
+// SingleUnitProjectText (exit status 1) and gives true. Every command that reads a project's units or its
+// summary asks it before it reads them.
+bool RefuseSingleUnitProject(HostOptions& options, const std::filesystem::path& project,
+                             const std::string& number);
 
 // The names of the folders in the projects folder of `root`.
 std::set<std::string> ProjectFolderNames(const std::string& root);

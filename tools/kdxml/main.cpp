@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "platform/name_opener.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 #include "platform/ui_status_line.h"
 
 namespace {
@@ -197,8 +198,10 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const kdxml_host::HostO
     std::cerr << "kdxml: " << e.what() << std::endl;
     return 2;
   } catch (const std::exception& e) {
-    // Whatever a command did not handle still ends with a message, never a silent failure.
-    kdxml_host::Note(e.what());
+    // Whatever a command did not handle still ends with a message, never a silent failure, and in the
+    // system's words: a failure of the file system functions names its path and reason, not the library's
+    // text.
+    kdxml_host::Note(platform::FailureText(e));
     kdxml_host::WriteResultJson(std::cout);
     return 1;
   }

@@ -14,6 +14,7 @@
 #include "platform/db/error.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace platform::db {
 
@@ -40,14 +41,15 @@ std::vector<DeferredSync::State*>& LiveScopes() {
 void SyncPath(const std::string& path, bool folder) {
   OpenedName opened = OpenName(path, O_RDONLY, 0, folder ? Expect::kFolder : Expect::kFile);
   if (!opened.refusal.empty()) throw OpenRefused(opened.refusal);
-  if (!opened) throw DbError("cannot open " + path + " to save it: " + std::strerror(opened.error), SQLITE_IOERR);
+  if (!opened)
+    throw DbError("cannot open " + path + " to save it: " + SystemReasonText(opened.error), SQLITE_IOERR);
   const int descriptor = opened.descriptor.release();
   const int result = ::fsync(descriptor);
   const int error = errno;
   ::close(descriptor);
   if (result != 0) {
     const bool full = error == ENOSPC || error == EDQUOT;
-    throw DbError("cannot save " + path + ": " + std::strerror(error), full ? SQLITE_FULL : SQLITE_IOERR);
+    throw DbError("cannot save " + path + ": " + SystemReasonText(error), full ? SQLITE_FULL : SQLITE_IOERR);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/db/pinned_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace platform::db::detail {
 
@@ -338,7 +339,7 @@ const char* NextSystemCall(sqlite3_vfs*, const char* name) {
 }
 
 std::string Text(const std::string& file, int error) {
-  return "Unable to write to " + ShownPath(file) + ": " + std::strerror(error);
+  return "Unable to write to " + ShownPath(file) + ": " + SystemReasonText(error);
 }
 
 }  // namespace

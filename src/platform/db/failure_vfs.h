@@ -19,8 +19,8 @@ void InstallFailureRecorder();
 
 // For a failure of the disk (SQLite's result code `rc`: full, I/O error, read-only, cannot open) on
 // the connection: "Unable to write to FILE: REASON", FILE the database (a journal's failure is its
-// database's) and REASON the operating system's text (strerror: "No space left on device",
-// "Read-only file system", "Input/output error", ...). A database or journal the opener refused
+// database's) and REASON the operating system's in the system's words (SystemReasonText: "磁盘空间不足",
+// "磁盘为只读", "磁盘读写错误", ...). A database or journal the opener refused
 // (name_opener.h: a link of another user, a FIFO or folder at its name), or a journal it could not remove
 // or a database it could not look at for such a link on the way, is told by the refusal itself ("PATH
 // is a link of user b (to TARGET): ..."). Empty for any other failure.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/forms/controls.h"
+#include "platform/system_reason.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 
@@ -194,7 +195,7 @@ void Form::RunModalLoop() {
       } catch (const std::exception& e) {
         // The platform's handler of a modal window: the message is shown, the command ends, the window
         // stays.
-        ui::ShowMessage(e.what());
+        ui::ShowMessage(FailureText(e));
       }
       if (modal_result_ != ModalResult::kNone) break;
     }

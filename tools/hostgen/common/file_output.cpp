@@ -10,6 +10,7 @@
 #include "platform/file_replace.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace hostgen {
 
@@ -17,7 +18,8 @@ namespace {
 
 // "cannot write FILE: REASON", the reason the operating system's error.
 HostgenError CannotWrite(const std::filesystem::path& file, int error) {
-  return HostgenError("cannot write " + platform::PathText(file) + ": " + std::strerror(error != 0 ? error : EIO));
+  return HostgenError("cannot write " + platform::PathText(file) + ": " +
+                      platform::SystemReasonText(error != 0 ? error : EIO));
 }
 
 }  // namespace
@@ -26,7 +28,8 @@ void MakeFolder(const std::filesystem::path& folder) {
   // Each missing folder made through the one before it as the opener walked to it.
   if (!platform::MakeDirectories(platform::PathText(folder))) {
     const int error = errno;
-    throw HostgenError("cannot create the folder " + platform::PathText(folder) + ": " + std::strerror(error));
+    throw HostgenError("cannot create the folder " + platform::PathText(folder) + ": " +
+                       platform::SystemReasonText(error));
   }
 }
 

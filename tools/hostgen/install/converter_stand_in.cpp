@@ -10,6 +10,7 @@
 #include "hostgen/common/hostgen_error.h"
 #include "platform/entry_changes.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 
 namespace hostgen {
 
@@ -27,7 +28,9 @@ void WriteRecordingStandIn(const std::filesystem::path& file, const std::string&
                      record_name + "\"\n");
   struct stat status {};
   const int error = ::stat(file.c_str(), &status) != 0 ? errno : platform::SetEntryMode(file, (status.st_mode & 07777) | 0111);
-  if (error != 0) throw HostgenError("cannot make " + platform::PathText(file) + " executable: " + std::strerror(error));
+  if (error != 0)
+    throw HostgenError("cannot make " + platform::PathText(file) +
+                       " executable: " + platform::SystemReasonText(error));
 }
 
 }  // namespace

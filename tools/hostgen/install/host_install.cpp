@@ -25,6 +25,7 @@
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 
 namespace hostgen {
 
@@ -63,7 +64,8 @@ void MakeHandOffFile(const std::filesystem::path& folder) {
     return;
   }
   if (made.error != EEXIST)
-    throw HostgenError("cannot create " + platform::PathText(file) + ": " + std::strerror(made.error));
+    throw HostgenError("cannot create " + platform::PathText(file) + ": " +
+                       platform::SystemReasonText(made.error));
 }
 
 // Writes the installation's files into folder; the settings name root.
@@ -123,7 +125,8 @@ void InstallHost(const std::filesystem::path& given_root) {
     std::string pattern = "/proc/self/fd/" + std::to_string(at.get()) + "/" + platform::ProcessTag(prefix) + "-XXXXXX";
     if (!at || !mkdtemp(pattern.data())) {
       const int error = errno;
-      throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + std::strerror(error));
+      throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " +
+                         platform::SystemReasonText(error));
     }
     staging = parent / std::filesystem::path(pattern).filename();
     remove_on_stop.emplace([staging] { RemoveFolder(staging); });
@@ -134,7 +137,8 @@ void InstallHost(const std::filesystem::path& given_root) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (const int error = platform::SetEntryMode(staging, 0777 & ~mask); error != 0)
-      throw HostgenError("cannot give " + platform::PathText(staging) + " its mode: " + std::strerror(error));
+      throw HostgenError("cannot give " + platform::PathText(staging) +
+                         " its mode: " + platform::SystemReasonText(error));
     const platform::StopsHeld held;
     int error = 0;
     try {
@@ -144,7 +148,7 @@ void InstallHost(const std::filesystem::path& given_root) {
     }
     if (error != 0) {
       throw HostgenError("cannot put the installation in place at " + platform::PathText(root) + ": " +
-                         std::strerror(error));
+                         platform::SystemReasonText(error));
     }
     remove_on_stop.reset();
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "hostgen/install/staging_template.h"
 
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 
@@ -7,15 +8,19 @@
 #include "platform/db/connection.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/system_reason.h"
 #include "staging/staging_schema.h"
 
 namespace hostgen {
 
 void WriteStagingTemplate(const std::filesystem::path& file) {
   const std::string text = platform::PathText(file);
+  // What stands there (a file, a link as a link) goes through the folder the opener walked to.
+  if (!platform::RemoveFileDurably(file)) {
+    const int error = errno;
+    throw HostgenError("cannot write " + text + ": " + platform::SystemReasonText(error));
+  }
   try {
-    // What stands there (a file, a link as a link) goes through the folder the opener walked to.
-    if (!platform::RemoveFileDurably(file)) throw std::system_error(errno, std::generic_category(), "remove");
     platform::db::Connection connection;
     connection.open(text);
     staging::CreateStagingSchema(connection);

@@ -237,7 +237,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
     PackProjectArchive(copy, archive, password, replace_existing);
   } catch (const std::exception& error) {
     // What stops the packing names the project's own file, not the copy that is packed.
-    throw HostgenError(conversion::TellAsOriginal(error.what(), copy, project_folder));
+    throw HostgenError(conversion::TellAsOriginal(platform::FailureText(error), copy, project_folder));
   }
 }
 

@@ -1,0 +1,88 @@
+#include "kdxml/output_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/change_rights.h"
+#include "platform/name_opener.h"
+#include "platform/new_files.h"
+#include "platform/paths.h"
+#include "platform/system_reason.h"
+
+namespace kdxml_host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder that holds `out` when it is there, else the nearest folder above it that is (the folders
+// between are made by the command); with the error of the first look that found no such folder (0 when
+// it is one).
+struct HoldingFolder {
+  fs::path folder;
+  int error = 0;
+};
+
+HoldingFolder FolderHolding(const fs::path& out) {
+  fs::path folder = out.parent_path();
+  while (true) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) return {folder, S_ISDIR(status.st_mode) ? 0 : ENOTDIR};
+    if (errno != ENOENT || folder == folder.parent_path()) return {folder, errno};
+    folder = folder.parent_path();
+  }
+}
+
+}  // namespace
+
+std::string OutputFolderWayOn(const fs::path& folder, int error) {
+  const std::string other_folder = "OUT may name a file in another folder";
+  switch (error) {
+    case EACCES:
+    case EPERM: {
+      const std::optional<uid_t> owner = platform::OwnerOf(folder);
+      return "its owner" + (owner ? " " + platform::UserName(*owner) : std::string()) +
+             " or the administrator may give this user the right to write it, or " + other_folder;
+    }
+    case ENOSPC:
+    case EDQUOT:
+      return "room made on its disk lets it be written, or " + other_folder + " on another disk";
+    case EROFS:
+      return other_folder + " on a disk that can be written";
+    case ELOOP:
+      return "the links on its way must be mended, or " + other_folder;
+    default:
+      return other_folder;
+  }
+}
+
+std::optional<std::string> UnwritableOutputText(const fs::path& out, std::string_view what,
+                                                std::string_view nothing_done) {
+  const std::string file = (what.empty() ? std::string() : std::string(what) + " ") + platform::PathText(out);
+  if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(out))
+    return "cannot write " + file + ": " + link->Refusal() + "; " + std::string(nothing_done);
+  const HoldingFolder holding = FolderHolding(out);
+  int error = holding.error;
+  if (error == 0) {
+    // Tried with a new file in the folder, removed at once: its rights, its disk and its links decide.
+    platform::NewFile trial;
+    try {
+      trial = platform::MakeNewSibling(holding.folder / out.filename(), ".part");
+    } catch (const platform::OpenRefused& link) {
+      return "cannot write " + file + ": " + link.what() + "; " + std::string(nothing_done);
+    }
+    if (trial.descriptor >= 0) {
+      ::close(trial.descriptor);
+      platform::RemoveMadeFile(trial);
+      return std::nullopt;
+    }
+    error = trial.error;
+  }
+  return "cannot write " + file + " into " + platform::PathText(holding.folder) + ": " +
+         platform::SystemReasonText(error) + "; " + std::string(nothing_done) + "; " +
+         OutputFolderWayOn(holding.folder, error);
+}
+
+}  // namespace kdxml_host
