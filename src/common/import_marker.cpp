@@ -22,6 +22,7 @@
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
+#include "platform/writing_group.h"
 
 namespace {
 
@@ -314,9 +315,7 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
       }
     });
     if (made.made)
-      throw platform::LockUnavailableError(
-          folder_, "the folder cannot be made (" + platform::SystemReasonText(made.made.value()) + ")",
-          made.made.value());
+      throw platform::LockUnavailableError(folder_, platform::FolderNotMadeText(folder_, made.made.value()), made.made.value());
     if (made.used) std::rethrow_exception(unavailable);
   } catch (...) {
     forget();

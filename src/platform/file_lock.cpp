@@ -159,11 +159,7 @@ fs::path LinkTarget(const fs::path& path) {
 constexpr int kFolderTurns = 100;
 
 LockUnavailableError NotMade(const fs::path& path, int error) {
-  const std::string group = error == EACCES ? NotInWritingGroup(path.parent_path()) : std::string();
-  return LockUnavailableError(path,
-                              "the folder cannot be made (" + SystemReasonText(error) + ")" +
-                                  (group.empty() ? std::string() : ": " + group),
-                              error);
+  return LockUnavailableError(path, FolderNotMadeText(path, error), error);
 }
 
 enum class Wait { kNone, kBounded, kForever };

@@ -14,4 +14,14 @@ namespace platform {
 // group; "" otherwise. Never throws.
 std::string NotInWritingGroup(const std::filesystem::path& folder);
 
+// Who may let this user make entries in `folder` (or, when it is missing, the nearest folder above it
+// that is there), when this process may not: NotInWritingGroup's note where the group is the way in,
+// else "this user may not write FOLDER (owner a): its owner a or the administrator may give this user
+// the right to write it"; "" when this process may write it or it cannot be looked at. Never throws.
+std::string WritingWayOn(const std::filesystem::path& folder);
+
+// "the folder cannot be made (REASON)" for the folder `folder` that could not be made with `error`, and,
+// where the rights were what stopped it, WritingWayOn of the folder it is made in. Never throws.
+std::string FolderNotMadeText(const std::filesystem::path& folder, int error);
+
 }  // namespace platform

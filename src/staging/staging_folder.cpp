@@ -190,8 +190,7 @@ std::string StagingFolderHold::Hold(const std::string& folder) {
     if (fs::is_symlink(fs::symlink_status(path, error))) platform::RemoveFileDurably(path);
     if (!platform::MakeDirectories(platform::PathText(path.parent_path()))) {
       const int error = errno;
-      const std::string group =
-          error == EACCES ? platform::NotInWritingGroup(path.parent_path()) : std::string();
+      const std::string group = error == EACCES ? platform::WritingWayOn(path.parent_path()) : std::string();
       throw platform::LockUnavailableError(path,
                                            "the folder " + platform::PathText(path.parent_path()) +
                                                " cannot be made (" + platform::SystemReasonText(error) + ")" +

@@ -211,6 +211,18 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
         Projects().string()},
        {}},
+      {"A's new project in a folder only root may write",
+       [&] {
+         fs::create_directory(scratch_.path() / "roots");
+         fs::permissions(scratch_.path() / "roots", static_cast<fs::perms>(0755));
+       },
+       kUserA,
+       {"import-headless", File("c.gxtb"), File("roots/sub/NEW")},
+       {},
+       {},
+       {"the folder cannot be made (没有访问权限): this user may not write " + File("roots") +
+        " (owner root): its owner root or the administrator may give this user the right to write it"},
+       {}},
       {"C's recalculation of the group's project",
        [] {},
        kUserC,
