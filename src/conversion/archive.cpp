@@ -22,6 +22,7 @@
 #include "platform/readable_file.h"
 #include "platform/text.h"
 #include "platform/tree_copy.h"
+#include "platform/writing_group.h"
 
 namespace conversion {
 
@@ -457,6 +458,17 @@ StagedProject::StagedProject(std::string_view target) {
 
 StagedProject::~StagedProject() = default;
 
+namespace {
+
+// Why nothing could be made in `folder`: the system's reason and, where this user was not let in to a
+// folder the members of its group may write, that the group is the way in.
+std::string NotMadeReason(const fs::path& folder, int error) {
+  const std::string way_on = error == EACCES ? platform::WritingWayOn(folder) : std::string();
+  return SystemReasonText(error) + (way_on.empty() ? std::string() : ": " + way_on);
+}
+
+}  // namespace
+
 UnpackOutcome StagedProject::MakeStaging() {
   const fs::path parent = target_.parent_path();
   // The parents made here may be taken back by another command that made them too, just before the
@@ -472,12 +484,12 @@ UnpackOutcome StagedProject::MakeStaging() {
   if (made.made)
     return {false,
             "无法建立文件夹 " + platform::ShownPath(platform::PathText(parent)) + "：" +
-                SystemReasonText(made.made.value()),
+                NotMadeReason(parent, made.made.value()),
             true};
   if (made.used)
     return {false,
             "无法在文件夹 " + platform::ShownPath(platform::PathText(parent)) + " 中建立临时文件夹：" +
-                SystemReasonText(made.used),
+                NotMadeReason(parent, made.used),
             true};
   return {true, {}};
 }

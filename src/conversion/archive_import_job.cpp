@@ -80,9 +80,11 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
 
   if (!platform::IsPlainName(base)) throw ConversionError(BadArchiveText("“" + file_name + "”没有可作文件夹名的部分"));
   // Another user's folder or link at the project's name would keep the project in their hands, or take
-  // it where the link leads: refused, naming it and its owner.
-  if (const std::string taken = OtherUsersNewProjectName(platform::ResolvePath(target)); !taken.empty())
-    throw ConversionRefusal(taken + std::string(kNewProjectNameRefused));
+  // it where the link leads: refused, naming it, its owner and, when replacing was asked, what
+  // replacing takes.
+  if (const std::string refusal = NewProjectNameRefusal(platform::ResolvePath(target), request.replacing_asked);
+      !refusal.empty())
+    throw ConversionRefusal(refusal);
   // An existing project is held while it is replaced: a command at work on it is waited for (then
   // refused by name), and none reads it meanwhile. A missing one is made in a private folder and put in
   // place only where nothing has appeared meanwhile.

@@ -52,6 +52,9 @@ struct ConversionRequest {
   std::string target_folder;
   // Whether a project of the same name already in the target folder is replaced (asked only then).
   std::function<bool(std::string_view name, std::string_view folder)> replace_existing;
+  // Whether replacing was asked before the job (the host's --overwrite): another user's entry at the
+  // project's name is then refused as what --overwrite may not replace, and who may.
+  bool replacing_asked = false;
 
   // Shows a refusal of the job before its first change for this user's rights or another user's name in
   // the way (a ConversionRefusal, an entry the opener refuses): the host tells it as its own refusals;

@@ -324,6 +324,25 @@ TEST_F(ArchiveTest, DeleteFolderEmptiesWithoutFollowingLinks) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+// The project a new one replaces goes with the private folder: its links go as links, and what they
+// lead to (a folder and a file outside the project) stays whole.
+TEST_F(ArchiveTest, AReplacedProjectGoesWithoutFollowingItsLinks) {
+  const fs::path outside = dir_.path() / "outside";
+  fixtures::WriteFile(outside / "precious.txt", "p");
+  fs::create_directory_symlink(outside, target_ / "11" / "linked");
+  fs::create_symlink(outside / "precious.txt", target_ / "工程库.DB");
+  const std::map<std::string, std::string> kept = Snapshot(outside);
+  {
+    conversion::StagedProject staged(target_.string());
+    ASSERT_TRUE(staged.MakeEmpty());
+    fixtures::WriteFile(staged.project() / "000.GC", "new");
+    ASSERT_TRUE(staged.PutInPlace(true));
+  }
+  EXPECT_EQ(Snapshot(target_), (std::map<std::string, std::string>{{"000.GC", "new"}}));
+  EXPECT_EQ(Snapshot(outside), kept);
+  EXPECT_EQ(conversion_fixtures::StagingLeft(target_.parent_path()), 0);
+}
+
 // A project folder made from an archive has the permissions of any folder made here, not those of the
 // private staging folder it was unpacked into.
 TEST_F(ArchiveTest, AProjectFolderMadeFromAnArchiveHasTheUsualPermissions) {

@@ -1,7 +1,8 @@
 // Every refusal a team meets names what it met and the way on. Users A and B of a program folder shared
 // by one group as the README tells (2775, umask 002), and C, in no group of it, each run what a team
 // does: a file piped in, a link that leads nowhere, what B planted at A's names, A's --overwrite over
-// B's project, A's command after B's killed recalculation, C's first command, an import-pricing whose
+// B's project (import-headless's and convert import's), A's command after B's killed recalculation, C's
+// first commands (a browse, an import, a new project, an archive's import), an import-pricing whose
 // temporary folder is full. Each row is refused (exit status 1) with the words it must carry, and
 // without those that named the wrong thing before. The users are numeric ids that need no entry in
 // /etc/passwd (setpriv); the test runs as root and is skipped where it cannot.
@@ -82,6 +83,11 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
   const fs::path own_staging = staging.string() + "." + std::to_string(kUserA);
   const fs::path full_tmp = scratch_.path() / "full-tmp";
   ASSERT_EQ(OnRoot({"pack-project", "QA", File("CP.V17")}), 0) << output_;
+  // Archives of the other version, whose projects go to 用户文件/QB and 用户文件/CN.
+  ASSERT_EQ(OnRoot({"make-project", File("QB.V16"), "--version", "V16", "--units", "1", "--items", "3"}), 0)
+      << output_;
+  fs::permissions(File("QB.V16"), static_cast<fs::perms>(0644));
+  fs::copy_file(File("QB.V16"), File("CN.V16"));
   const std::string a = std::to_string(kUserA), b = std::to_string(kUserB);
   const std::string ask_b = "only its owner " + b + " or the administrator may remove it: ask them to";
 
@@ -178,6 +184,16 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
         "--overwrite replaces only a project this user may read and write whole",
         "only its owner " + b + " or the administrator"},
        {"a new project is made only where nothing is"}},
+      {"A's convert import --overwrite over B's project that A may not read",
+       [] {},
+       kUserA,
+       {"convert", "import", File("QB.V16"), "--overwrite", "--host-version", "17", "--rule", "国标"},
+       {},
+       {},
+       {"kdxml: " + (Projects() / "QB").string() + " is a folder of user " + b + " that this user may not read",
+        "--overwrite replaces only a project this user may read and write whole",
+        "only its owner " + b + " or the administrator"},
+       {"a new project is made only where nothing is"}},
       {"A's --overwrite after B's recalculation was killed",
        [&] {
          fixtures::KdxmlIo killed;
@@ -222,6 +238,26 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {},
        {"the folder cannot be made (没有访问权限): this user may not write " + File("roots") +
         " (owner root): its owner root or the administrator may give this user the right to write it"},
+       {}},
+      {"C's make-project in 用户文件, outside the group",
+       [] {},
+       kUserC,
+       {"make-project", (Projects() / "NEWP").string()},
+       {},
+       {},
+       {"无法在文件夹 " + Projects().string() + " 中建立临时文件夹：没有访问权限",
+        "this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
+            Projects().string() + ": the administrator may add this user to it"},
+       {}},
+      {"C's convert import into 用户文件, outside the group",
+       [] {},
+       kUserC,
+       {"convert", "import", File("CN.V16"), "--host-version", "17", "--rule", "国标"},
+       {},
+       {},
+       {"无法在文件夹 " + Projects().string() + " 中建立临时文件夹：没有访问权限",
+        "this user is not in group " + std::to_string(kGroup) + ", whose members may write " +
+            Projects().string() + ": the administrator may add this user to it"},
        {}},
       {"C's recalculation of the group's project",
        [] {},

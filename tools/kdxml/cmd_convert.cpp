@@ -69,6 +69,7 @@ conversion::ConversionRequest RequestFor(const ConvertOptions& convert, const st
   request.choose_rule = RuleChoice(convert.rule);
   const bool overwrite = convert.overwrite;
   request.replace_existing = [overwrite](std::string_view, std::string_view) { return overwrite; };
+  request.replacing_asked = overwrite;
   return request;
 }
 
