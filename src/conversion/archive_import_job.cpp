@@ -16,6 +16,7 @@
 #include "platform/lock_notes.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_reason.h"
 #include "platform/ui.h"
 
 namespace conversion {
@@ -128,7 +129,7 @@ ConversionOutcome ImportProjectArchive(const ConversionRequest& request) {
   try {
     Import(request, outcome);
   } catch (const std::exception& error) {
-    outcome.error = error.what();
+    outcome.error = platform::FailureText(error);
     ShowJobError(request, error);
     return outcome;
   }

@@ -463,7 +463,7 @@ PricingOutcome ImportProjectPricing(const PricingRequest& request) {
     if (PriceUnits(request, project, ReadArchiveUnits(request, project), outcome) == 0 && outcome.priced == 0)
       throw ConversionError("没有与工程组价文件中单位工程同名且定额规则相同的单位工程，未组价。");
   } catch (const std::exception& error) {
-    outcome.error = error.what();
+    outcome.error = platform::FailureText(error);
     platform::ui::ShowMessage(outcome.error);
     return outcome;
   }

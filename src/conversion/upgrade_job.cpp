@@ -25,6 +25,7 @@
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
+#include "platform/system_reason.h"
 #include "platform/tree_copy.h"
 #include "platform/ui.h"
 
@@ -301,7 +302,7 @@ void ShowJobError(const ConversionRequest& request, const std::exception& error)
   const bool refusal = dynamic_cast<const ConversionRefusal*>(&error) != nullptr ||
                        dynamic_cast<const platform::OpenRefused*>(&error) != nullptr;
   if (refusal && request.show_refusal) return request.show_refusal(error.what());
-  platform::ui::ShowMessage(error.what());
+  platform::ui::ShowMessage(platform::FailureText(error));
 }
 
 ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
@@ -323,7 +324,7 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   } catch (const platform::LockUnavailableError& unavailable) {
     return Refused(outcome, unavailable.what());
   } catch (const std::exception& error) {
-    outcome.error = error.what();
+    outcome.error = platform::FailureText(error);
     ShowJobError(request, error);
     return outcome;
   }

@@ -77,7 +77,8 @@ TEST_F(TrueCauseTest, AnOutputThatCannotBeWrittenIsRefusedFirstWithItsReason) {
        {"convert", "import", "fina.V17", "--rule", "国标", "--target", "ro/new", "--host-version", "16"},
        true,
        "无法把 " + File("fina.V17") + " 解压到 " + File("ro/new/fina") + "：无法建立文件夹 " +
-           File("ro/new") + "：" + denied,
+           File("ro/new") + "：" + denied + ": this user may not write " + File("ro") +
+           " (owner root): its owner root or the administrator may give this user the right to write it",
        {"No such file or directory", "临时文件夹"}},
   };
   for (const Case& c : cases) {
