@@ -26,8 +26,7 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    fs::create_directory(Out());
-    fs::permissions(Out(), static_cast<fs::perms>(0777));
+    MakeOutOpenToAll();
   }
 
   // `kdxml --root H COMMAND...` as the user, in the group, under umask 002.
@@ -44,7 +43,6 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
   }
 
   fs::path Projects() const { return Root() / "用户文件"; }
-  fs::path Out() const { return scratch_.path() / "out"; }
 
   // Every file and folder of the project (the folder itself included) that is not the group's, or that
   // the group may not write, or a folder without the set-group-ID bit, with its owner's ids and mode.

@@ -25,7 +25,6 @@ constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
 class NewPathsTest : public e2e::ProgramFolderUsersTest {
  protected:
   fs::path Projects() const { return Root() / "用户文件"; }
-  fs::path Out() const { return scratch_.path() / "out"; }
 
   // A's project GP, imported and recalculated as A.
   void MakeProjectOfA() {
@@ -40,8 +39,7 @@ TEST_F(NewPathsTest, NothingIsMadeThroughAnotherUsersLinkOnTheWay) {
   if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
   ShareProgramFolderWithGroup(kGroup);
   MakeProjectOfA();
-  fs::create_directory(Out());
-  fs::permissions(Out(), static_cast<fs::perms>(0777));
+  MakeOutOpenToAll();
   fs::create_directory(Home());
   ASSERT_EQ(::chown(Home().c_str(), kUserA, kUserA), 0);
   fs::permissions(Home(), static_cast<fs::perms>(0700));

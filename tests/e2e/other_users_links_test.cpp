@@ -45,8 +45,7 @@ class OtherUsersLinksTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    fs::create_directory(Out());
-    fs::permissions(Out(), static_cast<fs::perms>(0777));
+    MakeOutOpenToAll();
     MakeHomeOf(kUserA);
     ASSERT_EQ(AsA({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
     ASSERT_EQ(AsA({"host-recalc", "GP"}), 0) << output_;
@@ -64,7 +63,6 @@ class OtherUsersLinksTest : public e2e::ProgramFolderUsersTest {
   fs::path Projects() const { return Root() / "用户文件"; }
   fs::path Project() const { return Projects() / "GP"; }
   fs::path Pristine() const { return scratch_.path() / "GP.pristine"; }
-  fs::path Out() const { return scratch_.path() / "out"; }
 
 
   // A's private copy of what stands at `entry`, in A's home and marked as A's: a database gets a table of

@@ -108,6 +108,13 @@ class ProgramFolderUsersTest : public ::testing::Test {
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
   }
 
+  // A folder beside the program folder that every user may write, for the commands' outputs.
+  std::filesystem::path Out() const { return scratch_.path() / "out"; }
+  void MakeOutOpenToAll() {
+    std::filesystem::create_directory(Out());
+    std::filesystem::permissions(Out(), static_cast<std::filesystem::perms>(0777));
+  }
+
   // User A's home in these tests: a folder of A's only (700), which no other user may enter.
   std::filesystem::path Home() const { return scratch_.path() / "home-a"; }
   void MakeHomeOf(unsigned user) {

@@ -32,8 +32,7 @@ class TeamProgramFolderTest : public e2e::ProgramFolderUsersTest {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
     ProgramFolderUsersTest::SetUp();
     ShareProgramFolderWithGroup(kGroup);
-    fs::create_directory(Out());
-    fs::permissions(Out(), static_cast<fs::perms>(0777));
+    MakeOutOpenToAll();
   }
 
   // `kdxml --root H COMMAND...` as `user`, in the group under umask 002, bounded.
@@ -51,7 +50,6 @@ class TeamProgramFolderTest : public e2e::ProgramFolderUsersTest {
   }
 
   fs::path Projects() const { return Root() / "用户文件"; }
-  fs::path Out() const { return scratch_.path() / "out"; }
 };
 
 // C, the program folder's owner, keeps the team's project CP on another disk through C's link in 用户文件.
