@@ -185,19 +185,6 @@ bool InsideRoots(const fs::path& real) {
   return false;
 }
 
-// Removes the folder `path` that the caller opened as `opened` and emptied: through the folder that holds
-// it, as the opener walks to it, and only while the name still holds that folder (rmdir never removes a
-// folder that is not empty, nor follows a link at the name).
-bool RemoveOpenedFolder(const fs::path& path, int opened) {
-  const platform::WalkedName walked = platform::WalkToFolderOf(path);
-  struct stat held {}, found {};
-  if (!walked || ::fstat(opened, &held) != 0 ||
-      ::fstatat(walked.folder.get(), walked.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-    return false;
-  if (found.st_dev != held.st_dev || found.st_ino != held.st_ino) return false;
-  return ::unlinkat(walked.folder.get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
-}
-
 // The folder of `path` (its last name a folder, never a link), walked by the opener: -1 when missing,
 // not a folder, a link, or reached through another user's link.
 platform::Descriptor OpenFolderToEmpty(const fs::path& path) {
@@ -412,7 +399,7 @@ bool DeleteTree(std::string_view folder) {
   // The folders on the way are walked by the opener; the folder itself is never a link.
   const platform::Descriptor opened = OpenFolderToEmpty(path);
   if (!opened || !InsideRoots(RealPath(opened.get(), path))) return false;
-  return platform::EmptyFolderAt(opened.get(), true) && RemoveOpenedFolder(path, opened.get());
+  return platform::EmptyFolderAt(opened.get(), true) && platform::RemoveOpenedFolder(path, opened.get());
 }
 
 bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
@@ -424,7 +411,7 @@ bool EmptyOwnFolder(std::string_view folder, bool remove_self) {
   if (!opened) return false;
   const bool emptied = platform::EmptyFolderAt(opened.get(), false);
   if (!remove_self) return emptied;
-  return emptied && RemoveOpenedFolder(path, opened.get());
+  return emptied && platform::RemoveOpenedFolder(path, opened.get());
 }
 
 std::string BrowseRequiredEntry() { return browse_required_entry; }

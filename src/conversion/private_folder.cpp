@@ -1,7 +1,6 @@
 #include "conversion/private_folder.h"
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -31,27 +30,6 @@ void RemoveWhileInUse(const std::filesystem::path& folder) {
   for (int walk = 0; walk < 8 && there(going); ++walk) DeleteFolder(going.string(), true);
 }
 
-// Makes the new folder "<stem>-XXXXXX" in `folder`, the X a random part drawn anew while the name is
-// taken, the owner's only: its path, or empty with errno.
-std::filesystem::path MakeOwnFolder(const std::filesystem::path& folder, const std::string& stem) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-  for (int draw = 0; draw < 100; ++draw) {
-    std::string name = stem + "-";
-    for (int n = 0; n < 6; ++n) name += kLetters[letter(random)];
-    const std::filesystem::path made = folder / name;
-    const int error = platform::MakeFolder(made, 0700);
-    if (error == 0) return made;
-    if (error != EEXIST) {
-      errno = error;
-      return {};
-    }
-  }
-  errno = EEXIST;
-  return {};
-}
-
 }  // namespace
 
 PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::path& parent) {
@@ -61,7 +39,7 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   platform::RemoveStoppedProcessEntries(folder, prefix);
   // No stop between the folder's making and the registration of its removal.
   const platform::StopsHeld held;
-  path_ = MakeOwnFolder(folder, platform::ProcessTag(prefix));
+  path_ = platform::MakePrivateFolder(folder, platform::ProcessTag(prefix));
   if (path_.empty()) return;
   remove_on_stop_.emplace([path = path_] { RemoveWhileInUse(path); });
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,8 @@ Descriptor OpenFolderNoFollow(const fs::path& path) {
   throw OpenRefused(opened.refusal);
 }
 
-int RenameEntryAt(int from, const std::string& from_name, int to, const std::string& to_name, unsigned flags) {
+int RenameEntryAt(int from, const std::string& from_name, int to, const std::string& to_name,
+                  unsigned flags) {
   return Rename2(from, from_name.c_str(), to, to_name.c_str(), flags);
 }
 
@@ -158,6 +160,54 @@ int MakeFolders(const fs::path& path, std::vector<fs::path>* made) {
   return 0;
 }
 
+int MakePrivateFolderAt(int folder, const std::string& stem, std::string& name, mode_t mode) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int draw = 0; draw < 100; ++draw) {
+    std::string drawn = stem + "-";
+    for (int n = 0; n < 6; ++n) drawn += kLetters[letter(random)];
+    if (::mkdirat(folder, drawn.c_str(), mode) == 0) {
+      name = std::move(drawn);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+fs::path MakePrivateFolder(const fs::path& folder, const std::string& stem) {
+  const WalkedName walked = WalkToName(folder);
+  if (walked.refused) throw OpenRefused(walked.refused->Refusal());
+  if (!walked) {
+    errno = walked.error;
+    return {};
+  }
+  const Descriptor inside(
+      ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!inside) return {};
+  std::string name;
+  if (const int error = MakePrivateFolderAt(inside.get(), stem, name); error != 0) {
+    errno = error;
+    return {};
+  }
+  return folder / name;
+}
+
+bool RemoveOpenedFolder(const fs::path& path, int opened) {
+  const WalkedName walked = WalkToFolderOf(path);
+  struct stat held {
+  }, found{};
+  if (!walked || ::fstat(opened, &held) != 0 ||
+      ::fstatat(walked.folder.get(), walked.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (found.st_dev != held.st_dev || found.st_ino != held.st_ino) return false;
+  // rmdir never removes a folder that is not empty, nor follows a link at the name.
+  return ::unlinkat(walked.folder.get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int SetOpenedMode(int opened, mode_t mode) { return ::fchmod(opened, mode & 07777) == 0 ? 0 : errno; }
+
 int RemoveEmptyFolder(const fs::path& path) {
   const WalkedName walked = FolderOf(path);
   if (!walked) return walked.error;
@@ -177,7 +227,9 @@ int SetEntryMode(const fs::path& path, mode_t mode) {
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return errno;
   if (S_ISLNK(status.st_mode)) return ELOOP;
-  return ::fchmodat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(entry.get())).c_str(), mode & 07777, 0) == 0 ? 0 : errno;
+  return ::fchmodat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(entry.get())).c_str(), mode & 07777, 0) == 0
+             ? 0
+             : errno;
 }
 
 int SetEntryTimes(const fs::path& path, const struct timespec times[2]) {

@@ -56,7 +56,8 @@ int RenameEntry(const std::filesystem::path& from, const std::filesystem::path& 
 
 // Renames the entry `from_name` of the open folder `from` to `to_name` of the open folder `to`
 // (renameat2 with `flags`): 0, or errno. Never throws.
-int RenameEntryAt(int from, const std::string& from_name, int to, const std::string& to_name, unsigned flags = 0);
+int RenameEntryAt(int from, const std::string& from_name, int to, const std::string& to_name,
+                  unsigned flags = 0);
 
 // Makes the folder `path` (mkdirat through the folder the opener walked to, `mode` less the umask):
 // 0, or errno (EEXIST when anything, a link included, stands there).
@@ -67,6 +68,23 @@ int MakeFolder(const std::filesystem::path& path, mode_t mode = 0777);
 // before anything is made. The folders made are added to `made`, outermost first, when given. 0, or the
 // errno of the folder that could not be made (ENOTDIR when something else stands on the way).
 int MakeFolders(const std::filesystem::path& path, std::vector<std::filesystem::path>* made = nullptr);
+
+// Makes a new folder "<stem>-XXXXXX" in the open folder `folder`, the X a random part drawn anew while
+// the name is taken, with `mode` (0700: the owner's only) less the umask: 0 and its name in `name`, or
+// errno. A name anyone took meanwhile, a link included, is never used. Never throws.
+int MakePrivateFolderAt(int folder, const std::string& stem, std::string& name, mode_t mode = 0700);
+
+// MakePrivateFolderAt in the folder `folder`, walked by the opener: the path of the folder made, or an
+// empty path with errno.
+std::filesystem::path MakePrivateFolder(const std::filesystem::path& folder, const std::string& stem);
+
+// Removes the folder `path`, which the caller opened as `opened` and emptied, through the folder the
+// opener walks to, and only while the name still holds that same folder: a folder or link put at the name
+// meanwhile is left as it is. True when removed.
+bool RemoveOpenedFolder(const std::filesystem::path& path, int opened);
+
+// Sets the mode bits (07777) of what the descriptor `opened` holds (fchmod): 0, or errno. Never throws.
+int SetOpenedMode(int opened, mode_t mode);
 
 // Removes the folder `path` when it is empty (unlinkat AT_REMOVEDIR through the folder walked to; a link
 // there is never removed or followed): 0, or errno.

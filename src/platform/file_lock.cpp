@@ -297,10 +297,10 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     RemoveStoppedProcessEntries(parent, kNewFolderPrefix);
     // No stop between the private folder made and its removal or its rename into place.
     const StopsHeld stops_held;
-    const fs::path through = "/proc/self/fd/" + std::to_string(at.get());
-    std::string made = (through / (ProcessTag(kNewFolderPrefix) + "-XXXXXX")).string();
-    if (!::mkdtemp(made.data())) throw NotMade(path, errno);
-    const std::string made_name = fs::path(made).filename().string();
+    std::string made_name;
+    if (const int error = MakePrivateFolderAt(at.get(), ProcessTag(kNewFolderPrefix), made_name); error != 0)
+      throw NotMade(path, error);
+    const std::string made = "/proc/self/fd/" + std::to_string(at.get()) + "/" + made_name;
     const auto give_up = [&](int error) {
       RemoveEntryAt(at.get(), made_name);
       throw NotMade(path, error);

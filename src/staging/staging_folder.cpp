@@ -123,7 +123,7 @@ void KeepOthersFromReplacing(const std::filesystem::path& folder) {
   struct stat status {};
   if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid()) return;
   if ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0)
-    ::fchmod(opened.get(), (status.st_mode & 07777) | S_ISVTX);
+    platform::SetOpenedMode(opened.get(), (status.st_mode & 07777) | S_ISVTX);
 }
 
 // Deletes what an earlier load left in the folder, through the folder as opened: a folder in it emptied

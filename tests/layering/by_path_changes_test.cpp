@@ -1,7 +1,8 @@
 // Every change a command makes to the file system goes through src/platform, which walks each name with
 // its one opener and changes relative to the folder it walked to. These tests read the sources of src/
 // and tools/ (src/platform left out) and fail on any call that makes, writes, renames, removes, copies or
-// sets a mode, owner or time by a path, naming each call found by its file and line.
+// sets a mode, owner or time, by a path or through a descriptor of its own, naming each call found by
+// its file and line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,8 +116,10 @@ struct Found {
 // - std::filesystem's changing functions, by any namespace name (fs::, std::filesystem::, an alias), and
 //   those whose names say nothing else also unqualified; last_write_time given a time to set;
 // - the C library's and the kernel's calls that change by path (unlink, rename, mkdir, rmdir, chmod,
-//   chown, lchown, link, symlink, truncate, remove with one argument, open or creat to write), and the
-//   *at calls given AT_FDCWD;
+//   chown, lchown, link, symlink, truncate, remove with one argument, open or creat to write, mkdtemp,
+//   mkstemp), every *at call that changes (openat when it writes), and those that change what a
+//   descriptor holds (fchmod, fchown, ftruncate, futimens): the platform makes them through the folder
+//   its opener walked to, and nothing else makes them at all;
 // - a file opened to write by name: std::ofstream, std::fstream opened to write, fopen with a mode that
 //   writes.
 // A method of that name (x.rename(), p->remove()) and std::remove over a range are no such call.
@@ -127,11 +130,11 @@ std::vector<Found> ChangesByPath(const std::string& text) {
       R"(last_write_time)\s*\()");
   static const std::regex c_call(
       R"([^\w.>:](?:std::|::)?(unlink|rename|mkdir|rmdir|chmod|chown|lchown|link|symlink|truncate|remove|open|)"
-      R"(creat|fopen|renameat|renameat2|unlinkat|mkdirat|linkat|symlinkat|fchmodat|fchownat|utimensat|openat)\s*\()");
+      R"(creat|fopen|renameat|renameat2|unlinkat|mkdirat|linkat|symlinkat|fchmodat|fchownat|utimensat|openat|)"
+      R"(mkdtemp|mkstemp|mkostemp|fchmod|fchown|ftruncate|futimens)\s*\()");
   static const std::regex out_stream(R"([^\w](?:std::)?(ofstream|fstream)\b)");
   static const std::regex out_mode(R"(\bios(_base)?::(out|app|trunc)\b)");
   static const std::regex error_argument(R"(^\s*(\w*(ec|error|err|ignored)\w*)\s*$)");
-  static const std::regex current_folder(R"(\bAT_FDCWD\b)");
   static const std::regex writes(R"(\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)");
   static const std::regex write_mode(R"(^\s*"[^"]*[wa+][^"]*"\s*$)");
   // Names that std::filesystem shares with the algorithms or with many classes: only when qualified.
@@ -182,11 +185,7 @@ std::vector<Found> ChangesByPath(const std::string& text) {
     if (std::regex_search(before, std::regex(R"([\w>]\s*[*&]?\s+$)")) &&
         !std::regex_search(before, std::regex(R"(\b(return|else|case|throw|co_return|do)\s+$)")))
       continue;
-    if ((name.ends_with("at") && name != "creat") || name == "renameat2") {
-      if (name == "openat" ? !(Mentions(arguments, current_folder) && Mentions(arguments, writes))
-                           : !Mentions(arguments, current_folder))
-        continue;
-    } else if (name == "open") {
+    if (name == "open" || name == "openat") {
       if (!Mentions(arguments, writes)) continue;
     } else if (name == "fopen") {
       std::vector<std::string> with_text = Arguments(source.code, open);
@@ -232,9 +231,9 @@ TEST(ChangesByPath, FindsEveryFormAndNoLookAlike) {
        "lchown(p, u, g);\nstd::remove(name);\nreturn ::rmdir(p);\n",
        {1, 2, 3, 4, 5, 6, 7, 8}},
       {"::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0);\n::renameat2(from, a, to, b, 0);\n::unlinkat(AT_FDCWD, p, 0);\n"
-       "::unlinkat(folder, name, 0);\n::fchownat(AT_FDCWD, p, u, g, 0);\n::openat(AT_FDCWD, p, O_RDONLY);\n"
-       "::openat(AT_FDCWD, p, O_WRONLY | O_CREAT, 0666);\n",
-       {1, 3, 5, 7}},
+       "::unlinkat(folder, name, 0);\n::fchownat(AT_FDCWD, p, u, g, 0);\n::openat(folder, p, O_RDONLY);\n"
+       "::openat(folder, p, O_WRONLY | O_CREAT, 0666);\nmkdtemp(pattern.data());\n::fchmod(fd, 0600);\n",
+       {1, 2, 3, 4, 5, 7, 8, 9}},
       {"std::ofstream out(path);\nstd::FILE* f = std::fopen(p, \"wb\");\nstd::fopen(p, \"rb\");\n"
        "::open(p, O_RDONLY);\n::open(p, O_WRONLY | O_TRUNC);\nstd::fstream in(p, std::ios::in);\n"
        "std::fstream both(p, std::ios::in | std::ios::out);\n",
@@ -276,7 +275,7 @@ TEST(ChangesByPath, NoneOutsideThePlatform) {
     for (const Found& call : ChangesByPath(text.str()))
       report += file.string() + ":" + std::to_string(call.line) + ": " + call.call + "\n";
   }
-  EXPECT_TRUE(report.empty()) << "changes by path outside src/platform (make them through src/platform's "
+  EXPECT_TRUE(report.empty()) << "changes outside src/platform (make them through src/platform's "
                            "entry_changes, new_files or file_replace):\n"
                         << report;
 }

@@ -46,8 +46,8 @@ TEST(EntryChanges, RemovalNeverFollowsALink) {
   fixtures::WriteFile(unit / "a.txt", "");
   fixtures::WriteFile(unit / "b.txt", "");
   const platform::Descriptor again = platform::OpenFolderNoFollow(unit);
-  EXPECT_TRUE(platform::EmptyFolderAt(again.get(), false,
-                                      [](const std::string& name, const struct stat&) { return name == "a.txt"; }));
+  EXPECT_TRUE(platform::EmptyFolderAt(
+      again.get(), false, [](const std::string& name, const struct stat&) { return name == "a.txt"; }));
   EXPECT_FALSE(fs::exists(unit / "a.txt"));
   EXPECT_TRUE(fs::exists(unit / "b.txt"));
 }
@@ -58,12 +58,28 @@ TEST(EntryChanges, FoldersAreMadeThroughTheFolderBefore) {
   fixtures::ScratchFolder scratch;
   std::vector<fs::path> made;
   ASSERT_EQ(platform::MakeFolders(scratch.path() / "a" / "b" / "c", &made), 0);
-  EXPECT_EQ(made, (std::vector<fs::path>{scratch.path() / "a", scratch.path() / "a" / "b", scratch.path() / "a" / "b" / "c"}));
+  EXPECT_EQ(made, (std::vector<fs::path>{scratch.path() / "a", scratch.path() / "a" / "b",
+                                         scratch.path() / "a" / "b" / "c"}));
   EXPECT_EQ(platform::MakeFolders(scratch.path() / "a" / "b"), 0);
   fixtures::WriteFile(scratch.path() / "file", "");
   EXPECT_EQ(platform::MakeFolders(scratch.path() / "file" / "x"), ENOTDIR);
   EXPECT_EQ(platform::MakeFolder(scratch.path() / "a"), EEXIST);
   EXPECT_EQ(platform::RemoveEmptyFolder(scratch.path() / "a"), ENOTEMPTY);
+
+  // A private folder is drawn anew, the owner's only; a folder removed as opened is never another one
+  // put at its name meanwhile.
+  const fs::path first = platform::MakePrivateFolder(scratch.path(), "p"),
+                 second = platform::MakePrivateFolder(scratch.path(), "p");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::status(first).permissions(), static_cast<fs::perms>(0700));
+  const platform::Descriptor opened = platform::OpenFolderNoFollow(first);
+  fs::rename(first, scratch.path() / "moved");
+  fs::create_directory(first);
+  EXPECT_FALSE(platform::RemoveOpenedFolder(first, opened.get()));
+  EXPECT_TRUE(fs::is_directory(first));
+  EXPECT_TRUE(platform::RemoveOpenedFolder(scratch.path() / "moved", opened.get()));
+  EXPECT_FALSE(fs::exists(scratch.path() / "moved"));
 
   if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to be made here";
   const fs::path elsewhere = scratch.path() / "home";
@@ -71,7 +87,8 @@ TEST(EntryChanges, FoldersAreMadeThroughTheFolderBefore) {
   fs::create_directory_symlink(elsewhere, scratch.path() / "BX");
   ASSERT_EQ(::lchown((scratch.path() / "BX").c_str(), kOtherUser, kOtherUser), 0);
   EXPECT_THROW(platform::MakeFolders(scratch.path() / "BX" / "NEWP"), platform::OpenRefused);
-  EXPECT_THROW(platform::RenameEntry(scratch.path() / "a", scratch.path() / "BX" / "a"), platform::OpenRefused);
+  EXPECT_THROW(platform::RenameEntry(scratch.path() / "a", scratch.path() / "BX" / "a"),
+               platform::OpenRefused);
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 

@@ -115,25 +115,22 @@ void InstallHost(const std::filesystem::path& given_root) {
   {
     // No stop between the folder's making and the registration of its removal.
     const platform::StopsHeld held;
-    // Made in the parent as the opener walked to it (mkdtemp through the descriptor's own name).
-    platform::Descriptor at;
+    // Made in the parent as the opener walked to it, the owner's only until it is in place.
     try {
-      at = platform::OpenFolder(parent);
+      staging = platform::MakePrivateFolder(parent, platform::ProcessTag(prefix));
     } catch (const platform::OpenRefused& refused) {
       throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " + refused.what());
     }
-    std::string pattern = "/proc/self/fd/" + std::to_string(at.get()) + "/" + platform::ProcessTag(prefix) + "-XXXXXX";
-    if (!at || !mkdtemp(pattern.data())) {
+    if (staging.empty()) {
       const int error = errno;
       throw HostgenError("cannot create a folder in " + platform::PathText(parent) + ": " +
                          platform::SystemReasonText(error));
     }
-    staging = parent / std::filesystem::path(pattern).filename();
     remove_on_stop.emplace([staging] { RemoveFolder(staging); });
   }
   try {
     WriteInstallationFiles(staging, root);
-    // The folder takes the mode a folder made here would have (mkdtemp makes it the owner's only).
+    // The folder takes the mode a folder made here would have (it was made the owner's only).
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (const int error = platform::SetEntryMode(staging, 0777 & ~mask); error != 0)
