@@ -31,19 +31,6 @@ bool BeginsAsNoJournal(const std::string& path) {
          std::memcmp(head.data(), kJournalMagic.data(), head.size()) != 0;
 }
 
-// Whether this user may remove the entry `status` describes from `folder`: it may write and search the
-// folder, and where the folder is sticky it owns the entry or the folder.
-bool MayRemoveEntry(const std::filesystem::path& folder, const struct stat& status) {
-  const platform::OpenedName opened =
-      platform::OpenName(folder, O_RDONLY | O_DIRECTORY, 0, platform::Expect::kFolder);
-  struct stat folder_status {};
-  if (!opened || ::fstat(opened.descriptor.get(), &folder_status) != 0) return false;
-  if (::faccessat(opened.descriptor.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-  const uid_t user = ::geteuid();
-  return (folder_status.st_mode & S_ISVTX) == 0 || user == 0 || status.st_uid == user ||
-         folder_status.st_uid == user;
-}
-
 // What stands at a name that is no regular file: "a FIFO", "a folder", "a link", ...
 std::string EntryKind(mode_t mode) {
   if (S_ISLNK(mode)) return "a link";
@@ -52,10 +39,10 @@ std::string EntryKind(mode_t mode) {
 }
 
 // Who may take the journal away, so that the database is read without it.
-std::string WhoMayRemove(const std::filesystem::path& journal, const struct stat& status) {
+std::string WhoMayRemoveJournal(const std::filesystem::path& journal, const struct stat& status) {
   const platform::PlannedChange removed{platform::Change::kRemoveTree, journal};
   const bool may = S_ISDIR(status.st_mode) ? !platform::FirstForbiddenChange({&removed, 1})
-                                           : MayRemoveEntry(journal.parent_path(), status);
+                                           : platform::MayRemoveEntry(journal, status.st_uid);
   if (may) return "this user may remove it";
   return "user " + platform::UserName(status.st_uid) + " (its owner) or the administrator may remove it";
 }
@@ -68,7 +55,7 @@ std::optional<std::string> UnusedJournalText(std::string_view database) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
   const std::string named = "the journal " + platform::ShownPath(path) + " is not used: ";
-  const std::string way_on = "; " + WhoMayRemove(journal, status);
+  const std::string way_on = "; " + WhoMayRemoveJournal(journal, status);
   if (!S_ISREG(status.st_mode))
     return named + "it is no file (" + EntryKind(status.st_mode) + " of user " +
            platform::UserName(status.st_uid) + ")" + way_on;

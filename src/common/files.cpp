@@ -349,7 +349,7 @@ int DeleteFilesAt(int folder, std::string_view pattern, bool visible_only) {
     matched = true;
     if (is_folder) return false;
     // A read-only file stays; a link is removed as a link.
-    return S_ISLNK(status.st_mode) || (status.st_mode & 0222) != 0;
+    return S_ISLNK(status.st_mode) || (status.st_mode & static_cast<unsigned>(kWriteBits)) != 0;
   });
   return matched ? 1 : 0;
 }

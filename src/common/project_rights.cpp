@@ -34,8 +34,7 @@ std::string RightsWayOn(const platform::ForbiddenChange& forbidden) {
   if (const std::string group = platform::NotInWritingGroup(forbidden.path); !group.empty()) return ": " + group;
   const std::string owner = platform::UserName(*forbidden.owner);
   if (forbidden.action == "replace") return ": only its owner " + owner + " or the administrator may replace it";
-  return ": its owner " + owner + " or the administrator may give this user the right to " + forbidden.action +
-         " it";
+  return ": " + platform::RightGivers(forbidden.owner, forbidden.action);
 }
 
 // "may not write PATH (owner b)", with the way on: another user's recalculation that left it, a group

@@ -109,17 +109,22 @@ std::string RefusedLink::Refusal() const {
 }
 
 std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
-  const uid_t user = ::geteuid();
-  if (owner == user) return {};
+  if (owner == ::geteuid()) return {};
+  if (MayRemoveEntry(entry, owner)) return "; this user may remove it, as its folder allows";
+  return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
+}
+
+bool MayRemoveEntry(const fs::path& entry, uid_t owner) {
   // The folder decides: one this user may write lets it remove the entry, unless its sticky bit keeps
   // that to the entry's owner, the folder's and the administrator.
   const fs::path folder = entry.has_parent_path() ? entry.parent_path() : fs::path(".");
+  const OpenedName opened = OpenName(folder, O_RDONLY | O_DIRECTORY, 0, Expect::kFolder);
   struct stat status {};
-  if (::stat(folder.c_str(), &status) == 0 &&
-      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-      ((status.st_mode & S_ISVTX) == 0 || status.st_uid == user || user == 0))
-    return "; this user may remove it, as its folder allows";
-  return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
+  if (!opened || ::fstat(opened.descriptor.get(), &status) != 0 ||
+      ::faccessat(opened.descriptor.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+    return false;
+  const uid_t user = ::geteuid();
+  return (status.st_mode & S_ISVTX) == 0 || user == 0 || owner == user || status.st_uid == user;
 }
 
 std::string KindOfEntry(mode_t mode) {
@@ -148,7 +153,9 @@ WalkedName WalkToName(const fs::path& path) {
     struct stat status {};
     if (::fstatat(at.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (last && errno == ENOENT) return Reached(std::move(at), part, walked / part);
-      return Stopped(errno);
+      WalkedName stopped = Stopped(errno);
+      stopped.stopped_at = walked;
+      return stopped;
     }
     if (S_ISLNK(status.st_mode)) {
       // The link itself, opened so that its owner and its text are of one and the same link.

@@ -76,12 +76,18 @@ struct RefusedLink {
 // user may remove it, as its folder allows"; empty for this user's own entry, which the user may mend.
 std::string WhoMayRemove(const std::filesystem::path& entry, uid_t owner);
 
+// Whether this user may remove the entry `entry` of `owner`'s: it may write and search the folder that
+// holds it (opened by the opener), and where that folder is sticky it owns the entry or the folder, or
+// is root. Never throws.
+bool MayRemoveEntry(const std::filesystem::path& entry, uid_t owner);
+
 // The end of a walk: the folder that holds the last name, and the name.
 struct WalkedName {
   Descriptor folder;           // an O_PATH descriptor of the folder; -1 when the walk stopped
   std::string name;            // the last name in it ("." for a path that ends in a folder's own name)
   std::filesystem::path shown; // the path as walked (links followed), for messages
   int error = 0;               // errno when the walk stopped on a folder it could not pass
+  std::filesystem::path stopped_at;  // that folder (as walked), when looking into it failed
   bool link_loop = false;      // with ELOOP: a link met again on the way, which leads back to itself
   // The last name is a link of /proc that names what a process has open rather than a path ("pipe:[N]",
   // "socket:[N]", as /dev/stdin leads to): the walk ends at the link, and only the kernel follows it, to

@@ -53,6 +53,11 @@ std::string NotInWritingGroup(const fs::path& given) {
          PathText(folder) + ": the administrator may add this user to it";
 }
 
+std::string RightGivers(std::optional<uid_t> owner, std::string_view action) {
+  return "its owner" + (owner ? " " + UserName(*owner) : std::string()) +
+         " or the administrator may give this user the right to " + std::string(action) + " it";
+}
+
 std::string WritingWayOn(const fs::path& given) {
   if (std::string group = NotInWritingGroup(given); !group.empty()) return group;
   fs::path folder;
@@ -62,8 +67,7 @@ std::string WritingWayOn(const fs::path& given) {
   if (status.st_uid == ::geteuid())
     return "this user's own folder " + PathText(folder) + " is not writable: chmod u+w " + PathText(folder) +
            " gives this user the right to write it";
-  return "this user may not write " + PathText(folder) + " (owner " + owner + "): its owner " + owner +
-         " or the administrator may give this user the right to write it";
+  return "this user may not write " + PathText(folder) + " (owner " + owner + "): " + RightGivers(status.st_uid, "write");
 }
 
 std::string FolderNotMadeText(const fs::path& folder, int error) {

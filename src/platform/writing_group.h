@@ -3,8 +3,12 @@
 // not a member, and "没有访问权限" alone does not tell such a user that the group is the way in.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +17,10 @@ namespace platform {
 // above it that is there), that folder's group may, others may not, and this process is not in that
 // group; "" otherwise. Never throws.
 std::string NotInWritingGroup(const std::filesystem::path& folder);
+
+// "its owner a or the administrator may give this user the right to ACTION it" ("its owner or …" when
+// the owner is not known): the way on from a right this user lacks on another user's file or folder.
+std::string RightGivers(std::optional<uid_t> owner, std::string_view action);
 
 // Who may let this user make entries in `folder` (or, when it is missing, the nearest folder above it
 // that is there), when this process may not: NotInWritingGroup's note where the group is the way in,

@@ -326,23 +326,11 @@ std::string OwnerNameText(const fs::path& path) {
   return owner ? " of user " + platform::UserName(*owner) : std::string();
 }
 
-// The first folder on the way to `path` (links followed, 40 at most) that this user may not enter;
-// empty when there is none.
-fs::path FirstFolderNotEntered(const fs::path& path, int links = 0) {
-  fs::path walked;
-  for (auto part = path.begin(); part != path.end(); ++part) {
-    walked /= *part;
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(walked, error))) {
-      const fs::path target = fs::read_symlink(walked, error);
-      if (error || links >= 40) return {};
-      fs::path rest = target.is_absolute() ? target : walked.parent_path() / target;
-      for (auto after = std::next(part); after != path.end(); ++after) rest /= *after;
-      return FirstFolderNotEntered(rest.lexically_normal(), links + 1);
-    }
-    if (::euidaccess(walked.c_str(), X_OK) != 0 && errno == EACCES) return walked;
-  }
-  return {};
+// The first folder on the way to `path` (the links the opener follows followed) that this user may not
+// enter; empty when there is none.
+fs::path FirstFolderNotEntered(const fs::path& path) {
+  const platform::WalkedName walked = platform::WalkToName(path);
+  return !walked && walked.error == EACCES ? walked.stopped_at : fs::path();
 }
 
 // Why the project folder `project` cannot even be looked at (`error`: a folder on its way this user may

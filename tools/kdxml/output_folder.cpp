@@ -10,6 +10,7 @@
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
+#include "platform/writing_group.h"
 
 namespace kdxml_host {
 
@@ -42,9 +43,7 @@ std::string OutputFolderWayOn(const fs::path& folder, int error) {
   switch (error) {
     case EACCES:
     case EPERM: {
-      const std::optional<uid_t> owner = platform::OwnerOf(folder);
-      return "its owner" + (owner ? " " + platform::UserName(*owner) : std::string()) +
-             " or the administrator may give this user the right to write it, or " + other_folder;
+      return platform::RightGivers(platform::OwnerOf(folder), "write") + ", or " + other_folder;
     }
     case ENOSPC:
     case EDQUOT:
