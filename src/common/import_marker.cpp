@@ -99,7 +99,7 @@ std::optional<std::string> RemoveMark(const std::filesystem::path& project_folde
     // Through the folder the opener walked to (a link another user put on the way leads nowhere); the
     // removal reaches the disk. Only a file: a folder put at the mark's name is no mark to take away.
     if (platform::RemoveFileDurably(marker)) return std::nullopt;
-    reason = std::generic_category().message(errno);
+    reason = platform::SystemReasonText(errno);
   } catch (const platform::OpenRefused& refused) {
     reason = refused.what();
   }
