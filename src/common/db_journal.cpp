@@ -8,9 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/project_rights.h"
-#include "platform/change_rights.h"
-#include "platform/db/failure_vfs.h"
+#include "platform/db/side_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 
@@ -31,39 +29,15 @@ bool BeginsAsNoJournal(const std::string& path) {
          std::memcmp(head.data(), kJournalMagic.data(), head.size()) != 0;
 }
 
-// What stands at a name that is no regular file: "a FIFO", "a folder", "a link", ...
-std::string EntryKind(mode_t mode) {
-  if (S_ISLNK(mode)) return "a link";
-  const std::string kind = platform::KindOfEntry(mode);
-  return kind.empty() ? "an entry" : kind;
-}
-
-// Who may take the journal away, so that the database is read without it.
-std::string WhoMayRemoveJournal(const std::filesystem::path& journal, const struct stat& status) {
-  const platform::PlannedChange removed{platform::Change::kRemoveTree, journal};
-  const bool may = S_ISDIR(status.st_mode) ? !platform::FirstForbiddenChange({&removed, 1})
-                                           : platform::MayRemoveEntry(journal, status.st_uid);
-  if (may) return "this user may remove it";
-  return "user " + platform::UserName(status.st_uid) + " (its owner) or the administrator may remove it";
-}
-
 }  // namespace
 
 std::optional<std::string> UnusedJournalText(std::string_view database) {
-  const std::filesystem::path journal = platform::ResolvePath(std::string(database) + "-journal");
-  const std::string path = platform::PathText(journal);
+  const std::string path = platform::PathText(platform::ResolvePath(std::string(database) + "-journal"));
+  // Another user's, or no file: the data layer's own judgement and words.
+  if (std::optional<std::string> refused = platform::db::RefusedSideFileText(path)) return refused;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  const std::string named = "the journal " + platform::ShownPath(path) + " is not used: ";
-  const std::string way_on = "; " + WhoMayRemoveJournal(journal, status);
-  if (!S_ISREG(status.st_mode))
-    return named + "it is no file (" + EntryKind(status.st_mode) + " of user " +
-           platform::UserName(status.st_uid) + ")" + way_on;
-  // Only the database's writers leave a journal to roll back into it.
-  if (!platform::db::detail::MayUseSideFileAt(path))
-    return WithOwner(named + "it is another user's", journal) + ", who may not write the database" + way_on;
-  if (BeginsAsNoJournal(path)) return named + "it is not a journal" + way_on;
-  return std::nullopt;
+  if (::lstat(path.c_str(), &status) != 0 || !BeginsAsNoJournal(path)) return std::nullopt;
+  return platform::db::SideFileNotUsedText(path, status, "it is not a journal");
 }
 
 std::string WithUnusedJournal(std::string_view message, std::string_view database) {

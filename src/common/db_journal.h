@@ -1,8 +1,8 @@
 // A journal beside a database that is not used with it, told by name and why. The data layer never
-// uses another user's journal (platform::db::detail::MayUseSideFileAt) and cannot read a database whose
-// journal is none (a file that does not begin as one does) without first throwing it away: a command
-// that cannot read a database for either says so, naming the journal, instead of a database that
-// "cannot be opened" or "was never recalculated".
+// uses another user's journal (platform/db/side_files.h, in the data layer's own words) and cannot read a
+// database whose journal is none (a file that does not begin as one does) without first throwing it
+// away: a command that cannot read a database for either says so, naming the journal, instead of a
+// database that "cannot be opened" or "was never recalculated".
 #pragma once
 
 #include <filesystem>

@@ -315,7 +315,7 @@ std::string FileNameOf(std::string_view path) {
 // it was copied, else which entry failed and why; a full disk names the folder `beside` (where the user
 // sees the copy made: the private folder's parent), whose disk is full.
 UnpackOutcome CopyTree(const fs::path& from, const fs::path& into, const std::string& name,
-                       const fs::path& beside) {
+                       const fs::path& beside, std::vector<platform::FollowedLink>& followed) {
   auto failure = [&into, &beside](const fs::path& path, int error) {
     const int cause = platform::CopyFailureCause(error, into);
     return UnpackOutcome{
@@ -331,6 +331,7 @@ UnpackOutcome CopyTree(const fs::path& from, const fs::path& into, const std::st
   const platform::TreeCopy copied = platform::CopyTreeInto(from, folder.get(), name);
   if (!copied.refusal.empty()) return {false, copied.refusal};
   if (!copied) return failure(copied.failed, copied.error);
+  followed = copied.followed;
   return {true, {}};
 }
 
@@ -441,10 +442,10 @@ UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSetting
   return CheckArchive(archive, ProjectArchiveRequest(archive), settings);
 }
 
-StagedProject::StagedProject(std::string_view target) {
+fs::path StagedTarget(std::string_view target) {
   std::error_code ec;
   fs::path target_path = fs::absolute(platform::ResolvePath(target), ec);
-  if (ec || target_path.empty()) return;
+  if (ec || target_path.empty()) return {};
   while (target_path.has_relative_path() && !target_path.has_filename())
     target_path = target_path.parent_path();
   // A project folder that is a link to another disk stays there: the project is built beside the
@@ -453,8 +454,10 @@ StagedProject::StagedProject(std::string_view target) {
     const fs::path resolved = fs::canonical(target_path, ec);
     if (!ec) target_path = resolved;
   }
-  target_ = target_path;
+  return target_path;
 }
+
+StagedProject::StagedProject(std::string_view target) : target_(StagedTarget(target)) {}
 
 StagedProject::~StagedProject() = default;
 
@@ -531,7 +534,7 @@ UnpackOutcome StagedProject::Unpack(std::string_view archive, const UnpackReques
   if (over_copy) {
     const fs::path copy = staging_->path() / target_.filename();
     if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()),
-                                        target_.parent_path());
+                                        target_.parent_path(), links_taken_in_);
         !copied)
       return copied;
     // The conflict lies in the copy of the target: it is told as the target's.
@@ -558,8 +561,8 @@ UnpackOutcome StagedProject::CopyTarget() {
   if (target_.empty() || !IsRealFolder(target_)) return {false, "目标文件夹无效"};
   if (UnpackOutcome made = MakeStaging(); !made) return made;
   const fs::path copy = staging_->path() / target_.filename();
-  if (UnpackOutcome copied =
-          CopyTree(target_, staging_->path(), platform::PathText(target_.filename()), target_.parent_path());
+  if (UnpackOutcome copied = CopyTree(target_, staging_->path(), platform::PathText(target_.filename()),
+                                      target_.parent_path(), links_taken_in_);
       !copied)
     return copied;
   project_ = copy;

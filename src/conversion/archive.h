@@ -24,6 +24,7 @@
 
 #include "platform/made_folders.h"
 #include "platform/system_reason.h"
+#include "platform/tree_copy.h"
 
 namespace conversion {
 
@@ -99,6 +100,11 @@ UnpackOutcome CheckProjectArchive(std::string_view archive, const ArchiveSetting
 
 class PrivateFolder;
 
+// The folder a StagedProject of `target` (a path text) replaces: absolute, and where `target` is a link
+// to a folder, the folder it names, which the project is built beside and put in place of. Every check
+// before an upgrade's first change judges this folder.
+std::filesystem::path StagedTarget(std::string_view target);
+
 // A project built in a private folder beside its target (".kdxml-unpack-<pid>-...", the same file
 // system) and put in the target's place whole, so that a command stopped at any point leaves the
 // target as it was or the new project complete. The private folder, and the old project moved into it
@@ -127,6 +133,9 @@ class StagedProject {
   // to be written where it lies and put in place. Fails (system_failure) when it cannot be made.
   UnpackOutcome MakeEmpty();
   const std::filesystem::path& project() const { return project_; }
+  // The links of the target that its copy (CopyTarget, or Unpack over it) took in as what they lead to
+  // (platform::CopyTreeInto), each now a file or folder of the project's own.
+  const std::vector<platform::FollowedLink>& links_taken_in() const { return links_taken_in_; }
   std::string ProjectText() const;
   const std::filesystem::path& target() const { return target_; }
   // Puts the project in the target's place: exchanged with the target folder in one step when there is
@@ -146,6 +155,7 @@ class StagedProject {
   std::list<platform::MadeFolders> made_parents_;  // one per making: another command may take them back
   std::unique_ptr<PrivateFolder> staging_;
   std::filesystem::path project_;
+  std::vector<platform::FollowedLink> links_taken_in_;
 };
 
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).

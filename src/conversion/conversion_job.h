@@ -72,8 +72,9 @@ struct ConversionOutcome {
   // The upgrade: the rows chosen (those passed over apart), those upgraded, those it changed nothing in
   // (upgraded before), those left alone (a broken archive, an archive gone since the listing, a
   // half-built project; each was told), and the row at which an error stopped the walk. Before the
-  // walk, the chosen rows this user may not upgrade whole are passed over (pass_over_unchangeable),
-  // each as "NAME (owner USER)", untouched.
+  // walk, the chosen rows this user may not upgrade whole, or that the upgrade may not read as they
+  // stand, are passed over (pass_over_unchangeable), each as "NAME (owner USER)" or "NAME (what refused
+  // it)", untouched and not shown: the caller names them once.
   std::vector<std::string> chosen;
   std::vector<std::string> passed_over;
   std::vector<std::string> upgraded;
@@ -120,11 +121,16 @@ bool IsUnreadableFolder(const std::filesystem::path& entry);
 // project is told and skipped; an error (a unit that cannot be read, a full disk, an archive that
 // cannot be deleted) stops the walk and is shown; so does a project that another command holds beyond
 // the lock's wait (its wait and its refusal told through platform/lock_notes.h). At the end the folder
-// is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked to be one
-// this user may upgrade whole (ProjectChangesRefusal: the project replaced and removed, an archive
-// removed): one that is not refuses the upgrade naming what is in the way, or is passed over; with
+// is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked, on the
+// folder the upgrade replaces (a link there stands for the folder it leads to, StagedTarget): this user
+// may upgrade it whole (ProjectChangesRefusal: the project replaced and removed, an archive removed); it
+// opens as every command opens a project (ProjectOpenRefusal: no other user's link or FIFO read, no
+// journal beside a database that the data layer would not use); every unit its records list is there
+// (MissingListedUnit); its copy would take in nothing it refuses (platform::FirstRefusalIn). One that
+// fails a check refuses the upgrade naming what is in the way, or is passed over; with
 // pass_over_unchangeable, the folders this user may not read (UnreadableProjectFolders) are passed over
-// too. A stop (stop_cleanup) once the rows are checked calls request.on_stop with the outcome as far
+// too. A project put in place that took in what the user's own links in it led to tells each such link,
+// the unit it stood for and that what it led to stays as it was, not upgraded. A stop (stop_cleanup) once the rows are checked calls request.on_stop with the outcome as far
 // as it got: stopped_at is the row at work, left as it was, when one was; a row is among the upgraded
 // from the step that puts its project in place.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);

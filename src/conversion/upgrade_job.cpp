@@ -13,6 +13,7 @@
 #include "common/import_marker.h"
 #include "common/ini.h"
 #include "common/progress_window.h"
+#include "common/project_reads.h"
 #include "common/project_rights.h"
 #include "common/text_helpers.h"
 #include "conversion/conversion_error.h"
@@ -111,6 +112,7 @@ class Upgrade {
     });
     // Only over the folder that was there when it was locked: one that another command made meanwhile stays.
     PutInPlace(staged, placed, lock.has_value());
+    TellLinksTakenIn(base, staged);
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
                             platform::ShownPath(archive) + "：" + SystemReasonText(errno));
@@ -132,6 +134,7 @@ class Upgrade {
     // A project upgraded before changes nothing: the copy goes and the folder keeps its files and dates.
     if (!changed) return RowResult::kUnchanged;
     PutInPlace(staged, placed, true);
+    TellLinksTakenIn(name, staged);
     return RowResult::kUpgraded;
   }
 
@@ -139,6 +142,24 @@ class Upgrade {
     const platform::StopsHeld held;
     if (const UnpackOutcome put = staged.PutInPlace(replace); !put) throw ConversionError(put.reason);
     placed();
+  }
+
+  // The project in place holds what the user's own links in it led to as its own files and folders,
+  // and what they led to stays as it was: both are told, so that nobody takes the old folder for the
+  // upgraded unit.
+  static void TellLinksTakenIn(const std::string& number, const StagedProject& staged) {
+    for (const platform::FollowedLink& link : staged.links_taken_in()) {
+      const std::filesystem::path led_to =
+          (link.link.parent_path() / platform::ResolvePath(link.target)).lexically_normal();
+      const bool unit = link.folder && link.link.parent_path() == staged.target();
+      const std::string what = unit ? "its unit " + platform::PathText(link.link.filename())
+                                    : platform::PathText(link.link);
+      platform::ui::ShowMessage("project " + number + ": " + what + " was a link to " +
+                                platform::PathText(led_to) + " and is now a " +
+                                (link.folder ? "folder" : "file") + " of the project's own" +
+                                (unit ? ", upgraded with it; " : "; ") + platform::PathText(led_to) +
+                                " stays as it was, not upgraded");
+    }
   }
 
   // Another command at work on the project is waited for (the wait's note in force), then refused by
@@ -199,9 +220,10 @@ class Upgrade {
   UpgradeContext context_;
 };
 
-// The project folder a row upgrades (an archive's: the folder of its name without the extension).
+// The project folder a row upgrades (an archive's: the folder of its name without the extension), as
+// the upgrade replaces it: a link there stands for the folder it leads to.
 std::filesystem::path RowProject(const ConversionRequest& request, const std::string& name) {
-  return platform::ResolvePath(request.projects_folder + "\\" + (IsArchiveName(name) ? ArchiveBase(name) : name));
+  return StagedTarget(request.projects_folder + "\\" + (IsArchiveName(name) ? ArchiveBase(name) : name));
 }
 
 // What the upgrade of a row changes: a folder replaced whole by its upgraded copy; an archive removed
@@ -227,31 +249,62 @@ std::vector<platform::PlannedChange> RowChanges(const ConversionRequest& request
   return changes;
 }
 
-// The chosen rows checked before anything is copied: a row this user may not upgrade whole is passed
-// over (request.pass_over_unchangeable) and named once, or refuses the upgrade (false, the refusal
-// shown and kept in the outcome). The rows passed over by name in `passed`.
+// Why a chosen row may not be upgraded, judged before anything is copied: `text` as a refusal of the
+// upgrade tells it, `passed_over` as --all names the row it passes over.
+struct RowRefusal {
+  std::string text;
+  std::string passed_over;
+};
+
+// The text without the "; nothing was changed" that ends a refusal of the whole command.
+std::string WithoutNothingChanged(std::string text) {
+  constexpr std::string_view kEnd = "; nothing was changed";
+  if (text.ends_with(kEnd)) text.resize(text.size() - kEnd.size());
+  return text;
+}
+
+// The checks of a row before the upgrade's first change, on the folder the upgrade replaces: this user
+// may make every change (ProjectChangesRefusal); the project opens as every command opens one
+// (ProjectOpenRefusal: no other user's link or FIFO read, no journal not used beside a database); every
+// unit its records list is there (MissingListedUnit); and its copy would take in nothing it refuses
+// (platform::FirstRefusalIn). A half-built project is left to the walk, which tells and skips it.
+std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const std::string& name) {
+  const std::filesystem::path project = RowProject(request, name);
+  const std::string number = IsArchiveName(name) ? ArchiveBase(name) : name;
+  if (const std::optional<std::string> refusal = ProjectChangesRefusal(project, RowChanges(request, name))) {
+    const std::optional<platform::RefusedLink> link = platform::FirstRefusedLinkIn(project);
+    return RowRefusal{*refusal, link ? name + " (" + link->Text() + ")" : WithOwner(name, project)};
+  }
+  const std::string folder = platform::PathText(project);
+  if (!platform::DirectoryExists(folder) || HalfBuiltProjectMessage(folder)) return std::nullopt;
+  std::optional<std::string> refused = ProjectOpenRefusal(project, number);
+  if (!refused && !IsArchiveName(name)) refused = MissingListedUnit(project, number);
+  if (!refused)
+    if (const std::optional<std::string> copied = platform::FirstRefusalIn(project))
+      refused = WithOwner("project " + number, project) + " is not upgraded: " + *copied + "; nothing was changed";
+  if (!refused) return std::nullopt;
+  return RowRefusal{*refused, name + " (" + WithoutNothingChanged(*refused) + ")"};
+}
+
+// The chosen rows checked before anything is copied: a row this user may not upgrade whole, or that
+// the upgrade may not read as it stands, is passed over (request.pass_over_unchangeable) and named in
+// the outcome, or refuses the upgrade (false, the refusal shown and kept in the outcome). The rows
+// passed over by name in `passed`.
 bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed) {
   if (request.pass_over_unchangeable) outcome.passed_over = UnreadableProjectFolders(request.projects_folder);
   for (const ListedProject& row : request.rows) {
     if (!row.chosen) continue;
-    const std::filesystem::path project = RowProject(request, row.number);
-    const std::optional<std::string> refusal = ProjectChangesRefusal(project, RowChanges(request, row.number));
+    const std::optional<RowRefusal> refusal = RefusalOfRow(request, row.number);
     if (!refusal) continue;
     if (!request.pass_over_unchangeable) {
-      outcome.error = *refusal;
+      outcome.error = refusal->text;
       ShowJobError(request, ConversionRefusal(outcome.error));
       return false;
     }
     passed.insert(row.number);
-    const std::optional<platform::RefusedLink> link = platform::FirstRefusedLinkIn(project);
-    outcome.passed_over.push_back(link ? row.number + " (" + link->Text() + ")"
-                                       : WithOwner(row.number, project));
+    outcome.passed_over.push_back(refusal->passed_over);
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
-  // Each one passed over is a refusal of its upgrade, told as the job's refusals are.
-  if (!outcome.passed_over.empty())
-    ShowJobError(request, ConversionRefusal("passed over, this user may not upgrade them whole: " +
-                                            JoinText(outcome.passed_over, ", ")));
   return true;
 }
 

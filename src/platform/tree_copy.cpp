@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/change_rights.h"
+#include "platform/db/side_files.h"
 #include "platform/entry_changes.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
@@ -60,6 +61,7 @@ class TreeWalk {
 
   TreeCopy result;
   std::optional<RefusedLink> refused;
+  std::vector<FollowedLink> followed;
 
  private:
   bool Entry(int source, const fs::path& shown, const std::string& name, int into) {
@@ -73,14 +75,14 @@ class TreeWalk {
       return Folder(folder.get(), shown, status, into, name);
     }
     if (!S_ISREG(status.st_mode)) return NoCopy(shown, status);
-    if (!write_) return true;
+    if (!write_) return JournalUsed(source, name, shown, status);
     const Descriptor file(
         ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) return Fail(shown, errno);
     // Looked at again once open: what was opened is what was looked at.
     if (::fstat(file.get(), &status) != 0) return Fail(shown, errno);
     if (!S_ISREG(status.st_mode)) return NoCopy(shown, status);
-    return File(file.get(), shown, status, into, name);
+    return JournalUsed(source, name, shown, status) && File(file.get(), shown, status, into, name);
   }
 
   // A link the opener follows is copied as what it leads to; another user's stops the walk.
@@ -103,8 +105,23 @@ class TreeWalk {
     }
     struct stat led_to {};
     if (::fstat(reached.descriptor.get(), &led_to) != 0) return Fail(shown, errno);
+    followed.push_back({shown, text, S_ISDIR(led_to.st_mode)});
     if (S_ISDIR(led_to.st_mode)) return Folder(reached.descriptor.get(), shown, led_to, into, name);
+    if (!JournalUsed(source, name, shown, led_to)) return false;
     return !write_ || File(reached.descriptor.get(), shown, led_to, into, name);
+  }
+
+  // A journal beside its database is copied only where the data layer would use it with that database
+  // (platform/db/side_files.h): in the copy it would be this user's own, and rolled into the database
+  // copied. One that it would not use stops the copy, named.
+  bool JournalUsed(int source, const std::string& name, const fs::path& shown, const struct stat& status) {
+    if (!db::IsSideFileName(name)) return true;
+    struct stat database {};
+    if (::fstatat(source, db::DatabaseOfSideFile(name).c_str(), &database, 0) != 0 ||
+        db::MayUseSideFileWith(status, database))
+      return true;
+    return Refuse(shown, db::RefusedSideFileText(PathText(shown))
+                             .value_or("the journal " + PathText(shown) + " is not used: it is another user's"));
   }
 
   bool File(int source, const fs::path& shown, const struct stat& status, int into, const std::string& name) {
@@ -157,20 +174,34 @@ Descriptor OpenTop(const fs::path& from, TreeWalk& walk, struct stat& status) {
   return std::move(opened.descriptor);
 }
 
-}  // namespace
-
-TreeCopy CopyTreeInto(const fs::path& from, int into, const std::string& name) {
-  TreeWalk walk(true);
-  struct stat status {};
-  if (const Descriptor top = OpenTop(from, walk, status)) walk.Folder(top.get(), from, status, into, name);
-  return walk.result;
-}
-
-std::optional<RefusedLink> FirstRefusedLinkIn(const fs::path& folder) {
+// The tree `folder` walked without a copy: what would stop a copy of it.
+TreeWalk LookedAt(const fs::path& folder) {
   TreeWalk walk(false);
   struct stat status {};
   if (const Descriptor top = OpenTop(folder, walk, status)) walk.Folder(top.get(), folder, status, -1, {});
-  return walk.refused;
+  return walk;
 }
+
+}  // namespace
+
+TreeCopy CopyTreeInto(const fs::path& from, int into, const std::string& name) {
+  // What the copy would refuse stops it before it makes anything.
+  if (TreeWalk looked = LookedAt(from); !looked.result.refusal.empty()) return looked.result;
+  TreeWalk walk(true);
+  struct stat status {};
+  if (const Descriptor top = OpenTop(from, walk, status)) walk.Folder(top.get(), from, status, into, name);
+  walk.result.followed = std::move(walk.followed);
+  return walk.result;
+}
+
+std::optional<RefusedLink> FirstRefusedLinkIn(const fs::path& folder) { return LookedAt(folder).refused; }
+
+std::optional<std::string> FirstRefusalIn(const fs::path& folder) {
+  TreeWalk walk = LookedAt(folder);
+  if (walk.result.refusal.empty()) return std::nullopt;
+  return std::move(walk.result.refusal);
+}
+
+std::vector<FollowedLink> LinksFollowedIn(const fs::path& folder) { return LookedAt(folder).followed; }
 
 }  // namespace platform

@@ -11,16 +11,25 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/name_opener.h"
 
 namespace platform {
+
+// A link of the tree that a copy took in as what it leads to.
+struct FollowedLink {
+  std::filesystem::path link;  // the link's path in the tree copied
+  std::string target;          // what it holds
+  bool folder = false;         // it led to a folder (else to a file)
+};
 
 // How a copy ended: done, or the entry it stopped at and why.
 struct TreeCopy {
   int error = 0;                 // errno of the step that failed (0: none)
   std::filesystem::path failed;  // the entry of the tree copied whose copy failed or was refused
   std::string refusal;           // why that entry is never copied (another user's link, a FIFO, ...)
+  std::vector<FollowedLink> followed;  // a copy done: the links it took in as what they lead to
   explicit operator bool() const { return error == 0 && refusal.empty(); }
 };
 
@@ -29,13 +38,24 @@ struct TreeCopy {
 // access and modification times. A link inside that the opener follows is copied as what it leads to
 // (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a
 // loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
-// FIFO, a socket or a device stops the copy (refusal); so does a link that leads back to a folder the copy is
-// in (ELOOP). What was copied before a failure stays in `into`, for its owner to remove. Never throws.
+// FIFO, a socket, a device or a journal beside its database that the data layer would not use with it
+// (another user's who may not write the database, platform/db/side_files.h: in the copy it would be this
+// user's own) stops the copy (refusal), found by a look at the whole tree before anything is made; so does
+// a link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
+// `into`, for its owner to remove. Never throws.
 TreeCopy CopyTreeInto(const std::filesystem::path& from, int into, const std::string& name);
 
 // The first link of another user in the tree `folder`, walked in name order as CopyTreeInto walks it
 // (the links it follows walked through), or at `folder` and on the way to it; nullopt when there is none.
 // Never throws.
 std::optional<RefusedLink> FirstRefusedLinkIn(const std::filesystem::path& folder);
+
+// The refusal of the first entry of the tree `folder` that would stop CopyTreeInto (another user's link,
+// a FIFO, a journal not used), as the copy tells it; nullopt when there is none. Never throws.
+std::optional<std::string> FirstRefusalIn(const std::filesystem::path& folder);
+
+// The links of the tree `folder` that CopyTreeInto would take in as what they lead to, in its order.
+// Never throws.
+std::vector<FollowedLink> LinksFollowedIn(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include "conversion/unit_upgrade.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "conversion/memo_upgrade.h"
 #include "fixtures/host_installation.h"
+#include "fixtures/hot_journal.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/common/ini_text.h"
 #include "hostgen/projects/old_project.h"
@@ -245,6 +248,39 @@ TEST_F(UnitUpgradeTest, AFailureLeavesTheUnitAsItWas) {
   EXPECT_ANY_THROW(conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0));
   EXPECT_EQ(Dump(), without_memo);
   EXPECT_EQ(Ini("工程版本", "工程版本"), "V2010");
+}
+
+// A hot journal of another user's beside the unit's database, its pages holding other item names: the
+// data layer never rolls it in, and says so by naming the journal, why it is not used and who may remove
+// it, to the unit upgrade as to a reader (never "数据库为只读" or "磁盘读写错误").
+TEST_F(UnitUpgradeTest, AnotherUsersJournalIsNamedByTheDataLayerAndNeverRolledIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+  const std::string before = Dump();
+  const fs::path database = unit_ / "工程库.DB";
+  fixtures::PlantHotJournal(database, "清单表", "名称", "他人的名称", 65534);
+  const std::string named = "the journal " + database.string() + "-journal is not used: it is another user's (owner ";
+  const auto expect_named = [&](const std::function<void()>& reach, const char* how) {
+    SCOPED_TRACE(how);
+    try {
+      reach();
+      ADD_FAILURE() << "the database was read with the journal there";
+    } catch (const std::exception& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      EXPECT_EQ(text.find("数据库为只读"), std::string::npos) << text;
+      EXPECT_EQ(text.find("磁盘读写错误"), std::string::npos) << text;
+    }
+  };
+  expect_named([&] { conversion::UpgradeUnitDatabase(Context(1), unit_.string(), "建筑2013", 0); }, "the upgrade");
+  expect_named(
+      [&] {
+        Connection reader;
+        reader.open(database.string(), platform::db::OpenMode::kReadOnly);
+        reader.prepare("SELECT count(*) FROM 清单表").step();
+      },
+      "a read-only reader");
+  fs::remove(database.string() + "-journal");
+  EXPECT_EQ(Dump(), before);
 }
 
 // A unit upgraded under 3位小数 and upgraded again under 国标: every rebuild runs as on an old unit

@@ -103,6 +103,9 @@ TEST_F(ConvertLinksTest, AnotherMembersLinkInTheProjectsFolderIsNamedAndTheRestL
   const std::string upgraded_line = output_.substr(upgraded, output_.find('\n', upgraded) - upgraded);
   for (const std::string& named : {std::string(": OLDB2"), std::string("passed over"), la, lr, ls})
     EXPECT_NE(upgraded_line.find(named), std::string::npos) << named << "\n" << output_;
+  // Named once: on that line alone.
+  for (const std::string& named : {std::string("passed over"), la, lr, ls})
+    EXPECT_EQ(output_.find(named), output_.rfind(named)) << named << "\n" << output_;
   EXPECT_TRUE(Upgraded(Projects() / "OLDB2" / "12" / "000.GC")) << output_;
   EXPECT_TRUE(Snapshot(open_folder / "LSP") == linked);
 }
@@ -193,6 +196,27 @@ TEST_F(ConvertLinksTest, AnUpgradeKilledAtAnyStepLeavesEveryUnitAsBeforeOrEveryO
   EXPECT_FALSE(fs::is_symlink(Projects() / "P" / "11"));
   for (const char* unit : {"11", "12"}) EXPECT_TRUE(Upgraded(Projects() / "P" / unit / "000.GC")) << unit;
   EXPECT_TRUE(Snapshot(kept) == kept_before);
+}
+
+// The user's project P keeps unit 11 through the user's own link. The upgrade takes the unit in as a
+// folder of its own and says so, naming the unit and the folder the link led to, which stays old.
+TEST_F(ConvertLinksTest, AnUpgradeThatTakesALinkedUnitInNamesTheUnitAndTheFolderThatStaysOld) {
+  MakeOldProject(Projects() / "P", ::geteuid());
+  const fs::path kept = scratch_.path() / "kept" / "11";
+  fs::create_directories(kept.parent_path());
+  fs::rename(Projects() / "P" / "11", kept);
+  fs::create_directory_symlink(kept, Projects() / "P" / "11");
+  std::vector<std::string> upgrade = {"convert", "upgrade", "P"};
+  upgrade.insert(upgrade.end(), kUpgradeTo16.begin(), kUpgradeTo16.end());
+  ASSERT_EQ(OnRoot(upgrade), 0) << output_;
+  EXPECT_NE(output_.find("project P: its unit 11 was a link to " + kept.string() +
+                         " and is now a folder of the project's own, upgraded with it; " + kept.string() +
+                         " stays as it was, not upgraded"),
+            std::string::npos)
+      << output_;
+  EXPECT_FALSE(fs::is_symlink(Projects() / "P" / "11"));
+  EXPECT_TRUE(Upgraded(Projects() / "P" / "11" / "000.GC"));
+  EXPECT_FALSE(Upgraded(kept / "000.GC"));
 }
 
 // Every refusal of the conversion's commands reads as every other command's: "kdxml: " and what was met.

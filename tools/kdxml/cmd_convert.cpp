@@ -304,6 +304,9 @@ bool Upgrade(HostOptions& options, const ConvertOptions& convert, conversion::Co
     if (!passed_over.empty()) std::cout << upgraded_line << passed_over << '\n';
   } else if (!outcome.stopped_at.empty()) {
     Note(StoppedUpgradeNote(outcome, passed_over));
+  } else if (!passed_over.empty()) {
+    // Ended before the walk (a cancelled rule, a refusal): what was passed over is named here, once.
+    Note(passed_over.substr(2));
   }
   return outcome.succeeded();
 }

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/db_journal.h"
 #include "common/import_marker.h"
 #include "common/ini.h"
+#include "common/project_reads.h"
 #include "common/project_rights.h"
 #include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/host_install.h"
@@ -358,30 +358,6 @@ std::string ProjectNotEnteredText(const fs::path& project, const std::string& nu
          "; its owner or the administrator may give this user access";
 }
 
-// The databases among `reads` (the files every command reads of a project).
-std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
-  std::vector<fs::path> databases;
-  for (const platform::PlannedChange& read : reads)
-    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB")
-      databases.push_back(read.path);
-  return databases;
-}
-
-// Before a command reads the project: the first of its databases whose journal is not used
-// (UnusedJournalText), named with why and who may remove it; nullopt when there is none.
-std::optional<std::string> UnusedJournalRefusal(const fs::path& project, const std::string& number,
-                                                std::span<const platform::PlannedChange> reads) {
-  for (const fs::path& database : DatabasesRead(reads)) {
-    const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
-    if (!journal) continue;
-    const std::string which = database == project / "汇总库.DB"
-                                  ? "the summary of project " + number
-                                  : "the database " + platform::PathText(database) + " of project " + number;
-    return which + " cannot be read: " + *journal + "; nothing was changed";
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
@@ -414,12 +390,10 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     }
   }
   // What every command reads of a project: none of it another user's link, nor a FIFO or a folder where
-  // a file is read, before the command reads or changes anything.
-  const std::vector<platform::PlannedChange> reads = ProjectReads(project);
-  if (RefuseProjectReads(options, project, reads)) return {};
-  // A database read without its journal would not be the one its last writer left.
-  if (const std::optional<std::string> journal = UnusedJournalRefusal(project, number, reads)) {
-    RefuseCommand(options, *journal);
+  // a file is read, nor a journal not used beside a database, before the command reads or changes
+  // anything (the conversion's upgrade asks the same of each project it upgrades).
+  if (const std::optional<std::string> refused = ProjectOpenRefusal(project, number)) {
+    RefuseCommand(options, *refused);
     return {};
   }
   return HeldProject(project, std::move(lock));

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bidform/unit_folder_names.h"
+#include "common/project_reads.h"
 #include "common/import_marker.h"
 #include "common/text_helpers.h"
 #include "kdxml/host_hints.h"
@@ -34,27 +35,6 @@ bool IsRealFolder(const fs::path& project, const std::string& name) {
 bool HoldsUnitFiles(const fs::path& folder) {
   return platform::FileExists(platform::PathText(folder / "000.GC")) ||
          platform::FileExists(platform::PathText(folder / "工程库.DB"));
-}
-
-// The units the project's summary database lists; empty when it lists none or cannot be read.
-std::set<std::string> UnitsListed(const fs::path& project) {
-  std::set<std::string> units;
-  try {
-    platform::db::Connection summary;
-    summary.open(platform::PathText(platform::ResolvePath(platform::PathText(project / "汇总库.DB"))),
-                 platform::db::OpenMode::kReadOnly);
-    const std::vector<std::string> tables = summary.table_names();
-    for (const char* table : {"项目_工程汇总", "项目_工程项目"}) {
-      if (std::find(tables.begin(), tables.end(), table) == tables.end()) continue;
-      auto rows = summary.prepare(std::string("SELECT trim(\"工程号\") FROM \"") + table +
-                                  "\" WHERE trim(ifnull(\"工程号\", '')) <> ''");
-      while (rows.step()) units.insert(rows.column(0).as_text());
-    }
-  } catch (const std::exception&) {
-    // A summary that is missing or damaged tells nothing: the folders tell instead.
-    return {};
-  }
-  return units;
 }
 
 // The folders of the project named and filled as an import's units.
@@ -271,21 +251,6 @@ RemovedUnits RemoveUnitsNotImported(const fs::path& project, const std::vector<s
     outcome.removed.push_back(unit);
   }
   return outcome;
-}
-
-std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
-  using platform::Change;
-  constexpr const char* kFilesRead[] = {"000.GC", "汇总库.DB", "工程库.DB"};
-  std::vector<platform::PlannedChange> reads;
-  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / file});
-  std::set<std::string> units = UnitsListed(project);
-  units.merge(UnitsByTheirFolders(project));
-  for (const std::string& unit : units) {
-    if (!platform::IsPlainName(unit)) continue;
-    reads.push_back({Change::kReadFolder, project / unit});
-    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / unit / file});
-  }
-  return reads;
 }
 
 std::vector<platform::PlannedChange> ReimportChanges(const fs::path& project, const std::vector<std::string>& units) {

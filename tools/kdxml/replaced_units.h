@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bidform/import_context.h"
+#include "common/project_reads.h"  // ProjectReads, which the import checks too
 #include "kdxml/host_commands.h"
 #include "platform/change_rights.h"
 #include "platform/stop_cleanup.h"
@@ -39,12 +40,6 @@ struct RemovedUnits {
 // removed, naming it and the reason.
 RemovedUnits RemoveUnitsNotImported(const std::filesystem::path& project,
                                     const std::vector<std::string>& units, const NameValueList& imported);
-
-// What a command that opens the project in `project` reads there, for a check before its first change
-// that none of it is another user's link or anything but what is read: the project's 000.GC, 汇总库.DB
-// and 工程库.DB, and each unit folder the project names (its summary lists, or its folders hold) with the
-// same three files in it.
-std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& project);
 
 // What an import into the folder of the project in `project` changes there, for a check of this user's
 // rights before its first change: the mark, the project's 000.GC and summary replaced, its 工程库.DB

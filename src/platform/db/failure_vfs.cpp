@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/db/pinned_files.h"
+#include "platform/db/side_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -97,7 +98,7 @@ bool MayUseSideFile(int descriptor, const char* path) {
   if (::fstat(descriptor, &side) != 0 || !S_ISREG(side.st_mode)) return false;
   if (side.st_uid == ::geteuid()) return true;
   if (::stat(DatabaseOf(path).c_str(), &database) != 0) return false;
-  return side.st_uid == database.st_uid || (side.st_gid == database.st_gid && (database.st_mode & S_IWGRP));
+  return MayUseSideFileWith(side, database);
 }
 
 // A journal (or write-ahead log) is a name SQLite makes beside its database, in a folder other users may
@@ -286,8 +287,13 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   if (out_flags) *out_flags = opened_flags;
   if (rc != SQLITE_OK) {
     Record(name, error, rc);
-    // A journal another user put there is told by its own name, not its database's.
-    if (!taken_side_file.empty()) last_failure = {std::exchange(taken_side_file, {}), EEXIST, {}};
+    // A journal another user put there is told by its own name, why it is not used and who may remove
+    // it, whatever SQLite makes of the failed open ("read-only", "I/O error").
+    if (!taken_side_file.empty()) {
+      std::string taken = std::exchange(taken_side_file, {});
+      std::string refusal = RefusedSideFileText(taken).value_or("the journal " + ShownPath(taken) + " is not used");
+      last_failure = {std::move(taken), EEXIST, std::move(refusal)};
+    }
     // A file the opener refused is told by its refusal.
     if (!refused_open.empty()) last_failure.refusal = std::exchange(refused_open, {});
     if (wrapper->real->pMethods) wrapper->real->pMethods->xClose(wrapper->real);
@@ -393,6 +399,12 @@ std::string DiskFailureText(sqlite3* db, int rc) {
   if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY) &&
       !failure.refusal.empty())
     return failure.refusal;
+  // A read-only connection meets a hot journal it may not roll back without opening it: a journal it
+  // would not use is told as an open of it would tell it.
+  if (primary == SQLITE_READONLY && db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+    for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i)
+      if (const char* file = sqlite3_db_filename(db, schema); file && *file)
+        if (std::optional<std::string> journal = RefusedSideFileText(std::string(file) + "-journal")) return *journal;
   if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
     if (!failure.file.empty()) return Text(failure.file, failure.error);
     const char* main = db ? sqlite3_db_filename(db, "main") : nullptr;

@@ -1,0 +1,125 @@
+#include "common/project_reads.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+#include "common/db_journal.h"
+#include "common/project_rights.h"
+#include "platform/db/connection.h"
+#include "platform/name_opener.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFilesRead[] = {"000.GC", "汇总库.DB", "工程库.DB"};
+
+// The folders of the project (its own, not links, not the hidden ones of the commands at work) that hold
+// a unit's files.
+std::set<std::string> FoldersHoldingUnits(const fs::path& project) {
+  std::set<std::string> units;
+  std::error_code error;
+  for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = platform::PathText(it->path().filename());
+    std::error_code looked;
+    if (name.starts_with(".") || !fs::is_directory(it->symlink_status(looked))) continue;
+    if (platform::FileExists(platform::PathText(it->path() / "000.GC")) ||
+        platform::FileExists(platform::PathText(it->path() / "工程库.DB")))
+      units.insert(name);
+  }
+  return units;
+}
+
+// The databases among `reads`.
+std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
+  std::vector<fs::path> databases;
+  for (const platform::PlannedChange& read : reads)
+    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB") databases.push_back(read.path);
+  return databases;
+}
+
+}  // namespace
+
+std::set<std::string> UnitsListed(const fs::path& project) {
+  std::set<std::string> units;
+  try {
+    platform::db::Connection summary;
+    summary.open(platform::PathText(platform::ResolvePath(platform::PathText(project / "汇总库.DB"))),
+                 platform::db::OpenMode::kReadOnly);
+    const std::vector<std::string> tables = summary.table_names();
+    for (const char* table : {"项目_工程汇总", "项目_工程项目"}) {
+      if (std::find(tables.begin(), tables.end(), table) == tables.end()) continue;
+      auto rows = summary.prepare(std::string("SELECT trim(\"工程号\") FROM \"") + table +
+                                  "\" WHERE trim(ifnull(\"工程号\", '')) <> ''");
+      while (rows.step()) units.insert(rows.column(0).as_text());
+    }
+  } catch (const std::exception&) {
+    // A summary that is missing or damaged tells nothing.
+    return {};
+  }
+  return units;
+}
+
+std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
+  using platform::Change;
+  std::vector<platform::PlannedChange> reads;
+  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / file});
+  std::set<std::string> units = UnitsListed(project);
+  units.merge(FoldersHoldingUnits(project));
+  for (const std::string& unit : units) {
+    if (!platform::IsPlainName(unit)) continue;
+    reads.push_back({Change::kReadFolder, project / unit});
+    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / unit / file});
+  }
+  return reads;
+}
+
+std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std::string& number,
+                                              std::span<const platform::PlannedChange> reads) {
+  if (std::optional<std::string> refused = ProjectReadsRefusal(project, reads)) return refused;
+  // A database read without its journal would not be the one its last writer left; one read with
+  // another user's would be what that user put there.
+  for (const fs::path& database : DatabasesRead(reads)) {
+    const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
+    if (!journal) continue;
+    const std::string which = database == project / "汇总库.DB"
+                                  ? "the summary of project " + number
+                                  : "the database " + platform::PathText(database) + " of project " + number;
+    return which + " cannot be read: " + *journal + "; nothing was changed";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std::string& number) {
+  return ProjectOpenRefusal(project, number, ProjectReads(project));
+}
+
+std::optional<std::string> MissingListedUnit(const fs::path& project, const std::string& number) {
+  for (const std::string& unit : UnitsListed(project)) {
+    if (!platform::IsPlainName(unit)) continue;
+    const fs::path folder = project / unit;
+    // Looked at as the opener walks to it: a link of this user's stands for what it leads to; another
+    // user's link there is refused as every read refuses it, not here.
+    const platform::OpenedName opened =
+        platform::OpenName(folder, O_RDONLY | O_DIRECTORY, 0, platform::Expect::kFolder);
+    std::string what;
+    if (opened) {
+      if (!platform::FileExists(platform::PathText(folder / "000.GC")))
+        what = platform::PathText(folder) + " holds no 000.GC";
+    } else if (opened.refusal.empty() && opened.error == ENOENT) {
+      what = platform::PathText(folder) + " is missing";
+    } else if (!opened.refusal.empty() && opened.error != EPERM) {
+      what = opened.refusal;
+    }
+    if (what.empty()) continue;
+    return "project " + number + " lacks its unit " + unit + ", which its records list: " + what +
+           "; nothing was changed";
+  }
+  return std::nullopt;
+}

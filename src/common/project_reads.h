@@ -1,0 +1,40 @@
+// What a command that opens a project reads there, judged once, before the command reads or changes
+// anything, by every command that opens one (the host's commands, through ExistingProject, and the
+// conversion's upgrade alike): another user's link, a FIFO or a folder where a file is read, and a
+// journal beside one of its databases that the data layer would not use with it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/change_rights.h"
+
+// The units the project's records list: the 工程号 of the unit rows of its 汇总库.DB (项目_工程汇总 and
+// 项目_工程项目). Empty when it lists none, or cannot be read.
+std::set<std::string> UnitsListed(const std::filesystem::path& project);
+
+// What a command that opens the project in `project` reads there, for a check before its first change
+// that none of it is another user's link or anything but what is read: the project's 000.GC, 汇总库.DB
+// and 工程库.DB, and each unit folder the project names (its summary lists, or its folders hold: a
+// folder of its own holding a 000.GC or a 工程库.DB) with the same three files in it.
+std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& project);
+
+// Why the project `number` in `project` is not opened, before anything of it is read: one of `reads` is
+// never read (ProjectReadsRefusal: "project R (owner a) is not opened: …; nothing was changed"), or a
+// database among them has a journal that is not used (UnusedJournalText: "the summary of project R cannot
+// be read: the journal …/R/汇总库.DB-journal is not used: it is another user's (owner b), who may not write
+// the database; this user may remove it; nothing was changed", "the database PATH of project R cannot be
+// read: …"). nullopt when it may be read.
+std::optional<std::string> ProjectOpenRefusal(const std::filesystem::path& project, const std::string& number,
+                                              std::span<const platform::PlannedChange> reads);
+// The same for what every command reads of the project (ProjectReads).
+std::optional<std::string> ProjectOpenRefusal(const std::filesystem::path& project, const std::string& number);
+
+// The first unit the project's records list (UnitsListed) whose folder is not there to be read as that
+// unit: "project R lacks its unit 11: …/R/11 is missing; nothing was changed" (or "is no folder", "holds
+// no 000.GC"). nullopt when every listed unit is there (or the records list none).
+std::optional<std::string> MissingListedUnit(const std::filesystem::path& project, const std::string& number);

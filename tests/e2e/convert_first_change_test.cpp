@@ -1,0 +1,160 @@
+// What the conversion's upgrade judges before its first change, on what that change will touch: a
+// journal of another user's beside a database of the project (which its copy would take in as this
+// user's own, and roll into the upgraded project), the folder a link in the projects folder leads to
+// (which the upgrade replaces), and the units the project's records list. Each refuses the upgrade by
+// name before anything is copied, naming what it met, and `--all` passes the project over and goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_folders.h"
+#include "e2e/program_folder_users.h"
+#include "fixtures/hot_journal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Snapshot;
+
+// Another member, who owns the project behind the administrator's link: known by number only.
+constexpr unsigned kMember = 4100;
+
+std::vector<std::string> Command(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+const std::vector<std::string> kTo16 = {"--host-version", "16", "--rule", "国标"};
+
+class ConvertFirstChangeTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  fs::path Projects() const { return Root() / "用户文件"; }
+
+  // An old project (V2010) of two units at `folder`.
+  void MakeOldProject(const fs::path& folder) {
+    ASSERT_EQ(Run({"make-project", folder.string(), "--version", "V2010", "--units", "2", "--items", "3"}), 0)
+        << output_;
+  }
+
+  // Every entry of `tree` given to `user`, each folder open to all (777) and each file writable by all.
+  static void GiveOpenTree(const fs::path& tree, unsigned user) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+      fs::permissions(entry.path(), static_cast<fs::perms>(entry.is_directory() ? 0777 : 0666));
+    }
+    ASSERT_EQ(::chown(tree.c_str(), user, user), 0);
+    fs::permissions(tree, static_cast<fs::perms>(0777));
+  }
+
+  bool HasWorkFolders(const fs::path& folder) const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with(".kdxml-")) return true;
+    return false;
+  }
+};
+
+// A hot journal of another user (nobody), whose pages hold other item names, beside a unit's database
+// and beside the project's own: the upgrade for a V16 host by name, --all and a V17 host's stamp-only
+// upgrade each refuse the project naming the journal, and the project stays byte for byte as it was.
+TEST_F(ConvertFirstChangeTest, AnotherUsersHotJournalRefusesEveryUpgradeBeforeAnyChange) {
+  const fs::path project = Projects() / "JV";
+  MakeOldProject(project);
+  // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
+  ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
+  const struct {
+    const char* name;
+    fs::path database;
+    std::string table, column;
+  } places[] = {
+      {"beside a unit's database", project / "11" / "工程库.DB", "清单表", "名称"},
+      {"beside the project's database", project / "工程库.DB", "工程项目", "工程名称"},
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } upgrades[] = {
+      {"by name", Command({"convert", "upgrade", "JV"}, kTo16)},
+      {"--all", Command({"convert", "upgrade", "--all"}, kTo16)},
+      {"stamp-only", {"convert", "upgrade", "JV", "--host-version", "17"}},
+  };
+  for (const auto& place : places) {
+    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kOtherUser);
+    const std::string journal = place.database.string() + "-journal";
+    const std::map<std::string, std::string> before = Snapshot(project);
+    for (const auto& upgrade : upgrades) {
+      SCOPED_TRACE(std::string(upgrade.name) + ", " + place.name);
+      EXPECT_EQ(OnRoot(upgrade.command), 1) << output_;
+      EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner "),
+                std::string::npos)
+          << output_;
+      EXPECT_EQ(output_.find("upgraded 1 project"), std::string::npos) << output_;
+      EXPECT_TRUE(Snapshot(project) == before);
+      EXPECT_FALSE(HasWorkFolders(Projects()));
+    }
+    fs::remove(journal);
+  }
+}
+
+// The administrator's link LR in 用户文件 leads to member B's project BP in a folder with the sticky bit,
+// where only B may replace BP, though its files are open to all. A's upgrade of LR is refused before
+// anything is copied, naming BP and its owner; --all passes LR over, naming it and its owner, and
+// upgrades A's own project.
+TEST_F(ConvertFirstChangeTest, AProjectBehindALinkIntoAFolderOnlyItsOwnerMayReplaceIsRefusedBeforeTheCopy) {
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+  ShareProgramFolder();
+  const fs::path sticky = scratch_.path() / "sticky";
+  fs::create_directory(sticky);
+  fs::permissions(sticky, static_cast<fs::perms>(01777));
+  MakeOldProject(sticky / "BP");
+  GiveOpenTree(sticky / "BP", kMember);
+  fs::create_directory_symlink(sticky / "BP", Projects() / "LR");
+  MakeOldProject(Projects() / "OLDA");
+  GiveOpenTree(Projects() / "OLDA", kOtherUser);
+  ASSERT_EQ(RunAsOtherUser({"convert", "list", "--host-version", "16"}), 0) << output_;
+  const std::map<std::string, std::string> before = Snapshot(sticky);
+  const std::string member = std::to_string(kMember);
+
+  EXPECT_EQ(RunAsOtherUser(Command({"convert", "upgrade", "LR"}, kTo16)), 1) << output_;
+  EXPECT_NE(output_.find("kdxml: this user may not write project BP (owner " + member + "): may not replace " +
+                         (sticky / "BP").string() + " (owner " + member + ")"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("无法用新工程替换"), std::string::npos) << output_;
+  EXPECT_TRUE(Snapshot(sticky) == before);
+
+  EXPECT_EQ(RunAsOtherUser(Command({"convert", "upgrade", "--all"}, kTo16)), 1) << output_;
+  const std::size_t upgraded = output_.find("upgraded 1 project in ");
+  ASSERT_NE(upgraded, std::string::npos) << output_;
+  const std::string line = output_.substr(upgraded, output_.find('\n', upgraded) - upgraded);
+  EXPECT_NE(line.find(": OLDA; passed over"), std::string::npos) << output_;
+  EXPECT_NE(line.find("LR (owner " + member + ")"), std::string::npos) << output_;
+  EXPECT_NE(fixtures::ReadFile(Projects() / "OLDA" / "11" / "000.GC").find("=V16"), std::string::npos);
+  EXPECT_TRUE(Snapshot(sticky) == before);
+}
+
+// A unit the project's records list whose folder is gone (a member removed it): the upgrade by name is
+// refused naming the unit, --all passes the project over naming it, and the project stays as it was.
+TEST_F(ConvertFirstChangeTest, AListedUnitWhoseFolderIsMissingRefusesTheUpgrade) {
+  const fs::path project = Projects() / "UB2";
+  MakeOldProject(project);
+  ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
+  fs::remove_all(project / "11");
+  const std::map<std::string, std::string> before = Snapshot(project);
+  for (const std::vector<std::string>& head :
+       {std::vector<std::string>{"convert", "upgrade", "UB2"}, {"convert", "upgrade", "--all"}}) {
+    SCOPED_TRACE(head.back());
+    EXPECT_EQ(OnRoot(Command(head, kTo16)), 1) << output_;
+    EXPECT_NE(output_.find("project UB2 lacks its unit 11, which its records list: " + (project / "11").string() +
+                           " is missing"),
+              std::string::npos)
+        << output_;
+    EXPECT_TRUE(Snapshot(project) == before);
+  }
+}
+
+}  // namespace
