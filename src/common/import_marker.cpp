@@ -321,6 +321,8 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
     forget();
     throw;
   }
+  // Held for the command: every name the import reaches in it is reached from the folder locked.
+  platform::HoldFolder(folder);
   id_ = id;
   if (!lock_->made()) {
     forget();
