@@ -271,6 +271,7 @@ struct Reach {
   int folder = -1;
   std::optional<Identity> identity;
   std::vector<Identity> way;  // the folders and links walked, when asked for (Walk's `record_way`)
+  bool last_missing = false;  // nothing stands at the last name
   explicit operator bool() const { return folder >= 0; }
 };
 
@@ -341,7 +342,11 @@ Reach Walk(const fs::path& path, LastName last_name, bool record_way = false) {
     if (last && last_name == LastName::kNotLookedAt) return reached(part, walked / part);
     struct stat status {};
     if (::fstatat(at, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (last && errno == ENOENT) return reached(part, walked / part);
+      if (last && errno == ENOENT) {
+        Reach missing = reached(part, walked / part);
+        missing.last_missing = true;
+        return missing;
+      }
       WalkedName stopped = Stopped(errno);
       stopped.stopped_at = walked;
       return StoppedReach(std::move(stopped));
@@ -558,7 +563,8 @@ int StatName(const fs::path& path, struct stat* status, std::optional<RefusedLin
   return -1;
 }
 
-std::optional<fs::path> WalkedPath(const fs::path& path, std::optional<RefusedLink>& refused) {
+std::optional<fs::path> WalkedPath(const fs::path& path, std::optional<RefusedLink>& refused,
+                                   LinkToNothing link_to_nothing) {
   std::error_code error;
   const fs::path absolute = path.is_absolute() ? path : fs::current_path(error) / path;
   if (error) return path.lexically_normal();
@@ -567,7 +573,21 @@ std::optional<fs::path> WalkedPath(const fs::path& path, std::optional<RefusedLi
     refused = reach.walked.refused;
     return std::nullopt;
   }
-  if (!reach) return absolute.lexically_normal();
+  // Nothing at the end of the walk: a link at the last name that leads nowhere is kept as the name, the
+  // folder that holds it walked, unless asked to follow it.
+  if (reach && reach.last_missing && link_to_nothing == LinkToNothing::kKept) {
+    const Reach folder = WalkFolderOf(absolute);
+    if (folder) return folder.walked.shown;
+  }
+  if (!reach) {
+    // A folder missing on the way: the path as far as it is there, walked, and the rest as given.
+    const fs::path name = absolute.filename();
+    if (reach.walked.error != ENOENT || name.empty() || name == "." || name == ".." || !absolute.has_relative_path())
+      return absolute.lexically_normal();
+    std::optional<fs::path> folder = WalkedPath(absolute.parent_path(), refused, LinkToNothing::kKept);
+    if (!folder) return std::nullopt;
+    return *folder / name;
+  }
   return reach.walked.shown;
 }
 
@@ -716,10 +736,8 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
       opened.error = S_ISDIR(after.st_mode) ? EISDIR : EINVAL;
       return opened;
     }
-    if (!(flags & O_NONBLOCK)) {
-      const int status = ::fcntl(descriptor.get(), F_GETFL);
-      if (status != -1) ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK);
-    }
+    // F_SETFL changes only the status flags (O_APPEND, O_NONBLOCK...): those asked for are set anew.
+    if (!(flags & O_NONBLOCK)) ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK);
     opened.descriptor = std::move(descriptor);
     opened.error = 0;
     return opened;

@@ -169,11 +169,18 @@ Descriptor OpenFolder(const std::filesystem::path& path);
 // Never throws.
 int StatName(const std::filesystem::path& path, struct stat* status, std::optional<RefusedLink>* refused = nullptr);
 
+// Whether WalkedPath follows a link at the last name that leads to nothing.
+enum class LinkToNothing { kKept, kFollowed };
+
 // The path `path` leads to as WalkToName walks it (each link followed by its rule, a relative path made
-// absolute first): the text a database is known by, where its journal goes beside it. A path whose walk
-// stops for an ordinary reason (a missing folder) is given lexically normal; nullopt with `refused` set
-// for a link that is not followed. Never throws.
-std::optional<std::filesystem::path> WalkedPath(const std::filesystem::path& path, std::optional<RefusedLink>& refused);
+// absolute first): the text a database is known by, where its journal goes beside it, and the one text
+// of a folder however it is reached. Where a folder on the way is missing, the part there is walked and
+// the rest is given as it is; where the walk stops for another ordinary reason (a folder this user may not
+// enter), the path is given lexically normal; nullopt with `refused` set for a link that is not
+// followed. A link at the last name that leads to nothing is kept as it is unless `link_to_nothing`
+// says to follow it. Never throws.
+std::optional<std::filesystem::path> WalkedPath(const std::filesystem::path& path, std::optional<RefusedLink>& refused,
+                                                LinkToNothing link_to_nothing = LinkToNothing::kKept);
 
 // unlink(2) (or rmdir with AT_REMOVEDIR in `flags`) of `path`'s last name in the folder the opener walks
 // to: 0, or -1 with errno (EPERM with `refused` set for a link that is not followed). Never throws.

@@ -21,14 +21,22 @@ namespace fs = std::filesystem;
 
 constexpr char kStrace[] = "/usr/bin/strace";
 
+// A run under strace: the leak checker of a sanitizer build cannot work under ptrace, and is left out.
+fixtures::KdxmlIo Traced(const fs::path& output, std::vector<std::string> strace_options) {
+  fixtures::KdxmlIo io;
+  io.output = output;
+  io.run_under = {kStrace, "-f", "-qq"};
+  io.run_under.insert(io.run_under.end(), strace_options.begin(), strace_options.end());
+  io.environment = {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:quarantine_size_mb=16"}};
+  return io;
+}
+
 class ProjectBehindOwnLinkTest : public e2e::HostProgramTest {
  protected:
   // Why strace cannot trace the host here; empty when it can.
   std::string StraceUnusable() {
     if (::access(kStrace, X_OK) != 0) return "strace is not installed (scripts/install-packages.sh installs it)";
-    fixtures::KdxmlIo io;
-    io.output = Root() / "strace-probe.txt";
-    io.run_under = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+    const fixtures::KdxmlIo io = Traced(Root() / "strace-probe.txt", {"-o", "/dev/null"});
     if (fixtures::RunKdxml({"--help"}, io) != 0)
       return "strace cannot trace a process here (ptrace not permitted): " + fixtures::ReadFile(io.output);
     return {};
@@ -36,12 +44,11 @@ class ProjectBehindOwnLinkTest : public e2e::HostProgramTest {
 
   // Runs the host under strace, tracing readlink and readlinkat: its exit status; what it printed in
   // output_, the trace in `trace`.
-  int Traced(std::vector<std::string> arguments, std::string& trace) {
+  int RunTraced(std::vector<std::string> arguments, std::string& trace) {
     arguments.insert(arguments.begin(), {"--root", Root().string()});
     const fs::path trace_file = Root() / "trace.txt";
-    fixtures::KdxmlIo io;
-    io.output = Root() / "output.txt";
-    io.run_under = {kStrace, "-f", "-qq", "-s", "4096", "-e", "trace=readlink,readlinkat", "-o", trace_file.string()};
+    const fixtures::KdxmlIo io =
+        Traced(Root() / "output.txt", {"-s", "4096", "-e", "trace=readlink,readlinkat", "-o", trace_file.string()});
     const int status = fixtures::RunKdxml(arguments, io);
     output_ = fixtures::ReadFile(io.output);
     trace = fixtures::ReadFile(trace_file);
@@ -74,8 +81,8 @@ TEST_F(ProjectBehindOwnLinkTest, ExportAndReimportNeverResolveTheLinkByItsPath) 
   ASSERT_EQ(Run({"import-headless", sample, (projects / "LINKEDGP").string()}), 0) << output_;
   ASSERT_EQ(Run({"host-recalc", "LINKEDGP"}), 0) << output_;
   // The project moved out of the program folder, this user's link left in its place.
-  const fs::path elsewhere = Root() / "elsewhere" / "GP";
-  fs::create_directories(elsewhere.parent_path());
+  const fixtures::ScratchFolder other_disk;
+  const fs::path elsewhere = other_disk.path() / "GP";
   fs::rename(projects / "LINKEDGP", elsewhere);
   fs::create_symlink(elsewhere, projects / "LINKEDGP");
   struct Command {
@@ -89,7 +96,7 @@ TEST_F(ProjectBehindOwnLinkTest, ExportAndReimportNeverResolveTheLinkByItsPath) 
   for (const Command& command : commands) {
     SCOPED_TRACE(command.what);
     std::string trace;
-    ASSERT_EQ(Traced(command.arguments, trace), 0) << output_;
+    ASSERT_EQ(RunTraced(command.arguments, trace), 0) << output_;
     EXPECT_EQ(ResolvedByPath(trace, "LINKEDGP"), 0) << trace;
   }
   EXPECT_TRUE(fs::is_symlink(projects / "LINKEDGP"));

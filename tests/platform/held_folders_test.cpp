@@ -31,7 +31,8 @@ std::string Read(const fs::path& file) { return platform::ReadWholeFile(file); }
 // the path as walked finds it as well as the path as given; once the scope ends, names are walked again.
 TEST(HeldFolders, ANameInAHeldFolderIsReachedFromTheFolderWalked) {
   fixtures::ScratchFolder scratch;
-  const fs::path real = scratch.path() / "real";
+  // The path as walked has no link in it: the scratch folder's own way resolved.
+  const fs::path real = fs::canonical(scratch.path()) / "real";
   const fs::path project = scratch.path() / "GP";  // this user's link to `real`
   fixtures::WriteFile(real / "51" / "x", "walked");
   fs::create_symlink(real, project);

@@ -327,7 +327,7 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   if (!name || !*name) return real_vfs->xFullPathname(real_vfs, name, size, out);
   std::optional<RefusedLink> refused;
-  const std::optional<std::filesystem::path> walked = WalkedPath(name, refused);
+  const std::optional<std::filesystem::path> walked = WalkedPath(name, refused, LinkToNothing::kFollowed);
   if (!walked) {
     RecordRefusal(name, *refused);
     return SQLITE_CANTOPEN;
