@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsqlite3-dev libpugixml-dev libgtest-dev
           libgmock-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev
-          p7zip-full nlohmann-json3-dev)
+          p7zip-full nlohmann-json3-dev strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -85,10 +85,10 @@ FoundMark ReadMark(std::string_view project_folder) {
 std::vector<std::filesystem::path>* held_marks = nullptr;
 
 std::filesystem::path HeldPath(std::string_view project_folder) {
-  std::error_code error;
+  // Walked by the opener, links followed by its rule: never resolved by the kernel by the whole path.
   const std::filesystem::path path = platform::ResolvePath(project_folder);
-  std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  return error ? path.lexically_normal() : real;
+  std::optional<platform::RefusedLink> refused;
+  return platform::WalkedPath(path, refused).value_or(path.lexically_normal());
 }
 
 // Removes the mark; the text of the error when it stays.
@@ -321,6 +321,8 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
     forget();
     throw;
   }
+  // Held for the command: every name the import reaches in it is reached from the folder locked.
+  platform::HoldFolder(folder);
   id_ = id;
   if (!lock_->made()) {
     forget();

@@ -17,6 +17,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/made_folders.h"
+#include "platform/name_opener.h"
 #include "platform/stop_cleanup.h"
 
 // The file that marks the folder (inside the project folder).
@@ -117,6 +118,7 @@ class ImportTargetHold {
   bool made() const { return lock_ && lock_->made(); }
 
  private:
+  platform::HeldFolders held_folders_;             // the folder walked once for the command (name_opener.h)
   std::optional<platform::FileLock> lock_;         // let go last, after the folder made here is gone
   std::list<platform::MadeFolders> made_parents_;  // the folders made above it, one per making
   std::filesystem::path folder_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/stop_cleanup.h"
@@ -59,6 +60,13 @@ void CrashPoint() {
   }
   // Ctrl-C at this step: the stop's cleanup ends the process while this thread goes no further.
   StopFromHere(SIGINT);
+}
+
+void HoldPoint(const char* name) {
+  static std::atomic<bool> held{false};
+  const char* at = std::getenv("KDXML_HOLD_AT");
+  if (!at || std::string_view(at) != name || held.exchange(true)) return;
+  ::raise(SIGSTOP);
 }
 
 void StartCrashTimer() {

@@ -18,4 +18,9 @@ namespace platform {
 void CrashPoint();
 void StartCrashTimer();
 
+// A point between two steps where a test holds the process (SIGSTOP, until SIGCONT) to change what the
+// second step meets: with the setting KDXML_HOLD_AT=NAME, the first time the point NAME is passed.
+// Read at each pass (a child forked by a test may set it). Counted by no crash point.
+void HoldPoint(const char* name);
+
 }  // namespace platform

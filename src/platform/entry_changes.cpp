@@ -26,6 +26,9 @@ WalkedName FolderOf(const fs::path& path) {
 }
 
 int Rename2(int from, const char* from_name, int to, const char* to_name, unsigned flags) {
+  // A folder held for the command (name_opener.h) that leaves its name, or is replaced, is no longer used.
+  LetGoOfEntryAt(from, from_name);
+  LetGoOfEntryAt(to, to_name);
   const long done = ::syscall(SYS_renameat2, from, from_name, to, to_name, flags);
   return done == 0 ? 0 : errno;
 }
@@ -58,6 +61,7 @@ bool FolderEntryNames(int folder, std::vector<std::string>& names) {
 int RemoveEntryAt(int folder, const std::string& name) {
   struct stat status {};
   if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  LetGoOfEntry(status);
   if (!S_ISDIR(status.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
   const Descriptor inside(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!inside) return errno;
@@ -202,6 +206,7 @@ bool RemoveOpenedFolder(const fs::path& path, int opened) {
       ::fstatat(walked.folder.get(), walked.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   if (found.st_dev != held.st_dev || found.st_ino != held.st_ino) return false;
+  LetGoOfEntry(found);
   // rmdir never removes a folder that is not empty, nor follows a link at the name.
   return ::unlinkat(walked.folder.get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
 }
@@ -214,6 +219,7 @@ int RemoveEmptyFolder(const fs::path& path) {
   struct stat status {};
   if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  LetGoOfEntry(status);
   return ::unlinkat(walked.folder.get(), walked.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 

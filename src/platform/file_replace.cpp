@@ -124,6 +124,9 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
   const int to_folder = place.folder.get();
   const char* from_name = source.name.c_str();
   const char* to_name = place.name.c_str();
+  // A folder held for the command (name_opener.h) that leaves its name is no longer used.
+  LetGoOfEntryAt(from_folder, from_name);
+  LetGoOfEntryAt(to_folder, to_name);
   if (existing == ExistingTarget::kReplace)
     return ::renameat(from_folder, from_name, to_folder, to_name) == 0 ? Placed::kPlaced : Placed::kFailed;
   if (::renameat2(from_folder, from_name, to_folder, to_name, RENAME_NOREPLACE) == 0) return Placed::kPlaced;
@@ -142,9 +145,9 @@ bool RemoveFileDurably(const fs::path& target) {
   if (!walked) return walked.error == ENOENT;
   const int folder = walked.folder.get();
   const char* name = walked.name.c_str();
-  // An empty folder is removed too, as std::filesystem::remove does.
+  // An empty folder is removed too, as std::filesystem::remove does (and no longer used where held).
   const bool gone = ::unlinkat(folder, name, 0) == 0 || errno == ENOENT ||
-                    (errno == EISDIR && ::unlinkat(folder, name, AT_REMOVEDIR) == 0);
+                    (errno == EISDIR && (LetGoOfEntryAt(folder, walked.name), ::unlinkat(folder, name, AT_REMOVEDIR) == 0));
   if (!gone) return false;
   SyncFolder(walked.folder.get());
   return true;

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <list>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,104 +139,515 @@ std::string KindOfEntry(mode_t mode) {
   return "a special file";  // what the kernel shows of an object that has no file type
 }
 
-WalkedName WalkToName(const fs::path& path) {
-  if (path.empty()) return Stopped(ENOENT);
+namespace {
+
+// A folder or link as the kernel knows it.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// A folder held (HeldFolders): its descriptor (O_PATH), the texts it is found by (its path as given and
+// as walked, "/a/b"), and every folder and link walked to reach it, itself last.
+struct Held {
+  int descriptor = -1;
+  std::string given;
+  std::string shown;
+  fs::path shown_path;
+  Identity identity;
+  std::vector<Identity> way;
+};
+
+// Past this many, folders walked below a held one are walked as any other (a tree walked whole).
+constexpr std::size_t kMostHeld = 512;
+
+struct HeldRegistry {
+  std::mutex mutex;
+  int scopes = 0;
+  std::list<Held> held;
+  std::unordered_map<std::string, std::list<Held>::iterator> by_text;
+  // Descriptors of folders let go while the scope lasts: a walk that began in one may still use it, so
+  // they are closed only when the outermost scope ends.
+  std::vector<int> let_go;
+};
+
+HeldRegistry& Registry() {
+  static auto* registry = new HeldRegistry;  // walks may run while the process exits
+  return *registry;
+}
+
+// Whether any folder is held: read by every walk without the lock.
+std::atomic<bool> any_held{false};
+
+// "/a/b" of the parts of an absolute path, "." left out.
+std::string TextOf(const std::deque<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts)
+    if (part != ".") text += "/" + part;
+  return text.empty() ? "/" : text;
+}
+
+// Where a walk of an absolute path begins when a held folder holds it: the deepest held folder whose
+// path (as given or walked) its first names spell, the last name excepted, and how many names that is.
+struct HeldStart {
+  int descriptor = -1;
+  fs::path shown;
+  std::string given;
+  Identity identity;
+  std::vector<Identity> way;
+  std::size_t names = 0;
+};
+
+std::optional<HeldStart> FindHeldStart(const std::deque<std::string>& parts) {
+  std::vector<std::string> prefixes;
+  std::string text;
+  for (std::size_t n = 0; n + 1 < parts.size(); ++n) {
+    const std::string& part = parts[n];
+    if (part == "." || part == "..") break;
+    text += "/" + part;
+    prefixes.push_back(text);
+  }
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  for (std::size_t n = prefixes.size(); n > 0; --n) {
+    const auto found = registry.by_text.find(prefixes[n - 1]);
+    if (found == registry.by_text.end()) continue;
+    const Held& held = *found->second;
+    // The walk goes on from it as from the path it was found by: the names given, by the text given.
+    return HeldStart{held.descriptor, held.shown_path, prefixes[n - 1], held.identity, held.way, n};
+  }
+  return std::nullopt;
+}
+
+// Takes `descriptor` (a folder just walked to) as held under `given` and `shown`, reached by `way`: its
+// identity, the descriptor then the registry's; nullopt, the descriptor left to the caller, when not held.
+std::optional<Identity> Hold(Descriptor& descriptor, const std::string& given, const fs::path& shown,
+                             std::vector<Identity> way) {
+  struct stat status {};
+  if (::fstat(descriptor.get(), &status) != 0) return std::nullopt;
+  const Identity identity = IdentityOf(status);
+  if (way.empty() || !(way.back() == identity)) way.push_back(identity);
+  std::deque<std::string> shown_parts;
+  for (const fs::path& part : shown.relative_path())
+    if (!part.empty()) shown_parts.push_back(part.string());
+  const std::string shown_text = TextOf(shown_parts);
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  if (registry.scopes == 0 || registry.held.size() >= kMostHeld || registry.by_text.contains(given))
+    return std::nullopt;
+  registry.held.push_back(Held{descriptor.get(), given, shown_text, shown, identity, std::move(way)});
+  const auto held = std::prev(registry.held.end());
+  registry.by_text[given] = held;
+  registry.by_text.try_emplace(shown_text, held);
+  descriptor.release();
+  any_held = true;
+  return identity;
+}
+
+// Lets go of every held folder whose way passes `entry`. Called with the lock held.
+void LetGoOf(HeldRegistry& registry, Identity entry) {
+  for (auto held = registry.held.begin(); held != registry.held.end();) {
+    if (std::find(held->way.begin(), held->way.end(), entry) == held->way.end()) {
+      ++held;
+      continue;
+    }
+    for (const std::string* text : {&held->given, &held->shown})
+      if (const auto found = registry.by_text.find(*text); found != registry.by_text.end() && found->second == held)
+        registry.by_text.erase(found);
+    registry.let_go.push_back(held->descriptor);
+    held = registry.held.erase(held);
+  }
+  any_held = !registry.held.empty();
+}
+
+// What a walk reached, for use at once: `folder` is the folder that holds the last name, either
+// `walked.folder` (opened by the walk) or a held folder lent to the caller (valid while the scope lasts,
+// never closed by it); `identity` is the folder's where known without a call.
+struct Reach {
+  WalkedName walked;
+  int folder = -1;
+  std::optional<Identity> identity;
+  std::vector<Identity> way;  // the folders and links walked, when asked for (Walk's `record_way`)
+  bool last_missing = false;  // nothing stands at the last name
+  explicit operator bool() const { return folder >= 0; }
+};
+
+Reach StoppedReach(WalkedName walked) {
+  Reach reach;
+  reach.walked = std::move(walked);
+  return reach;
+}
+
+// How a walk treats the last name: followed when it is a link (WalkToName), or not looked at
+// (WalkToFolderOf: what stands there is for the caller to replace or look at).
+enum class LastName { kFollowed, kNotLookedAt };
+
+// The walk of WalkToName and WalkToFolderOf. A path inside a held folder is walked from it; the folders
+// walked below a held folder by the names given are held in turn.
+Reach Walk(const fs::path& path, LastName last_name, bool record_way = false) {
+  if (path.empty()) return StoppedReach(Stopped(ENOENT));
   std::deque<std::string> rest = PartsOf(path);
-  Descriptor at = OpenStart(path.is_absolute());
-  if (!at) return Stopped(errno);
-  fs::path walked = path.is_absolute() ? fs::path("/") : fs::path();
+  Reach reach;
+  Descriptor owned;
+  int at = -1;
+  fs::path walked;
+  std::optional<Identity> at_identity;
+  // Below a held folder: the text of the names given walked so far, and the way to where the walk is.
+  bool below_held = false;
+  std::string given;
+  std::vector<Identity> way;
+  if (path.is_absolute() && any_held.load(std::memory_order_relaxed))
+    if (std::optional<HeldStart> start = FindHeldStart(rest)) {
+      at = start->descriptor;
+      walked = std::move(start->shown);
+      at_identity = start->identity;
+      given = std::move(start->given);
+      way = std::move(start->way);
+      rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(start->names));
+      below_held = true;
+    }
+  if (at < 0) {
+    owned = OpenStart(path.is_absolute());
+    if (!owned) return StoppedReach(Stopped(errno));
+    at = owned.get();
+    walked = path.is_absolute() ? fs::path("/") : fs::path();
+  }
+  // The names given that are still to walk: those at the end of `rest` (a link's text goes before them).
+  std::size_t given_left = rest.size();
+  const bool keep_way = record_way || below_held;
+  const auto reached = [&](std::string name, fs::path shown) {
+    reach.walked = Reached(std::move(owned), std::move(name), std::move(shown));
+    reach.folder = at;
+    reach.identity = at_identity;
+    if (record_way) reach.way = std::move(way);
+    return std::move(reach);
+  };
   int links = 0;
   int again = 0;
   std::vector<MetLink> met;
   while (!rest.empty()) {
     std::string part = std::move(rest.front());
+    const bool given_part = rest.size() == given_left;
     rest.pop_front();
+    if (given_part) {
+      --given_left;
+      if (part == "." || part == "..") below_held = false;
+      if (below_held) given += "/" + part;
+    }
     const bool last = rest.empty();
     if (part == "." && !last) continue;
+    if (last && last_name == LastName::kNotLookedAt) return reached(part, walked / part);
     struct stat status {};
-    if (::fstatat(at.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (last && errno == ENOENT) return Reached(std::move(at), part, walked / part);
+    if (::fstatat(at, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (last && errno == ENOENT) {
+        Reach missing = reached(part, walked / part);
+        missing.last_missing = true;
+        return missing;
+      }
       WalkedName stopped = Stopped(errno);
       stopped.stopped_at = walked;
-      return stopped;
+      return StoppedReach(std::move(stopped));
     }
     if (S_ISLNK(status.st_mode)) {
       // The link itself, opened so that its owner and its text are of one and the same link.
-      const Descriptor link(::openat(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      const Descriptor link(::openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       struct stat own {};
-      if (!link || ::fstat(link.get(), &own) != 0) return Stopped(errno);
+      if (!link || ::fstat(link.get(), &own) != 0) return StoppedReach(Stopped(errno));
       std::vector<char> text(PATH_MAX + 1);
       const ssize_t length = ::readlinkat(link.get(), "", text.data(), text.size());
-      if (length < 0) return Stopped(errno);
+      if (length < 0) return StoppedReach(Stopped(errno));
       const std::string target(text.data(), static_cast<std::size_t>(length));
       if (!S_ISLNK(own.st_mode)) {  // replaced meanwhile: looked at again
-        if (++again > kMostWalks) return Stopped(ELOOP);
+        if (++again > kMostWalks) return StoppedReach(Stopped(ELOOP));
         rest.push_front(part);
+        if (given_part) {
+          ++given_left;
+          if (below_held) given.resize(given.size() - part.size() - 1);
+        }
         continue;
       }
       if (!FollowsLinkOf(own.st_uid)) {
         WalkedName refused = Stopped(EPERM);
         refused.refused = RefusedLink{walked / part, own.st_uid, target};
-        return refused;
+        return StoppedReach(std::move(refused));
       }
       const MetLink this_link{own.st_dev, own.st_ino};
       const bool met_before = std::find(met.begin(), met.end(), this_link) != met.end();
       if (++links > kMostLinks) {
         WalkedName stopped = Stopped(ELOOP);
         stopped.link_loop = met_before;
-        return stopped;
+        return StoppedReach(std::move(stopped));
       }
       met.push_back(this_link);
-      if (NamesKernelObject(at.get(), target)) {
-        if (!rest.empty()) return Stopped(ENOTDIR);
-        WalkedName reached = Reached(std::move(at), part, walked / part);
-        reached.kernel_object = true;
-        return reached;
+      if (keep_way) way.push_back(IdentityOf(own));
+      if (NamesKernelObject(at, target)) {
+        if (!rest.empty()) return StoppedReach(Stopped(ENOTDIR));
+        Reach kernel = reached(part, walked / part);
+        kernel.walked.kernel_object = true;
+        return kernel;
       }
       const fs::path to(target);
       std::deque<std::string> inner = PartsOf(to);
-      if (inner.empty() && !to.is_absolute()) return Stopped(ENOENT);
+      if (inner.empty() && !to.is_absolute()) return StoppedReach(Stopped(ENOENT));
       rest.insert(rest.begin(), inner.begin(), inner.end());
       if (to.is_absolute()) {
-        at = OpenStart(true);
-        if (!at) return Stopped(errno);
+        owned = OpenStart(true);
+        if (!owned) return StoppedReach(Stopped(errno));
+        at = owned.get();
+        at_identity.reset();
         walked = "/";
       }
-      if (rest.empty()) return Reached(std::move(at), ".", walked);
+      if (rest.empty()) return reached(".", walked);
       continue;
     }
-    if (last) return Reached(std::move(at), part, walked / part);
-    Descriptor next(::openat(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (last) return reached(part, walked / part);
+    Descriptor next(::openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!next) {
       if ((errno == ELOOP || errno == ENOTDIR) && ++again <= kMostWalks) {
         struct stat now {};
-        if (::fstatat(at.get(), part.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
+        if (::fstatat(at, part.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
           rest.push_front(part);
+          if (given_part) {
+            ++given_left;
+            if (below_held) given.resize(given.size() - part.size() - 1);
+          }
           continue;
         }
         errno = ENOTDIR;
       }
-      return Stopped(errno);
+      return StoppedReach(Stopped(errno));
     }
-    at = std::move(next);
     walked = part == ".." ? walked.parent_path() : walked / part;
+    at_identity.reset();
+    if (keep_way) way.push_back(IdentityOf(status));
+    // A folder the names given lead to, below a held one: held in turn, and the walk goes on in it.
+    if (below_held && rest.size() == given_left) {
+      const int descriptor = next.get();
+      if (const std::optional<Identity> held = Hold(next, given, walked, way)) {
+        owned = Descriptor();
+        at = descriptor;
+        at_identity = held;
+        continue;
+      }
+    }
+    owned = std::move(next);
+    at = owned.get();
   }
-  return Reached(std::move(at), ".", walked);
+  return reached(".", walked);
 }
 
-WalkedName WalkToFolderOf(const fs::path& path) {
+}  // namespace
+
+namespace {
+
+// The walk's end as the caller's own: a held folder it ended in is given as a descriptor of its own.
+WalkedName OwnedEnd(Reach reach) {
+  if (reach && !reach.walked.folder) {
+    reach.walked.folder = Descriptor(::fcntl(reach.folder, F_DUPFD_CLOEXEC, 0));
+    if (!reach.walked.folder) return Stopped(errno);
+  }
+  return std::move(reach.walked);
+}
+
+}  // namespace
+
+WalkedName WalkToName(const fs::path& path) { return OwnedEnd(Walk(path, LastName::kFollowed)); }
+
+namespace {
+
+// WalkToFolderOf's walk, its end lent as Walk lends it.
+Reach WalkFolderOf(const fs::path& path) {
+  const fs::path name = path.filename();
+  if (path.has_parent_path() && !name.empty() && name != "." && name != "..")
+    return Walk(path, LastName::kNotLookedAt);
+  // A bare name, or a path that ends in a folder's own name ("a/b/", "a/.."): the folder it names is
+  // walked to as any, then opened.
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   WalkedName walked = WalkToName(folder);
-  if (!walked) return walked;
+  if (!walked) return StoppedReach(std::move(walked));
   Descriptor inside(::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-  if (!inside) return Stopped(errno);
+  if (!inside) return StoppedReach(Stopped(errno));
   walked.folder = std::move(inside);
-  walked.shown /= path.filename();
-  walked.name = path.filename().string();
-  return walked;
+  walked.shown /= name;
+  walked.name = name.string();
+  Reach reach;
+  reach.folder = walked.folder.get();
+  reach.walked = std::move(walked);
+  return reach;
 }
 
-std::optional<RefusedLink> FirstRefusedLink(const fs::path& path) { return WalkToName(path).refused; }
+}  // namespace
+
+WalkedName WalkToFolderOf(const fs::path& path) { return OwnedEnd(WalkFolderOf(path)); }
+
+std::optional<RefusedLink> FirstRefusedLink(const fs::path& path) { return Walk(path, LastName::kFollowed).walked.refused; }
+
+HeldFolders::HeldFolders() {
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  ++registry.scopes;
+}
+
+HeldFolders::~HeldFolders() {
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  if (--registry.scopes > 0) return;
+  for (const Held& held : registry.held) ::close(held.descriptor);
+  for (const int descriptor : registry.let_go) ::close(descriptor);
+  registry.held.clear();
+  registry.by_text.clear();
+  registry.let_go.clear();
+  any_held = false;
+}
+
+bool HoldFolder(const fs::path& folder) {
+  {
+    HeldRegistry& registry = Registry();
+    const std::lock_guard lock(registry.mutex);
+    if (registry.scopes == 0) return false;
+  }
+  std::error_code error;
+  const fs::path absolute = folder.is_absolute() ? folder : fs::current_path(error) / folder;
+  if (error || folder.empty()) return false;
+  const std::deque<std::string> parts = PartsOf(absolute);
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return false;
+  const std::string given = TextOf(parts);
+  {
+    HeldRegistry& registry = Registry();
+    const std::lock_guard lock(registry.mutex);
+    if (registry.by_text.contains(given)) return true;
+  }
+  Reach reach = Walk(absolute, LastName::kFollowed, true);
+  if (!reach || reach.walked.kernel_object) return false;
+  Descriptor inside(::openat(reach.folder, reach.walked.name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+  if (!inside) return false;
+  return Hold(inside, given, reach.walked.shown, std::move(reach.way)).has_value();
+}
+
+void LetGoOfEntryAt(int folder, const std::string& name) {
+  if (!any_held.load(std::memory_order_relaxed)) return;
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) LetGoOfEntry(status);
+}
+
+void LetGoOfEntry(const struct stat& status) {
+  if (!any_held.load(std::memory_order_relaxed)) return;
+  if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) return;
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  LetGoOf(registry, IdentityOf(status));
+}
+
+int StatName(const fs::path& path, struct stat* status, std::optional<RefusedLink>* refused) {
+  for (int walk = 0; walk < kMostWalks; ++walk) {
+    const Reach reach = Walk(path, LastName::kFollowed);
+    if (reach.walked.refused) {
+      if (refused) *refused = reach.walked.refused;
+      errno = EPERM;
+      return -1;
+    }
+    if (!reach) {
+      errno = reach.walked.error;
+      return -1;
+    }
+    const char* name = reach.walked.name.c_str();
+    if (reach.walked.kernel_object) return ::fstatat(reach.folder, name, status, 0);
+    if (::fstatat(reach.folder, name, status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!S_ISLNK(status->st_mode)) return 0;
+    // A link put at the name since the walk: walked again, its owner judged.
+  }
+  errno = ELOOP;
+  return -1;
+}
+
+std::optional<fs::path> WalkedPath(const fs::path& path, std::optional<RefusedLink>& refused,
+                                   LinkToNothing link_to_nothing) {
+  std::error_code error;
+  const fs::path absolute = path.is_absolute() ? path : fs::current_path(error) / path;
+  if (error) return path.lexically_normal();
+  const Reach reach = Walk(absolute, LastName::kFollowed);
+  if (reach.walked.refused) {
+    refused = reach.walked.refused;
+    return std::nullopt;
+  }
+  // Nothing at the end of the walk: a link at the last name that leads nowhere is kept as the name, the
+  // folder that holds it walked, unless asked to follow it.
+  if (reach && reach.last_missing && link_to_nothing == LinkToNothing::kKept) {
+    const Reach folder = WalkFolderOf(absolute);
+    if (folder) return folder.walked.shown;
+  }
+  if (!reach) {
+    // A folder missing on the way: the path as far as it is there, walked, and the rest as given.
+    const fs::path name = absolute.filename();
+    if (reach.walked.error != ENOENT || name.empty() || name == "." || name == ".." || !absolute.has_relative_path())
+      return absolute.lexically_normal();
+    std::optional<fs::path> folder = WalkedPath(absolute.parent_path(), refused, LinkToNothing::kKept);
+    if (!folder) return std::nullopt;
+    return *folder / name;
+  }
+  return reach.walked.shown;
+}
+
+int UnlinkName(const fs::path& path, int flags, std::optional<RefusedLink>* refused) {
+  const Reach reach = WalkFolderOf(path);
+  if (reach.walked.refused) {
+    if (refused) *refused = reach.walked.refused;
+    errno = EPERM;
+    return -1;
+  }
+  if (!reach) {
+    errno = reach.walked.error;
+    return -1;
+  }
+  if (flags & AT_REMOVEDIR) LetGoOfEntryAt(reach.folder, reach.walked.name);
+  return ::unlinkat(reach.folder, reach.walked.name.c_str(), flags);
+}
+
+Descriptor OpenFolderOf(const fs::path& path, std::optional<RefusedLink>* refused) {
+  const Reach reach = WalkFolderOf(path);
+  if (reach.walked.refused) {
+    if (refused) *refused = reach.walked.refused;
+    errno = EPERM;
+    return Descriptor();
+  }
+  if (!reach) {
+    errno = reach.walked.error;
+    return Descriptor();
+  }
+  return Descriptor(::openat(reach.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+int AccessName(const fs::path& path, int mode) {
+  const Reach reach = Walk(path, LastName::kFollowed);
+  if (reach.walked.refused) {
+    errno = EPERM;
+    return -1;
+  }
+  if (!reach) {
+    errno = reach.walked.error;
+    return -1;
+  }
+  return ::faccessat(reach.folder, reach.walked.name.c_str(), mode, 0);
+}
+
+bool FolderIdentityOf(const fs::path& path, dev_t& device, ino_t& inode, std::string& name) {
+  const Reach reach = WalkFolderOf(path);
+  if (!reach) return false;
+  if (reach.identity) {
+    device = reach.identity->device;
+    inode = reach.identity->inode;
+  } else {
+    struct stat status {};
+    if (::fstat(reach.folder, &status) != 0) return false;
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+  name = reach.walked.name;
+  return true;
+}
 
 namespace {
 
@@ -257,18 +671,20 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
   for (int walk = 0; walk < kMostWalks; ++walk) {
     // Asked not to follow a link at the name: only the folder is walked, and a link there is ELOOP.
     const bool keep_last_link = (flags & O_NOFOLLOW) != 0;
-    WalkedName walked = keep_last_link ? WalkToFolderOf(path) : WalkToName(path);
+    // The folder is used as the walk leaves it (a held one lent): nothing is opened for it again.
+    const Reach reach = keep_last_link ? WalkFolderOf(path) : Walk(path, LastName::kFollowed);
+    const WalkedName& walked = reach.walked;
     opened.shown = walked.shown.empty() ? path : walked.shown;
     if (walked.refused) {
       opened.refusal = walked.refused->Refusal();
       opened.error = EPERM;
       return opened;
     }
-    if (!walked) {
+    if (!reach) {
       opened.error = walked.error;
       return opened;
     }
-    const int folder = walked.folder.get();
+    const int folder = reach.folder;
     const char* name = walked.name.c_str();
     // What a process has open with no path (a pipe, a socket) is never a file.
     if (walked.kernel_object) {
@@ -320,10 +736,8 @@ OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect)
       opened.error = S_ISDIR(after.st_mode) ? EISDIR : EINVAL;
       return opened;
     }
-    if (!(flags & O_NONBLOCK)) {
-      const int status = ::fcntl(descriptor.get(), F_GETFL);
-      if (status != -1) ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK);
-    }
+    // F_SETFL changes only the status flags (O_APPEND, O_NONBLOCK...): those asked for are set anew.
+    if (!(flags & O_NONBLOCK)) ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK);
     opened.descriptor = std::move(descriptor);
     opened.error = 0;
     return opened;

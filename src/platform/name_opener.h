@@ -16,6 +16,7 @@
 // of root and of the program folder's owner are followed as before everywhere.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -107,6 +108,33 @@ WalkedName WalkToName(const std::filesystem::path& path);
 // not looked at, as a maker replaces it rather than follows it. Never throws.
 WalkedName WalkToFolderOf(const std::filesystem::path& path);
 
+// The folders a command works in, each walked once and held open while the scope lasts (scopes nest:
+// what is held is let go when the outermost ends). A walk of a path inside a held folder (a path whose
+// text begins with the folder's path, as given to HoldFolder or as walked) starts at the folder held:
+// only the names after it are walked, by the same rule, and every folder walked below it is held too.
+// What was walked is used as held: a held folder renamed away, and a link put at its name, never leads
+// a later walk elsewhere. The platform's own renaming or removal of a held folder, or of a folder or
+// link on the way to it (entry_changes, file_replace), lets go of it (LetGoOfEntryAt), so that a walk
+// after the command's own change finds what now stands at the name. Without a scope nothing is held.
+class HeldFolders {
+ public:
+  HeldFolders();
+  ~HeldFolders();
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+};
+
+// Holds the folder `folder` (walked as WalkToName walks, a link at its own name followed when allowed)
+// in the innermost HeldFolders scope. False, nothing held, without a scope or where the walk does not
+// end in a folder. Never throws.
+bool HoldFolder(const std::filesystem::path& folder);
+
+// The platform's own change of the entry `name` of the open folder `folder` (renamed, replaced or
+// removed), just before it is made: every held folder that is that entry, or was reached through it, is
+// let go. The form with `status` (the entry's, as just looked at) makes no system call.
+void LetGoOfEntryAt(int folder, const std::string& name);
+void LetGoOfEntry(const struct stat& status);
+
 // What an open may find at the name.
 enum class Expect { kFile, kFolder, kFileOrFolder };
 
@@ -135,6 +163,41 @@ int OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // A folder opened by OpenName (O_RDONLY|O_DIRECTORY): -1 with errno for an ordinary failure. Throws
 // OpenRefused for a refusal.
 Descriptor OpenFolder(const std::filesystem::path& path);
+
+// The status of what `path` names, a link at its last name followed as WalkToName follows it (stat(2)
+// walked by the opener): 0, or -1 with errno (EPERM with `refused` set for a link that is not followed).
+// Never throws.
+int StatName(const std::filesystem::path& path, struct stat* status, std::optional<RefusedLink>* refused = nullptr);
+
+// Whether WalkedPath follows a link at the last name that leads to nothing.
+enum class LinkToNothing { kKept, kFollowed };
+
+// The path `path` leads to as WalkToName walks it (each link followed by its rule, a relative path made
+// absolute first): the text a database is known by, where its journal goes beside it, and the one text
+// of a folder however it is reached. Where a folder on the way is missing, the part there is walked and
+// the rest is given as it is; where the walk stops for another ordinary reason (a folder this user may not
+// enter), the path is given lexically normal; nullopt with `refused` set for a link that is not
+// followed. A link at the last name that leads to nothing is kept as it is unless `link_to_nothing`
+// says to follow it. Never throws.
+std::optional<std::filesystem::path> WalkedPath(const std::filesystem::path& path, std::optional<RefusedLink>& refused,
+                                                LinkToNothing link_to_nothing = LinkToNothing::kKept);
+
+// unlink(2) (or rmdir with AT_REMOVEDIR in `flags`) of `path`'s last name in the folder the opener walks
+// to: 0, or -1 with errno (EPERM with `refused` set for a link that is not followed). Never throws.
+int UnlinkName(const std::filesystem::path& path, int flags = 0, std::optional<RefusedLink>* refused = nullptr);
+
+// The folder that holds `path`'s last name, as WalkToFolderOf walks to it, opened for reading (to sync
+// it once a name in it changed): -1 with errno when not (EPERM with `refused` set for a link that is not
+// followed). Never throws.
+Descriptor OpenFolderOf(const std::filesystem::path& path, std::optional<RefusedLink>* refused = nullptr);
+
+// access(2) of `path`, walked by the opener (a link at its last name followed by its rule): 0, or -1 with
+// errno. Never throws.
+int AccessName(const std::filesystem::path& path, int mode);
+
+// The identity of the folder that holds `path`'s last name, as WalkToFolderOf walks to it, and that
+// name: for a lookup by folder and name (pinned_files). False when the walk stops. Never throws.
+bool FolderIdentityOf(const std::filesystem::path& path, dev_t& device, ino_t& inode, std::string& name);
 
 // The first link on the way to `path`, or at it, that is not followed; nullopt when there is none (or
 // the path cannot be walked for an ordinary reason). Never throws.

@@ -383,6 +383,9 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     return {};
   // Gone while this command waited (an import that failed took its folder away).
   if (!lock || !fs::is_directory(project)) return refuse_missing();
+  // The project's folder is walked once: every name in it is reached from the folder held.
+  auto held_folders = std::make_unique<platform::HeldFolders>();
+  platform::HoldFolder(project);
   if (marked == MarkedProject::kRefused) {
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(platform::PathText(project))) {
       RefuseCommand(options, *damaged);
@@ -396,7 +399,7 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     RefuseCommand(options, *refused);
     return {};
   }
-  return HeldProject(project, std::move(lock));
+  return HeldProject(project, std::move(lock), std::move(held_folders));
 }
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,

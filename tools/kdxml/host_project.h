@@ -19,6 +19,7 @@
 #include "kdxml/host_session.h"
 #include "platform/change_rights.h"
 #include "platform/file_lock.h"
+#include "platform/name_opener.h"
 
 namespace kdxml_host {
 
@@ -57,8 +58,9 @@ enum class ProjectUse { kRead, kWrite };
 class HeldProject {
  public:
   HeldProject() = default;
-  HeldProject(std::filesystem::path folder, std::optional<platform::FileLock> lock)
-      : folder_(std::move(folder)), lock_(std::move(lock)) {}
+  HeldProject(std::filesystem::path folder, std::optional<platform::FileLock> lock,
+              std::unique_ptr<platform::HeldFolders> folders = nullptr)
+      : folder_(std::move(folder)), lock_(std::move(lock)), folders_(std::move(folders)) {}
   explicit operator bool() const { return !folder_.empty(); }
   const std::filesystem::path& operator*() const { return folder_; }
   const std::filesystem::path* operator->() const { return &folder_; }
@@ -66,6 +68,7 @@ class HeldProject {
  private:
   std::filesystem::path folder_;
   std::optional<platform::FileLock> lock_;
+  std::unique_ptr<platform::HeldFolders> folders_;  // the project's folder, walked once for the command
 };
 
 // The note of a command that meets the lock of `path` held by another process, and waits: "kdxml: PATH

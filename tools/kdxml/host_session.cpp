@@ -193,10 +193,12 @@ bool RefuseExistingTarget(HostOptions& options, const std::filesystem::path& tar
 }
 
 std::filesystem::path CanonicalPath(const std::filesystem::path& path) {
+  // Walked by the opener (a link followed by its rule), never resolved by the kernel by its whole path.
   std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::optional<platform::RefusedLink> refused;
   std::filesystem::path canonical =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+      platform::WalkedPath(absolute, refused).value_or(absolute).lexically_normal();
   while (canonical.has_relative_path() && !canonical.has_filename()) canonical = canonical.parent_path();
   return canonical;
 }

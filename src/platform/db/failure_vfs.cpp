@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/crash_points.h"
 #include "platform/db/pinned_files.h"
 #include "platform/db/side_files.h"
 #include "platform/name_opener.h"
@@ -97,7 +99,7 @@ bool MayUseSideFile(int descriptor, const char* path) {
   struct stat side {}, database {};
   if (::fstat(descriptor, &side) != 0 || !S_ISREG(side.st_mode)) return false;
   if (side.st_uid == ::geteuid()) return true;
-  if (::stat(DatabaseOf(path).c_str(), &database) != 0) return false;
+  if (StatName(DatabaseOf(path), &database) != 0) return false;
   return MayUseSideFileWith(side, database);
 }
 
@@ -145,37 +147,48 @@ int RecordingOpen(const char* path, int flags, int mode) {
 }
 
 // stat(2) of a database's path, which SQLite asks before each write whether the name still holds the file
-// it opened: for a database the command holds, the file held answers, as every open of the name uses it
-// (whether the name still holds it is the command's own check, PinnedFiles::NameTaken).
-// Any other path is looked at only where no link of another user leads: such a link on the way (a
-// folder swapped for one while the database was open) fails the call, its refusal recorded for the
-// failure SQLite then reports.
+// it opened, and of a journal's, whether one is there: for a database the command holds, the file held
+// answers, as every open of the name uses it (whether the name still holds it is the command's own
+// check, PinnedFiles::NameTaken). Any other path is walked by the opener, never resolved by the kernel:
+// a link of another user on the way (a folder swapped for one while the database was open) fails the
+// call, its refusal recorded for the failure SQLite then reports.
 sqlite3_syscall_ptr real_stat = nullptr;
 int StatOfHeldOrPath(const char* path, struct stat* status) {
   if (PinnedStatus(path, status)) return 0;
-  if (path && *path)
-    if (const std::optional<RefusedLink> refused = FirstRefusedLink(path)) {
-      RecordRefusal(path, *refused);
-      errno = EPERM;
-      return -1;
-    }
-  return reinterpret_cast<int (*)(const char*, struct stat*)>(real_stat)(path, status);
+  if (!path || !*path) return reinterpret_cast<int (*)(const char*, struct stat*)>(real_stat)(path, status);
+  std::optional<RefusedLink> refused;
+  const int done = StatName(path, status, &refused);
+  if (refused) RecordRefusal(path, *refused);
+  return done;
+}
+
+// access(2), which SQLite asks whether it may write a database: walked by the opener as its stat is.
+int AccessThroughOpener(const char* path, int mode) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  return AccessName(path, mode);
 }
 
 // unlink(2) of a journal SQLite is done with, through the folder the opener walks to: a folder on the
 // way swapped for another user's link meanwhile never leads the removal elsewhere.
 int UnlinkThroughOpener(const char* path) {
-  const WalkedName walked = WalkToFolderOf(path);
-  if (walked.refused) {
-    RecordRefusal(path, *walked.refused);
-    errno = EPERM;
-    return -1;
-  }
-  if (!walked) {
-    errno = walked.error;
-    return -1;
-  }
-  return ::unlinkat(walked.folder.get(), walked.name.c_str(), 0);
+  std::optional<RefusedLink> refused;
+  const int done = UnlinkName(path, 0, &refused);
+  if (refused) RecordRefusal(path, *refused);
+  return done;
+}
+
+// The folder of a database or journal, which SQLite opens to sync once it made or removed a name in
+// it: the folder the opener walks to (a held one opened through its descriptor), never a path
+// resolved again.
+int OpenFolderToSync(const char* path, int* descriptor) {
+  std::optional<RefusedLink> refused;
+  Descriptor folder = OpenFolderOf(path ? path : "", &refused);
+  if (refused) RecordRefusal(path, *refused);
+  *descriptor = folder.release();
+  return *descriptor >= 0 ? SQLITE_OK : SQLITE_CANTOPEN;
 }
 
 struct File {
@@ -313,15 +326,24 @@ int Delete(sqlite3_vfs*, const char* name, int sync_folder) {
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
   return real_vfs->xAccess(real_vfs, name, flags, out);
 }
-// SQLite resolves the links of a database's path here, before it opens it: a link of another user on
-// the way, or at the database's own name, is refused first, naming it.
+// The text SQLite knows a database by, where its journal goes beside it: the path as the opener walks
+// it (a link followed only by the opener's rule), never resolved by the kernel or by SQLite's own walk
+// of lstat and readlink, so that the open that follows walks what was looked at. A link of another user
+// on the way, or at the database's own name, is refused here, naming it.
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  if (name && *name)
-    if (const std::optional<RefusedLink> refused = FirstRefusedLink(name)) {
-      RecordRefusal(name, *refused);
-      return SQLITE_CANTOPEN;
-    }
-  return real_vfs->xFullPathname(real_vfs, name, size, out);
+  if (!name || !*name) return real_vfs->xFullPathname(real_vfs, name, size, out);
+  std::optional<RefusedLink> refused;
+  const std::optional<std::filesystem::path> walked = WalkedPath(name, refused, LinkToNothing::kFollowed);
+  if (!walked) {
+    RecordRefusal(name, *refused);
+    return SQLITE_CANTOPEN;
+  }
+  // Where a test holds the process to change the path between this look and the open.
+  HoldPoint("database-path-walked");
+  const std::string& text = walked->native();
+  if (text.size() + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return SQLITE_OK;
 }
 void* DlOpen(sqlite3_vfs*, const char* name) { return real_vfs->xDlOpen(real_vfs, name); }
 void DlError(sqlite3_vfs*, int size, char* out) { real_vfs->xDlError(real_vfs, size, out); }
@@ -382,6 +404,8 @@ void InstallFailureRecorder() {
               SQLITE_OK)
         real_open = nullptr;
       real_vfs->xSetSystemCall(real_vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(UnlinkThroughOpener));
+      real_vfs->xSetSystemCall(real_vfs, "access", reinterpret_cast<sqlite3_syscall_ptr>(AccessThroughOpener));
+      real_vfs->xSetSystemCall(real_vfs, "openDirectory", reinterpret_cast<sqlite3_syscall_ptr>(OpenFolderToSync));
       real_stat = real_vfs->xGetSystemCall(real_vfs, "stat");
       if (real_stat &&
           real_vfs->xSetSystemCall(real_vfs, "stat", reinterpret_cast<sqlite3_syscall_ptr>(StatOfHeldOrPath)) != SQLITE_OK)

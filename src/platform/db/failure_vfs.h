@@ -3,8 +3,9 @@
 // operating system's (a VFS wrapping the default one, made the default) records the file and the
 // operating system's error of each write, sync, truncation or open that fails. It also opens every
 // database and journal through the platform's opener (a database the command holds, pinned_files.h, as
-// the file held), removes a journal through the folder the opener walks to, and refuses a path through a
-// link of another user before SQLite resolves or looks at it.
+// the file held), removes a journal through the folder the opener walks to, and gives SQLite a database's
+// path as the opener walks it (a link of another user refused there), its stat, access and folder sync
+// walked the same way: nothing SQLite asks for is resolved by the kernel by its whole path.
 #pragma once
 
 #include <string>

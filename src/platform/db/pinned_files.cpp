@@ -61,14 +61,11 @@ std::string TakenText(const Pin& pin) {
          "away and run the command again";
 }
 
-// The pin at `path`'s folder and name; nullptr when none. Called with pins_mutex held.
-const Pin* PinAt(const WalkedName& walked) {
-  struct stat folder_status {};
-  if (!walked || ::fstat(walked.folder.get(), &folder_status) != 0) return nullptr;
+// The pin of the name `name` in the folder of that identity; nullptr when none. Called with pins_mutex
+// held.
+const Pin* PinAt(dev_t folder_device, ino_t folder_inode, const std::string& name) {
   for (const Pin& pin : Pins())
-    if (pin.folder_device == folder_status.st_dev && pin.folder_inode == folder_status.st_ino &&
-        pin.name == walked.name)
-      return &pin;
+    if (pin.folder_device == folder_device && pin.folder_inode == folder_inode && pin.name == name) return &pin;
   return nullptr;
 }
 
@@ -122,9 +119,12 @@ namespace detail {
 int PinnedDescriptor(const char* path, int flags, bool& held) {
   held = false;
   if (!any_pinned || path == nullptr) return -1;
-  const WalkedName walked = WalkToFolderOf(path);
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  if (!FolderIdentityOf(path, device, inode, name)) return -1;
   const std::lock_guard lock(pins_mutex);
-  const Pin* pin = PinAt(walked);
+  const Pin* pin = PinAt(device, inode, name);
   if (!pin) return -1;
   held = true;
   return OpenAgain(pin->file, flags);
@@ -132,9 +132,12 @@ int PinnedDescriptor(const char* path, int flags, bool& held) {
 
 bool PinnedStatus(const char* path, struct stat* status) {
   if (!any_pinned || path == nullptr) return false;
-  const WalkedName walked = WalkToFolderOf(path);
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  if (!FolderIdentityOf(path, device, inode, name)) return false;
   const std::lock_guard lock(pins_mutex);
-  const Pin* pin = PinAt(walked);
+  const Pin* pin = PinAt(device, inode, name);
   return pin && ::fstat(pin->file.get(), status) == 0;
 }
 
