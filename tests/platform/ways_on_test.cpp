@@ -144,10 +144,12 @@ TEST(WaysOn, AGroupLetsAChangeThroughOnlyWhereItsBitsDo) {
   const fs::path project = Folder(projects / "UA", kOwner, kGroup, 0775);
   using platform::Change;
   const platform::PlannedChange written[] = {{Change::kMakeEntries, project}};
-  const platform::PlannedChange replaced[] = {{Change::kMakeEntries, projects}, {Change::kReplaceEntry, project}};
+  const platform::PlannedChange replaced[] = {
+      {Change::kMakeEntries, projects}, {Change::kReplaceEntry, project}, {Change::kRemoveTree, project}};
   const auto verdict = [](std::span<const platform::PlannedChange> changes, std::optional<gid_t> group) {
     const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(changes, group);
-    return forbidden ? forbidden->action + " " + forbidden->path.string() : std::string("allowed");
+    if (!forbidden) return std::string("allowed");
+    return forbidden->reason.empty() ? forbidden->action + " " + forbidden->path.string() : forbidden->reason;
   };
   EXPECT_EQ(AsUser(false, [&] { return verdict(written, std::nullopt); }), "write " + project.string());
   EXPECT_EQ(AsUser(false, [&] { return verdict(written, kGroup); }), "allowed");
