@@ -1,5 +1,6 @@
 #include "common/project_rights.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,20 +29,25 @@ std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::p
 }
 
 // Who may mend a change this user may not make to another user's file or folder: a group this user is
-// not in, or its owner and the administrator.
-std::string RightsWayOn(const platform::ForbiddenChange& forbidden) {
+// not in, where joining it would let the whole of `changes` through, or its owner and the administrator.
+std::string RightsWayOn(const platform::ForbiddenChange& forbidden, std::span<const platform::PlannedChange> changes) {
   if (!forbidden.owner || *forbidden.owner == ::geteuid()) return "";
-  if (const std::string group = platform::NotInWritingGroup(forbidden.path); !group.empty()) return ": " + group;
   const std::string owner = platform::UserName(*forbidden.owner);
+  // Only the sticky bit keeps this user from replacing it: no group changes that.
   if (forbidden.action == "replace") return ": only its owner " + owner + " or the administrator may replace it";
+  const int mode = forbidden.action == "read" ? R_OK | X_OK : W_OK | X_OK;
+  if (const std::optional<gid_t> group = platform::GroupThatMay(forbidden.path, mode);
+      group && !platform::FirstForbiddenChange(changes, *group))
+    return ": " + platform::NotInGroupThatMay(forbidden.path, mode);
   return ": " + platform::RightGivers(forbidden.owner, forbidden.action);
 }
 
 // "may not write PATH (owner b)", with the way on: another user's recalculation that left it, a group
 // this user is not in, or who may give this user the right.
-std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project) {
+std::string RightsReason(const platform::ForbiddenChange& forbidden, const fs::path& project,
+                         std::span<const platform::PlannedChange> changes) {
   std::string way_on = LeftoverNote(forbidden, project);
-  if (way_on.empty()) way_on = RightsWayOn(forbidden);
+  if (way_on.empty()) way_on = RightsWayOn(forbidden, changes);
   return "may not " + forbidden.action + " " + platform::PathText(forbidden.path) +
          OwnerText(forbidden.owner) + way_on;
 }
@@ -63,7 +69,7 @@ std::optional<std::string> ProjectChangesRefusal(const fs::path& project,
            " is not written: " + forbidden->reason + "; nothing was changed";
   return "this user may not write " +
          WithOwner("project " + platform::PathText(project.filename()), project) + ": " +
-         RightsReason(*forbidden, project) + "; nothing was changed";
+         RightsReason(*forbidden, project, changes) + "; nothing was changed";
 }
 
 std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
@@ -75,7 +81,7 @@ std::optional<std::string> ProjectReadsRefusal(const fs::path& project,
   // folder where a file belongs), whoever asks, the project's owner included.
   if (!forbidden->reason.empty())
     return shown + " is not opened: " + forbidden->reason + "; nothing was changed";
-  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project) +
+  return "this user may not open " + shown + ": " + RightsReason(*forbidden, project, reads) +
          "; nothing was changed";
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/host_entry_roles.h"
 #include "common/ini.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
@@ -48,6 +49,7 @@ void LoadSettings(std::string_view base_folder) {
   BaseDir = base_folder.empty() ? HostExeFolder() : std::string(base_folder);
   // The program folder's owner: the links it made are followed as this user's own are.
   platform::SetProgramFolder(platform::ResolvePath(BaseDir));
+  KnowHostEntryRoles(platform::ResolvePath(BaseDir));
   UserFilesDir = IniReadString(BaseDir + "\\INIT.INI", "软件设置", "工程目录", "");
   if (UserFilesDir.empty()) UserFilesDir = BaseDir + "\\用户文件";
   TempDir = BaseDir + "\\Tmp";

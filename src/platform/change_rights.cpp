@@ -22,7 +22,25 @@ namespace {
 
 using Verdict = std::optional<ForbiddenChange>;
 
-bool May(const fs::path& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+// A group this user is judged as a member of besides its own (FirstForbiddenChange's `as_member_of`);
+// set only for the length of one judgement, on this thread.
+thread_local std::optional<gid_t> assumed_group;
+
+// Whether the bits of `status` that its group holds grant `mode` (R_OK, W_OK, X_OK or'ed).
+bool GroupBitsGrant(const struct stat& status, int mode) {
+  return (!(mode & R_OK) || (status.st_mode & S_IRGRP)) && (!(mode & W_OK) || (status.st_mode & S_IWGRP)) &&
+         (!(mode & X_OK) || (status.st_mode & S_IXGRP));
+}
+
+// The kernel's answer for this user; with a group assumed, a file or folder of that group that this
+// user does not own is judged by its group's bits as well (as the kernel judges a member, ACLs aside).
+bool May(const fs::path& path, int mode) {
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
+  if (!assumed_group || errno != EACCES) return false;
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_gid == *assumed_group && status.st_uid != ::geteuid() &&
+         GroupBitsGrant(status, mode);
+}
 
 Verdict Forbidden(const fs::path& path, std::string action) {
   return ForbiddenChange{path, std::move(action), OwnerOf(path), {}};
@@ -87,7 +105,9 @@ Verdict EmptyTree(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     entries.push_back(it->path());
-  if (error) return Forbidden(folder, "read");
+  // A folder only a group assumed would let this user list cannot be looked into: judged by its own
+  // rights alone.
+  if (error) return assumed_group ? std::nullopt : Forbidden(folder, "read");
   if (entries.empty()) return std::nullopt;
   if (!May(folder, W_OK)) return Forbidden(folder, "write");
   std::sort(entries.begin(), entries.end());
@@ -176,7 +196,12 @@ Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange>
 
 }  // namespace
 
-std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes) {
+std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes,
+                                                    std::optional<gid_t> as_member_of) {
+  assumed_group = as_member_of;
+  struct Forget {
+    ~Forget() { assumed_group.reset(); }
+  } forget;
   for (const PlannedChange& planned : changes) {
     if (Verdict untouchable = Untouchable(planned, changes)) return untouchable;
     if (Verdict forbidden = Judge(planned)) return forbidden;

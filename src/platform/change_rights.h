@@ -57,7 +57,10 @@ struct ForbiddenChange {
 // such as a unit folder). A file read (kReadFile) must be a regular file and a folder read (kReadFolder)
 // a folder where one stands, what a link this user may follow leads to included; a read asks no rights,
 // its reader tells a file it may not open.
-std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes);
+// With `as_member_of`, this user is judged as if it were in that group too (by the group's mode bits of
+// what that group owns): whether joining it would let the command through, before a refusal says so.
+std::optional<ForbiddenChange> FirstForbiddenChange(std::span<const PlannedChange> changes,
+                                                    std::optional<gid_t> as_member_of = std::nullopt);
 
 // The owner of `path` (not followed when it is a link); nullopt when it cannot be looked at.
 std::optional<uid_t> OwnerOf(const std::filesystem::path& path);

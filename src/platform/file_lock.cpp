@@ -139,8 +139,13 @@ void Register(const InodeKey& key, int descriptor) {
   HeldLocks()[key] = HeldLock{descriptor, 1};
 }
 
+// "cannot lock PATH: REASON", and, where the rights stop it, who may let this user read it
+// ("…: 没有访问权限; this user may not read PATH (owner a): its owner a or the administrator may give this
+// user the right to read it").
 LockUnavailableError Unavailable(const fs::path& path, int error) {
-  return LockUnavailableError(path, SystemReasonText(error), error);
+  const std::string way_on = error == EACCES || error == EPERM ? ReadingWayOn(path) : std::string();
+  return LockUnavailableError(path, SystemReasonText(error) + (way_on.empty() ? std::string() : "; " + way_on),
+                              error);
 }
 
 // The refusal of a name that a link to nothing holds: "cannot lock PATH: it is a link to TARGET, which

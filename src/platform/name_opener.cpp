@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/change_rights.h"
+#include "platform/entry_roles.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -107,12 +108,39 @@ std::string RefusedLink::Text() const {
   return PathText(link) + " is a link of user " + UserName(owner) + " (to " + target + ")";
 }
 
+namespace {
+
+// The file `link` leads to, when this user may read it: its path as walked (links followed as the opener
+// follows them); empty when it leads to no file this user may read.
+fs::path ReadableFileLedTo(const RefusedLink& link) {
+  fs::path to(link.target);
+  if (to.empty()) return {};
+  if (to.is_relative()) to = link.link.parent_path() / to;
+  const OpenedName opened = OpenName(to, O_RDONLY);
+  if (!opened) return {};
+  return fs::absolute(opened.shown).lexically_normal();
+}
+
+}  // namespace
+
 std::string RefusedLink::Refusal() const {
-  return Text() + ": a link another user made is never followed" + WhoMayRemove(link, owner);
+  const std::string refusal = Text() + ": a link another user made is never followed";
+  // A link that stands for nothing the program knows, to a file this user may read: the user may name
+  // that file itself.
+  if (!RoleOfEntry(link))
+    if (const fs::path file = ReadableFileLedTo(*this); !file.empty())
+      return refusal + "; it leads to the file " + PathText(file) +
+             ", which this user may read: give that file's own path instead";
+  return refusal + WhoMayRemove(link, owner);
 }
 
 std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
   if (owner == ::geteuid()) return {};
+  // What another user's project or the program folder needs is changed by its owner, never removed by
+  // whoever its folder lets.
+  if (const std::optional<EntryRole> role = RoleOfEntry(entry); role && role->keeper != ::geteuid())
+    return "; it stands for " + role->text + ": only its owner " + UserName(owner) +
+           " or the administrator may change it: ask them to";
   if (MayRemoveEntry(entry, owner)) return "; this user may remove it, as its folder allows";
   return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
 }

@@ -66,15 +66,19 @@ struct RefusedLink {
   std::string target;          // what it holds
   // "PATH is a link of user b (to TARGET)".
   std::string Text() const;
-  // The whole refusal, with who may remove the link: "PATH is a link of user b (to TARGET): a link
-  // another user made is never followed; only its owner b or the administrator may remove it: ask them
-  // to".
+  // The whole refusal, with the way on: "PATH is a link of user b (to TARGET): a link another user made
+  // is never followed" and WhoMayRemove's way on, or, for a link that stands for nothing the program knows
+  // (platform::RoleOfEntry) and leads to a file this user may read, "; it leads to the file FILE, which
+  // this user may read: give that file's own path instead".
   std::string Refusal() const;
 };
 
 // The way on from the entry `entry` of `owner`'s that a command does not use: "; only its owner b or the
 // administrator may remove it: ask them to", or, where its folder lets this user remove it, "; this
-// user may remove it, as its folder allows"; empty for this user's own entry, which the user may mend.
+// user may remove it, as its folder allows"; for an entry that stands for a part of another user's
+// project or a file the program folder needs (platform::RoleOfEntry), never to be removed by whoever its
+// folder lets, "; it stands for unit 11 of project UB2 (owner b): only its owner b or the administrator
+// may change it: ask them to". Empty for this user's own entry, which the user may mend.
 std::string WhoMayRemove(const std::filesystem::path& entry, uid_t owner);
 
 // Whether this user may remove the entry `entry` of `owner`'s: it may write and search the folder that

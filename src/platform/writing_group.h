@@ -18,6 +18,22 @@ namespace platform {
 // group; "" otherwise. Never throws.
 std::string NotInWritingGroup(const std::filesystem::path& folder);
 
+// The group whose members may do `mode` (R_OK, W_OK, X_OK or'ed) to `path` (or, when it is missing, to
+// the nearest entry above it that is there) when this process may not: its group's mode bits grant it,
+// the bits of others do not, and this process neither owns it nor is in that group. nullopt otherwise.
+// Never throws.
+std::optional<gid_t> GroupThatMay(const std::filesystem::path& path, int mode);
+
+// "this user is not in group cost, whose members may read PATH: the administrator may add this user to
+// it" for GroupThatMay's group; "" when there is none. Never throws.
+std::string NotInGroupThatMay(const std::filesystem::path& path, int mode);
+
+// Who may let this user read `path`, which it may not open for reading (a folder on the way it may not
+// enter first): NotInGroupThatMay's note where the group is the way in, "this user may not read PATH
+// (owner a): its owner a or the administrator may give this user the right to read it" otherwise, a
+// chmod for the user's own; "" when it may read it or it cannot be looked at. Never throws.
+std::string ReadingWayOn(const std::filesystem::path& path);
+
 // "its owner a or the administrator may give this user the right to ACTION it" ("its owner or …" when
 // the owner is not known): the way on from a right this user lacks on another user's file or folder.
 std::string RightGivers(std::optional<uid_t> owner, std::string_view action);

@@ -2,10 +2,15 @@
 // by one group as the README tells (2775, umask 002), and C, in no group of it, each run what a team
 // does: a file piped in, a link that leads nowhere, what B planted at A's names, A's --overwrite over
 // B's project (import-headless's and convert import's), A's command after B's killed recalculation, C's
-// first commands (a browse, an import, a new project, an archive's import), an import-pricing whose
-// temporary folder is full. Each row is refused (exit status 1) with the words it must carry, and
-// without those that named the wrong thing before. The users are numeric ids that need no entry in
-// /etc/passwd (setpriv); the test runs as root and is skipped where it cannot.
+// first commands (a browse, an import, a new project, an archive's import), C's upgrade of A's project
+// in 用户文件 open to every user, an import-pricing whose temporary folder is full, A's upgrade of B's
+// project whose unit is B's link, A's pre-check against B's link to a tender, B's import under the number
+// of A's link, and A's check past B's FIFO at the mapping file. Each row is refused (exit status 1) with
+// the words it must carry, and without those that named the wrong thing before (a way on that would take
+// a unit from B's project or the mapping file from the program folder, a group that would not let C
+// through). A's project made under umask 077 is refused to each of B's commands naming its owner. The
+// users are numeric ids that need no entry in /etc/passwd (setpriv); the test runs as root and is skipped
+// where it cannot.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +61,10 @@ class RefusalWaysOnTest : public e2e::ProgramFolderUsersTest {
   // output_.
   int PipedAsA(const std::string& file, const std::vector<std::string>& command) {
     const fs::path printed = Home() / "piped.txt";  // a folder the user may write
-    std::vector<std::string> arguments = {file, printed.string(), KDXML_HOST_PATH, "--root", Root().string()};
+    // The program as A may start it: the build's own lies where A may not reach it in a checkout of
+    // mode 700.
+    std::vector<std::string> arguments = {file, printed.string(), fixtures::KdxmlProgramForOtherUsers().string(),
+                                          "--root", Root().string()};
     arguments.insert(arguments.end(), command.begin(), command.end());
     const pid_t pid =
         StartShellAs(kUserA, kGroup, "f=$1; out=$2; shift 2; cat \"$f\" | \"$@\" >\"$out\" 2>&1", arguments);
@@ -89,7 +97,10 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
   fs::permissions(File("QB.V16"), static_cast<fs::perms>(0644));
   fs::copy_file(File("QB.V16"), File("CN.V16"));
   const std::string a = std::to_string(kUserA), b = std::to_string(kUserB);
-  const std::string ask_b = "only its owner " + b + " or the administrator may remove it: ask them to";
+  const std::string change_b = "only its owner " + b + " or the administrator may change it: ask them to";
+  const fs::path shared = scratch_.path() / "S";  // a folder of the group's, as an exchange folder
+  const fs::path mapping = Root() / "集成工具" / "GxZb.QnSys";
+  const fs::path mapping_kept = scratch_.path() / "GxZb.QnSys.kept";
 
   struct Case {
     const char* name;
@@ -151,8 +162,23 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {},
        {},
        {(Projects() / "LS").string() + " is a link of user " + b,
-        "a link another user made is never followed", ask_b},
-       {}},
+        "a link another user made is never followed", "it stands for project LS (owner " + b + ")", change_b},
+       {"this user may remove it"}},
+      {"C's upgrade of A's project in 用户文件 open to every user, outside every group",
+       [&] {
+         ASSERT_EQ(As(kUserA, {"make-project", (Projects() / "UA").string(), "--version", "V2010", "--units",
+                               "1", "--items", "3"}),
+                   0)
+             << output_;
+       },
+       kUserC,
+       {"convert", "upgrade", "UA", "--host-version", "16", "--rule", "国标"},
+       {},
+       {},
+       // The sticky bit keeps A's project from C whatever C's groups: no group is the way in.
+       {"may not replace " + (Projects() / "UA").string() + " (owner " + a + ")",
+        "only its owner " + a + " or the administrator may replace it"},
+       {"this user is not in group"}},
       {"B's FIFO in A's own project",
        [&] {
          fs::permissions(Projects(), static_cast<fs::perms>(02775));
@@ -278,6 +304,68 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
        {"无法解压 " + File("CP.V17") + " 到临时文件夹 " + full_tmp.string() + "：磁盘空间不足",
         "文件夹 " + full_tmp.string() + " 所在的磁盘已满", "TMPDIR"},
        {}},
+      {"B's link at a unit of B's project, A's upgrade",
+       [&] {
+         ASSERT_EQ(As(kUserB, {"make-project", (Projects() / "UB2").string(), "--version", "V2010", "--units",
+                               "2", "--items", "3"}),
+                   0)
+             << output_;
+         fs::create_directory(scratch_.path() / "b-units");
+         fs::rename(Projects() / "UB2" / "11", scratch_.path() / "b-units" / "11");
+         fs::create_directory_symlink(scratch_.path() / "b-units" / "11", Projects() / "UB2" / "11");
+         GiveTo(Projects() / "UB2" / "11", kUserB);
+       },
+       kUserA,
+       {"convert", "upgrade", "UB2", "--host-version", "16", "--rule", "国标"},
+       {},
+       {},
+       {(Projects() / "UB2" / "11").string() + " is a link of user " + b,
+        "it stands for unit 11 of project UB2 (owner " + b + "): " + change_b},
+       {"this user may remove it"}},
+      {"B's link to a tender A may read",
+       [&] {
+         fs::create_directory(shared);
+         ASSERT_EQ(::chown(shared.c_str(), 0, kGroup), 0);
+         ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+         fs::copy_file(File("t.gxzb"), shared / "t-2026.gxzb");
+         fs::create_symlink("t-2026.gxzb", shared / "latest.gxzb");
+         GiveTo(shared / "latest.gxzb", kUserB);
+       },
+       kUserA,
+       {"precheck", File("b.gxtb"), "--tender", (shared / "latest.gxzb").string()},
+       {},
+       {},
+       {(shared / "latest.gxzb").string() + " is a link of user " + b,
+        "it leads to the file " + (shared / "t-2026.gxzb").string() + ", which this user may read"},
+       {"may remove it"}},
+      {"A's link at a project number, B's import under that number",
+       [&] {
+         ASSERT_EQ(CopyKeepingOwners(Pristine(), Home() / "PH"), 0);
+         GiveTo(Home() / "PH", kUserA);
+         fs::create_directory_symlink(Home() / "PH", Projects() / "LA");
+         GiveTo(Projects() / "LA", kUserA);
+       },
+       kUserB,
+       {"import", File("c.gxtb"), "--control-price", "--project-no", "LA"},
+       {},
+       {},
+       {"工程号已存在，请重新输入!", "by a link of user " + a, "--project-no NUMBER gives the import another one"},
+       {"may remove it", "never followed;"}},
+      {"B's FIFO at the program folder's mapping file, A's check",
+       [&] {
+         fs::remove_all(Project());
+         ASSERT_EQ(CopyKeepingOwners(Pristine(), Project()), 0);
+         fs::rename(mapping, mapping_kept);
+         ASSERT_EQ(::mkfifo(mapping.c_str(), 0664), 0);
+         GiveTo(mapping, kUserB);
+       },
+       kUserA,
+       {"check", "QA"},
+       {},
+       {},
+       {mapping.string() + " is a FIFO of user " + b,
+        "it stands for the program folder's mapping file, which every export reads: " + change_b},
+       {"this user may remove it"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,6 +385,40 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
     for (const std::string& words : c.unsaid)
       EXPECT_EQ(output_.find(words), std::string::npos) << words << "\n" << output_;
   }
+}
+
+// A's project made under umask 077 is A's alone: each of B's commands that opens it is refused naming
+// the project, its owner and who may let B read it, as the listing names them.
+TEST_F(RefusalWaysOnTest, AnotherMembersPrivateProjectIsNamedWithItsOwnerUnderEachCommand) {
+  fixtures::KdxmlIo private_io;
+  private_io.umask = 077;
+  const fs::path project = Projects() / "PA";
+  ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), project.string()}, private_io), 0) << output_;
+  ASSERT_EQ(As(kUserA, {"host-recalc", "PA"}, private_io), 0) << output_;
+  const std::vector<fs::path> units = UnitFoldersOf(project);
+  ASSERT_FALSE(units.empty());
+  MakeOutOpenToAll();
+  const std::string a = std::to_string(kUserA);
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "PA"},
+      {"export", "PA", (Out() / "PA.gxtb").string(), "--kind", "control-price", "--continue"},
+      {"host-recalc", "PA"},
+      {"project-summary", "PA"},
+      {"export-unit", "PA", units.front().filename().string(), "--kind", "bid"},
+      {"indicators", "PA"},
+      {"pack-project", "PA", (Out() / "PA.V17").string()},
+      {"project-archive", "PA"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    EXPECT_EQ(As(kUserB, command), 1) << output_;
+    EXPECT_NE(output_.find("project PA (owner " + a + ") cannot be opened"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("this user may not read " + project.string() + " (owner " + a + "): its owner " + a +
+                           " or the administrator may give this user the right to read it"),
+              std::string::npos)
+        << output_;
+  }
+  EXPECT_TRUE(fs::is_empty(Out()));
 }
 
 }  // namespace

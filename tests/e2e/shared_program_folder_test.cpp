@@ -63,12 +63,15 @@ TEST_F(SharedProgramFolderTest, AStrictUmaskOfOneUserLocksNoOtherOut) {
 }
 
 // A project the other user may not read cannot be locked by it: the refusal says why, as the system
-// says it, and nothing runs.
+// says it, with the project's owner and who may let the user read it, and nothing runs.
 TEST_F(SharedProgramFolderTest, ALockThatCannotBeTakenNamesItsRealReason) {
   fs::permissions(Root() / "用户文件" / "D", static_cast<fs::perms>(0700));
   EXPECT_EQ(RunAsOtherUser({"check", "D"}), 1) << output_;
-  EXPECT_NE(output_.find("kdxml: cannot lock " + (Root() / "用户文件" / "D").string() + ": " +
-                         platform::SystemReasonText(EACCES) + "\n"),
+  const std::string project = (Root() / "用户文件" / "D").string();
+  EXPECT_NE(output_.find("kdxml: project D (owner root) cannot be opened: cannot lock " + project + ": " +
+                         platform::SystemReasonText(EACCES) + "; this user may not read " + project +
+                         " (owner root): its owner root or the administrator may give this user the right to read "
+                         "it\n"),
             std::string::npos)
       << output_;
 }

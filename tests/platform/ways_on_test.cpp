@@ -1,6 +1,9 @@
 // Who may mend what stops a command, as a refusal tells it: another user's entry is removed by its
-// owner or the administrator unless the folder lets this user remove it, and a folder that only its
-// group may write names the group this user is not in. Judged as another user, in a child process.
+// owner or the administrator unless the folder lets this user remove it, and one that stands for a part
+// of another user's project or the program folder is changed by its owner only; a link to a file this
+// user may read names that file; a folder that only its group may write names the group this user is
+// not in, and a group lets a change through only where its bits do. Judged as another user, in a child
+// process.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fixtures/scratch_folder.h"
 #include "platform/change_rights.h"
+#include "platform/entry_roles.h"
 #include "platform/name_opener.h"
 #include "platform/writing_group.h"
 
@@ -59,7 +64,7 @@ fs::path Folder(const fs::path& path, uid_t owner, gid_t group, mode_t mode) {
   return path;
 }
 
-TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllows) {
+TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllowsUnlessItStandsForWhatAnotherNeeds) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to judge as other users";
   fixtures::ScratchFolder scratch;
   fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
@@ -68,17 +73,27 @@ TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllows) {
     mode_t folder_mode;
     uid_t entry_owner;
     bool member;
+    std::optional<platform::EntryRole> role;
     std::string told;
   };
-  const std::string ask =
-      "; only its owner " + platform::UserName(kOwner) + " or the administrator may remove it: ask them to";
+  const std::string owner = platform::UserName(kOwner);
+  const std::string ask = "; only its owner " + owner + " or the administrator may remove it: ask them to";
   const std::string may = "; this user may remove it, as its folder allows";
+  const std::string unit = "unit 11 of project UB2 (owner " + owner + ")";
+  const std::string mapping = "the program folder's mapping file";
+  const std::string change = ": only its owner " + owner + " or the administrator may change it: ask them to";
   const Case cases[] = {
       {"another user's link in a folder every user may write, with the sticky bit", 01777, kOwner, false,
-       ask},
-      {"another user's link in the group's folder, a member", 02775, kOwner, true, may},
-      {"another user's link in the group's folder, no member", 02775, kOwner, false, ask},
-      {"this user's own link", 01777, kUser, false, ""},
+       std::nullopt, ask},
+      {"another user's link in the group's folder, a member", 02775, kOwner, true, std::nullopt, may},
+      {"another user's link in the group's folder, no member", 02775, kOwner, false, std::nullopt, ask},
+      {"this user's own link", 01777, kUser, false, std::nullopt, ""},
+      {"a unit of another user's project, a member", 02775, kOwner, true, platform::EntryRole{unit, kOwner},
+       "; it stands for " + unit + change},
+      {"the program folder's mapping file, a member", 02775, kOwner, true, platform::EntryRole{mapping, std::nullopt},
+       "; it stands for " + mapping + change},
+      {"another user's entry in this user's own project, a member", 02775, kOwner, true,
+       platform::EntryRole{"the file 汇总库.DB of project QA", kUser}, may},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,9 +101,59 @@ TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllows) {
     const fs::path link = folder / "planted";
     fs::create_symlink("/nowhere", link);
     ASSERT_EQ(::lchown(link.c_str(), c.entry_owner, kGroup), 0);
+    platform::SetEntryRoleFinder([&](const fs::path& entry) { return entry == link ? c.role : std::nullopt; });
     EXPECT_EQ(AsUser(c.member, [&] { return platform::WhoMayRemove(link, c.entry_owner); }), c.told);
+    platform::SetEntryRoleFinder({});
     fs::remove_all(folder);
   }
+}
+
+// Another user's link to a file this user may read names that file, so that the user may give it
+// instead; a link to what this user may not read leaves the way on to who may remove it.
+TEST(WaysOn, ALinkToAFileThisUserMayReadNamesTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to judge as other users";
+  fixtures::ScratchFolder scratch;
+  fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
+  const fs::path folder = Folder(scratch.path() / "S", 0, kGroup, 02775);
+  fixtures::WriteFile(folder / "t.gxzb", "<x/>");
+  fs::permissions(folder / "t.gxzb", static_cast<fs::perms>(0644));
+  fixtures::WriteFile(folder / "private.gxzb", "<x/>");
+  fs::permissions(folder / "private.gxzb", static_cast<fs::perms>(0600));
+  for (const char* name : {"latest.gxzb", "hidden.gxzb"}) {
+    fs::create_symlink(name == std::string("latest.gxzb") ? "t.gxzb" : "private.gxzb", folder / name);
+    ASSERT_EQ(::lchown((folder / name).c_str(), kOwner, kGroup), 0);
+  }
+  const std::string refused = " is a link of user " + platform::UserName(kOwner);
+  EXPECT_EQ(AsUser(true, [&] { return platform::RefusedLink{folder / "latest.gxzb", kOwner, "t.gxzb"}.Refusal(); }),
+            (folder / "latest.gxzb").string() + refused + " (to t.gxzb): a link another user made is never followed; it "
+            "leads to the file " + (folder / "t.gxzb").string() + ", which this user may read: give that file's own "
+            "path instead");
+  EXPECT_EQ(AsUser(true, [&] { return platform::RefusedLink{folder / "hidden.gxzb", kOwner, "private.gxzb"}.Refusal(); }),
+            (folder / "hidden.gxzb").string() + refused +
+                " (to private.gxzb): a link another user made is never followed; this user may remove it, as its "
+                "folder allows");
+}
+
+// A group is the way in only where joining it would let every change through: never past the sticky bit
+// of another user's entry.
+TEST(WaysOn, AGroupLetsAChangeThroughOnlyWhereItsBitsDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to judge as other users";
+  fixtures::ScratchFolder scratch;
+  fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
+  const fs::path projects = Folder(scratch.path() / "用户文件", 0, 0, 01777);
+  const fs::path project = Folder(projects / "UA", kOwner, kGroup, 0775);
+  using platform::Change;
+  const platform::PlannedChange written[] = {{Change::kMakeEntries, project}};
+  const platform::PlannedChange replaced[] = {
+      {Change::kMakeEntries, projects}, {Change::kReplaceEntry, project}, {Change::kRemoveTree, project}};
+  const auto verdict = [](std::span<const platform::PlannedChange> changes, std::optional<gid_t> group) {
+    const std::optional<platform::ForbiddenChange> forbidden = platform::FirstForbiddenChange(changes, group);
+    if (!forbidden) return std::string("allowed");
+    return forbidden->reason.empty() ? forbidden->action + " " + forbidden->path.string() : forbidden->reason;
+  };
+  EXPECT_EQ(AsUser(false, [&] { return verdict(written, std::nullopt); }), "write " + project.string());
+  EXPECT_EQ(AsUser(false, [&] { return verdict(written, kGroup); }), "allowed");
+  EXPECT_EQ(AsUser(false, [&] { return verdict(replaced, kGroup); }), "replace " + project.string());
 }
 
 TEST(WaysOn, AFolderOnlyItsGroupMayWriteNamesTheGroup) {

@@ -191,7 +191,11 @@ void HintProjectNumber(const std::vector<std::string>& texts, const std::string&
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(folder, error);
     std::string by;
-    if (std::filesystem::is_symlink(status) && !std::filesystem::exists(folder, error))
+    if (NumberHeldByRefusedLink(folder))
+      by = " by a link of user " + platform::UserName(platform::OwnerOf(folder).value_or(0)) + " (to " +
+           platform::PathText(std::filesystem::read_symlink(folder, error)) + "), which this user never follows, " +
+           project;
+    else if (std::filesystem::is_symlink(status) && !std::filesystem::exists(folder, error))
       by = " by a link to a missing folder, " + project;
     else if (::access(folder.c_str(), R_OK | X_OK) != 0)
       by = " by a project this user may not read, " + project;

@@ -1,6 +1,7 @@
 #include "kdxml/host_project.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,11 @@ bool NumberHeldUnlockable(const fs::path& project) {
   return platform::PathExists(platform::PathText(project));
 }
 
+bool NumberHeldByRefusedLink(const fs::path& project) {
+  struct stat status {};
+  return ::lstat(project.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && !platform::FollowsLinkOf(status.st_uid);
+}
+
 bool IsProjectFolder(const fs::path& folder) {
   return platform::FileExists(platform::PathText(folder / "000.GC")) ||
          platform::FileExists(platform::PathText(folder / kImportMarkerFile));
@@ -128,6 +134,12 @@ void LockProjectsAsNumbered(HostUi& ui, const std::string& root) {
     const fs::path project = ProjectFolder(root, number);
     try {
       *held = std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
+    } catch (const platform::OpenRefused& refused) {
+      // Another user's link at the number's name holds it as a project this user may not use does.
+      if (NumberHeldByRefusedLink(project)) return;
+      ui.Refuse(refused.what());
+      reply.accepted = false;
+      reply.answer = platform::ui::Answer::kCancel;
     } catch (const platform::LockUnavailableError& unavailable) {
       if (NumberHeldUnlockable(project)) return;
       ui.Refuse(unavailable.what());
@@ -303,6 +315,11 @@ std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const 
   TakeLockOrRefuse(options, [&] {
     try {
       hold = std::make_unique<ImportTargetHold>(project, NoteWaiting(project));
+    } catch (const platform::OpenRefused&) {
+      // Another user's link at the number's name: the number is taken, as by a project this user may not
+      // read.
+      if (!NumberHeldByRefusedLink(project)) throw;
+      hold = std::make_unique<ImportTargetHold>();
     } catch (const platform::LockUnavailableError&) {
       // A name held by what cannot be locked: the import refuses it as a taken number.
       if (!NumberHeldUnlockable(project)) throw;
@@ -379,8 +396,17 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
   // progress, and waiting for it ends either in its mark gone or in the refusal naming it.
   std::optional<platform::FileLock> lock;
   const platform::LockMode mode = use == ProjectUse::kWrite ? platform::LockMode::kExclusive : platform::LockMode::kShared;
-  if (!TakeLockOrRefuse(options, [&] { lock = platform::FileLock::IfExists(project, mode, NoteWaiting(project)); }))
+  try {
+    lock = platform::FileLock::IfExists(project, mode, NoteWaiting(project));
+  } catch (const platform::LockBusyError& busy) {
+    RefuseCommand(options, busy.what());
     return {};
+  } catch (const platform::LockUnavailableError& unavailable) {
+    // Another user's project this user may not read (made under umask 077): named with its owner and
+    // who may let this user in, as the listing names it.
+    RefuseCommand(options, WithOwner("project " + number, project) + " cannot be opened: " + unavailable.what());
+    return {};
+  }
   // Gone while this command waited (an import that failed took its folder away).
   if (!lock || !fs::is_directory(project)) return refuse_missing();
   // The project's folder is walked once: every name in it is reached from the folder held.

@@ -85,8 +85,8 @@ std::unique_ptr<ImportTargetHold> HoldImportTarget(HostOptions& options, const s
 
 // The project an import makes under `number`, held as HoldImportTarget holds it; a hold of nothing when
 // the number is not known beforehand (empty: the import names the project) or is no folder name (the
-// import refuses it), and when the number is held by what cannot be locked (NumberHeldUnlockable: the
-// import refuses the taken number). nullptr after a refusal.
+// import refuses it), and when the number is held by what cannot be locked (NumberHeldUnlockable) or by
+// another user's link (NumberHeldByRefusedLink): the import refuses the taken number. nullptr after a refusal.
 std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const std::string& root,
                                                     const std::string& number);
 
@@ -95,6 +95,11 @@ std::unique_ptr<ImportTargetHold> LockProjectToMake(HostOptions& options, const 
 // such ("工程号已存在，请重新输入!") without a lock, as LockProjectToMake and LockProjectsAsNumbered
 // leave it to.
 bool NumberHeldUnlockable(const std::filesystem::path& project);
+
+// Whether the name of the project folder `project` is another user's link that is never followed
+// (platform::FollowsLinkOf): the number is taken, as by a project this user may not read, and the import
+// refuses it as such.
+bool NumberHeldByRefusedLink(const std::filesystem::path& project);
 
 // The folder a PROJECT_DIR argument names, absolute, names matched as the system opens them, without a
 // trailing separator: "P/" names the folder P, and the project's number is its name.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_entry_roles.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
@@ -231,6 +232,9 @@ int main(int argc, char** argv) {
     // The program folder's owner keeps projects through links in 用户文件 as this user does: known
     // before the command walks its first name, not only once the settings are loaded.
     platform::SetProgramFolder(kdxml_host::DeclaredProgramFolder(options));
+    // Its places (a project's units, the mapping file) named in every refusal that meets another
+    // user's entry there.
+    KnowHostEntryRoles(kdxml_host::DeclaredProgramFolder(options));
   });
   kdxml_host::NameHostCommandsInMessages(options);
   return RunCommandLine(app, argc, argv, options);
