@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "common/settings.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
 #include "platform/db/pinned_files.h"
@@ -100,6 +101,14 @@ TEST(WithoutProc, FoldersAreMadeLockedAndGivenModesThroughTheirDescriptors) {
            fs::status(folder).permissions() == static_cast<fs::perms>(0705) &&
            fs::exists(folder / inside.name) && inside.name.starts_with("工程库.DB.recalc");
   });
+}
+
+// The folder of the running program, for a host that declares none, is found without /proc too.
+TEST(WithoutProc, TheProgramsOwnFolderIsFound) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  ASSERT_FALSE(error);
+  EXPECT_DONE_WITHOUT_PROC([&] { return HostExeFolder() == program.parent_path().string(); });
 }
 
 }  // namespace
