@@ -44,8 +44,8 @@ void PinFile(const Descriptor& folder, const std::string& name, Descriptor file,
 namespace detail {
 
 // The file pinned at `path` (its folder walked by the opener) for SQLite's open of that path with
-// `flags`: a copy of the descriptor held (dup), never the name opened again; -1 with errno EACCES when
-// the file is held for reading only and writing is asked. `held` tells whether a file is pinned there at all (else
+// `flags`: a copy of the descriptor held (dup), never the name opened again; -1 with errno when the file
+// is held for reading only and writing is asked (EACCES, or why it could not be opened for writing). `held` tells whether a file is pinned there at all (else
 // -1, and the caller opens the path).
 int PinnedDescriptor(const char* path, int flags, bool& held);
 
