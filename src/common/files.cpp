@@ -18,6 +18,7 @@
 #include "platform/entry_changes.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
+#include "platform/opened_path.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -140,18 +141,6 @@ bool CopyOne(const fs::path& source, const fs::path& target, bool fail_if_exists
 
 std::mutex roots_mutex;
 std::vector<std::string> delete_tree_roots;
-
-// The real path of an open folder (links resolved, as the kernel reached it).
-fs::path RealPath(int fd, const fs::path& fallback) {
-  char buffer[PATH_MAX];
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t size = readlink(link.c_str(), buffer, sizeof buffer);
-  if (size > 0 && static_cast<std::size_t>(size) < sizeof buffer && buffer[0] == '/')
-    return fs::path(std::string(buffer, static_cast<std::size_t>(size)));
-  std::error_code ec;
-  fs::path real = fs::canonical(fallback, ec);
-  return ec ? fs::path() : real;
-}
 
 // A root that would open most of the machine to deletion is never used, whatever registered it: the
 // file system's root or a folder right below it (/home, /tmp, /work...), a system folder, or the
@@ -398,7 +387,7 @@ bool DeleteTree(std::string_view folder) {
   if (path.empty()) return false;
   // The folders on the way are walked by the opener; the folder itself is never a link.
   const platform::Descriptor opened = OpenFolderToEmpty(path);
-  if (!opened || !InsideRoots(RealPath(opened.get(), path))) return false;
+  if (!opened || !InsideRoots(platform::RealPathOfOpened(opened.get(), path))) return false;
   return platform::EmptyFolderAt(opened.get(), true) && platform::RemoveOpenedFolder(path, opened.get());
 }
 

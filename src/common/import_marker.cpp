@@ -18,6 +18,7 @@
 #include "platform/file_replace.h"
 #include "platform/made_folders.h"
 #include "platform/name_opener.h"
+#include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
@@ -43,11 +44,19 @@ std::string MarkerOf(std::string_view project_folder) {
 }
 
 // The mark's text for the user, then the line naming this process as its writer.
-bool WriteMark(std::string_view project_folder, std::string_view text) {
+std::string MarkText(std::string_view text) {
   const platform::ProcessIdentity writer = platform::ThisProcess();
-  const std::string mark = std::string(text) + std::string(kWriterLabel) + std::to_string(writer.pid) + " " +
-                           std::to_string(writer.start) + "\r\n";
-  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), mark);
+  return std::string(text) + std::string(kWriterLabel) + std::to_string(writer.pid) + " " +
+         std::to_string(writer.start) + "\r\n";
+}
+
+bool WriteMark(std::string_view project_folder, std::string_view text) {
+  return platform::WriteFileDurably(platform::ResolvePath(MarkerOf(project_folder)), MarkText(text));
+}
+
+// The import's mark in a folder made new (FileLock::OfFolder), as opened.
+bool WriteImportMarkAt(int made) {
+  return platform::WriteNewFileAt(made, std::string(kImportMarkerFile), MarkText(kImportText));
 }
 
 // The writer the mark names; nullopt for a mark that names none (one written before marks named it).
@@ -186,8 +195,7 @@ bool MakeMarkedFolder(std::string_view project_folder) {
   if (!platform::MakeDirectories(platform::PathText(folder.parent_path()))) return false;
   try {
     const platform::FileLock made = platform::FileLock::OfFolder(
-        folder, platform::UsualFolderMode(), {},
-        [](const fs::path& made) { return WriteMark(platform::PathText(made), kImportText); });
+        folder, platform::UsualFolderMode(), {}, WriteImportMarkAt);
     if (made.made()) return true;
     errno = EEXIST;  // another process put a folder there meanwhile
   } catch (const platform::LockBusyError&) {
@@ -303,10 +311,7 @@ ImportTargetHold::ImportTargetHold(const std::filesystem::path& folder,
         remove_on_stop_.emplace([id] { RemoveUntakenTarget(id); });
       }
       try {
-        lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting,
-                                                   [](const std::filesystem::path& made) {
-                                                     return WriteMark(platform::PathText(made), kImportText);
-                                                   }));
+        lock_.emplace(platform::FileLock::OfFolder(folder_, platform::UsualFolderMode(), waiting, WriteImportMarkAt));
         return 0;
       } catch (const platform::LockUnavailableError& error) {
         if (error.error_number() != ENOENT) throw;

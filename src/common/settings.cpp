@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include <sys/auxv.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -39,8 +41,16 @@ void RegisterProgramFolders() {
 std::string HostExeFolder() {
   if (!DeclaredHostExeFolder().empty()) return DeclaredHostExeFolder();
   std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : platform::PathText(exe.parent_path());
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    // No /proc: the name the program was started by, as the kernel passed it, taken from the current
+    // folder when relative.
+    const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (started == nullptr || *started == '\0') return {};
+    exe = std::filesystem::weakly_canonical(std::filesystem::absolute(started, error), error);
+    if (error) return {};
+  }
+  return platform::PathText(exe.parent_path());
 }
 
 void SetHostExeFolder(std::string folder) { DeclaredHostExeFolder() = std::move(folder); }

@@ -18,6 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// fchmodat2(2), which gives a mode to what an O_PATH descriptor holds (AT_EMPTY_PATH), from Linux 6.6;
+// its number is one on every architecture.
+#ifdef SYS_fchmodat2
+constexpr long kFchmodat2 = SYS_fchmodat2;
+#else
+constexpr long kFchmodat2 = 452;
+#endif
+
 // The folder that holds `path`'s last name, as the opener walks it; a refusal is thrown.
 WalkedName FolderOf(const fs::path& path) {
   WalkedName walked = WalkToFolderOf(path);
@@ -226,16 +234,28 @@ int RemoveEmptyFolder(const fs::path& path) {
 int SetEntryMode(const fs::path& path, mode_t mode) {
   const WalkedName walked = FolderOf(path);
   if (!walked) return walked.error;
-  // O_PATH opens a FIFO or device without acting on it; fchmod needs a real descriptor, which
-  // /proc/self/fd gives without another lookup of the name.
+  // What stands at the name, never a link followed: looked at through an O_PATH descriptor, which acts on
+  // nothing (a FIFO, a device) but cannot be given a mode by fchmod.
   const Descriptor entry(::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry) return errno;
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return errno;
   if (S_ISLNK(status.st_mode)) return ELOOP;
-  return ::fchmodat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(entry.get())).c_str(), mode & 07777, 0) == 0
-             ? 0
-             : errno;
+  // A file or a folder is opened for reading, which acts on nothing either, and given its mode by fchmod
+  // when it is the entry looked at.
+  int error = EOPNOTSUPP;
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    const Descriptor opened(::openat(walked.folder.get(), walked.name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                         (S_ISDIR(status.st_mode) ? O_DIRECTORY : 0)));
+    struct stat now {};
+    if (opened && ::fstat(opened.get(), &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino)
+      return ::fchmod(opened.get(), mode & 07777) == 0 ? 0 : errno;
+    error = opened ? ENOENT : errno;  // another entry put at the name meanwhile: the one looked at is gone
+  }
+  // Anything else, or what this user may not read: fchmodat2 on the O_PATH descriptor itself (Linux 6.6).
+  if (::syscall(kFchmodat2, entry.get(), "", mode & 07777, AT_EMPTY_PATH) == 0) return 0;
+  return errno == ENOSYS ? error : errno;
 }
 
 int SetEntryTimes(const fs::path& path, const struct timespec times[2]) {

@@ -90,8 +90,10 @@ int SetOpenedMode(int opened, mode_t mode);
 // there is never removed or followed): 0, or errno.
 int RemoveEmptyFolder(const std::filesystem::path& path);
 
-// Sets the mode bits (07777) of what stands at `path`, a file or a folder, never through a link at it
-// (opened O_NOFOLLOW, then fchmod): 0, or errno (ELOOP for a link).
+// Sets the mode bits (07777) of what stands at `path`, never through a link at it: a file or a folder
+// opened O_NOFOLLOW for reading, then fchmod; anything else, or what this user may not read, through
+// fchmodat2 where the kernel has it (EOPNOTSUPP or the open's errno where it has not). 0, or errno (ELOOP
+// for a link).
 int SetEntryMode(const std::filesystem::path& path, mode_t mode);
 
 // Sets the access and modification times of what stands at `path` (utimensat through the folder walked

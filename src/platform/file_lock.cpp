@@ -278,7 +278,7 @@ FileLock FileLock::WaitingForever(const fs::path& path) {
 }
 
 FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::function<void(std::string_view)>& waiting,
-                            const std::function<bool(const fs::path&)>& prepare) {
+                            const std::function<bool(int made)>& prepare) {
   const fs::path parent = path.parent_path();
   const std::string name = path.filename().string();
   // Each turn ends in the folder locked, a refusal, or another process's folder put there first; a
@@ -305,25 +305,23 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     std::string made_name;
     if (const int error = MakePrivateFolderAt(at.get(), ProcessTag(kNewFolderPrefix), made_name); error != 0)
       throw NotMade(path, error);
-    const std::string made = "/proc/self/fd/" + std::to_string(at.get()) + "/" + made_name;
     const auto give_up = [&](int error) {
       RemoveEntryAt(at.get(), made_name);
       throw NotMade(path, error);
     };
-    // The set-group-ID bit the folder took from its parent stays, as a folder made by mkdir keeps it.
-    {
-      const Descriptor made_folder(
-          ::openat(at.get(), made_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      struct stat made_status {};
-      if (!made_folder || ::fstat(made_folder.get(), &made_status) != 0 ||
-          ::fchmod(made_folder.get(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0)
-        give_up(errno);
-    }
-    if (prepare && !prepare(made)) give_up(errno);
+    // The private folder is prepared, given its mode and locked through its own descriptor, opened once (a
+    // name looked up again could be another's by then); prepared while it is still this user's only. The
+    // set-group-ID bit it took from its parent stays, as a folder made by mkdir keeps it.
+    Descriptor made(::openat(at.get(), made_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat made_status {};
+    if (!made || ::fstat(made.get(), &made_status) != 0) give_up(errno);
+    if (prepare && !prepare(made.get())) give_up(errno);
+    if (::fchmod(made.get(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0) give_up(errno);
     // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
-    const std::optional<InodeKey> key = Acquire(made, LockMode::kExclusive, {}, Wait::kForever);
-    if (!key) give_up(ENOENT);
-    std::optional<FileLock> lock(FileLock(Key{key->first, key->second}, true));
+    if (!LockWaitingForever(made.get(), LockMode::kExclusive)) give_up(errno);
+    const InodeKey key{made_status.st_dev, made_status.st_ino};
+    Register(key, made.release());
+    std::optional<FileLock> lock(FileLock(Key{key.first, key.second}, true));
     const int error = RenameEntryAt(at.get(), made_name, at.get(), name, RENAME_NOREPLACE);
     if (error == 0) return std::move(*lock);
     lock.reset();

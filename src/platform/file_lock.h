@@ -87,12 +87,13 @@ class FileLock {
   // private name beside it (".kdxml-new-<pid>-XXXXXX", which the next maker in that folder removes once
   // its process has ended), given `mode` (the umask plays no part) and what `prepare` puts into it, locked,
   // and only then renamed into place: no other process ever finds it there unlocked. made() tells
-  // whether it was made here. The folder above it must exist. `prepare` gives false with errno set to
-  // give up; then, and when the folder cannot be made, LockUnavailableError. A link to nothing at `path`
+  // whether it was made here. The folder above it must exist. `prepare` is given the private folder as
+  // opened (a descriptor, valid during the call: what it puts there it makes through it, *At, never by a
+  // path), and gives false with errno set to give up; then, and when the folder cannot be made, LockUnavailableError. A link to nothing at `path`
   // holds its name: LockUnavailableError at once (error_number() EEXIST), never a folder made through it.
   static FileLock OfFolder(const std::filesystem::path& path, mode_t mode,
                            const std::function<void(std::string_view holders)>& waiting = {},
-                           const std::function<bool(const std::filesystem::path& made)>& prepare = {});
+                           const std::function<bool(int made)>& prepare = {});
   // Held exclusively, waited for as long as it takes, without a note: a short read-modify-write of a
   // file in a folder (FolderLock). A folder that cannot be opened gives a FileLock that holds nothing.
   static FileLock WaitingForever(const std::filesystem::path& path);

@@ -37,8 +37,9 @@ std::string RandomPart() {
   return part;
 }
 
+// Open for reading too: a database made new is held as made (PinFile) and serves SQLite's reads.
 int OpenNewIn(int folder, const std::string& name) {
-  return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // The folder of `target`, walked by the opener, shared by what is made in it.
@@ -51,6 +52,24 @@ std::shared_ptr<const Descriptor> FolderOf(const std::filesystem::path& target, 
   }
   name = walked.name;
   return std::make_shared<const Descriptor>(std::move(walked.folder));
+}
+
+// Makes "<start>-<random>" new in the folder `made` holds, its path beside `start`.
+NewFile& DrawNewName(NewFile& made, const std::filesystem::path& start) {
+  // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
+  for (int draw = 0; draw < 256; ++draw) {
+    made.name = start.filename().string() + "-" + RandomPart();
+    made.descriptor = OpenNewIn(made.folder->get(), made.name);
+    if (made.descriptor >= 0) {
+      made.path = start.parent_path() / made.name;
+      return made;
+    }
+    made.error = errno;
+    if (made.error != EEXIST) break;
+  }
+  made.name.clear();
+  made.path.clear();
+  return made;
 }
 
 }  // namespace
@@ -68,21 +87,29 @@ NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag
   std::string target_name;
   made.folder = FolderOf(target, target_name, made.error);
   if (!made.folder) return made;
-  const std::filesystem::path start = ProcessSibling(target, tag);
-  // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
-  for (int draw = 0; draw < 256; ++draw) {
-    made.name = start.filename().string() + "-" + RandomPart();
-    made.descriptor = OpenNewIn(made.folder->get(), made.name);
-    if (made.descriptor >= 0) {
-      made.path = start.parent_path() / made.name;
-      return made;
-    }
+  return DrawNewName(made, ProcessSibling(target, tag));
+}
+
+NewFile MakeNewSiblingAt(int folder, const std::string& target_name, std::string_view tag) {
+  NewFile made;
+  made.folder = std::make_shared<const Descriptor>(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!*made.folder) {
     made.error = errno;
-    if (made.error != EEXIST) break;
+    return made;
   }
-  made.name.clear();
-  made.path.clear();
-  return made;
+  return DrawNewName(made, ProcessSibling(target_name, tag));
+}
+
+bool WriteNewFileAt(int folder, const std::string& name, std::string_view bytes) {
+  const Descriptor made(OpenNewIn(folder, name));
+  if (!made) return false;
+  // The file, then its name in the folder, on the disk.
+  const Descriptor synced(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (WriteAll(made.get(), bytes) && ::fsync(made.get()) == 0 && synced && ::fsync(synced.get()) == 0) return true;
+  const int error = errno;
+  ::unlinkat(folder, name.c_str(), 0);
+  errno = error;
+  return false;
 }
 
 NewFile MakeNewFile(const std::filesystem::path& path) {

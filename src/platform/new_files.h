@@ -17,7 +17,7 @@
 
 namespace platform {
 
-// A file this process made new, open for writing.
+// A file this process made new, open for reading and writing.
 struct NewFile {
   int descriptor = -1;               // -1 when it could not be made
   std::filesystem::path path;        // its name, beside the target it is for
@@ -40,6 +40,17 @@ void RemoveMadeFile(const NewFile& made);
 // included, is never opened: another name is drawn. Mode 0666 less the umask. The target's folder is
 // walked by the opener (name_opener.h): a link of another user on the way throws OpenRefused.
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);
+
+// MakeNewSibling in the open folder `folder` (a descriptor of it, O_PATH or not; held by the NewFile as a
+// copy of its own) for the target named `target_name` there: a folder reached through no path at all,
+// such as a private folder as it was opened. `path` is the name made.
+NewFile MakeNewSiblingAt(int folder, const std::string& target_name, std::string_view tag);
+
+// Makes the file `name` new in the open folder `folder` (O_CREAT|O_EXCL|O_NOFOLLOW, 0666 less the umask)
+// and writes `bytes` into it, the file and its name put on the disk: true, or false with errno and
+// nothing left at the name. Where the folder is no one else's yet (a private folder not put in place),
+// so that the file needs no temporary name of its own.
+bool WriteNewFileAt(int folder, const std::string& name, std::string_view bytes);
 
 // Makes the file `path` new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0666 less the umask) where a name of its own
 // must be made, not one beside it; an entry already at the name, a link included, is never opened:

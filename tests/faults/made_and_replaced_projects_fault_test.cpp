@@ -182,13 +182,13 @@ TEST_F(MadeAndReplacedProjectsTest, AParentTakenBackJustBeforeTheProjectIsMadeIs
   }
 }
 
-// A table the import cannot make (its summary database cannot be opened for writing) fails the import:
+// A table the import cannot make (its summary database cannot be written) fails the import:
 // no "project imported", and nothing of the new folder is left.
 TEST_F(MadeAndReplacedProjectsTest, ATableTheImportCannotMakeFailsIt) {
   const fs::path project = Work() / "Q";
   const std::string file = (scratch_.path() / "c.gxtb").string();
   ASSERT_EQ(Run({"make-sample", file, "--control-price", "--units", "1", "--items", "5"}), 0) << output_;
-  fault_kind_ = "open";
+  fault_kind_ = "write";
   fault_errno_ = "EIO";
   fault_under_ = project / "汇总库.DB";
   EXPECT_EQ(Run({"--root", Root().string(), "import-headless", file, project.string()}, 1), 1) << output_;

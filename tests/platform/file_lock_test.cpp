@@ -16,6 +16,7 @@
 #include "fixtures/scratch_folder.h"
 #include "platform/file_replace.h"
 #include "platform/ini.h"
+#include "platform/new_files.h"
 #include "platform/system_reason.h"
 
 namespace {
@@ -126,10 +127,8 @@ TEST_F(FileLockTest, AWaiterLocksWhatThePathNamesOnceTheHolderLetsGo) {
 TEST_F(FileLockTest, AFolderToMakeAppearsLockedWithWhatItWasMadeWith) {
   const fs::path folder = Project().parent_path() / "新";
   ::umask(077);
-  platform::FileLock made = platform::FileLock::OfFolder(folder, 0755, {}, [](const fs::path& private_folder) {
-    fixtures::WriteFile(private_folder / "mark", "m");
-    return true;
-  });
+  platform::FileLock made = platform::FileLock::OfFolder(
+      folder, 0755, {}, [](int private_folder) { return platform::WriteNewFileAt(private_folder, "mark", "m"); });
   ::umask(022);
   EXPECT_TRUE(made.made());
   EXPECT_EQ(fixtures::ReadFile(folder / "mark"), "m");
@@ -145,7 +144,7 @@ TEST_F(FileLockTest, AFolderToMakeAppearsLockedWithWhatItWasMadeWith) {
 
   // A maker that gives up leaves nothing; a folder that cannot be made says why.
   const fs::path other = Project().parent_path() / "另";
-  EXPECT_THROW(platform::FileLock::OfFolder(other, 0755, {}, [](const fs::path&) {
+  EXPECT_THROW(platform::FileLock::OfFolder(other, 0755, {}, [](int) {
                  errno = ENOSPC;
                  return false;
                }),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct Pin {
   std::string name;
   Descriptor file;
   std::filesystem::path shown;
+  int write_error = EACCES;  // why the file is not held for writing, when it is not (ForReadingAndWriting)
 };
 
 std::mutex pins_mutex;
@@ -35,17 +37,37 @@ std::vector<Pin>& Pins() {
 // A descriptor of its own (never 0, 1 or 2, which SQLite will not use for a database).
 int DuplicateOf(int descriptor) { return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3); }
 
-// The file held as `file` opened anew with `flags` (what is made or followed left out): through the
-// process's own entry for it in /proc/self/fd, which stands for the file itself, never through its
-// name. The file's own rights decide the access, as they do for an open by name.
-int OpenAgain(const Descriptor& file, int flags) {
-  const std::string entry = "/proc/self/fd/" + std::to_string(file.get());
-  const int opened = ::open(entry.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC)) | O_CLOEXEC);
-  if (opened < 0 || opened > 2) return opened;
-  // SQLite never uses 0, 1 or 2 for a database.
-  const int moved = DuplicateOf(opened);
-  ::close(opened);
-  return moved;
+// The file held as `file` for an open with `flags` (what is made or followed does not matter: the file
+// is there): a descriptor of its own of the same open file, never the name looked up again. SQLite
+// reads and writes at offsets (pread, pwrite), so the offset the two share is no matter; its locks are
+// the process's on the file, whichever descriptor takes them. Where the file was held for less than
+// the open asks (for reading only, and writing is asked), the error of its open for writing, as an open
+// by name would fail (EACCES where its rights refuse it: SQLite then opens it for reading only).
+int OpenAgain(const Pin& pin, int flags) {
+  const int held = ::fcntl(pin.file.get(), F_GETFL);
+  if (held < 0) return -1;
+  const int wanted = flags & O_ACCMODE, has = held & O_ACCMODE;
+  if (wanted != has && has != O_RDWR) {
+    errno = pin.write_error;
+    return -1;
+  }
+  return DuplicateOf(pin.file.get());
+}
+
+// The file open as `file` for reading and writing where it is open for less: the name opened again, and
+// taken only when it still holds that very file (device and inode); else `file` as it is, and in
+// `write_error` why not.
+Descriptor ForReadingAndWriting(Descriptor file, const Descriptor& folder, const std::string& name, int& write_error) {
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDWR) return file;
+  Descriptor again(::openat(folder.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!again) write_error = errno;
+  struct stat held {}, opened {};
+  if (!again || ::fstat(file.get(), &held) != 0 || ::fstat(again.get(), &opened) != 0 ||
+      held.st_dev != opened.st_dev || held.st_ino != opened.st_ino)
+    return file;
+  ::fcntl(again.get(), F_SETFL, ::fcntl(again.get(), F_GETFL) & ~O_NONBLOCK);  // shared by every copy
+  return again;
 }
 
 // "" while the pin's name holds its file; else what stands there now, for the command's failure.
@@ -96,8 +118,10 @@ std::string PinnedFiles::NameTaken() {
 void PinFile(const Descriptor& folder, const std::string& name, Descriptor file, const std::filesystem::path& shown) {
   struct stat folder_status {};
   if (!file || ::fstat(folder.get(), &folder_status) != 0) return;
+  int write_error = EACCES;
+  file = ForReadingAndWriting(std::move(file), folder, name, write_error);
   Pin pin{Descriptor(DuplicateOf(folder.get())), folder_status.st_dev, folder_status.st_ino, name, std::move(file),
-          shown};
+          shown, write_error};
   if (!pin.folder) return;
   std::vector<Pin> released;  // closed outside the lock
   const std::lock_guard lock(pins_mutex);
@@ -127,7 +151,7 @@ int PinnedDescriptor(const char* path, int flags, bool& held) {
   const Pin* pin = PinAt(device, inode, name);
   if (!pin) return -1;
   held = true;
-  return OpenAgain(pin->file, flags);
+  return OpenAgain(*pin, flags);
 }
 
 bool PinnedStatus(const char* path, struct stat* status) {

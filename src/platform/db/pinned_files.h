@@ -34,16 +34,18 @@ class PinnedFiles {
 };
 
 // Pins `file` (a regular file open in any way; given over) as what the name `name` of the open folder
-// `folder` holds; `shown` is its path for messages. A name pinned again takes the new file.
+// `folder` holds; `shown` is its path for messages. Every open SQLite makes of the name is served by the
+// file held, so a file open for less is held open for reading and writing where the user may write it
+// (the name opened again while it still holds that file). A name pinned again takes the new file.
 // Without a PinnedFiles scope the file is closed and nothing is pinned.
 void PinFile(const Descriptor& folder, const std::string& name, Descriptor file,
              const std::filesystem::path& shown);
 
 namespace detail {
 
-// The file pinned at `path` (its folder walked by the opener) opened anew with `flags`, for SQLite's
-// open of that path: through /proc/self/fd, never by its name, the file's own rights deciding the
-// access; -1 with errno when that open fails. `held` tells whether a file is pinned there at all (else
+// The file pinned at `path` (its folder walked by the opener) for SQLite's open of that path with
+// `flags`: a copy of the descriptor held (dup), never the name opened again; -1 with errno when the file
+// is held for reading only and writing is asked (EACCES, or why it could not be opened for writing). `held` tells whether a file is pinned there at all (else
 // -1, and the caller opens the path).
 int PinnedDescriptor(const char* path, int flags, bool& held);
 

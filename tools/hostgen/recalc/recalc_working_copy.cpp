@@ -16,6 +16,7 @@
 #include "platform/file_replace.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
+#include "platform/opened_path.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 
@@ -98,11 +99,9 @@ RecalcWorkingCopy::RecalcWorkingCopy(fs::path original)
                        " was moved or replaced meanwhile");
   // The copy is made through the folder as opened, whatever stands at its name now; its name is new and
   // nobody else may list the folder, so nothing put at the folder's name later holds a file of that name.
-  const fs::path opened = fs::path("/proc/self/fd") / std::to_string(folder);
-  const platform::NewFile made = platform::MakeNewSibling(opened / original_.filename(), ".recalc");
-  std::error_code ignored;
+  const platform::NewFile made = platform::MakeNewSiblingAt(folder, platform::PathText(original_.filename()), ".recalc");
   // The folder's own path, as SQLite names its files in its messages.
-  const fs::path folder_path = fs::read_symlink(opened, ignored);
+  const fs::path folder_path = platform::RealPathOfOpened(folder, folder_.path());
   ::close(folder);
   if (made.descriptor < 0) throw HostgenError(cannot_copy + ReasonIn(made.error, beside));
   copy_ = (folder_path.empty() ? folder_.path() : folder_path) / made.path.filename();
