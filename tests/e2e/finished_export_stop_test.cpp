@@ -27,8 +27,11 @@ TEST(FinishedExportStop, AnExportWhoseReaderWentAfterItsFileWasWrittenSaysTheFil
   const fs::path out = project.root() / "控制价.gxtb";
   const std::vector<std::string> arguments = {"--root", project.root().string(), "export", "CP1", out.string(),
                                               "--kind", "control-price", "--continue", "--overwrite"};
-  // The export's durable steps, counted once: it is held at its last one, past which only the hand-off
-  // and what it prints are left.
+  // The export's durable steps, counted once the first export has refreshed the units' files (a later
+  // one finds them refreshed): it is held at its last one, past which only the hand-off and what it
+  // prints are left.
+  std::string first;
+  ASSERT_EQ(fixtures::RunKdxml(arguments, first), 0) << first;
   fixtures::KdxmlIo counting;
   counting.output = project.root() / "counting.txt";
   const fs::path count_file = project.root() / "steps.txt";

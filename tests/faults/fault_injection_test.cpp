@@ -373,20 +373,9 @@ TEST_F(FaultInjectionOnHostTest, ProjectArchiveWithSeveralKeys) {
               {"用户文件/控制价"});
 }
 
-TEST_F(FaultInjectionOnHostTest, Export) {
-  MakeTenderAndControlPrice();
-  MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
-  MustRun({"host-recalc", "控制价"});
-  MustRun({"export", "控制价", InRoot("导出.gxtb"), "--kind", "control-price", "--continue"});
-  CheckFaults(
-      {"export", "控制价", InRoot("导出.gxtb"), "--kind", "control-price", "--continue", "--overwrite"},
-      {"导出.gxtb", "用户文件/控制价"});
-}
-
-// An export of each kind where one of the removals it makes fails (the first, the middle and the last
-// of a clean run): it ends with the clean result or fails naming the reason, and leaves nothing beside
+// An export of each kind: a fault anywhere, a removal of what it made included, leaves nothing beside
 // OUT or in the project that it made.
-TEST_F(FaultInjectionOnHostTest, ExportOfEachKindWhereARemovalFails) {
+TEST_F(FaultInjectionOnHostTest, Export) {
   MakeTenderAndControlPrice();
   MustRun({"make-sample", InRoot("投标.gxtb"), "--bid", "--units", "2", "--items", "3"});
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
@@ -396,11 +385,16 @@ TEST_F(FaultInjectionOnHostTest, ExportOfEachKindWhereARemovalFails) {
     const char* kind;
     const char* project;
     const char* out;
-  } exports[] = {{"tender", "控制价", "导出.gxzb"}, {"control-price", "控制价", "导出.gxtb"}, {"bid", "投标", "投标导出.gxtb"}};
+  } exports[] = {{"control-price", "控制价", "导出.gxtb"}, {"tender", "控制价", "导出.gxzb"}, {"bid", "投标", "投标导出.gxtb"}};
+  std::vector<std::string> kinds = kKinds;
+  kinds.push_back("unlink");
   for (const auto& e : exports) {
     SCOPED_TRACE(e.kind);
-    CheckFaults({"export", e.project, InRoot(e.out), "--kind", e.kind, "--continue", "--overwrite"},
-                {e.out, std::string("用户文件/") + e.project}, std::nullopt, {"unlink"});
+    const std::vector<std::string> command = {"export", e.project, InRoot(e.out), "--kind", e.kind, "--continue"};
+    MustRun(command);
+    std::vector<std::string> again = command;
+    again.push_back("--overwrite");
+    CheckFaults(again, {e.out, std::string("用户文件/") + e.project}, std::nullopt, kinds);
     RestoreTemplate();
     fs::remove_all(scratch_.path() / "template");
   }
