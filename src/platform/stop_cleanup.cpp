@@ -22,6 +22,7 @@ struct Registry {
   std::recursive_mutex mutex;  // recursive: a StopsHeld scope registers cleanups inside it
   std::uint64_t next = 0;
   std::map<std::uint64_t, std::function<void()>> cleanups;
+  std::string work_whole;  // what the command finished, once its work is whole (NoteWorkWhole)
 };
 
 Registry& Cleanups() {
@@ -94,7 +95,10 @@ int ExitStatusOf(int signal_number) {
     } catch (...) {
     }
   }
-  const std::string message = "kdxml: stopped by " + SignalName(signal_number) + "\n";
+  std::string message = "kdxml: stopped by " + SignalName(signal_number);
+  if (!registry.work_whole.empty())
+    message += " once its work was whole: " + registry.work_whole + "; only what it had left to print was cut";
+  message += "\n";
   // Standard error may be the closed output itself: the write then fails, and nothing more is said.
   (void)!::write(STDERR_FILENO, message.data(), message.size());
   ::_exit(ExitStatusOf(signal_number));
@@ -140,6 +144,12 @@ void StopFromHere(int signal_number) {
   // The stop's cleanups wait for the registry that this thread's held stops keep.
   for (; stops_held_here > 0; --stops_held_here) Cleanups().mutex.unlock();
   for (;;) ::pause();
+}
+
+void NoteWorkWhole(std::string done) {
+  Registry& registry = Cleanups();
+  std::lock_guard lock(registry.mutex);
+  registry.work_whole = std::move(done);
 }
 
 StopCleanup::StopCleanup(std::function<void()> cleanup) {

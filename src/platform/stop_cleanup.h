@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -24,6 +25,12 @@ void HandleStopSignals();
 // this thread holds (StopsHeld) are let through, so that the cleanups run. For a test's stop at a
 // chosen step.
 [[noreturn]] void StopFromHere(int signal_number);
+
+// Notes that the command's work is whole (`done`: "the file OUT is written and handed to the
+// converter"): a stop that comes from now on, as a write to an output whose reader has gone, says so
+// and that only what the command had left to print was cut: "kdxml: stopped by SIGPIPE once its work
+// was whole: DONE; only what it had left to print was cut", with the stop's exit status.
+void NoteWorkWhole(std::string done);
 
 // A cleanup registered for the length of a scope: run by the signal thread when the process is
 // stopped while the scope lasts, not run otherwise (the scope's owner cleans up

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/folder_room.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -94,10 +95,8 @@ int CopyFailureCause(int error_number, const std::filesystem::path& into) {
   if (error_number != EIO) return error_number;
   struct statvfs disk {};
   if (::statvfs(into.c_str(), &disk) != 0) return error_number;
-  // Root may fill the blocks a file system keeps back for it.
-  const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
   constexpr unsigned long long kNoRoom = 1 << 20;
-  return blocks * disk.f_frsize < kNoRoom ? ENOSPC : error_number;
+  return RoomForThisUser(disk) < kNoRoom ? ENOSPC : error_number;
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // for writing or a mkdir, with ENOSPC, EIO, EDQUOT or EROFS), through a preloaded library. Each case
 // must end with a non-zero exit and a message that names the reason, leave every file and project it
 // touched as it was, complete, or marked unfinished and refused, and leave nothing else behind; the
-// same command run again without the fault gives the clean result.
+// same command run again without the fault gives the clean result. A removal (unlink) made to fail is
+// asked of the exports, whose every file made on the way must go or the export fail naming it.
 //
 // A clean run counts the calls of each kind; the cases fail the first, the middle and the last call of
 // each kind. KDXML_FAULT_SWEEP=full fails every call instead (a long run, by hand); each test prints
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kKinds[] = {"write", "sync", "rename", "open", "mkdir"};
+const std::vector<std::string> kKinds = {"write", "sync", "rename", "open", "mkdir"};
 
 struct Fault {
   std::string kind;
@@ -188,7 +189,8 @@ class FaultInjectionTest : public ::testing::Test {
   }
 
   void CheckFaults(const std::vector<std::string>& command, const std::vector<std::string>& watched,
-                   const std::optional<PartlyDone>& partly = std::nullopt) {
+                   const std::optional<PartlyDone>& partly = std::nullopt,
+                   const std::vector<std::string>& kinds = kKinds) {
     SaveTemplate();
     const States before = StatesOf(watched);
     const std::set<std::string> entries_before = Entries();
@@ -204,7 +206,7 @@ class FaultInjectionTest : public ::testing::Test {
     const int errors[] = {ENOSPC, EIO, EDQUOT, EROFS};
     std::vector<Fault> faults;
     int turn = 0;
-    for (const char* kind : kKinds) {
+    for (const std::string& kind : kinds) {
       const long total = counts[kind];
       std::set<long> numbers;
       if (full) {
@@ -231,7 +233,7 @@ class FaultInjectionTest : public ::testing::Test {
     }
     std::cout << "[ faults ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
               << faults.size() << " cases run, " << passed << " passed, " << failed << " failed (calls:";
-    for (const char* kind : kKinds) std::cout << " " << kind << " " << counts[kind];
+    for (const std::string& kind : kinds) std::cout << " " << kind << " " << counts[kind];
     std::cout << ")\n";
   }
 
@@ -371,14 +373,31 @@ TEST_F(FaultInjectionOnHostTest, ProjectArchiveWithSeveralKeys) {
               {"用户文件/控制价"});
 }
 
+// An export of each kind: a fault anywhere, a removal of what it made included, leaves nothing beside
+// OUT or in the project that it made.
 TEST_F(FaultInjectionOnHostTest, Export) {
   MakeTenderAndControlPrice();
+  MustRun({"make-sample", InRoot("投标.gxtb"), "--bid", "--units", "2", "--items", "3"});
   MustRun({"import-headless", InRoot("控制价.gxtb"), (Projects() / "控制价").string()});
-  MustRun({"host-recalc", "控制价"});
-  MustRun({"export", "控制价", InRoot("导出.gxtb"), "--kind", "control-price", "--continue"});
-  CheckFaults(
-      {"export", "控制价", InRoot("导出.gxtb"), "--kind", "control-price", "--continue", "--overwrite"},
-      {"导出.gxtb", "用户文件/控制价"});
+  MustRun({"import-headless", InRoot("投标.gxtb"), (Projects() / "投标").string()});
+  for (const char* project : {"控制价", "投标"}) MustRun({"host-recalc", project});
+  const struct {
+    const char* kind;
+    const char* project;
+    const char* out;
+  } exports[] = {{"control-price", "控制价", "导出.gxtb"}, {"tender", "控制价", "导出.gxzb"}, {"bid", "投标", "投标导出.gxtb"}};
+  std::vector<std::string> kinds = kKinds;
+  kinds.push_back("unlink");
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.kind);
+    const std::vector<std::string> command = {"export", e.project, InRoot(e.out), "--kind", e.kind, "--continue"};
+    MustRun(command);
+    std::vector<std::string> again = command;
+    again.push_back("--overwrite");
+    CheckFaults(again, {e.out, std::string("用户文件/") + e.project}, std::nullopt, kinds);
+    RestoreTemplate();
+    fs::remove_all(scratch_.path() / "template");
+  }
 }
 
 // The recalculation works on copies of the databases: a fault anywhere leaves the project as it was,

@@ -3,7 +3,8 @@
 // Every variable unset: nothing fails and nothing is counted.
 //   KDXML_FAULT_KIND   write (write, pwrite, writev), sync (fsync, fdatasync), rename (rename, renameat,
 //                      renameat2), open (an open that creates or writes: open, openat, creat, fopen) or
-//                      mkdir (mkdir, mkdirat) or mkdtemp (a folder made under a name of its own)
+//                      mkdir (mkdir, mkdirat), mkdtemp (a folder made under a name of its own) or
+//                      unlink (unlink, unlinkat: a file or folder removed)
 //   KDXML_FAULT_ERRNO  ENOSPC, EIO, EDQUOT or EROFS (ENOSPC when unset); for mkdir and mkdtemp also
 //                      TAKEN: the folder the chosen call makes its folder in is removed just before it
 //                      (as another command takes back an empty folder it made), and the call then fails
@@ -29,7 +30,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum Kind { kNone, kWrite, kSync, kRename, kOpen, kMkdir, kMkdtemp, kLastKind = kMkdtemp };
+enum Kind { kNone, kWrite, kSync, kRename, kOpen, kMkdir, kMkdtemp, kUnlink, kLastKind = kUnlink };
 
 static int g_ready = 0;
 static int g_active = 0;
@@ -38,7 +39,7 @@ static int g_errno = ENOSPC;
 static int g_take_parent = 0;
 static long g_at = 0;
 static long g_counts[kLastKind + 1];
-static const char* const kKindNames[] = {"", "write", "sync", "rename", "open", "mkdir", "mkdtemp"};
+static const char* const kKindNames[] = {"", "write", "sync", "rename", "open", "mkdir", "mkdtemp", "unlink"};
 static char g_under[4096] = "";
 static size_t g_under_size = 0;
 
@@ -253,7 +254,8 @@ static void TakeParent(int dirfd, const char* path) {
   char* slash = strrchr(parent, '/');
   if (!slash) return;
   *(slash == parent ? slash + 1 : slash) = 0;
-  (void)unlinkat(dirfd, parent, AT_REMOVEDIR);
+  int (*remove_entry)(int, const char*, int) = Next("unlinkat");
+  (void)remove_entry(dirfd, parent, AT_REMOVEDIR);
 }
 
 int mkdir(const char* path, mode_t mode) {
@@ -362,4 +364,20 @@ FILE* fopen64(const char* path, const char* mode) {
   Setup();
   if (g_active && ModeWrites(mode) && Fails(kOpen, PathUnder(AT_FDCWD, path), "fopen64", path)) return NULL;
   return next(path, mode);
+}
+
+int unlink(const char* path) {
+  static int (*next)(const char*);
+  if (!next) next = Next("unlink");
+  Setup();
+  if (g_active && Fails(kUnlink, PathUnder(AT_FDCWD, path), "unlink", path)) return -1;
+  return next(path);
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  static int (*next)(int, const char*, int);
+  if (!next) next = Next("unlinkat");
+  Setup();
+  if (g_active && Fails(kUnlink, PathUnder(dirfd, path), "unlinkat", path)) return -1;
+  return next(dirfd, path, flags);
 }

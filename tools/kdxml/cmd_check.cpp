@@ -13,6 +13,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
+#include "kdxml/program_files.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
@@ -49,7 +50,9 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     const auto project = ExistingProject(options, root, check->number, ProjectUse::kRead);
     const auto refused = [&] {
-      if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return true;
+      if (!project || RefuseMissingProgramFiles(options, root, {&kMappingProgramFile}) ||
+          RefuseProjectReads(options, *project, std::array{MappingFileRead(root)}))
+        return true;
       // The checks read a project's units and its summary, which a single unit project has not.
       return RefuseSingleUnitProject(options, *project, check->number);
     };

@@ -21,10 +21,12 @@
 #include "kdxml/json_output.h"
 #include "kdxml/kind_option.h"
 #include "kdxml/output_folder.h"
+#include "kdxml/program_files.h"
 #include "kdxml/report_window.h"
 #include "platform/made_folders.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 #include "platform/ui.h"
 
@@ -147,7 +149,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // The export refreshes the units' 000.GC and, but for a tender, updates their tender material lists:
     // it writes the project, and is refused before its first change where it may not make them all.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
-    if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return refused();
+    if (!project || RefuseMissingProgramFiles(options, root, {&kMappingProgramFile}) ||
+        RefuseProjectReads(options, *project, std::array{MappingFileRead(root)}))
+      return refused();
     if (RefuseProjectChanges(options, *project, xml_export::ExportChanges(*project, export_options->kind)))
       return refused();
     // The export reads the tables the host's recalculation writes: a project the host never recalculated
@@ -193,6 +197,10 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     LoadHostSettings(root, export_options->number);
     const xml_export::ExportOutcome outcome =
         xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
+    // What is left is telling the outcome: a stop from here on (its output's reader gone) cuts only that.
+    if (outcome.Succeeded() && outcome.handoff_error.empty())
+      platform::NoteWorkWhole("the file " + outcome.file + " is written" +
+                              (outcome.converter_started ? " and handed to the converter" : ""));
     NoteDeclinedQuestion(outcome);
     // A file that another command wrote meanwhile is kept: the job's no-replace rename refused to take
     // its place.

@@ -8,6 +8,7 @@
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "kdxml/program_files.h"
 #include "platform/ui_batch.h"
 
 namespace kdxml_host {
@@ -45,6 +46,7 @@ void AddImportCommand(CLI::App& app, HostOptions& options) {
   command->add_option("--answer", import->answers, "a further answer: KIND[:MATCH][=VALUE]");
   command->callback([&options, import] {
     const std::string root = RequireRoot(options);
+    if (RefuseMissingProgramFiles(options, root, {&kMappingProgramFile, &kTemplateWorkDbProgramFile})) return;
     NoteUnexpectedKind(import->file, {import->control_price ? FileKind::kControlPrice : FileKind::kTender},
                        import->control_price ? "import --control-price" : "import");
     // A project this import makes and leaves unfinished, by a failure or a stop, is named with the way on.

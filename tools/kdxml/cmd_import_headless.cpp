@@ -17,6 +17,7 @@
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "kdxml/program_files.h"
 #include "kdxml/replaced_units.h"
 #include "platform/db/pinned_files.h"
 #include "platform/paths.h"
@@ -69,7 +70,9 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (refuse_other_users()) return;
     // The mapping file the import reads throughout is looked at before the first change: another user's
     // link or a FIFO there is refused naming it, never told as a mapping file that is missing.
-    if (RefuseProjectReads(options, project, std::array{MappingFileRead(root)})) return;
+    if (RefuseMissingProgramFiles(options, root, {&kMappingProgramFile, &kTemplateWorkDbProgramFile}) ||
+        RefuseProjectReads(options, project, std::array{MappingFileRead(root)}))
+      return;
     // A missing folder is made (marked) and held before anything is decided: the import makes its project.
     const auto project_hold = HoldImportTarget(options, project);
     if (!project_hold) return;

@@ -18,6 +18,7 @@
 #include "kdxml/host_import.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "kdxml/program_files.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -81,6 +82,7 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
     // The archive to read comes first, before anything is judged of it or of the other arguments (the
     // tender is read by the window's import, which completes a name given without its extension).
     if (RefuseUnreadableFile(options, pricing->archive)) return;
+    if (RefuseMissingProgramFiles(options, root, {&kMappingProgramFile, &kTemplateWorkDbProgramFile})) return;
     // An exchange file where the archive goes is no archive of the wrong password: said as what it is.
     if (const FileKind kind = ExchangeFileKind(pricing->archive); kind != FileKind::kOther && kind != FileKind::kUnreadable)
       return RefuseCommand(options, pricing->archive + " is " + KindText(kind) +

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "common/settings.h"
 #include "exports/exports.h"
@@ -265,6 +266,11 @@ std::string RequireRoot(const HostOptions& options) {
     throw CLI::ValidationError("--root", "no program folder: give --root DIR or set KDXML_ROOT");
   }
   const std::string root = platform::PathText(ProgramFolder(options));
+  // Another user's link on the way to the program folder is never followed: every command refuses it
+  // alike, here, once, before it reads anything there.
+  if (const std::optional<platform::RefusedLink> link = platform::FirstRefusedLink(root))
+    throw platform::OpenRefused("--root " + root + ": " + link->Refusal() +
+                                "; --root may name the folder the link leads to itself");
   // Only init-host makes a program folder: one that does not exist (a mistyped --root) is refused, as a
   // usage error, before anything is made in it.
   std::error_code error;

@@ -136,7 +136,8 @@ bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path&
 
 // The program folder as an absolute path text. Throws CLI::ValidationError (a usage error) when
 // neither --root nor KDXML_ROOT gives one, or when it names no host installation (only init-host makes
-// one): nothing is written into a folder that is none.
+// one): nothing is written into a folder that is none. Throws platform::OpenRefused (exit status 1)
+// when the way to it passes a link of another user, which is never followed.
 std::string RequireRoot(const HostOptions& options);
 
 // Declares the program folder as the host's executable folder and loads the settings as a host does

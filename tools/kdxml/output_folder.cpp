@@ -7,7 +7,7 @@
 
 #include "platform/change_rights.h"
 #include "platform/name_opener.h"
-#include "platform/new_files.h"
+#include "platform/folder_room.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/writing_group.h"
@@ -65,19 +65,12 @@ std::optional<std::string> UnwritableOutputText(const fs::path& out, std::string
   const HoldingFolder holding = FolderHolding(out);
   int error = holding.error;
   if (error == 0) {
-    // Tried with a new file in the folder, removed at once: its rights, its disk and its links decide.
-    platform::NewFile trial;
-    try {
-      trial = platform::MakeNewSibling(holding.folder / out.filename(), ".part");
-    } catch (const platform::OpenRefused& link) {
-      return "cannot write " + file + ": " + link.what() + "; " + std::string(nothing_done);
-    }
-    if (trial.descriptor >= 0) {
-      ::close(trial.descriptor);
-      platform::RemoveMadeFile(trial);
-      return std::nullopt;
-    }
-    error = trial.error;
+    // Asked of the system, nothing made: its rights, its mount and its disk decide.
+    const platform::WalkedName walked = platform::WalkToFolderOf(holding.folder / out.filename());
+    if (walked.refused)
+      return "cannot write " + file + ": " + walked.refused->Refusal() + "; " + std::string(nothing_done);
+    error = walked ? platform::NewFileRefusal(walked.folder.get()) : walked.error;
+    if (error == 0) return std::nullopt;
   }
   return "cannot write " + file + " into " + platform::PathText(holding.folder) + ": " +
          platform::SystemReasonText(error) + "; " + std::string(nothing_done) + "; " +

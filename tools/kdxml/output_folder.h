@@ -1,6 +1,7 @@
 // Whether a command may write its output file where the user named it, asked before its first change:
 // the folder that will hold the file (or, when that is missing and will be made, the nearest folder
-// above it that is there) must be a folder this user may make a file in.
+// above it that is there) must be a folder this user may make a file in, as the system tells it (the
+// rights, the mount's read-only flag, the room on its disk): the look makes nothing.
 #pragma once
 
 #include <filesystem>

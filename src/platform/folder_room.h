@@ -1,0 +1,19 @@
+// Whether a folder can take a new file, asked of the system without making one: the rights this user
+// has on it, the read-only flag of its mount and the room left on its disk.
+#pragma once
+
+#include <sys/statvfs.h>
+
+namespace platform {
+
+// The bytes of a disk, as statvfs(3) tells it, that this user may fill (root may fill the blocks a file
+// system keeps back for it).
+unsigned long long RoomForThisUser(const struct statvfs& disk);
+
+// Why this user could not make a file in the folder open as `folder` (a descriptor of the opener), as
+// the errno a new file there would meet: EROFS on a mount that is read-only, EACCES without the right
+// to write and search it, ENOSPC on a disk with not one block this user may fill or no free file entry;
+// 0 when it could. Nothing is made or changed. An error of the look itself is given as it is.
+int NewFileRefusal(int folder);
+
+}  // namespace platform
