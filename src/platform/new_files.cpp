@@ -68,6 +68,8 @@ NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag
   std::string target_name;
   made.folder = FolderOf(target, target_name, made.error);
   if (!made.folder) return made;
+  // What a stopped process left under a name of this kind is taken away by the next that makes one.
+  RemoveStoppedProcessEntriesAt(made.folder->get(), target.filename().string() + std::string(tag));
   const std::filesystem::path start = ProcessSibling(target, tag);
   // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
   for (int draw = 0; draw < 256; ++draw) {
