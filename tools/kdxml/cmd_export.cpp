@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/ui.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -148,6 +149,11 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     // it writes the project, and is refused before its first change where it may not make them all.
     const auto project = ExistingProject(options, root, export_options->number, ProjectUse::kWrite);
     if (!project || RefuseProjectReads(options, *project, std::array{MappingFileRead(root)})) return refused();
+    // A listed unit whose folder is not the unit's is named as that unit's, before the rights to change it.
+    if (const std::optional<std::string> fault = xml_export::FirstUnitFolderFault(*project)) {
+      RefuseCommand(options, *fault);
+      return refused();
+    }
     if (RefuseProjectChanges(options, *project, xml_export::ExportChanges(*project, export_options->kind)))
       return refused();
     // The export reads the tables the host's recalculation writes: a project the host never recalculated
