@@ -2,6 +2,7 @@
 
 #include "bidform/import_error.h"
 #include "common/fee_section_name.h"
+#include "platform/db/foreign_entry.h"
 #include "platform/paths.h"
 
 namespace bidform {
@@ -49,9 +50,11 @@ std::string TemplateWorkDb(std::string_view root_folder) {
 }
 
 void RequireTableMade(bool made, std::string_view file, std::string_view table) {
-  if (!made)
-    throw ImportError("无法在 " + platform::ShownPath(file) + " 中建立表 " + std::string(table) +
-                      "，导入未完成");
+  if (made) return;
+  // "建表错误" has told nothing of why: another user's entry in this user's place on the way is named.
+  const std::string foreign = platform::db::ForeignEntryText(platform::PathText(platform::ResolvePath(file)));
+  throw ImportError((foreign.empty() ? std::string() : foreign + ": ") + "无法在 " + platform::ShownPath(file) +
+                    " 中建立表 " + std::string(table) + "，导入未完成");
 }
 
 std::string QuotaLibraryFile(std::string_view root_folder, std::string_view rule_name, ImportIssues& issues) {

@@ -18,6 +18,7 @@
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "unitdata/listed_units.h"
 
 namespace xml_export {
 
@@ -130,6 +131,12 @@ bool OpenProject(const ExportRequest& request, ProjectExport& project, ExportOut
   project.project_dir = ProjectDirOf(request);
   if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(project.project_dir)) {
     Stop(outcome, *damaged);
+    return false;
+  }
+  // The units are those the tree lists: one whose folder is not the unit's stops the export before it
+  // refreshes any unit's archive.
+  if (const std::optional<std::string> fault = FirstUnitFolderFault(platform::ResolvePath(project.project_dir))) {
+    Stop(outcome, *fault);
     return false;
   }
   return OpenProjectSummary(project, outcome);

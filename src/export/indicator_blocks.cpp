@@ -9,23 +9,19 @@
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
+#include "unitdata/listed_units.h"
 
 namespace xml_export {
 
 namespace {
 
-// The unit folders of the project tree that hold a unit, in tree order.
+// The unit folders of the project tree that hold a unit summary, in tree order; a listed unit whose
+// folder is not the unit's stops the indicators, naming it.
 std::vector<std::string> UnitFolders(const std::filesystem::path& project) {
-  platform::db::Connection tree;
-  tree.open(platform::PathText(project / "工程库.DB"), platform::db::OpenMode::kReadOnly);
-  auto rows = tree.prepare(
-      "SELECT \"工程号\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
+  if (const std::optional<std::string> fault = FirstUnitFolderFault(project)) throw ExportDataError(*fault);
   std::vector<std::string> folders;
-  while (rows.step()) {
-    std::string folder = rows.column(0).as_text();
-    if (platform::IsPlainName(folder) && std::filesystem::exists(project / folder / "汇总库.DB"))
-      folders.push_back(std::move(folder));
-  }
+  for (ListedUnit& unit : ListedUnitsOf(project))
+    if (std::filesystem::exists(project / unit.folder / "汇总库.DB")) folders.push_back(std::move(unit.folder));
   return folders;
 }
 

@@ -173,7 +173,10 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
   } catch (const OpenRefused&) {
     return;
   }
-  if (!opened) return;
+  if (opened) RemoveStoppedProcessEntriesAt(opened.get(), prefix);
+}
+
+void RemoveStoppedProcessEntriesAt(int folder, std::string_view prefix) {
   const auto stale = [prefix](const std::string& name, const struct stat& status) {
     // Only files and folders: a link or anything else at such a name is no process's own.
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return false;
@@ -185,7 +188,7 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
     const auto pid = static_cast<pid_t>(std::stol(digits));
     return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
   };
-  EmptyFolderAt(opened.get(), false, stale);
+  EmptyFolderAt(folder, false, stale);
 }
 
 }  // namespace platform

@@ -27,6 +27,8 @@ std::string ProcessTag(std::string_view prefix);
 // longer runs: regular files, and folders with everything in them; links inside are removed as links,
 // never followed. An entry of a process that still runs (or of this one) is kept. Never throws.
 void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix);
+// The same in the folder open at the descriptor `folder` (as a walk ended in it).
+void RemoveStoppedProcessEntriesAt(int folder, std::string_view prefix);
 
 // Replaces the file whole so that it survives a crash of the process or the machine: the bytes go to a
 // new file in the same folder (MakeNewSibling, ".tmp"), reach the disk, and are renamed over the old

@@ -163,7 +163,8 @@ std::string KindOfEntry(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISREG(mode) || S_ISLNK(mode)) return {};
+  if (S_ISLNK(mode)) return "a link";
+  if (S_ISREG(mode)) return "a file";
   return "a special file";  // what the kernel shows of an object that has no file type
 }
 

@@ -214,8 +214,8 @@ std::string ReadToEnd(int descriptor);
 // opened or read, or is refused. Never throws.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// What stands at a name, for messages: "a folder", "a FIFO", "a socket", "a device", "a special file";
-// empty for a regular file or a link.
+// What stands at a name, for messages: "a file", "a folder", "a link", "a FIFO", "a socket", "a device",
+// "a special file".
 std::string KindOfEntry(mode_t mode);
 
 }  // namespace platform

@@ -87,6 +87,8 @@ NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag
   std::string target_name;
   made.folder = FolderOf(target, target_name, made.error);
   if (!made.folder) return made;
+  // What a stopped process left under a name of this kind is taken away by the next that makes one.
+  RemoveStoppedProcessEntriesAt(made.folder->get(), target.filename().string() + std::string(tag));
   return DrawNewName(made, ProcessSibling(target, tag));
 }
 
@@ -97,6 +99,7 @@ NewFile MakeNewSiblingAt(int folder, const std::string& target_name, std::string
     made.error = errno;
     return made;
   }
+  RemoveStoppedProcessEntriesAt(made.folder->get(), target_name + std::string(tag));
   return DrawNewName(made, ProcessSibling(target_name, tag));
 }
 

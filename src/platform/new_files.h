@@ -36,7 +36,8 @@ void RemoveMadeFile(const NewFile& made);
 
 // Makes a new file beside `target` for this process to write before it takes the target's place:
 // "<target><tag><pid>-<random>" (RemoveStoppedProcessSiblings(target, tag) removes it once this process
-// no longer runs). Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
+// no longer runs; so does the next MakeNewSibling of the same target and tag, which first removes such
+// names of processes that no longer run). Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
 // included, is never opened: another name is drawn. Mode 0666 less the umask. The target's folder is
 // walked by the opener (name_opener.h): a link of another user on the way throws OpenRefused.
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);

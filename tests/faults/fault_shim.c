@@ -8,7 +8,8 @@
 //   KDXML_FAULT_ERRNO  ENOSPC, EIO, EDQUOT or EROFS (ENOSPC when unset); for mkdir and mkdtemp also
 //                      TAKEN: the folder the chosen call makes its folder in is removed just before it
 //                      (as another command takes back an empty folder it made), and the call then fails
-//                      as it does
+//                      as it does; KILL: the process is killed (SIGKILL) at the chosen call, before it
+//                      takes effect, as a machine stop or `kill -9` there would
 //   KDXML_FAULT_AT     the number of the call of that kind that fails, from 1; 0 fails none (a count)
 //   KDXML_FAULT_UNDER  only calls on paths under this folder count (calls on standard input, output
 //                      and error never do)
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +39,7 @@ static int g_active = 0;
 static int g_kind = kNone;
 static int g_errno = ENOSPC;
 static int g_take_parent = 0;
+static int g_kill = 0;
 static long g_at = 0;
 static long g_counts[kLastKind + 1];
 static const char* const kKindNames[] = {"", "write", "sync", "rename", "open", "mkdir", "mkdtemp", "unlink"};
@@ -71,6 +74,8 @@ static void Setup(void) {
     g_errno = EROFS;
   else if (error && !strcmp(error, "TAKEN"))
     g_take_parent = 1;
+  else if (error && !strcmp(error, "KILL"))
+    g_kill = 1;
   const char* at = getenv("KDXML_FAULT_AT");
   g_at = at ? atol(at) : 0;
   const char* under = getenv("KDXML_FAULT_UNDER");
@@ -157,6 +162,7 @@ static int Fails(int kind, int counted, const char* call, const char* what) {
   const long number = __atomic_add_fetch(&g_counts[kind], 1, __ATOMIC_SEQ_CST);
   if (g_kind != kind || g_at <= 0 || number != g_at) return 0;
   Log(call, what);
+  if (g_kill) raise(SIGKILL);
   errno = g_errno;
   return 1;
 }

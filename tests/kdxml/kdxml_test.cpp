@@ -123,9 +123,9 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
     work.open((project / "工程库.DB").string());
     work.exec(
         R"(CREATE TABLE "工程项目"("KEY" INTEGER PRIMARY KEY, "Sort" INTEGER, "序号" TEXT, "工程名称" TEXT,
-                 "LEVEL" INTEGER);
-                 INSERT INTO "工程项目"("Sort","序号","工程名称","LEVEL") VALUES (1,'1','工程项目',1),
-                   (2,'1.1','教学楼',2);)");
+                 "LEVEL" INTEGER, "工程号" TEXT);
+                 INSERT INTO "工程项目"("Sort","序号","工程名称","LEVEL","工程号") VALUES (1,'1','工程项目',1,''),
+                   (2,'1.1','教学楼',2,''), (3,'1.1.1','土建',3,'教学楼土建');)");
   }
   WriteFile(project / "教学楼土建" / "000.GC", platform::Utf8ToCp936("[工程档案]\r\n工程名称=土建\r\n"));
   {
@@ -137,7 +137,7 @@ TEST_F(KdxmlTest, ProjectSummaryCountsTheRowsOfEveryDatabase) {
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* part :
        {R"({"seq":"1.1","name":"教学楼","level":2})", R"({"folder":"教学楼土建","name":"土建"})",
-        R"({"file":"工程库.DB","tables":[{"table":"工程项目","rows":2}]})",
+        R"({"file":"工程库.DB","tables":[{"table":"工程项目","rows":3}]})",
         R"({"file":"教学楼土建/工程库.DB","tables":[{"table":"清单表","rows":3}]})"}) {
     EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
   }

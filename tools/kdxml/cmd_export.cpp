@@ -29,6 +29,7 @@
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 #include "platform/ui.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -152,6 +153,11 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (!project || RefuseMissingProgramFiles(options, root, {&kMappingProgramFile}) ||
         RefuseProjectReads(options, *project, std::array{MappingFileRead(root)}))
       return refused();
+    // A listed unit whose folder is not the unit's is named as that unit's, before the rights to change it.
+    if (const std::optional<std::string> fault = xml_export::FirstUnitFolderFault(*project)) {
+      RefuseCommand(options, *fault);
+      return refused();
+    }
     if (RefuseProjectChanges(options, *project, xml_export::ExportChanges(*project, export_options->kind)))
       return refused();
     // The export reads the tables the host's recalculation writes: a project the host never recalculated

@@ -1,9 +1,12 @@
 // `kdxml export-unit`: the sections of one unit project of an imported project, written as an export
 // of the chosen kind would write them, printed as the canonical dump (for developers and the tests).
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
@@ -15,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
+#include "unitdata/listed_units.h"
 #include "unitdata/unit_data.h"
 
 namespace kdxml_host {
@@ -47,11 +51,17 @@ void AddExportUnitCommand(CLI::App& app, HostOptions& options) {
     const auto project = ExistingProject(options, root, unit_options->number, ProjectUse::kRead);
     if (!project) return;  // refused: exit status 1
     if (RefuseSingleUnitProject(options, *project, unit_options->number)) return;
-    if (!std::filesystem::is_directory(*project / unit_options->unit)) {
+    // The unit is one the project's tree lists, its folder the unit's.
+    const std::vector<xml_export::ListedUnit> listed = xml_export::ListedUnitsOf(*project);
+    const auto unit = std::find_if(listed.begin(), listed.end(),
+                                   [&](const xml_export::ListedUnit& each) { return each.folder == unit_options->unit; });
+    if (unit == listed.end()) {
       Note("no unit " + unit_options->unit + " in project " + unit_options->number);
       options.exit_code = 1;
       return;
     }
+    if (const std::optional<std::string> fault = xml_export::UnitFolderFault(*project, *unit))
+      return RefuseCommand(options, *fault);
     platform::ui::BatchBackend batch;
     HostUi ui(batch);
     LoadHostSettings(root);

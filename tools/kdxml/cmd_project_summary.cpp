@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -91,20 +93,19 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
   return entries;
 }
 
+// The project's own databases, then each unit the tree lists with its databases: the units are those of
+// the tree, never whatever folders the project's folder holds.
 ProjectSummary Summarize(const fs::path& project, const std::string& number) {
   ProjectSummary summary{number, platform::PathText(project), ReadTree(project), {}, {}};
-  const std::vector<fs::path> entries = SortedEntries(project);
-  for (const fs::path& entry : entries) {
+  for (const fs::path& entry : SortedEntries(project)) {
     if (fs::is_regular_file(entry) && IsDatabaseFile(entry))
       summary.databases.push_back(CountRows(entry, project));
   }
-  for (const fs::path& entry : entries) {
-    if (!fs::is_directory(entry)) continue;
-    const std::string unit_file = platform::PathText(entry / "000.GC");
-    if (!platform::FileExists(unit_file)) continue;
-    summary.units.push_back(
-        {platform::PathText(entry.filename()), IniReadString(unit_file, "工程档案", "工程名称", "")});
-    for (const fs::path& file : SortedEntries(entry)) {
+  for (const xml_export::ListedUnit& unit : xml_export::ListedUnitsOf(project)) {
+    const fs::path folder = platform::ResolvePath(platform::PathText(project / unit.folder));
+    const std::string unit_file = platform::PathText(folder / "000.GC");
+    summary.units.push_back({unit.folder, IniReadString(unit_file, "工程档案", "工程名称", "")});
+    for (const fs::path& file : SortedEntries(folder)) {
       if (fs::is_regular_file(file) && IsDatabaseFile(file))
         summary.databases.push_back(CountRows(file, project));
     }
@@ -174,6 +175,8 @@ void AddProjectSummaryCommand(CLI::App& app, HostOptions& options) {
     // Its tree and units would show empty, as if the project held none.
     if (RefuseSingleUnitProject(options, *project, summary_options->number)) return refuse({});
     try {
+      // A listed unit whose folder is not the unit's is named before anything is shown of the project.
+      if (const std::optional<std::string> fault = xml_export::FirstUnitFolderFault(*project)) return refuse(*fault);
       const ProjectSummary summary = Summarize(*project, summary_options->number);
       summary_options->json ? PrintJson(summary, std::cout) : PrintText(summary, std::cout);
     } catch (const std::exception& e) {

@@ -1,12 +1,15 @@
 // The project checks as a tender export runs them, and how their reports are shown.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "checks/check_report.h"
 #include "checks/project/project_checks.h"
 #include "common/scoped_window.h"
 #include "platform/db/error.h"
+#include "platform/paths.h"
 #include "platform/ui.h"
+#include "unitdata/listed_units.h"
 #include "unitdata/unit_data.h"
 
 namespace checks::project {
@@ -32,6 +35,13 @@ bool RunShowingDataFault(const std::function<bool(std::string&)>& check, std::st
 
 ProjectChecksOutcome RunProjectChecks(platform::db::Connection& connection, std::string_view project_folder,
                                       const ProjectChecksOptions& options) {
+  // The units are those the project's tree lists: one whose folder is not the unit's is named first, and
+  // nothing is checked.
+  if (const std::optional<std::string> fault =
+          xml_export::FirstUnitFolderFault(platform::ResolvePath(project_folder))) {
+    platform::ui::ShowMessage(*fault);
+    return ProjectChecksOutcome::kNotRun;
+  }
   struct Check {
     std::string_view step;
     std::string_view heading;  // put before a non-blank report

@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "platform/crash_points.h"
+#include "platform/db/error.h"
+#include "platform/db/foreign_entry.h"
 #include "platform/db/pinned_files.h"
 #include "platform/db/side_files.h"
 #include "platform/name_opener.h"
@@ -415,9 +417,10 @@ void InstallFailureRecorder() {
   });
 }
 
-std::string DiskFailureText(sqlite3* db, int rc) {
+namespace {
+
+std::string DiskText(sqlite3* db, int rc, const Failure& failure) {
   const int primary = rc & 0xFF;
-  const Failure failure = std::exchange(last_failure, Failure{});
   // A refusal of the opener is what failed: an open, the removal of a journal (an I/O error to SQLite),
   // the look SQLite takes before a write whether its database is still there ("read-only" to it).
   if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY) &&
@@ -446,6 +449,22 @@ std::string DiskFailureText(sqlite3* db, int rc) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string DiskFailureText(sqlite3* db, int rc) {
+  const Failure failure = std::exchange(last_failure, Failure{});
+  std::string text = DiskText(db, rc, failure);
+  // A link the opener refused names its owner already; a full disk or memory is its own cause.
+  const int primary = rc & 0xFF;
+  if (!failure.refusal.empty() || primary == SQLITE_FULL || primary == SQLITE_NOMEM) return text;
+  const char* main = db ? sqlite3_db_filename(db, "main") : nullptr;
+  const std::string file = !failure.file.empty() ? failure.file : main ? std::string(main) : std::string();
+  const std::string foreign = ForeignEntryText(file);
+  if (foreign.empty()) return text;
+  if (text.empty()) text = DbFailureText(file, DbFailureReason(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+  return foreign + ": " + text;
 }
 
 bool MayUseSideFileAt(const std::string& path) {

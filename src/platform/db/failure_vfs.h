@@ -24,7 +24,9 @@ void InstallFailureRecorder();
 // "磁盘为只读", "磁盘读写错误", ...). A database or journal the opener refused
 // (name_opener.h: a link of another user, a FIFO or folder at its name), or a journal it could not remove
 // or a database it could not look at for such a link on the way, is told by the refusal itself ("PATH
-// is a link of user b (to TARGET): ..."). Empty for any other failure.
+// is a link of user b (to TARGET): ..."). Any failure of a database with an entry of another user's on
+// its way where this user's stood (ForeignEntryText) is told naming that entry first ("PATH is a folder
+// of user b: " and the failure). Empty for any other failure.
 std::string DiskFailureText(sqlite3* db, int rc);
 
 // Whether the journal (or write-ahead log) at `path` may be used with its database, as an open of it

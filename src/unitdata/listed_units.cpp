@@ -1,0 +1,89 @@
+#include "unitdata/listed_units.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/change_rights.h"
+#include "platform/db/connection.h"
+#include "platform/db/error.h"
+#include "platform/name_opener.h"
+#include "platform/paths.h"
+
+namespace xml_export {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string UnitText(const ListedUnit& unit) { return "单位工程 " + unit.folder + " (" + unit.name + ")"; }
+
+constexpr std::string_view kWayOn = "put the unit's files back, or import the project's exchange file over it again";
+
+// Whether a folder of `folder`'s owner and group may stand in the project `project`: this user's, the
+// administrator's, the project folder owner's, or of the group the project folder lets write it (any
+// member could have written the unit anyway).
+bool OwnedAsTheProject(const struct stat& folder, const struct stat& project) {
+  const uid_t user = ::geteuid();
+  return folder.st_uid == user || folder.st_uid == 0 || folder.st_uid == project.st_uid ||
+         (folder.st_gid == project.st_gid && (project.st_mode & S_IWGRP) != 0);
+}
+
+}  // namespace
+
+std::vector<ListedUnit> ListedUnitsOf(const fs::path& project_dir) {
+  std::vector<ListedUnit> units;
+  const fs::path tree_file = project_dir / "工程库.DB";
+  if (!platform::FileExists(platform::PathText(tree_file))) return units;
+  platform::db::Connection tree;
+  tree.open(platform::PathText(tree_file), platform::db::OpenMode::kReadOnly);
+  const std::vector<std::string> tables = tree.table_names();
+  bool listed = false;
+  for (const std::string& table : tables) listed = listed || table == "工程项目";
+  if (!listed) return units;
+  auto rows = tree.prepare(
+      "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
+  while (rows.step()) {
+    ListedUnit unit{rows.column(0).as_text(), rows.column(1).as_text()};
+    if (platform::IsPlainName(unit.folder)) units.push_back(std::move(unit));
+  }
+  return units;
+}
+
+std::optional<std::string> UnitFolderFault(const fs::path& project_dir, const ListedUnit& unit) {
+  const fs::path folder = platform::ResolvePath(platform::PathText(project_dir / unit.folder));
+  const std::string shown = platform::PathText(folder);
+  const platform::WalkedName walked = platform::WalkToName(folder);
+  if (walked.refused) return UnitText(unit) + ": " + walked.refused->Refusal();
+  struct stat status {}, project {};
+  if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, 0) != 0)
+    return UnitText(unit) + " has no folder " + shown + ": it was removed or moved away; " + std::string(kWayOn);
+  if (!S_ISDIR(status.st_mode))
+    return UnitText(unit) + ": " + shown + " is " + platform::KindOfEntry(status.st_mode) + " of user " +
+           platform::UserName(status.st_uid) + ", not a folder; " + std::string(kWayOn);
+  if (::stat(platform::PathText(project_dir).c_str(), &project) == 0 && !OwnedAsTheProject(status, project))
+    return UnitText(unit) + ": " + shown + " is a folder of user " + platform::UserName(status.st_uid) +
+           ", put in the place of the unit's own: it is never taken for the unit's" +
+           platform::WhoMayRemove(folder, status.st_uid);
+  const fs::path archive = folder / "000.GC";
+  if (!platform::FileExists(platform::PathText(archive)))
+    return UnitText(unit) + ": 单位工程档案文件不存在：" + platform::PathText(archive) +
+           ": its folder was emptied or moved away; " + std::string(kWayOn);
+  return std::nullopt;
+}
+
+std::optional<std::string> FirstUnitFolderFault(const fs::path& project_dir) {
+  std::vector<ListedUnit> units;
+  try {
+    units = ListedUnitsOf(project_dir);
+  } catch (const platform::db::DbError& error) {
+    // A tree that cannot be read is told by the reader that needs it.
+    if (error.disk_full()) throw;
+    return std::nullopt;
+  }
+  for (const ListedUnit& unit : units)
+    if (std::optional<std::string> fault = UnitFolderFault(project_dir, unit)) return fault;
+  return std::nullopt;
+}
+
+}  // namespace xml_export

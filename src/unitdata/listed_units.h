@@ -1,0 +1,36 @@
+// A project's units are the units its tree lists (工程项目 of the project's 工程库.DB): every command that
+// reads or writes units reaches their folders by that list, never by a search of the project's folder,
+// and refuses before its first change a listed unit whose folder cannot be taken for the unit's.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xml_export {
+
+struct ListedUnit {
+  std::string folder;  // 工程号: the unit's folder inside the project folder
+  std::string name;    // 工程名称
+};
+
+// The units of the tree of the project in `project_dir`, in tree order, those whose 工程号 is one plain
+// folder name (any other names no folder of the project); read-only. Empty when the project has no
+// tree (its work database or table missing); a tree that cannot be read raises the database's error.
+std::vector<ListedUnit> ListedUnitsOf(const std::filesystem::path& project_dir);
+
+// Why the folder of the listed unit cannot be taken for the unit's, naming the unit ("单位工程 51
+// (name)") and the folder: none at its name (removed or moved away); something else than a folder there;
+// a folder of another user's (neither this user's, the administrator's nor the project folder's owner's,
+// and not of the group the project folder lets write it); a folder without the unit's archive 000.GC
+// ("单位工程档案文件不存在", emptied or put in the unit's place). A link of another user's on the way is
+// told by the opener's refusal. nullopt when the folder is the unit's.
+std::optional<std::string> UnitFolderFault(const std::filesystem::path& project_dir, const ListedUnit& unit);
+
+// The first fault of the project's listed units, in tree order (UnitFolderFault); nullopt when every
+// listed unit's folder is the unit's, or the project has no tree to list them (or one that cannot be
+// read: the reader that needs it tells that).
+std::optional<std::string> FirstUnitFolderFault(const std::filesystem::path& project_dir);
+
+}  // namespace xml_export

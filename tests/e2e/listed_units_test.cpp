@@ -1,0 +1,91 @@
+// A project's units are those its tree lists. B, another member of the group A's project is shared with,
+// moves A's unit folder 51 aside (to .old51) and leaves an empty folder, a folder of B's own with the
+// unit's files, or nothing at its name: export, check and project-summary name unit 51 and its folder
+// first, refresh nothing, and never take .old51 for a unit. The users are numeric ids that need no entry
+// in /etc/passwd (setpriv); the test runs as root and is skipped where it cannot.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_folders.h"
+#include "e2e/program_folder_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
+
+class ListedUnitsTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  void SetUp() override {
+    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+    ProgramFolderUsersTest::SetUp();
+    ShareProgramFolderWithGroup(kGroup);
+    MakeOutOpenToAll();
+    ASSERT_EQ(AsA({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
+    ASSERT_EQ(AsA({"host-recalc", "GP"}), 0) << output_;
+  }
+
+  int AsA(const std::vector<std::string>& command) { return AsGroupMember(kUserA, kGroup, command); }
+  static int AsB(const std::string& script, const std::vector<std::string>& arguments) {
+    const pid_t b = StartShellAs(kUserB, kGroup, "umask 002; " + script, arguments);
+    return b > 0 ? fixtures::WaitKdxml(b) : -1;
+  }
+
+  fs::path Project() const { return Root() / "用户文件" / "GP"; }
+  fs::path Unit() const { return Project() / "51"; }
+  fs::path Aside() const { return Project() / ".old51"; }
+};
+
+TEST_F(ListedUnitsTest, AUnitFolderEmptiedReplacedOrMovedIsNamedBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    std::string b_does;  // run as B with the unit folder and the name it is moved to
+    std::function<void()> then;
+    std::string told;  // what names the unit's folder
+  };
+  const std::string unit = Unit().string();
+  const std::vector<Case> cases = {
+      {"emptied", "mv -T \"$1\" \"$2\" && mkdir \"$1\"", [] {}, "单位工程档案文件不存在：" + unit + "/000.GC"},
+      // A folder of B's own, in B's own group, holding the unit's files.
+      {"replaced", "mv -T \"$1\" \"$2\" && mkdir \"$1\" && cp \"$2\"/* \"$1\"/",
+       [&] { ASSERT_EQ(::chown(unit.c_str(), kUserB, kUserB), 0); },
+       unit + " is a folder of user " + std::to_string(kUserB)},
+      {"moved away", "mv -T \"$1\" \"$2\"", [] {}, "has no folder " + unit},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "GP", (Out() / "gp.xml").string(), "--kind", "control-price", "--continue"},
+      {"check", "GP"},
+      {"project-summary", "GP"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_EQ(AsB(each.b_does, {unit, Aside().string()}), 0);
+    each.then();
+    const auto before = e2e::Snapshot(Project());
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0]);
+      EXPECT_EQ(AsA(command), 1) << output_;
+      EXPECT_NE(output_.find("单位工程 51 ("), std::string::npos) << output_;
+      EXPECT_NE(output_.find(each.told), std::string::npos) << output_;
+      EXPECT_EQ(output_.find(".old51"), std::string::npos) << output_;
+      EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Project())), std::vector<std::string>{}) << output_;
+      EXPECT_FALSE(fs::exists(Out() / "gp.xml"));
+    }
+    fs::remove_all(Unit());
+    fs::rename(Aside(), Unit());
+  }
+
+  // With the unit back and a copy of it beside it, the copy is no unit: the summary lists the tree's.
+  ASSERT_EQ(CopyKeepingOwners(Unit(), Aside()), 0);
+  EXPECT_EQ(AsA({"project-summary", "GP"}), 0) << output_;
+  EXPECT_EQ(output_.find(".old51"), std::string::npos) << output_;
+  EXPECT_EQ(AsA({"check", "GP"}), 0) << output_;
+}
+
+}  // namespace

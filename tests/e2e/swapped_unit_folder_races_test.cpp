@@ -1,0 +1,113 @@
+// A unit folder of A's group project swapped for a folder of B's while A's re-import is held at one of
+// its durable steps (KDXML_CRASH_AFTER with KDXML_KILL_SIGNAL=STOP): whatever step the re-import then
+// fails at, its failure names B's folder, its kind and its owner, never only a disk or a database that
+// failed. The users are numeric ids that need no entry in /etc/passwd (setpriv); the test runs as root
+// and is skipped where it cannot.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/program_folder_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
+
+class SwappedUnitFolderRacesTest : public e2e::ProgramFolderUsersTest {
+ protected:
+  void SetUp() override {
+    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+    ProgramFolderUsersTest::SetUp();
+    ShareProgramFolderWithGroup(kGroup);
+    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}, AsAIo()), 0) << output_;
+    ASSERT_EQ(OnRoot({"host-recalc", "GP"}, AsAIo()), 0) << output_;
+    pristine_ = scratch_.path() / "GP.pristine";
+    ASSERT_EQ(CopyKeepingOwners(Project(), pristine_), 0);
+  }
+
+  static fixtures::KdxmlIo AsAIo() {
+    fixtures::KdxmlIo io;
+    io.user = kUserA;
+    io.group = kGroup;
+    io.umask = 002;
+    io.seconds_allowed = 60;
+    return io;
+  }
+  std::vector<std::string> Reimport() const {
+    return {"--root", Root().string(), "import-headless", File("c.gxtb"), Project().string(), "--overwrite"};
+  }
+  fs::path Project() const { return Root() / "用户文件" / "GP"; }
+
+  void PutBackPristine() {
+    fs::remove_all(Project());
+    ASSERT_EQ(CopyKeepingOwners(pristine_, Project()), 0);
+  }
+
+  // The re-import's durable steps, counted once.
+  int StepsOfReimport() {
+    const fs::path counts = scratch_.path() / "counts";
+    fs::create_directory(counts);
+    fs::permissions(counts, static_cast<fs::perms>(0777));
+    const fs::path count_file = counts / "steps.txt";
+    fixtures::KdxmlIo counting = AsAIo();
+    counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
+    EXPECT_EQ(Run(Reimport(), counting), 0) << output_;
+    PutBackPristine();
+    return std::atoi(fixtures::ReadFile(count_file).c_str());
+  }
+
+  fs::path pristine_;
+};
+
+TEST_F(SwappedUnitFolderRacesTest, AFailureAfterAUnitFolderIsSwappedNamesTheFolderAndItsOwner) {
+  const int steps = StepsOfReimport();
+  ASSERT_GT(steps, 4);
+  // The steps are alike in kind: the first two, a few spread over the middle and the last two are held.
+  std::vector<int> held_at = {1, 2, steps / 4, steps / 2, 3 * steps / 4, steps - 1, steps};
+  std::sort(held_at.begin(), held_at.end());
+  held_at.erase(std::unique(held_at.begin(), held_at.end()), held_at.end());
+
+  const fs::path unit = UnitFoldersOf(Project()).front();
+  // B moves the unit folder aside and makes one of B's own at its name, holding an empty database any
+  // user may write.
+  const std::string swap = "mv -T \"$1\" \"$1.moved\" && mkdir \"$1\" && : > \"$1/工程库.DB\" && chmod 666 \"$1/工程库.DB\"";
+  const std::string named = unit.string() + " is a folder of user " + std::to_string(kUserB);
+  int failures = 0;
+  for (const int step : held_at) {
+    SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
+    PutBackPristine();
+    fixtures::KdxmlIo held = AsAIo();
+    held.output = scratch_.path() / "held.txt";
+    held.directory = scratch_.path();
+    held.environment = {{"KDXML_CRASH_AFTER", std::to_string(step)}, {"KDXML_KILL_SIGNAL", "STOP"}};
+    const int pid = fixtures::StartKdxml(Reimport(), held);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(held.output);
+    const pid_t b = StartShellAs(kUserB, kGroup, "umask 002; " + swap, {unit.string()});
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(fixtures::WaitKdxml(b), 0);
+    ::kill(pid, SIGCONT);
+    const int exit_status = fixtures::WaitKdxml(pid);
+    const std::string said = fixtures::ReadFile(held.output);
+    EXPECT_TRUE(exit_status == 0 || exit_status == 1) << exit_status << "\n" << said;
+    if (exit_status == 1) {
+      ++failures;
+      EXPECT_NE(said.find(named), std::string::npos) << said;
+    }
+  }
+  // The swap is met at least where the unit's databases are made and written after it.
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
