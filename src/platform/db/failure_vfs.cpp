@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/db/pinned_files.h"
+#include "platform/db/rules_measurement.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -345,6 +346,8 @@ std::string Text(const std::string& file, int error) {
 }  // namespace
 
 void InstallFailureRecorder() {
+  measure::NoteDatabaseOpen();  // called before every open of a database file
+  if (measure::SharingRulesTakenOut()) return;  // SQLite's own file layer, for the benchmark
   static std::once_flag installed;
   std::call_once(installed, [] {
     real_vfs = sqlite3_vfs_find(nullptr);
