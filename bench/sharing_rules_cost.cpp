@@ -20,8 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,6 +71,7 @@ bool Exec(const std::string& program, const std::vector<std::string>& arguments,
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "%s could not be started: %s\n", program.c_str(), std::strerror(errno));
   return false;
 }
 
@@ -200,7 +203,7 @@ void PrintTimes(const Measured& measured, const Result& result) {
 }
 
 // The calls of both sides, in all and per database opened, and the five whose numbers differ most.
-void PrintCalls(const Measured& measured, const CallCounts& kept, const CallCounts& taken_out) {
+void PrintCalls(const CallCounts& kept, const CallCounts& taken_out) {
   if (!kept.ok || !taken_out.ok) {
     std::printf("%-10s system calls: a run under strace failed\n", "");
     return;
@@ -217,7 +220,7 @@ void PrintCalls(const Measured& measured, const CallCounts& kept, const CallCoun
   for (const auto& [name, count] : taken_out.calls)
     if (name != "total" && !kept.calls.contains(name)) differences.emplace_back(count, name);
   std::sort(differences.rbegin(), differences.rend());
-  std::printf("%-10s most changed (with / without):", measured.label);
+  std::printf("%-10s most changed (with / without):", "");
   for (std::size_t i = 0; i < differences.size() && i < 5; ++i) {
     const std::string& name = differences[i].second;
     std::printf("%s %s %ld / %ld", i ? "," : "", name.c_str(), kept.of(name), taken_out.of(name));
@@ -286,7 +289,7 @@ int main(int argc, char** argv) {
     const CallCounts kept = CountCalls(strace, commands[i].kept, work / "calls.txt");
     fs::remove(commands[i].remove_before);
     const CallCounts taken_out = CountCalls(strace, commands[i].taken_out, work / "calls.txt");
-    PrintCalls(commands[i], kept, taken_out);
+    PrintCalls(kept, taken_out);
   }
   if (strace.empty()) std::printf("no strace on the search path: the system calls are not counted\n");
   if (options.own_work) fs::remove_all(options.work);
