@@ -15,7 +15,7 @@
 //
 //   sharing_rules_cost [--units N] [--items N] [--quotas N] [--work DIR]
 // Defaults: 4 units x 2,000 bill items x 3 quota rows, in a fresh folder under the temp folder; the
-// project of 66 MB the rules were first measured on is `--units 10`.
+// sample of 66 MB the rules were first measured with is `--units 10`.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,19 +167,38 @@ struct Measured {
   Launch kept;
   Launch taken_out;
   fs::path remove_before;  // a file the run writes, removed before it (untimed)
+  // Every run of each side, in the order they ran: a round's two runs met the machine alike.
+  std::vector<CommandRun> kept_runs;
+  std::vector<CommandRun> taken_out_runs;
 };
 
 using Result = bench::MeasuredAndFloor<CommandRun, CommandRun>;
 
-bench::PieceAndFloor<CommandRun, CommandRun> KeptAndTakenOut(const Measured& measured) {
+bench::PieceAndFloor<CommandRun, CommandRun> KeptAndTakenOut(Measured& measured) {
   return {[&measured] {
             fs::remove(measured.remove_before);
-            return RunKdxml(measured.kept);
+            return measured.kept_runs.emplace_back(RunKdxml(measured.kept));
           },
           [&measured] {
             fs::remove(measured.remove_before);
-            return RunKdxml(measured.taken_out);
+            return measured.taken_out_runs.emplace_back(RunKdxml(measured.taken_out));
           }};
+}
+
+// The median of the rounds' ratios of the two sides (of `time`: wall or CPU), as a loaded machine
+// slows both runs of a round alike; 0 when no round finished.
+template <class Time>
+double MedianOfRounds(const Measured& measured, Time time) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < measured.kept_runs.size() && i < measured.taken_out_runs.size(); ++i) {
+    const CommandRun& kept = measured.kept_runs[i];
+    const CommandRun& taken_out = measured.taken_out_runs[i];
+    if (kept.ok && taken_out.ok && time(taken_out) > 0) ratios.push_back(time(kept) / time(taken_out));
+  }
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 double PerDatabase(long calls, long databases) {
@@ -194,12 +213,17 @@ void PrintTimes(const Measured& measured, const Result& result) {
   std::printf("  without the rules:");
   for (const double seconds : result.floor_seconds) std::printf(" %.2f", seconds);
   std::printf("\n");
-  std::printf("%-10s with the rules %7.2f s  without %7.2f s  cost %5.2f (limit 1.05)%s\n", measured.label,
-              kept.seconds, taken_out.seconds, kept.seconds / taken_out.seconds,
-              kept.ok && taken_out.ok ? "" : "  [a run failed]");
-  std::printf("%-10s cpu: with the rules %.2f s, without %.2f s, cost %.2f; databases opened %ld / %ld\n", "",
-              kept.cpu_seconds, taken_out.cpu_seconds, kept.cpu_seconds / taken_out.cpu_seconds, kept.databases,
-              taken_out.databases);
+  const auto wall = [](const CommandRun& run) { return run.seconds; };
+  const auto cpu = [](const CommandRun& run) { return run.cpu_seconds; };
+  std::printf(
+      "%-10s with the rules %7.2f s  without %7.2f s  cost %5.2f, median of the rounds %5.2f (limit 1.05)%s\n",
+      measured.label, kept.seconds, taken_out.seconds, kept.seconds / taken_out.seconds,
+      MedianOfRounds(measured, wall), kept.ok && taken_out.ok ? "" : "  [a run failed]");
+  std::printf(
+      "%-10s cpu: with the rules %.2f s, without %.2f s, cost %.2f, median of the rounds %.2f; databases "
+      "opened %ld / %ld\n",
+      "", kept.cpu_seconds, taken_out.cpu_seconds, kept.cpu_seconds / taken_out.cpu_seconds,
+      MedianOfRounds(measured, cpu), kept.databases, taken_out.databases);
 }
 
 // The calls of both sides, in all and per database opened, and the five whose numbers differ most.
@@ -276,8 +300,8 @@ int main(int argc, char** argv) {
   const auto [export_kept, export_taken_out] =
       launches({"export", "E", exported, "--kind", "control-price", "--continue"});
   const auto [import_kept, import_taken_out] = launches({"import-headless", sample, projects + "/R", "--overwrite"});
-  const std::vector<Measured> commands{{"export", export_kept, export_taken_out, exported},
-                                       {"re-import", import_kept, import_taken_out, {}}};
+  std::vector<Measured> commands{{"export", export_kept, export_taken_out, exported, {}, {}},
+                                 {"re-import", import_kept, import_taken_out, {}, {}, {}}};
 
   const std::vector<Result> results = bench::AlternateFastestRuns<CommandRun, CommandRun>(
       {KeptAndTakenOut(commands[0]), KeptAndTakenOut(commands[1])});
