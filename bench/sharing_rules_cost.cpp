@@ -150,7 +150,9 @@ std::map<std::string, long> ParseSummary(const std::string& text) {
 CallCounts CountCalls(const std::string& strace, Launch launch, const fs::path& summary) {
   CallCounts counts;
   fs::remove(summary);
-  std::vector<std::string> arguments{"-f", "-c", "-U", "calls,name", "-o", summary.string(), "--", KDXML_PROGRAM};
+  // Every process of the command followed, and a count per call of them all.
+  std::vector<std::string> arguments{"-f", "-c", "-U", "calls,name", "-o", summary.string()};
+  arguments.insert(arguments.end(), {"--", KDXML_PROGRAM});
   arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
   fs::remove(launch.count_file);
   const bench::ChildRun run = bench::RunInChild([&] { return Exec(strace, arguments, launch); });
@@ -216,7 +218,8 @@ void PrintTimes(const Measured& measured, const Result& result) {
   const auto wall = [](const CommandRun& run) { return run.seconds; };
   const auto cpu = [](const CommandRun& run) { return run.cpu_seconds; };
   std::printf(
-      "%-10s with the rules %7.2f s  without %7.2f s  cost %5.2f, median of the rounds %5.2f (limit 1.05)%s\n",
+      "%-10s with the rules %7.2f s  without %7.2f s  cost %5.2f, median of the rounds %5.2f "
+      "(limit 1.05)%s\n",
       measured.label, kept.seconds, taken_out.seconds, kept.seconds / taken_out.seconds,
       MedianOfRounds(measured, wall), kept.ok && taken_out.ok ? "" : "  [a run failed]");
   std::printf(
@@ -286,8 +289,10 @@ int main(int argc, char** argv) {
   std::printf("%d units x %d bill items x %d quota rows\n", options.units, options.items, options.quotas);
   if (!Step(work, on_root({"init-host"})) ||
       !Step(work, on_root({"make-sample", sample, "--control-price", "--units", std::to_string(options.units),
-                           "--items", std::to_string(options.items), "--quotas", std::to_string(options.quotas)})) ||
-      !Step(work, on_root({"import-headless", sample, projects + "/E"})) || !Step(work, on_root({"host-recalc", "E"})) ||
+                           "--items", std::to_string(options.items), "--quotas",
+                           std::to_string(options.quotas)})) ||
+      !Step(work, on_root({"import-headless", sample, projects + "/E"})) ||
+      !Step(work, on_root({"host-recalc", "E"})) ||
       !Step(work, on_root({"import-headless", sample, projects + "/R"})))
     return 1;
   std::printf("sample file %.1f MiB, recalculated project %.1f MiB\n", MiBOf(sample), MiBOf(projects + "/E"));
@@ -299,7 +304,8 @@ int main(int argc, char** argv) {
   };
   const auto [export_kept, export_taken_out] =
       launches({"export", "E", exported, "--kind", "control-price", "--continue"});
-  const auto [import_kept, import_taken_out] = launches({"import-headless", sample, projects + "/R", "--overwrite"});
+  const auto [import_kept, import_taken_out] =
+      launches({"import-headless", sample, projects + "/R", "--overwrite"});
   std::vector<Measured> commands{{"export", export_kept, export_taken_out, exported, {}, {}},
                                  {"re-import", import_kept, import_taken_out, {}, {}, {}}};
 

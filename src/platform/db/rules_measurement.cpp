@@ -50,7 +50,8 @@ void NoteDatabaseOpen() {
 OpenedName OpenWithoutRules(const std::filesystem::path& path, int flags, mode_t mode, Expect expect) {
   OpenedName opened;
   opened.shown = path;
-  opened.descriptor = Descriptor(::open(path.c_str(), flags | O_CLOEXEC | (expect == Expect::kFolder ? O_DIRECTORY : 0), mode));
+  opened.descriptor = Descriptor(
+      ::open(path.c_str(), flags | O_CLOEXEC | (expect == Expect::kFolder ? O_DIRECTORY : 0), mode));
   opened.error = opened.descriptor ? 0 : errno;
   return opened;
 }

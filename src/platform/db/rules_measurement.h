@@ -12,8 +12,9 @@
 //    give the system calls of a command per database opened.
 #pragma once
 
-#include <filesystem>
 #include <sys/types.h>
+
+#include <filesystem>
 
 #include "platform/name_opener.h"
 
