@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/change_rights.h"
+#include "platform/db/rules_measurement.h"
 #include "platform/entry_roles.h"
 #include "platform/paths.h"
 
@@ -696,6 +697,7 @@ std::string KindRefusal(const fs::path& shown, const struct stat& status, Expect
 }  // namespace
 
 OpenedName OpenName(const fs::path& path, int flags, mode_t mode, Expect expect) {
+  if (db::measure::SharingRulesTakenOut()) return db::measure::OpenWithoutRules(path, flags, mode, expect);
   OpenedName opened;
   for (int walk = 0; walk < kMostWalks; ++walk) {
     // Asked not to follow a link at the name: only the folder is walked, and a link there is ELOOP.

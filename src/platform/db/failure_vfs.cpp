@@ -18,6 +18,7 @@
 #include "platform/db/error.h"
 #include "platform/db/foreign_entry.h"
 #include "platform/db/pinned_files.h"
+#include "platform/db/rules_measurement.h"
 #include "platform/db/side_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
@@ -375,6 +376,8 @@ std::string Text(const std::string& file, int error) {
 }  // namespace
 
 void InstallFailureRecorder() {
+  measure::NoteDatabaseOpen();  // called before every open of a database file
+  if (measure::SharingRulesTakenOut()) return;  // SQLite's own file layer, for the benchmark
   static std::once_flag installed;
   std::call_once(installed, [] {
     real_vfs = sqlite3_vfs_find(nullptr);
