@@ -533,6 +533,30 @@ HeldFolders::~HeldFolders() {
   any_held = false;
 }
 
+std::string HeldFolders::NameTaken() {
+  std::vector<std::pair<std::string, Identity>> held;
+  {
+    HeldRegistry& registry = Registry();
+    const std::lock_guard lock(registry.mutex);
+    for (const Held& folder : registry.held) held.emplace_back(folder.given, folder.identity);
+  }
+  // Each name is looked at afresh from the folder that holds it (a walk never starts at the folder whose
+  // own name it looks at), so a folder put at the name since is what is found.
+  for (const auto& [given, identity] : held) {
+    struct stat status {};
+    std::optional<RefusedLink> refused;
+    if (StatName(given, &status, &refused) != 0) {
+      if (refused) return refused->Refusal();
+      return PathText(given) + " was moved or removed while this command worked in it: its work is not at that name";
+    }
+    if (IdentityOf(status) == identity) continue;
+    return PathText(given) + " is " + KindOfEntry(status.st_mode) + " of user " + UserName(status.st_uid) +
+           ", put at the name of a folder this command worked in: the command's work is not in it; move it away, "
+           "put the folder back and run the command again";
+  }
+  return "";
+}
+
 bool HoldFolder(const fs::path& folder) {
   {
     HeldRegistry& registry = Registry();

@@ -126,6 +126,12 @@ class HeldFolders {
   ~HeldFolders();
   HeldFolders(const HeldFolders&) = delete;
   HeldFolders& operator=(const HeldFolders&) = delete;
+
+  // "" while every folder held still stands at the path it was held by; else the text of the first that
+  // does not, naming what stands there now and its owner: another user moved the folder away and put an
+  // entry of theirs at its name while the command worked in it, so the command's work is not at that
+  // name. A command that writes reads it before it reports its work done.
+  static std::string NameTaken();
 };
 
 // Holds the folder `folder` (walked as WalkToName walks, a link at its own name followed when allowed)

@@ -109,10 +109,13 @@ PinnedFiles::~PinnedFiles() {
 }
 
 std::string PinnedFiles::NameTaken() {
-  const std::lock_guard lock(pins_mutex);
-  for (const Pin& pin : Pins())
-    if (std::string taken = TakenText(pin); !taken.empty()) return taken;
-  return "";
+  {
+    const std::lock_guard lock(pins_mutex);
+    for (const Pin& pin : Pins())
+      if (std::string taken = TakenText(pin); !taken.empty()) return taken;
+  }
+  // The files stand in the folders the command held: those must still stand at their names too.
+  return HeldFolders::NameTaken();
 }
 
 void PinFile(const Descriptor& folder, const std::string& name, Descriptor file, const std::filesystem::path& shown) {

@@ -27,9 +27,9 @@ class PinnedFiles {
   PinnedFiles(const PinnedFiles&) = delete;
   PinnedFiles& operator=(const PinnedFiles&) = delete;
 
-  // "" when every pinned name still holds the file pinned there; else the text of the first that does
-  // not, naming it and what stands there now (another user's file, with its owner), for the command's
-  // failure.
+  // "" when every pinned name still holds the file pinned there, and every folder the command holds
+  // (HeldFolders) still stands at its name; else the text of the first that does not, naming it and what
+  // stands there now (another user's file or folder, with its owner), for the command's failure.
   static std::string NameTaken();
 };
 
