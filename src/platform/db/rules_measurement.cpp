@@ -21,9 +21,11 @@ struct MeasureSettings {
 const MeasureSettings& Settings() {
   static const MeasureSettings settings = [] {
     MeasureSettings read;
+#ifdef KDXML_MEASUREMENT_SWITCH  // a build without the benchmarks keeps the rules whatever its environment says
     const char* without = std::getenv("KDXML_MEASURE_WITHOUT_SHARING_RULES");
     read.without_rules = without && std::strcmp(without, "1") == 0;
     if (const char* file = std::getenv("KDXML_MEASURE_DATABASE_COUNT_FILE")) read.count_file = file;
+#endif
     return read;
   }();
   return settings;

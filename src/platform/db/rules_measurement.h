@@ -1,7 +1,7 @@
 // What the sharing rules cost is measured by running a command twice, as it is and with the rules taken
 // out (bench/sharing_rules_cost.cpp). Two settings of the environment the process starts with, read
 // once at their first use and never changed after (so fixed before the first database is opened); no
-// option of a command reaches them:
+// option of a command reaches them, and only a build that builds the benchmarks (KDXML_BENCH) reads them:
 //  - KDXML_MEASURE_WITHOUT_SHARING_RULES=1: SQLite works through its own file layer (the recording one
 //    of failure_vfs.h is never installed, and with it go the opener's open, stat and unlink of every
 //    database and journal and the files held) and the opener opens a name with open(2), walking nothing
