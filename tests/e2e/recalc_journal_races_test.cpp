@@ -129,12 +129,8 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
       fixtures::KdxmlIo held = AIo();
       held.output = scratch_.path() / "held.txt";
       held.directory = scratch_.path();
-      held.environment = {{"KDXML_CRASH_AFTER", std::to_string(step)}, {"KDXML_KILL_SIGNAL", "STOP"}};
-      const int pid = fixtures::StartKdxml({"--root", Root().string(), "host-recalc", "JP"}, held);
-      ASSERT_GT(pid, 0);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-      ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(held.output);
+      const int pid = fixtures::StartKdxmlHeldAt({"--root", Root().string(), "host-recalc", "JP"}, held, step);
+      ASSERT_GT(pid, 0) << fixtures::ReadFile(held.output);
       planting.plant(journal);
       ::kill(pid, SIGCONT);
       const int exit_status = fixtures::WaitKdxml(pid);

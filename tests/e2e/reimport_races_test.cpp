@@ -128,12 +128,8 @@ TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNoth
     fixtures::KdxmlIo held = AsAIo();
     held.output = scratch_.path() / "held.txt";
     held.directory = scratch_.path();
-    held.environment = {{"KDXML_CRASH_AFTER", std::to_string(step)}, {"KDXML_KILL_SIGNAL", "STOP"}};
-    const int pid = fixtures::StartKdxml(Reimport(), held);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status)) << fixtures::ReadFile(held.output);
+    const int pid = fixtures::StartKdxmlHeldAt(Reimport(), held, step);
+    ASSERT_GT(pid, 0) << fixtures::ReadFile(held.output);
     EXPECT_EQ(AsB(swap_units, swap_arguments), 0);
     ::kill(pid, SIGCONT);
     const int exit_status = fixtures::WaitKdxml(pid);
