@@ -156,9 +156,11 @@ bool UsableRoot(const fs::path& canonical) {
   for (const char* system : kSystemFolders)
     if (canonical == system || platform::IsInside(canonical, system)) return false;
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    std::error_code ec;
-    const fs::path home_path = fs::weakly_canonical(home, ec);
-    if (!ec && (canonical == home_path || platform::IsInside(home_path, canonical))) return false;
+    // The home folder as the opener walks it: a link of another user's on the way to it is refused, and
+    // the folder is then judged as written.
+    std::optional<platform::RefusedLink> refused;
+    const fs::path home_path = platform::WalkedPath(home, refused).value_or(fs::path(home).lexically_normal());
+    if (canonical == home_path || platform::IsInside(home_path, canonical)) return false;
   }
   return true;
 }
@@ -166,9 +168,9 @@ bool UsableRoot(const fs::path& canonical) {
 bool InsideRoots(const fs::path& real) {
   if (real.empty()) return false;
   for (const std::string& root : DeleteTreeRoots()) {
-    std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(platform::ResolvePath(root), ec);
-    if (!ec && !canonical.empty() && UsableRoot(canonical) && platform::IsInside(real, canonical))
+    std::optional<platform::RefusedLink> refused;
+    const std::optional<fs::path> canonical = platform::WalkedPath(platform::ResolvePath(root), refused);
+    if (canonical && !canonical->empty() && UsableRoot(*canonical) && platform::IsInside(real, *canonical))
       return true;
   }
   return false;

@@ -9,6 +9,7 @@
 
 #include "common/import_marker.h"
 #include "platform/change_rights.h"
+#include "platform/name_opener.h"
 #include "platform/paths.h"
 
 namespace {
@@ -31,8 +32,7 @@ std::optional<TakenName> TakenBy(const std::filesystem::path& given) {
   if (::lstat(folder.c_str(), &status) != 0 || !IsOtherUser(status.st_uid)) return std::nullopt;
   const std::string user = platform::UserName(status.st_uid);
   if (S_ISLNK(status.st_mode)) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(folder, error);
+    const std::filesystem::path target = platform::LinkTargetOf(folder);
     return TakenName{platform::PathText(folder) + " is a link of user " + user + " (to " +
                          platform::PathText(target) + ")",
                      true, status.st_uid};

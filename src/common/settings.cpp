@@ -40,15 +40,16 @@ void RegisterProgramFolders() {
 
 std::string HostExeFolder() {
   if (!DeclaredHostExeFolder().empty()) return DeclaredHostExeFolder();
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    // No /proc: the name the program was started by, as the kernel passed it, taken from the current
-    // folder when relative.
+  std::filesystem::path exe = platform::LinkTargetOf("/proc/self/exe");
+  if (exe.empty()) {
+    // No /proc: the name the program was started by, as the kernel passed it, walked by the opener from
+    // the current folder when relative.
     const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (started == nullptr || *started == '\0') return {};
-    exe = std::filesystem::weakly_canonical(std::filesystem::absolute(started, error), error);
-    if (error) return {};
+    std::optional<platform::RefusedLink> refused;
+    const std::optional<std::filesystem::path> walked = platform::WalkedPath(started, refused);
+    if (!walked) return {};
+    exe = *walked;
   }
   return platform::PathText(exe.parent_path());
 }

@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "conversion/private_folder.h"
 #include "platform/entry_changes.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -450,9 +451,12 @@ fs::path StagedTarget(std::string_view target) {
     target_path = target_path.parent_path();
   // A project folder that is a link to another disk stays there: the project is built beside the
   // folder the link names and put in its place.
-  if (fs::is_symlink(fs::symlink_status(target_path, ec)) && fs::is_directory(fs::status(target_path, ec))) {
-    const fs::path resolved = fs::canonical(target_path, ec);
-    if (!ec) target_path = resolved;
+  // Where it leads is found by the opener's walk (another user's link is not followed: it stays as named,
+  // for the refusal that names it).
+  if (struct stat led_to {}; fs::is_symlink(fs::symlink_status(target_path, ec)) &&
+                             platform::StatName(target_path, &led_to) == 0 && S_ISDIR(led_to.st_mode)) {
+    std::optional<platform::RefusedLink> refused;
+    if (const std::optional<fs::path> resolved = platform::WalkedPath(target_path, refused)) target_path = *resolved;
   }
   return target_path;
 }

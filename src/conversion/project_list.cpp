@@ -171,8 +171,7 @@ std::optional<std::string> UnreadableEntryReason(const std::filesystem::path& en
   struct stat own {};
   if (::lstat(entry.c_str(), &own) != 0) return std::nullopt;
   if (S_ISLNK(own.st_mode) && !platform::FollowsLinkOf(own.st_uid)) {
-    std::error_code error;
-    const std::string target = platform::PathText(std::filesystem::read_symlink(entry, error));
+    const std::string target = platform::PathText(platform::LinkTargetOf(entry));
     return "a link of user " + platform::UserName(own.st_uid) + " (to " + target +
            "), which this user never follows";
   }

@@ -49,8 +49,7 @@ void RefuseAnythingButAFile(const fs::path& path) {
   if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
       S_ISREG(status.st_mode))
     return;
-  std::error_code error;
-  const std::string what = S_ISLNK(status.st_mode) ? "a link to " + fs::read_symlink(path, error).string()
+  const std::string what = S_ISLNK(status.st_mode) ? "a link to " + platform::LinkTargetAt(walked.folder.get(), walked.name)
                            : S_ISDIR(status.st_mode) ? "a folder"
                                                      : "no regular file";
   throw HandOffFileRefused(platform::PathText(path) + " is " + what +

@@ -155,11 +155,6 @@ LockUnavailableError Unavailable(const fs::path& path, int error, const fs::path
                               error);
 }
 
-fs::path LinkTarget(const fs::path& path) {
-  std::error_code error;
-  return fs::read_symlink(path, error);
-}
-
 // How many times OfFolder makes its folder again after another process's folder came and went.
 constexpr int kFolderTurns = 100;
 
@@ -295,7 +290,7 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     const Descriptor at = std::move(opened.descriptor);
     // A link to nothing holds the name: no folder can be put there, and the name is taken.
     if (struct stat status{}; ::fstatat(at.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISLNK(status.st_mode)) throw Unavailable(path, EEXIST, LinkTarget(path));
+      if (S_ISLNK(status.st_mode)) throw Unavailable(path, EEXIST, LinkTargetOf(path));
       continue;  // put there just now: locked on the next turn
     }
     if (turn == kFolderTurns) throw NotMade(path, EEXIST);

@@ -159,6 +159,18 @@ bool MayRemoveEntry(const fs::path& entry, uid_t owner) {
   return (status.st_mode & S_ISVTX) == 0 || user == 0 || owner == user || status.st_uid == user;
 }
 
+std::string LinkTargetAt(int folder, const std::string& name) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+  text.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return text;
+}
+
+fs::path LinkTargetOf(const fs::path& path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  return walked ? fs::path(LinkTargetAt(walked.folder.get(), walked.name)) : fs::path();
+}
+
 std::string KindOfEntry(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";

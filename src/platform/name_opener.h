@@ -224,4 +224,12 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // "a special file".
 std::string KindOfEntry(mode_t mode);
 
+// What the link `name` of the open folder `folder` holds; empty when it is no link or cannot be read.
+// Never throws.
+std::string LinkTargetAt(int folder, const std::string& name);
+
+// What the link at `path` holds, its folder walked by the opener (never resolved by name again); empty
+// when there is no link there, it cannot be read or the walk is refused. Never throws.
+std::filesystem::path LinkTargetOf(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LinkText(int folder, const std::string& name) {
-  std::string text(4096, '\0');
-  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
-  text.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-  return text;
-}
-
 // One walk of a tree: with `write`, each entry copied into the folder made for it; without, only walked,
 // to find what would stop the copy.
 class TreeWalk {
@@ -87,7 +80,7 @@ class TreeWalk {
 
   // A link the opener follows is copied as what it leads to; another user's stops the walk.
   bool Link(int source, const fs::path& shown, const std::string& name, const struct stat& status, int into) {
-    const std::string text = LinkText(source, name);
+    const std::string text = LinkTargetAt(source, name);
     if (!FollowsLinkOf(status.st_uid)) {
       refused = RefusedLink{shown, status.st_uid, text};
       return Refuse(shown, refused->Refusal());
