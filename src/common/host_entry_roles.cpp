@@ -34,7 +34,9 @@ bool Lstat(const fs::path& path, struct stat& status) { return ::lstat(path.c_st
 
 bool IsProjectFolderAt(const fs::path& folder) {
   struct stat status {};
-  return (Lstat(folder / "000.GC", status) && S_ISREG(status.st_mode)) ||
+  // The project's file in any ASCII case, as the commands find it (a look by path: this finder serves the
+  // opener's own messages, which must not walk again).
+  return (Lstat(platform::ResolvePath(platform::PathText(folder / "000.GC")), status) && S_ISREG(status.st_mode)) ||
          (Lstat(folder / kImportMarkerFile, status) && S_ISREG(status.st_mode));
 }
 

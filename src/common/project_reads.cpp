@@ -11,8 +11,10 @@
 #include "common/db_journal.h"
 #include "common/project_rights.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +42,9 @@ std::set<std::string> FoldersHoldingUnits(const fs::path& project) {
 std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
   std::vector<fs::path> databases;
   for (const platform::PlannedChange& read : reads)
-    if (read.change == platform::Change::kReadFile && read.path.extension() == ".DB") databases.push_back(read.path);
+    if (read.change == platform::Change::kReadFile &&
+        platform::EqualsIgnoreAsciiCase(platform::PathText(read.path.extension()), ".DB"))
+      databases.push_back(read.path);
   return databases;
 }
 
@@ -50,7 +54,7 @@ std::set<std::string> UnitsListed(const fs::path& project) {
   std::set<std::string> units;
   try {
     platform::db::Connection summary;
-    summary.open(platform::PathText(platform::ResolvePath(platform::PathText(project / "汇总库.DB"))),
+    summary.open(platform::PathText(platform::EntryInAnyCase(project, "汇总库.DB")),
                  platform::db::OpenMode::kReadOnly);
     const std::vector<std::string> tables = summary.table_names();
     for (const char* table : {"项目_工程汇总", "项目_工程项目"}) {
@@ -69,13 +73,14 @@ std::set<std::string> UnitsListed(const fs::path& project) {
 std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
   using platform::Change;
   std::vector<platform::PlannedChange> reads;
-  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / file});
+  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, platform::EntryInAnyCase(project, file)});
   std::set<std::string> units = UnitsListed(project);
   units.merge(FoldersHoldingUnits(project));
   for (const std::string& unit : units) {
     if (!platform::IsPlainName(unit)) continue;
-    reads.push_back({Change::kReadFolder, project / unit});
-    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, project / unit / file});
+    const fs::path folder = platform::EntryInAnyCase(project, unit);
+    reads.push_back({Change::kReadFolder, folder});
+    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, platform::EntryInAnyCase(folder, file)});
   }
   return reads;
 }
@@ -88,7 +93,7 @@ std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std
   for (const fs::path& database : DatabasesRead(reads)) {
     const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
     if (!journal) continue;
-    const std::string which = database == project / "汇总库.DB"
+    const std::string which = database == platform::EntryInAnyCase(project, "汇总库.DB")
                                   ? "the summary of project " + number
                                   : "the database " + platform::PathText(database) + " of project " + number;
     return which + " cannot be read: " + *journal + "; nothing was changed";
@@ -103,7 +108,7 @@ std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std
 std::optional<std::string> MissingListedUnit(const fs::path& project, const std::string& number) {
   for (const std::string& unit : UnitsListed(project)) {
     if (!platform::IsPlainName(unit)) continue;
-    const fs::path folder = project / unit;
+    const fs::path folder = platform::EntryInAnyCase(project, unit);
     // Looked at as the opener walks to it: a link of this user's stands for what it leads to; another
     // user's link there is refused as every read refuses it, not here.
     const platform::OpenedName opened =

@@ -6,6 +6,7 @@
 #include "common/db_helpers.h"
 #include "export/unit_sections.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/xml.h"
@@ -21,7 +22,7 @@ std::vector<std::string> UnitFolders(const std::filesystem::path& project) {
   if (const std::optional<std::string> fault = FirstUnitFolderFault(project)) throw ExportDataError(*fault);
   std::vector<std::string> folders;
   for (ListedUnit& unit : ListedUnitsOf(project))
-    if (std::filesystem::exists(project / unit.folder / "汇总库.DB")) folders.push_back(std::move(unit.folder));
+    if (std::filesystem::exists(platform::EntryInAnyCase(platform::EntryInAnyCase(project, unit.folder), "汇总库.DB"))) folders.push_back(std::move(unit.folder));
   return folders;
 }
 

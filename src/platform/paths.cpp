@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/entry_changes.h"
 #include "platform/file_replace.h"
+#include "platform/name_in_any_case.h"
 #include "platform/name_opener.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
@@ -19,15 +21,15 @@
 namespace platform {
 namespace {
 
-// Finds the entry of folder whose name equals name without regard to ASCII case; empty when none.
+// Finds the entry of folder whose name equals name without regard to ASCII case, chosen among several as
+// every look of a name in any case chooses (name_in_any_case.h); empty when none.
 std::string FindEntryIgnoringCase(const fs::path& folder, const std::string& name) {
   std::error_code ec;
+  std::vector<std::string> entries;
   fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (EqualsIgnoreAsciiCase(entry, name)) return entry;
-  }
-  return {};
+  for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path().filename().string());
+  std::string found = EntryNameAmong(entries, name);
+  return found == name ? std::string() : found;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/change_rights.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/name_in_any_case.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 
@@ -33,7 +34,7 @@ bool OwnedAsTheProject(const struct stat& folder, const struct stat& project) {
 
 std::vector<ListedUnit> ListedUnitsOf(const fs::path& project_dir) {
   std::vector<ListedUnit> units;
-  const fs::path tree_file = project_dir / "工程库.DB";
+  const fs::path tree_file = platform::EntryInAnyCase(project_dir, "工程库.DB");
   if (!platform::FileExists(platform::PathText(tree_file))) return units;
   platform::db::Connection tree;
   tree.open(platform::PathText(tree_file), platform::db::OpenMode::kReadOnly);

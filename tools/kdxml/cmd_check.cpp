@@ -16,6 +16,7 @@
 #include "kdxml/program_files.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 
 namespace kdxml_host {
@@ -71,7 +72,7 @@ void AddCheckCommand(CLI::App& app, HostOptions& options) {
     HostUi ui(printer, check->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root);
     const std::string folder = platform::PathText(*project);
-    const std::string summary = folder + "/汇总库.DB";
+    const std::string summary = platform::PathText(platform::EntryInAnyCase(*project, "汇总库.DB"));
     ProjectChecksOutcome outcome = ProjectChecksOutcome::kNotRun;
     // A table or database a check passes over is named in its message and fails the command.
     const DbOpenFailuresKept open_failures;

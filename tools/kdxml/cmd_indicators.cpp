@@ -17,6 +17,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
@@ -62,7 +63,7 @@ void AddIndicatorsCommand(CLI::App& app, HostOptions& options) {
     // blocks of, and one without its database are refused here.
     const auto refused = [&] {
       if (!found || RefuseSingleUnitProject(options, *found, indicator_options->number)) return true;
-      if (std::filesystem::exists(*found / "工程库.DB")) return false;
+      if (std::filesystem::exists(platform::EntryInAnyCase(*found, "工程库.DB"))) return false;
       RefuseCommand(options, "project " + indicator_options->number + " has no 工程库.DB");
       return true;
     };

@@ -15,6 +15,7 @@
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -73,7 +74,7 @@ DatabaseSummary CountRows(const fs::path& file, const fs::path& project) {
 
 std::vector<TreeRow> ReadTree(const fs::path& project) {
   std::vector<TreeRow> tree;
-  const fs::path file = project / "工程库.DB";
+  const fs::path file = platform::EntryInAnyCase(project, "工程库.DB");
   if (!fs::exists(file)) return tree;
   platform::db::Connection connection;
   connection.open(platform::PathText(file));
@@ -102,7 +103,7 @@ ProjectSummary Summarize(const fs::path& project, const std::string& number) {
       summary.databases.push_back(CountRows(entry, project));
   }
   for (const xml_export::ListedUnit& unit : xml_export::ListedUnitsOf(project)) {
-    const fs::path folder = platform::ResolvePath(platform::PathText(project / unit.folder));
+    const fs::path folder = platform::EntryInAnyCase(project, unit.folder);
     const std::string unit_file = platform::PathText(folder / "000.GC");
     summary.units.push_back({unit.folder, IniReadString(unit_file, "工程档案", "工程名称", "")});
     for (const fs::path& file : SortedEntries(folder)) {

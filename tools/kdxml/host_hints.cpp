@@ -18,6 +18,7 @@
 #include "kdxml/host_session.h"
 #include "platform/change_rights.h"
 #include "platform/db/connection.h"
+#include "platform/name_in_any_case.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 
@@ -80,7 +81,7 @@ void NoteRefusal(const platform::ui::Prompt& prompt, const platform::ui::Reply& 
 }
 
 bool Recalculated(const fs::path& project) {
-  const fs::path summary = project / "汇总库.DB";
+  const fs::path summary = platform::EntryInAnyCase(project, "汇总库.DB");
   if (!fs::is_regular_file(summary)) return false;
   try {
     platform::db::Connection connection;
@@ -134,14 +135,14 @@ bool HintRecalculation(const HostOptions& options, const fs::path& project, cons
   }
   // A summary that is no file, or reached through another user's link, is never read: say so, not that
   // the host has not been over it.
-  if (const platform::OpenedName summary = platform::OpenName(project / "汇总库.DB", O_RDONLY);
+  const fs::path summary_file = platform::EntryInAnyCase(project, "汇总库.DB");
+  if (const platform::OpenedName summary = platform::OpenName(summary_file, O_RDONLY);
       !summary.refusal.empty()) {
     Note("the summary of project " + number + " cannot be read: " + summary.refusal);
     return true;
   }
   // A summary read without its journal would not be the one the host left: that comes first.
-  if (const std::optional<std::string> journal =
-          UnusedJournalText(platform::PathText(project / "汇总库.DB"))) {
+  if (const std::optional<std::string> journal = UnusedJournalText(platform::PathText(summary_file))) {
     Note("the summary of project " + number + " cannot be read: " + *journal);
     return true;
   }

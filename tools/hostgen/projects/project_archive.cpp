@@ -20,6 +20,7 @@
 #include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/made_folders.h"
+#include "platform/name_in_any_case.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -116,13 +117,13 @@ void PackProjectArchive(const fs::path& folder, const fs::path& archive,
 }
 
 void AddUnitList(const fs::path& project_folder) {
-  const std::string summary_file = platform::PathText(project_folder / "汇总库.DB");
+  const std::string summary_file = platform::PathText(platform::EntryInAnyCase(project_folder, "汇总库.DB"));
   platform::db::Connection summary;
   summary.open(summary_file);
   for (const std::string& table : summary.table_names())
     if (platform::EqualsIgnoreAsciiCase(table, "项目_工程项目")) return;
 
-  summary.attach(platform::PathText(project_folder / "工程库.DB"), "tree", platform::db::OpenMode::kReadOnly);
+  summary.attach(platform::PathText(platform::EntryInAnyCase(project_folder, "工程库.DB")), "tree", platform::db::OpenMode::kReadOnly);
   platform::db::Transaction transaction(summary);
   summary.exec(CreateTableSql({kUnitListTable, ProjectTreeColumns()}));
   platform::db::Statement rows = summary.prepare(
@@ -133,7 +134,7 @@ void AddUnitList(const fs::path& project_folder) {
   while (rows.step()) {
     std::string number = rows.column(2).as_text();
     std::string rule;
-    fs::path unit_file = project_folder / number / "000.GC";
+    fs::path unit_file = platform::EntryInAnyCase(platform::EntryInAnyCase(project_folder, number), "000.GC");
     if (platform::IsPlainName(number) && platform::FileExists(platform::PathText(unit_file)))
       rule = IniReadString(platform::PathText(unit_file), "工程档案", "定额规则", "");
     insert.bind(1, rows.column(0)).bind(2, rows.column(1)).bind(3, rows.column(2)).bind(4, rows.column(3));
@@ -152,8 +153,9 @@ namespace {
 // `fee_tables` the fee tables its 000.GC names. One transaction. A folder without a unit's 000.GC and
 // 工程库.DB is passed over.
 void AddTablesToUnit(const fs::path& unit, bool fee_tables) {
-  const std::string unit_file = platform::PathText(unit / "000.GC");
-  if (!fs::is_directory(unit) || !platform::FileExists(unit_file) || !fs::exists(unit / "工程库.DB")) return;
+  const std::string unit_file = platform::PathText(platform::EntryInAnyCase(unit, "000.GC"));
+  const fs::path work_file = platform::EntryInAnyCase(unit, "工程库.DB");
+  if (!fs::is_directory(unit) || !platform::FileExists(unit_file) || !fs::exists(work_file)) return;
   std::vector<std::string> named = {"总价_工程总价汇总表"};
   for (const char* section : {"工程综合单价取费表", "专业工程取费表"}) {
     std::vector<std::string> lines;
@@ -161,7 +163,7 @@ void AddTablesToUnit(const fs::path& unit, bool fee_tables) {
     for (const std::string& line : lines) named.push_back(line.substr(line.find('=') + 1));
   }
   platform::db::Connection work;
-  work.open(platform::PathText(unit / "工程库.DB"), platform::db::OpenMode::kExisting);
+  work.open(platform::PathText(work_file), platform::db::OpenMode::kExisting);
   const std::vector<std::string> present = work.table_names();
   const auto missing = [&](const std::string& table) {
     return std::find(present.begin(), present.end(), table) == present.end();
@@ -215,7 +217,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
                           const std::optional<std::string>& password, bool replace_existing) {
   // A project whose import or recalculation did not finish is never packed: its archive would look whole.
   if (const auto damaged = HalfBuiltProjectMessage(platform::PathText(project_folder))) throw HostgenError(*damaged);
-  if (!fs::is_directory(project_folder) || !fs::exists(project_folder / "000.GC"))
+  if (!fs::is_directory(project_folder) || !fs::exists(platform::EntryInAnyCase(project_folder, "000.GC")))
     throw HostgenError("no project in " + project_folder.string());
   conversion::PrivateFolder scratch("kdxml-pack-");
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
@@ -232,7 +234,7 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
                        (cause == ENOSPC ? " (the disk of " + platform::PathText(into) + " is full)" : ""));
   }
   try {
-    if (fs::exists(copy / "工程库.DB")) AddUnitList(copy);
+    if (fs::exists(platform::EntryInAnyCase(copy, "工程库.DB"))) AddUnitList(copy);
     AddHostUnitTables(copy);
     PackProjectArchive(copy, archive, password, replace_existing);
   } catch (const std::exception& error) {

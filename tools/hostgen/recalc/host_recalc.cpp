@@ -23,6 +23,7 @@
 #include "hostgen/recalc/recalc_working_copy.h"
 #include "hostgen/recalc/unit_sheets.h"
 #include "hostgen/samples/sample_builder.h"
+#include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 
@@ -60,7 +61,7 @@ RecalcUnit ReadUnit(const fs::path& unit_dir, int index, std::string folder, std
   unit.index = index;
   unit.folder = std::move(folder);
   unit.name = std::move(name);
-  const std::string ini = platform::PathText(unit_dir / "000.GC");
+  const std::string ini = platform::PathText(platform::EntryInAnyCase(unit_dir, "000.GC"));
   unit.unit_ini = ini;
   // A rule given is written to 000.GC only once every database has been replaced (WriteQuotaRule).
   unit.quota_rule = options.quota_rules.empty()
@@ -114,9 +115,11 @@ std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db
 std::vector<fs::path> DatabasesOf(const fs::path& project_dir,
                                   const std::vector<std::pair<std::string, std::string>>& listed) {
   std::vector<fs::path> databases;
-  for (const char* database : kDatabasesWorkedOn) databases.push_back(project_dir / database);
-  for (const auto& [folder, name] : listed)
-    for (const char* database : kDatabasesWorkedOn) databases.push_back(project_dir / folder / database);
+  for (const char* database : kDatabasesWorkedOn) databases.push_back(platform::EntryInAnyCase(project_dir, database));
+  for (const auto& [folder, name] : listed) {
+    const fs::path unit_dir = platform::EntryInAnyCase(project_dir, folder);
+    for (const char* database : kDatabasesWorkedOn) databases.push_back(platform::EntryInAnyCase(unit_dir, database));
+  }
   return databases;
 }
 
@@ -129,7 +132,7 @@ HostgenError RefusedUnchanged(const fs::path& project_dir, const std::string& wh
 // The units of the tree, read without writing the project's work database.
 std::vector<std::pair<std::string, std::string>> UnitsListed(const fs::path& project_dir) {
   Connection tree_db;
-  tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+  tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")), platform::db::OpenMode::kReadOnly);
   return ListedUnits(tree_db);
 }
 
@@ -144,7 +147,7 @@ void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
   for (const auto& [folder, name] : listed) {
     if (!platform::IsPlainName(folder))
       throw HostgenError("unit folder name " + folder + " is not a plain name");
-    const fs::path work = project_dir / folder / "工程库.DB";
+    const fs::path work = platform::EntryInAnyCase(platform::EntryInAnyCase(project_dir, folder), "工程库.DB");
     if (!fs::exists(work))
       throw RefusedUnchanged(project_dir, "单位工程 " + folder + " (" + name + ") has no work database " +
                                               platform::PathText(work) +
@@ -179,7 +182,7 @@ struct RecalculatedCopies {
 // caller removes; each copy is then compared with its original. Nothing of the project is changed.
 RecalculatedCopies RecalculateThroughCopies(const fs::path& project_dir, const HostRecalcOptions& options,
                                             std::vector<std::unique_ptr<RecalcWorkingCopy>>& copies) {
-  const fs::path project_work = project_dir / "工程库.DB";
+  const fs::path project_work = platform::EntryInAnyCase(project_dir, "工程库.DB");
   auto working_copy = [&copies](const fs::path& file) -> RecalcWorkingCopy& {
     copies.push_back(std::make_unique<RecalcWorkingCopy>(file));
     return *copies.back();
@@ -195,12 +198,12 @@ RecalculatedCopies RecalculateThroughCopies(const fs::path& project_dir, const H
   // come before it.
   for (std::size_t place = 0; place < listed.size(); ++place) {
     const auto& [folder, name] = listed[place];
-    const fs::path unit_dir = project_dir / folder;
+    const fs::path unit_dir = platform::EntryInAnyCase(project_dir, folder);
     const platform::db::DbOwner owner("单位工程 " + folder);
     RecalcUnit unit = ReadUnit(unit_dir, static_cast<int>(place), folder, name, options);
     if (!options.quota_rules.empty()) done.rules_to_write.emplace_back(unit.unit_ini, unit.quota_rule);
-    RecalcWorkingCopy& work = working_copy(unit_dir / "工程库.DB");
-    RecalcWorkingCopy& summary = working_copy(unit_dir / "汇总库.DB");
+    RecalcWorkingCopy& work = working_copy(platform::EntryInAnyCase(unit_dir, "工程库.DB"));
+    RecalcWorkingCopy& summary = working_copy(platform::EntryInAnyCase(unit_dir, "汇总库.DB"));
     unit.work = &work.db();
     unit.summary = &summary.db();
     const FeeFigures whole = RecalculateUnit(unit);
@@ -211,7 +214,7 @@ RecalculatedCopies RecalculateThroughCopies(const fs::path& project_dir, const H
     done.folders.push_back(folder);
   }
 
-  RecalcWorkingCopy& project_summary = working_copy(project_dir / "汇总库.DB");
+  RecalcWorkingCopy& project_summary = working_copy(platform::EntryInAnyCase(project_dir, "汇总库.DB"));
   WriteProjectTables(project_summary.db(), tree_db, totals);
   project_summary.Close();
   tree_db.close();
@@ -241,11 +244,11 @@ std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& projec
   // The mark and the project summary's working copy; then, per unit, the copies of its databases, which
   // are renamed over them, and its 000.GC when a rule is given.
   std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project_dir},
-                                               {Change::kReplaceEntry, project_dir / "汇总库.DB"}};
+                                               {Change::kReplaceEntry, platform::EntryInAnyCase(project_dir, "汇总库.DB")}};
   std::vector<std::pair<std::string, std::string>> listed;
   try {
     Connection tree_db;
-    tree_db.open(platform::PathText(project_dir / "工程库.DB"), platform::db::OpenMode::kReadOnly);
+    tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")), platform::db::OpenMode::kReadOnly);
     listed = ListedUnits(tree_db);
   } catch (const std::exception&) {
     // A tree that cannot be read stops the recalculation itself, before it writes anything.
@@ -253,11 +256,12 @@ std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& projec
   }
   for (const auto& [folder, name] : listed) {
     if (!platform::IsPlainName(folder)) continue;
-    const fs::path unit_dir = project_dir / folder;
-    if (!fs::exists(unit_dir / "工程库.DB")) continue;
+    const fs::path unit_dir = platform::EntryInAnyCase(project_dir, folder);
+    if (!fs::exists(platform::EntryInAnyCase(unit_dir, "工程库.DB"))) continue;
     changes.push_back({Change::kMakeEntries, unit_dir});
-    for (const char* database : kDatabasesWorkedOn) changes.push_back({Change::kReplaceEntry, unit_dir / database});
-    if (!options.quota_rules.empty()) changes.push_back({Change::kReplaceEntry, unit_dir / "000.GC"});
+    for (const char* database : kDatabasesWorkedOn)
+      changes.push_back({Change::kReplaceEntry, platform::EntryInAnyCase(unit_dir, database)});
+    if (!options.quota_rules.empty()) changes.push_back({Change::kReplaceEntry, platform::EntryInAnyCase(unit_dir, "000.GC")});
   }
   return changes;
 }
@@ -271,7 +275,7 @@ bool IsRecalculationScratch(const std::string& name) {
 std::vector<std::string> WriteHostRecalculation(const fs::path& project_dir, const HostRecalcOptions& options) {
   if (const std::string unknown = UnknownQuotaRules(options.quota_rules); !unknown.empty())
     throw HostgenError(unknown);
-  const fs::path project_work = project_dir / "工程库.DB";
+  const fs::path project_work = platform::EntryInAnyCase(project_dir, "工程库.DB");
   // A recalculation that was stopped is completed by this one; a half-built import is not, and is named
   // as such even when it stopped before its first database.
   if (!RecalculationMayFinish(platform::PathText(project_dir)))
