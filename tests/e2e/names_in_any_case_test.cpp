@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,25 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// The first line where `text` differs from `expected`, both shown; empty when they are the same.
+std::string FirstDifference(const std::string& expected, const std::string& text) {
+  std::istringstream a(expected), b(text);
+  std::string line_a, line_b;
+  for (int line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, line_a));
+    const bool more_b = static_cast<bool>(std::getline(b, line_b));
+    if (!more_a && !more_b) return {};
+    if (more_a != more_b || line_a != line_b)
+      return "line " + std::to_string(line) + ": expected \"" + (more_a ? line_a : "<end>") + "\", got \"" +
+             (more_b ? line_b : "<end>") + "\"";
+  }
+}
+
 // What the commands did with one project: each command's exit status and what it printed, its folders
 // written as ROOT and OUT and the names spelled otherwise written as the host spells them, and the
 // exported file.
 struct Runs {
+  std::vector<std::string> commands;  // each command's name, for messages
   std::vector<int> statuses;
   std::vector<std::string> outputs;
   std::string exported;
@@ -47,6 +63,7 @@ Runs RunCommands(const fixtures::RecalculatedProject& project, const std::vector
   };
   Runs runs;
   for (std::vector<std::string> command : commands) {
+    runs.commands.push_back(command.front());
     command.insert(command.begin(), {"--root", project.root().string()});
     std::string output;
     runs.statuses.push_back(fixtures::RunKdxml(command, output));
@@ -99,10 +116,11 @@ TEST(NamesInAnyCase, EveryCommandReadsAProjectWhateverTheCaseOfItsFilesNames) {
     }
     const Runs runs = RunCommands(project, c.respelled);
     for (std::size_t command = 0; command < expected.statuses.size(); ++command) {
+      SCOPED_TRACE(runs.commands[command]);
       EXPECT_EQ(runs.statuses[command], 0) << runs.outputs[command];
-      EXPECT_EQ(runs.outputs[command], expected.outputs[command]);
+      EXPECT_EQ(FirstDifference(expected.outputs[command], runs.outputs[command]), "");
     }
-    EXPECT_EQ(runs.exported, expected.exported);
+    EXPECT_TRUE(runs.exported == expected.exported) << "the exported file differs";
     // Each file stands under the name it had, alone.
     for (const std::string& name : c.respelled) {
       const fs::path entry = project.project_dir() / name;
