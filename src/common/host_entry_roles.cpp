@@ -36,7 +36,8 @@ bool IsProjectFolderAt(const fs::path& folder) {
   struct stat status {};
   // The project's file in any ASCII case, as the commands find it (a look by path: this finder serves the
   // opener's own messages, which must not walk again).
-  return (Lstat(platform::ResolvePath(platform::PathText(folder / "000.GC")), status) && S_ISREG(status.st_mode)) ||
+  return (Lstat(platform::ResolvePath(platform::PathText(folder / "000.GC")), status) &&
+          S_ISREG(status.st_mode)) ||
          (Lstat(folder / kImportMarkerFile, status) && S_ISREG(status.st_mode));
 }
 

@@ -73,14 +73,16 @@ std::set<std::string> UnitsListed(const fs::path& project) {
 std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
   using platform::Change;
   std::vector<platform::PlannedChange> reads;
-  for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, platform::EntryInAnyCase(project, file)});
+  for (const char* file : kFilesRead)
+    reads.push_back({Change::kReadFile, platform::EntryInAnyCase(project, file)});
   std::set<std::string> units = UnitsListed(project);
   units.merge(FoldersHoldingUnits(project));
   for (const std::string& unit : units) {
     if (!platform::IsPlainName(unit)) continue;
     const fs::path folder = platform::EntryInAnyCase(project, unit);
     reads.push_back({Change::kReadFolder, folder});
-    for (const char* file : kFilesRead) reads.push_back({Change::kReadFile, platform::EntryInAnyCase(folder, file)});
+    for (const char* file : kFilesRead)
+      reads.push_back({Change::kReadFile, platform::EntryInAnyCase(folder, file)});
   }
   return reads;
 }

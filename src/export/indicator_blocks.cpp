@@ -22,7 +22,9 @@ std::vector<std::string> UnitFolders(const std::filesystem::path& project) {
   if (const std::optional<std::string> fault = FirstUnitFolderFault(project)) throw ExportDataError(*fault);
   std::vector<std::string> folders;
   for (ListedUnit& unit : ListedUnitsOf(project))
-    if (std::filesystem::exists(platform::EntryInAnyCase(platform::EntryInAnyCase(project, unit.folder), "汇总库.DB"))) folders.push_back(std::move(unit.folder));
+    if (std::filesystem::exists(
+            platform::EntryInAnyCase(platform::EntryInAnyCase(project, unit.folder), "汇总库.DB")))
+      folders.push_back(std::move(unit.folder));
   return folders;
 }
 

@@ -24,7 +24,8 @@ std::optional<std::vector<ProjectTreeUnit>> ReadProjectTreeUnits(platform::db::C
 std::optional<std::vector<ProjectTreeUnit>> ReadProjectTreeUnitsOf(const std::filesystem::path& project_dir) {
   try {
     platform::db::Connection project_db;
-    project_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "汇总库.DB")), platform::db::OpenMode::kReadOnly);
+    project_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "汇总库.DB")),
+                    platform::db::OpenMode::kReadOnly);
     const std::vector<std::string> tables = project_db.table_names();
     if (std::find(tables.begin(), tables.end(), "项目_工程项目") == tables.end()) return std::nullopt;
     return ReadProjectTreeUnits(project_db);

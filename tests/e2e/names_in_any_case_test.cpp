@@ -124,7 +124,8 @@ TEST(NamesInAnyCase, EveryCommandReadsAProjectWhateverTheCaseOfItsFilesNames) {
     // Each file stands under the name it had, alone.
     for (const std::string& name : c.respelled) {
       const fs::path entry = project.project_dir() / name;
-      EXPECT_TRUE(fs::is_regular_file(entry.parent_path() / platform::AsciiLower(entry.filename().string()))) << name;
+      EXPECT_TRUE(fs::is_regular_file(entry.parent_path() / platform::AsciiLower(entry.filename().string())))
+          << name;
     }
     EXPECT_EQ(NamesDifferingOnlyInCase(project.project_dir()), std::vector<std::string>{});
     EXPECT_EQ(NamesDifferingOnlyInCase(project.unit_dir("51")), std::vector<std::string>{});

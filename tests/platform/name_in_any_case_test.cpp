@@ -48,7 +48,8 @@ TEST(NameInAnyCase, FindsFoldersAndLeavesAMissingFolderAsGiven) {
   const fixtures::ScratchFolder folder;
   fs::create_directory(folder.path() / "u51");
   EXPECT_EQ(platform::EntryInAnyCase(folder.path(), "U51"), folder.path() / "u51");
-  EXPECT_EQ(platform::EntryInAnyCase(folder.path() / "missing", "000.GC"), folder.path() / "missing" / "000.GC");
+  EXPECT_EQ(platform::EntryInAnyCase(folder.path() / "missing", "000.GC"),
+            folder.path() / "missing" / "000.GC");
   fixtures::WriteFile(folder.path() / "file", "x");
   EXPECT_EQ(platform::EntryInAnyCase(folder.path() / "file", "000.GC"), folder.path() / "file" / "000.GC");
 }

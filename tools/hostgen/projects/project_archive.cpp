@@ -123,7 +123,8 @@ void AddUnitList(const fs::path& project_folder) {
   for (const std::string& table : summary.table_names())
     if (platform::EqualsIgnoreAsciiCase(table, "项目_工程项目")) return;
 
-  summary.attach(platform::PathText(platform::EntryInAnyCase(project_folder, "工程库.DB")), "tree", platform::db::OpenMode::kReadOnly);
+  summary.attach(platform::PathText(platform::EntryInAnyCase(project_folder, "工程库.DB")), "tree",
+                 platform::db::OpenMode::kReadOnly);
   platform::db::Transaction transaction(summary);
   summary.exec(CreateTableSql({kUnitListTable, ProjectTreeColumns()}));
   platform::db::Statement rows = summary.prepare(

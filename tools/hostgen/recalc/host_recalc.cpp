@@ -115,10 +115,12 @@ std::vector<std::pair<std::string, std::string>> ListedUnits(Connection& tree_db
 std::vector<fs::path> DatabasesOf(const fs::path& project_dir,
                                   const std::vector<std::pair<std::string, std::string>>& listed) {
   std::vector<fs::path> databases;
-  for (const char* database : kDatabasesWorkedOn) databases.push_back(platform::EntryInAnyCase(project_dir, database));
+  for (const char* database : kDatabasesWorkedOn)
+    databases.push_back(platform::EntryInAnyCase(project_dir, database));
   for (const auto& [folder, name] : listed) {
     const fs::path unit_dir = platform::EntryInAnyCase(project_dir, folder);
-    for (const char* database : kDatabasesWorkedOn) databases.push_back(platform::EntryInAnyCase(unit_dir, database));
+    for (const char* database : kDatabasesWorkedOn)
+      databases.push_back(platform::EntryInAnyCase(unit_dir, database));
   }
   return databases;
 }
@@ -132,7 +134,8 @@ HostgenError RefusedUnchanged(const fs::path& project_dir, const std::string& wh
 // The units of the tree, read without writing the project's work database.
 std::vector<std::pair<std::string, std::string>> UnitsListed(const fs::path& project_dir) {
   Connection tree_db;
-  tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")), platform::db::OpenMode::kReadOnly);
+  tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")),
+               platform::db::OpenMode::kReadOnly);
   return ListedUnits(tree_db);
 }
 
@@ -147,7 +150,8 @@ void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
   for (const auto& [folder, name] : listed) {
     if (!platform::IsPlainName(folder))
       throw HostgenError("unit folder name " + folder + " is not a plain name");
-    const fs::path work = platform::EntryInAnyCase(platform::EntryInAnyCase(project_dir, folder), "工程库.DB");
+    const fs::path work =
+        platform::EntryInAnyCase(platform::EntryInAnyCase(project_dir, folder), "工程库.DB");
     if (!fs::exists(work))
       throw RefusedUnchanged(project_dir, "单位工程 " + folder + " (" + name + ") has no work database " +
                                               platform::PathText(work) +
@@ -243,12 +247,14 @@ std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& projec
   using platform::Change;
   // The mark and the project summary's working copy; then, per unit, the copies of its databases, which
   // are renamed over them, and its 000.GC when a rule is given.
-  std::vector<platform::PlannedChange> changes{{Change::kMakeEntries, project_dir},
-                                               {Change::kReplaceEntry, platform::EntryInAnyCase(project_dir, "汇总库.DB")}};
+  std::vector<platform::PlannedChange> changes{
+      {Change::kMakeEntries, project_dir},
+      {Change::kReplaceEntry, platform::EntryInAnyCase(project_dir, "汇总库.DB")}};
   std::vector<std::pair<std::string, std::string>> listed;
   try {
     Connection tree_db;
-    tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")), platform::db::OpenMode::kReadOnly);
+    tree_db.open(platform::PathText(platform::EntryInAnyCase(project_dir, "工程库.DB")),
+                 platform::db::OpenMode::kReadOnly);
     listed = ListedUnits(tree_db);
   } catch (const std::exception&) {
     // A tree that cannot be read stops the recalculation itself, before it writes anything.
@@ -261,7 +267,8 @@ std::vector<platform::PlannedChange> RecalculationChanges(const fs::path& projec
     changes.push_back({Change::kMakeEntries, unit_dir});
     for (const char* database : kDatabasesWorkedOn)
       changes.push_back({Change::kReplaceEntry, platform::EntryInAnyCase(unit_dir, database)});
-    if (!options.quota_rules.empty()) changes.push_back({Change::kReplaceEntry, platform::EntryInAnyCase(unit_dir, "000.GC")});
+    if (!options.quota_rules.empty())
+      changes.push_back({Change::kReplaceEntry, platform::EntryInAnyCase(unit_dir, "000.GC")});
   }
   return changes;
 }
