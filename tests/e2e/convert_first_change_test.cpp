@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Snapshot;
 
-// Another member, who owns the project behind the administrator's link: known by number only.
+// Another member, who owns the project behind the administrator's link or puts a journal: known by number
+// only.
 constexpr unsigned kMember = 4100;
 
 std::vector<std::string> Command(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -97,6 +98,52 @@ TEST_F(ConvertFirstChangeTest, AnotherUsersHotJournalRefusesEveryUpgradeBeforeAn
       EXPECT_FALSE(HasWorkFolders(Projects()));
     }
     fs::remove(journal);
+  }
+}
+
+// A hot journal of another member beside a database the old project lacks (its summary, a unit's
+// work database): a copy would take it in as this user's own, and a database made at its name later
+// (host-recalc's summary) would have it rolled in. Every upgrade, host-recalc and project-summary refuse
+// the project naming the journal; none takes it in, makes a database beside it or rolls it in.
+TEST_F(ConvertFirstChangeTest, AnotherUsersJournalBesideAMissingDatabaseIsNeverTakenIn) {
+  const fs::path project = Projects() / "JY";
+  const struct {
+    const char* name;
+    fs::path database;
+    std::string table, column;
+  } places[] = {
+      {"beside a missing summary", project / "汇总库.DB", "项目_工程项目", "工程名称"},
+      {"beside a unit's missing work database", project / "11" / "工程库.DB", "清单表", "名称"},
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } commands[] = {
+      {"upgrade by name", Command({"convert", "upgrade", "JY"}, kTo16)},
+      {"upgrade --all", Command({"convert", "upgrade", "--all"}, kTo16)},
+      {"stamp-only upgrade", {"convert", "upgrade", "JY", "--host-version", "17"}},
+      {"host-recalc", {"host-recalc", "JY"}},
+      {"project-summary", {"project-summary", "JY"}},
+  };
+  for (const auto& place : places) {
+    fs::remove_all(project);
+    MakeOldProject(project);
+    ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
+    const std::string journal = place.database.string() + "-journal";
+    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kMember);
+    fs::remove(place.database);
+    const std::map<std::string, std::string> before = Snapshot(project);
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + ", " + place.name);
+      EXPECT_EQ(OnRoot(command.command), 1) << output_;
+      EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner " +
+                             std::to_string(kMember) + "), who may not write the database"),
+                std::string::npos)
+          << output_;
+      EXPECT_EQ(output_.find("upgraded 1 project"), std::string::npos) << output_;
+      EXPECT_TRUE(Snapshot(project) == before);
+      EXPECT_FALSE(HasWorkFolders(Projects()));
+    }
   }
 }
 

@@ -120,6 +120,44 @@ TEST(DatabaseJournal, OneAnotherUserPlantedIsRefusedNamingIt) {
   }
 }
 
+// A journal where SQLite makes a database (none at the name) is never taken into it nor left beside it:
+// the open is refused naming the journal, nothing is made, and the journal keeps its bytes.
+TEST(DatabaseJournal, OneBesideNoDatabaseRefusesTheDatabaseMadeThere) {
+  fixtures::ScratchFolder scratch;
+  const fs::path database = scratch.path() / "汇总库.DB", journal = scratch.path() / "汇总库.DB-journal";
+  struct Case {
+    const char* planted;
+    bool other_user, fifo;
+    std::string why;
+  };
+  for (const Case& c : {Case{"another user's file", true, false, "it is another user's (owner nobody)"},
+                        Case{"a FIFO", false, true, "it is no file (a FIFO of user "},
+                        Case{"this user's leftover", false, false, "its database is missing"}}) {
+    SCOPED_TRACE(c.planted);
+    if (c.other_user && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+    std::error_code ignored;
+    fs::remove(journal, ignored);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    } else {
+      fixtures::WriteFile(journal, "journal");
+      if (c.other_user) ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+    }
+    platform::db::Connection connection;
+    try {
+      connection.open(database.string());
+      connection.exec("CREATE TABLE t(x)");
+      ADD_FAILURE() << "made";
+    } catch (const platform::db::DbError& error) {
+      EXPECT_NE(std::string(error.what()).find("the journal " + journal.string() + " is not used: " + c.why),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_FALSE(fs::exists(database));
+    if (!c.fifo) EXPECT_EQ(fixtures::ReadFile(journal), "journal");
+  }
+}
+
 }  // namespace
 
 namespace {
