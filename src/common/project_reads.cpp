@@ -86,7 +86,8 @@ namespace {
 // ProjectOpenRefusal; with `summary_replaced`, a journal of the project's summary that is this user's
 // own file is passed over: the command sets it aside with the summary, never reads it.
 std::optional<std::string> OpenRefusal(const fs::path& project, const std::string& number,
-                                       std::span<const platform::PlannedChange> reads, bool summary_replaced) {
+                                       std::span<const platform::PlannedChange> reads,
+                                       bool summary_replaced) {
   if (std::optional<std::string> refused = ProjectReadsRefusal(project, reads)) return refused;
   // A database read without its journal would not be the one its last writer left; one read with
   // another user's would be what that user put there, and one made where only a journal stands would
@@ -102,8 +103,9 @@ std::optional<std::string> OpenRefusal(const fs::path& project, const std::strin
     }
     const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
     if (!journal) continue;
-    const std::string which = summary ? "the summary of project " + number
-                                      : "the database " + platform::PathText(database) + " of project " + number;
+    const std::string which = summary
+                                  ? "the summary of project " + number
+                                  : "the database " + platform::PathText(database) + " of project " + number;
     return which + " cannot be read: " + *journal + "; nothing was changed";
   }
   return std::nullopt;

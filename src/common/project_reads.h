@@ -25,10 +25,10 @@ std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& p
 
 // Why the project `number` in `project` is not opened, before anything of it is read: one of `reads` is
 // never read (ProjectReadsRefusal: "project R (owner a) is not opened: …; nothing was changed"), or a
-// database among them, there or missing, has a journal that is not used (UnusedJournalText: "the summary of project R cannot
-// be read: the journal …/R/汇总库.DB-journal is not used: it is another user's (owner b), who may not write
-// the database; this user may remove it; nothing was changed", "the database PATH of project R cannot be
-// read: …"). nullopt when it may be read.
+// database among them, there or missing, has a journal that is not used (UnusedJournalText: "the summary of
+// project R cannot be read: the journal …/R/汇总库.DB-journal is not used: it is another user's (owner b),
+// who may not write the database; this user may remove it; nothing was changed", "the database PATH of
+// project R cannot be read: …"). nullopt when it may be read.
 std::optional<std::string> ProjectOpenRefusal(const std::filesystem::path& project, const std::string& number,
                                               std::span<const platform::PlannedChange> reads);
 // The same for what every command reads of the project (ProjectReads).

@@ -40,8 +40,8 @@ struct TreeCopy {
 // loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
 // FIFO, a socket, a device or a journal that the data layer would not use (another user's who may not
 // write the database beside it, or any beside no database, platform/db/side_files.h: in the copy it would
-// be this user's own) stops the copy (refusal), found by a look at the whole tree before anything is made; so does
-// a link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
+// be this user's own) stops the copy (refusal), found by a look at the whole tree before anything is made; so
+// does a link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
 // `into`, for its owner to remove. Never throws.
 TreeCopy CopyTreeInto(const std::filesystem::path& from, int into, const std::string& name);
 

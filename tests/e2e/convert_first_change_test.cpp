@@ -21,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Snapshot;
 
-// Another member, who owns the project behind the administrator's link or puts a journal: known by number
-// only.
+// Another member, who owns the project behind the administrator's link: known by number only.
 constexpr unsigned kMember = 4100;
 
 std::vector<std::string> Command(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -60,84 +59,47 @@ class ConvertFirstChangeTest : public e2e::ProgramFolderUsersTest {
 };
 
 // A hot journal of another user (nobody), whose pages hold other item names, beside a unit's database
-// and beside the project's own: the upgrade for a V16 host by name, --all and a V17 host's stamp-only
-// upgrade each refuse the project naming the journal, and the project stays byte for byte as it was.
+// and beside the project's own, or where the old project lacks the database (its summary, a unit's work
+// database: a copy would take the journal in as this user's own, and a database made at its name later,
+// host-recalc's summary, would have it rolled in): the upgrade for a V16 host by name, --all, a V17
+// host's stamp-only upgrade, host-recalc and project-summary each refuse the project naming the journal,
+// and the project stays byte for byte as it was: nothing taken in, made beside it or rolled in.
 TEST_F(ConvertFirstChangeTest, AnotherUsersHotJournalRefusesEveryUpgradeBeforeAnyChange) {
   const fs::path project = Projects() / "JV";
-  MakeOldProject(project);
-  // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
-  ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
   const struct {
     const char* name;
     fs::path database;
     std::string table, column;
+    bool missing;  // the database taken away, the journal left
   } places[] = {
-      {"beside a unit's database", project / "11" / "工程库.DB", "清单表", "名称"},
-      {"beside the project's database", project / "工程库.DB", "工程项目", "工程名称"},
-  };
-  const struct {
-    const char* name;
-    std::vector<std::string> command;
-  } upgrades[] = {
-      {"by name", Command({"convert", "upgrade", "JV"}, kTo16)},
-      {"--all", Command({"convert", "upgrade", "--all"}, kTo16)},
-      {"stamp-only", {"convert", "upgrade", "JV", "--host-version", "17"}},
-  };
-  for (const auto& place : places) {
-    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kOtherUser);
-    const std::string journal = place.database.string() + "-journal";
-    const std::map<std::string, std::string> before = Snapshot(project);
-    for (const auto& upgrade : upgrades) {
-      SCOPED_TRACE(std::string(upgrade.name) + ", " + place.name);
-      EXPECT_EQ(OnRoot(upgrade.command), 1) << output_;
-      EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner "),
-                std::string::npos)
-          << output_;
-      EXPECT_EQ(output_.find("upgraded 1 project"), std::string::npos) << output_;
-      EXPECT_TRUE(Snapshot(project) == before);
-      EXPECT_FALSE(HasWorkFolders(Projects()));
-    }
-    fs::remove(journal);
-  }
-}
-
-// A hot journal of another member beside a database the old project lacks (its summary, a unit's
-// work database): a copy would take it in as this user's own, and a database made at its name later
-// (host-recalc's summary) would have it rolled in. Every upgrade, host-recalc and project-summary refuse
-// the project naming the journal; none takes it in, makes a database beside it or rolls it in.
-TEST_F(ConvertFirstChangeTest, AnotherUsersJournalBesideAMissingDatabaseIsNeverTakenIn) {
-  const fs::path project = Projects() / "JY";
-  const struct {
-    const char* name;
-    fs::path database;
-    std::string table, column;
-  } places[] = {
-      {"beside a missing summary", project / "汇总库.DB", "项目_工程项目", "工程名称"},
-      {"beside a unit's missing work database", project / "11" / "工程库.DB", "清单表", "名称"},
+      {"beside a unit's database", project / "11" / "工程库.DB", "清单表", "名称", false},
+      {"beside the project's database", project / "工程库.DB", "工程项目", "工程名称", false},
+      {"beside a missing summary", project / "汇总库.DB", "项目_工程项目", "工程名称", true},
+      {"beside a unit's missing work database", project / "11" / "工程库.DB", "清单表", "名称", true},
   };
   const struct {
     const char* name;
     std::vector<std::string> command;
   } commands[] = {
-      {"upgrade by name", Command({"convert", "upgrade", "JY"}, kTo16)},
-      {"upgrade --all", Command({"convert", "upgrade", "--all"}, kTo16)},
-      {"stamp-only upgrade", {"convert", "upgrade", "JY", "--host-version", "17"}},
-      {"host-recalc", {"host-recalc", "JY"}},
-      {"project-summary", {"project-summary", "JY"}},
+      {"by name", Command({"convert", "upgrade", "JV"}, kTo16)},
+      {"--all", Command({"convert", "upgrade", "--all"}, kTo16)},
+      {"stamp-only", {"convert", "upgrade", "JV", "--host-version", "17"}},
+      {"host-recalc", {"host-recalc", "JV"}},
+      {"project-summary", {"project-summary", "JV"}},
   };
   for (const auto& place : places) {
     fs::remove_all(project);
     MakeOldProject(project);
+    // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
     ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
+    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kOtherUser);
+    if (place.missing) fs::remove(place.database);
     const std::string journal = place.database.string() + "-journal";
-    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kMember);
-    fs::remove(place.database);
     const std::map<std::string, std::string> before = Snapshot(project);
     for (const auto& command : commands) {
       SCOPED_TRACE(std::string(command.name) + ", " + place.name);
       EXPECT_EQ(OnRoot(command.command), 1) << output_;
-      EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner " +
-                             std::to_string(kMember) + "), who may not write the database"),
+      EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner "),
                 std::string::npos)
           << output_;
       EXPECT_EQ(output_.find("upgraded 1 project"), std::string::npos) << output_;

@@ -118,7 +118,8 @@ TEST_F(ReimportTest, AJournalTheProjectMayNotUseRefusesTheReimportBeforeItsFirst
   } places[] = {
       {"beside the work database", Project() / "工程库.DB", "工程项目", "工程名称",
        "the database " + (Project() / "工程库.DB").string() + " of project P"},
-      {"beside the summary", Project() / "汇总库.DB", "项目_工程项目", "工程名称", "the summary of project P"},
+      {"beside the summary", Project() / "汇总库.DB", "项目_工程项目", "工程名称",
+       "the summary of project P"},
   };
   for (const auto& place : places) {
     SCOPED_TRACE(place.name);

@@ -54,14 +54,16 @@ std::string SideFileNotUsedText(const std::string& path, const struct stat& stat
 std::optional<std::string> SideFileRefusal(const std::string& path, const struct stat& side,
                                            const struct stat* database) {
   if (!S_ISREG(side.st_mode))
-    return SideFileNotUsedText(path, side,
-                               "it is no file (" + EntryKind(side.st_mode) + " of user " + UserName(side.st_uid) + ")");
+    return SideFileNotUsedText(
+        path, side, "it is no file (" + EntryKind(side.st_mode) + " of user " + UserName(side.st_uid) + ")");
   // Only the database's writers leave a journal to roll back into it; beside no database it is a
   // leftover, which a database made at that name later must never take in.
   if (database && MayUseSideFileWith(side, *database)) return std::nullopt;
-  if (!database && side.st_uid == ::geteuid()) return SideFileNotUsedText(path, side, "its database is missing");
-  return SideFileNotUsedText(path, side,
-                             "it is another user's (owner " + UserName(side.st_uid) + "), who may not write the database");
+  if (!database && side.st_uid == ::geteuid())
+    return SideFileNotUsedText(path, side, "its database is missing");
+  return SideFileNotUsedText(
+      path, side,
+      "it is another user's (owner " + UserName(side.st_uid) + "), who may not write the database");
 }
 
 std::optional<std::string> SideFileRefusalAt(int folder, const std::string& name, const std::string& path,
