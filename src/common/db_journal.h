@@ -12,9 +12,10 @@
 #include <string_view>
 
 // "the journal PATH is not used: it is another user's (owner b), who may not write the database" ("…: it
-// is no file (a FIFO of user b)", "…: it is not a journal"), with who may remove it ("; this user may
-// remove it", "; user b (its owner) or the administrator may remove it"), for the journal of `database`
-// (its "-journal"); nullopt when none is there, or when it is one the database may be read with.
+// is no file (a FIFO of user b)", "…: its database is missing", "…: it is not a journal"), with who may
+// remove it ("; this user may remove it", "; user b (its owner) or the administrator may remove it"), for
+// the journal of `database` (its "-journal"), whether or not the database is there; nullopt when none is
+// there, or when it is one the database may be read with.
 std::optional<std::string> UnusedJournalText(std::string_view database);
 
 // UnusedJournalText of the first of `databases` whose journal is not used; nullopt when none has one.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,15 +88,29 @@ std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
   return reads;
 }
 
-std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std::string& number,
-                                              std::span<const platform::PlannedChange> reads) {
+namespace {
+
+// ProjectOpenRefusal; with `summary_replaced`, a journal of the project's summary that is this user's
+// own file is passed over: the command sets it aside with the summary, never reads it.
+std::optional<std::string> OpenRefusal(const fs::path& project, const std::string& number,
+                                       std::span<const platform::PlannedChange> reads,
+                                       bool summary_replaced) {
   if (std::optional<std::string> refused = ProjectReadsRefusal(project, reads)) return refused;
   // A database read without its journal would not be the one its last writer left; one read with
-  // another user's would be what that user put there.
+  // another user's would be what that user put there, and one made where only a journal stands would
+  // take in a leftover.
   for (const fs::path& database : DatabasesRead(reads)) {
+    const bool summary = database == platform::EntryInAnyCase(project, "汇总库.DB");
+    if (summary && summary_replaced) {
+      const platform::WalkedName walked = platform::WalkToFolderOf(platform::PathText(database) + "-journal");
+      struct stat status {};
+      if (walked && ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        continue;
+    }
     const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
     if (!journal) continue;
-    const std::string which = database == platform::EntryInAnyCase(project, "汇总库.DB")
+    const std::string which = summary
                                   ? "the summary of project " + number
                                   : "the database " + platform::PathText(database) + " of project " + number;
     return which + " cannot be read: " + *journal + "; nothing was changed";
@@ -103,8 +118,19 @@ std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std::string& number,
+                                              std::span<const platform::PlannedChange> reads) {
+  return OpenRefusal(project, number, reads, false);
+}
+
 std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std::string& number) {
   return ProjectOpenRefusal(project, number, ProjectReads(project));
+}
+
+std::optional<std::string> ReplacedProjectOpenRefusal(const fs::path& project, const std::string& number) {
+  return OpenRefusal(project, number, ProjectReads(project), true);
 }
 
 std::optional<std::string> MissingListedUnit(const fs::path& project, const std::string& number) {

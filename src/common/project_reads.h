@@ -1,7 +1,7 @@
 // What a command that opens a project reads there, judged once, before the command reads or changes
 // anything, by every command that opens one (the host's commands, through ExistingProject, and the
 // conversion's upgrade alike): another user's link, a FIFO or a folder where a file is read, and a
-// journal beside one of its databases that the data layer would not use with it.
+// journal of one of its databases (there or missing) that the data layer would not use.
 #pragma once
 
 #include <filesystem>
@@ -25,14 +25,21 @@ std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& p
 
 // Why the project `number` in `project` is not opened, before anything of it is read: one of `reads` is
 // never read (ProjectReadsRefusal: "project R (owner a) is not opened: …; nothing was changed"), or a
-// database among them has a journal that is not used (UnusedJournalText: "the summary of project R cannot
-// be read: the journal …/R/汇总库.DB-journal is not used: it is another user's (owner b), who may not write
-// the database; this user may remove it; nothing was changed", "the database PATH of project R cannot be
-// read: …"). nullopt when it may be read.
+// database among them, there or missing, has a journal that is not used (UnusedJournalText: "the summary of
+// project R cannot be read: the journal …/R/汇总库.DB-journal is not used: it is another user's (owner b),
+// who may not write the database; this user may remove it; nothing was changed", "the database PATH of
+// project R cannot be read: …"). nullopt when it may be read.
 std::optional<std::string> ProjectOpenRefusal(const std::filesystem::path& project, const std::string& number,
                                               std::span<const platform::PlannedChange> reads);
 // The same for what every command reads of the project (ProjectReads).
 std::optional<std::string> ProjectOpenRefusal(const std::filesystem::path& project, const std::string& number);
+
+// The same for a command that replaces the project (a re-import), which sets its summary aside with the
+// summary's journals and makes it afresh: a journal of the summary that is this user's own file (a
+// leftover, or one that holds no journal) goes aside with it and is passed over here; every other journal
+// is judged as above (another user's beside the summary included: it is never set aside as this user's).
+std::optional<std::string> ReplacedProjectOpenRefusal(const std::filesystem::path& project,
+                                                      const std::string& number);
 
 // The first unit the project's records list (UnitsListed) whose folder is not there to be read as that
 // unit: "project R lacks its unit 11: …/R/11 is missing; nothing was changed" (or "is no folder", "holds

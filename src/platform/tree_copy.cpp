@@ -104,17 +104,14 @@ class TreeWalk {
     return !write_ || File(reached.descriptor.get(), shown, led_to, into, name);
   }
 
-  // A journal beside its database is copied only where the data layer would use it with that database
+  // A journal is copied only where the data layer would use it with the database beside it
   // (platform/db/side_files.h): in the copy it would be this user's own, and rolled into the database
-  // copied. One that it would not use stops the copy, named.
+  // copied, or into one made at its name later where none stands beside it. One that it would not use
+  // stops the copy, named.
   bool JournalUsed(int source, const std::string& name, const fs::path& shown, const struct stat& status) {
     if (!db::IsSideFileName(name)) return true;
-    struct stat database {};
-    if (::fstatat(source, db::DatabaseOfSideFile(name).c_str(), &database, 0) != 0 ||
-        db::MayUseSideFileWith(status, database))
-      return true;
-    return Refuse(shown, db::RefusedSideFileText(PathText(shown))
-                             .value_or("the journal " + PathText(shown) + " is not used: it is another user's"));
+    std::optional<std::string> refusal = db::SideFileRefusalAt(source, name, PathText(shown), status);
+    return !refusal || Refuse(shown, std::move(*refusal));
   }
 
   bool File(int source, const fs::path& shown, const struct stat& status, int into, const std::string& name) {

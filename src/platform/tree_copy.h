@@ -38,10 +38,10 @@ struct TreeCopy {
 // access and modification times. A link inside that the opener follows is copied as what it leads to
 // (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a
 // loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
-// FIFO, a socket, a device or a journal beside its database that the data layer would not use with it
-// (another user's who may not write the database, platform/db/side_files.h: in the copy it would be this
-// user's own) stops the copy (refusal), found by a look at the whole tree before anything is made; so does
-// a link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
+// FIFO, a socket, a device or a journal that the data layer would not use (another user's who may not
+// write the database beside it, or any beside no database, platform/db/side_files.h: in the copy it would
+// be this user's own) stops the copy (refusal), found by a look at the whole tree before anything is made; so
+// does a link that leads back to a folder the copy is in (ELOOP). What was copied before a failure stays in
 // `into`, for its owner to remove. Never throws.
 TreeCopy CopyTreeInto(const std::filesystem::path& from, int into, const std::string& name);
 

@@ -59,36 +59,46 @@ class ConvertFirstChangeTest : public e2e::ProgramFolderUsersTest {
 };
 
 // A hot journal of another user (nobody), whose pages hold other item names, beside a unit's database
-// and beside the project's own: the upgrade for a V16 host by name, --all and a V17 host's stamp-only
-// upgrade each refuse the project naming the journal, and the project stays byte for byte as it was.
+// and beside the project's own, or where the old project lacks the database (its summary, a unit's work
+// database: a copy would take the journal in as this user's own, and a database made at its name later,
+// host-recalc's summary, would have it rolled in): the upgrade for a V16 host by name, --all, a V17
+// host's stamp-only upgrade, host-recalc and project-summary each refuse the project naming the journal,
+// and the project stays byte for byte as it was: nothing taken in, made beside it or rolled in.
 TEST_F(ConvertFirstChangeTest, AnotherUsersHotJournalRefusesEveryUpgradeBeforeAnyChange) {
   const fs::path project = Projects() / "JV";
-  MakeOldProject(project);
-  // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
-  ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
   const struct {
     const char* name;
     fs::path database;
     std::string table, column;
+    bool missing;  // the database taken away, the journal left
   } places[] = {
-      {"beside a unit's database", project / "11" / "工程库.DB", "清单表", "名称"},
-      {"beside the project's database", project / "工程库.DB", "工程项目", "工程名称"},
+      {"beside a unit's database", project / "11" / "工程库.DB", "清单表", "名称", false},
+      {"beside the project's database", project / "工程库.DB", "工程项目", "工程名称", false},
+      {"beside a missing summary", project / "汇总库.DB", "项目_工程项目", "工程名称", true},
+      {"beside a unit's missing work database", project / "11" / "工程库.DB", "清单表", "名称", true},
   };
   const struct {
     const char* name;
     std::vector<std::string> command;
-  } upgrades[] = {
+  } commands[] = {
       {"by name", Command({"convert", "upgrade", "JV"}, kTo16)},
       {"--all", Command({"convert", "upgrade", "--all"}, kTo16)},
       {"stamp-only", {"convert", "upgrade", "JV", "--host-version", "17"}},
+      {"host-recalc", {"host-recalc", "JV"}},
+      {"project-summary", {"project-summary", "JV"}},
   };
   for (const auto& place : places) {
+    fs::remove_all(project);
+    MakeOldProject(project);
+    // The listing every upgrade starts with writes the project's number into it: done before the snapshot.
+    ASSERT_EQ(OnRoot({"convert", "list", "--host-version", "16"}), 0) << output_;
     fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kOtherUser);
+    if (place.missing) fs::remove(place.database);
     const std::string journal = place.database.string() + "-journal";
     const std::map<std::string, std::string> before = Snapshot(project);
-    for (const auto& upgrade : upgrades) {
-      SCOPED_TRACE(std::string(upgrade.name) + ", " + place.name);
-      EXPECT_EQ(OnRoot(upgrade.command), 1) << output_;
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + ", " + place.name);
+      EXPECT_EQ(OnRoot(command.command), 1) << output_;
       EXPECT_NE(output_.find("the journal " + journal + " is not used: it is another user's (owner "),
                 std::string::npos)
           << output_;
@@ -96,7 +106,6 @@ TEST_F(ConvertFirstChangeTest, AnotherUsersHotJournalRefusesEveryUpgradeBeforeAn
       EXPECT_TRUE(Snapshot(project) == before);
       EXPECT_FALSE(HasWorkFolders(Projects()));
     }
-    fs::remove(journal);
   }
 }
 

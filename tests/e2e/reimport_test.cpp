@@ -4,21 +4,27 @@
 // refused before its first write leaves the old project whole; one stopped part-way says what the
 // folder holds now.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/import_marker.h"
 #include "e2e/e2e_folders.h"
 #include "e2e/host_program_test.h"
+#include "fixtures/hot_journal.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A user who owns nothing else here and has no name: the owner of a planted journal.
+constexpr unsigned kPlanter = 4100;
 
 class ReimportTest : public e2e::HostProgramTest {
  protected:
@@ -97,6 +103,39 @@ TEST_F(ReimportTest, AReimportRefusedBeforeItsFirstWriteLeavesTheProjectWhole) {
   EXPECT_EQ(Run({"import-headless", File("broken.gxtb"), Project().string(), "--overwrite"}), 1) << output();
   EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(Project())), std::vector<std::string>{});
   EXPECT_EQ(Run({"check", "P"}), 0) << output();
+}
+
+// A hot journal of another user beside a database of the recalculated project, which check
+// refuses by name: the re-import refuses it first, naming it, and the project stays byte for byte as it
+// was, recalculated and unmarked; without the journal it is read whole.
+TEST_F(ReimportTest, AJournalTheProjectMayNotUseRefusesTheReimportBeforeItsFirstChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's journal";
+  const struct {
+    const char* name;
+    fs::path database;
+    std::string table, column;
+    std::string which;
+  } places[] = {
+      {"beside the work database", Project() / "工程库.DB", "工程项目", "工程名称",
+       "the database " + (Project() / "工程库.DB").string() + " of project P"},
+      {"beside the summary", Project() / "汇总库.DB", "项目_工程项目", "工程名称",
+       "the summary of project P"},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    const fs::path journal = place.database.string() + "-journal";
+    fixtures::PlantHotJournal(place.database, place.table, place.column, "他人的名称", kPlanter);
+    const std::map<std::string, std::string> before = e2e::Snapshot(Project());
+    EXPECT_EQ(Run({"import-headless", File("four.gxtb"), Project().string(), "--overwrite"}), 1) << output();
+    EXPECT_NE(output().find("kdxml: " + place.which + " cannot be read: the journal " + journal.string() +
+                            " is not used: it is another user's (owner " + std::to_string(kPlanter) + ")"),
+              std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("导入出错"), std::string::npos) << output();
+    EXPECT_TRUE(e2e::Snapshot(Project()) == before);
+    fs::remove(journal);
+    EXPECT_EQ(Run({"check", "P"}), 0) << output();
+  }
 }
 
 // A re-import stopped part-way (SIGINT at a commit of the import) says that the folder holds the import

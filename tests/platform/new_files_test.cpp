@@ -78,45 +78,65 @@ TEST(CopyFileAnew, ReplacesWhatStandsAtTheTarget) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A journal at a database's side that a link or another user holds is never written: the write is
-// refused naming the journal, and the linked file and the planted one keep their bytes.
-TEST(DatabaseJournal, OneAnotherUserPlantedIsRefusedNamingIt) {
+// A journal at a database's side that a link or another user holds is never written, and one where
+// SQLite makes a database (none at the name: another user's, a FIFO, this user's leftover) is never
+// taken into it nor left beside it: the write or the open is refused naming the journal, no database is
+// made, and the linked file and the planted one keep their bytes.
+TEST(DatabaseJournal, OneNotUsedIsRefusedNamingIt) {
   fixtures::ScratchFolder scratch;
   const fs::path database = scratch.path() / "ztb.db", journal = scratch.path() / "ztb.db-journal";
-  {
-    platform::db::Connection connection;
-    connection.open(database.string());
-    connection.exec("CREATE TABLE t(x)");
-  }
   fixtures::WriteFile(scratch.path() / "mine", "mine");
+  enum class Planted { kLink, kFifo, kFile, kOtherUsersFile };
   struct Case {
-    const char* planted;
-    bool other_user;
+    const char* name;
+    Planted planted;
+    bool database_there;
+    std::string why;  // after "the journal PATH is not used: "; empty: the journal named only
   };
-  for (const Case& c : {Case{"a link", false}, Case{"another user's file", true}}) {
-    SCOPED_TRACE(c.planted);
-    if (c.other_user && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  const Case cases[] = {
+      {"a link beside the database", Planted::kLink, true, ""},
+      {"a FIFO beside no database", Planted::kFifo, false, "it is no file (a FIFO of user "},
+      {"this user's leftover beside no database", Planted::kFile, false, "its database is missing"},
+      {"another user's file beside the database", Planted::kOtherUsersFile, true,
+       "it is another user's (owner nobody)"},
+      {"another user's file beside no database", Planted::kOtherUsersFile, false,
+       "it is another user's (owner nobody)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.planted == Planted::kOtherUsersFile && ::geteuid() != 0)
+      GTEST_SKIP() << "needs root to plant another user's file";
     std::error_code ignored;
     fs::remove(journal, ignored);
-    if (c.other_user) {
-      fixtures::WriteFile(journal, "");
-      ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
-      fs::permissions(journal, static_cast<fs::perms>(0666));
-    } else {
+    fs::remove(database, ignored);
+    if (c.database_there) {
+      platform::db::Connection connection;
+      connection.open(database.string());
+      connection.exec("CREATE TABLE t(x)");
+    }
+    if (c.planted == Planted::kLink) {
       fs::create_symlink(scratch.path() / "mine", journal);
+    } else if (c.planted == Planted::kFifo) {
+      ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    } else {
+      fixtures::WriteFile(journal, "journal");
+      if (c.planted == Planted::kOtherUsersFile) ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+      fs::permissions(journal, static_cast<fs::perms>(0666));
     }
     platform::db::Connection connection;
     try {
       connection.open(database.string());
-      connection.exec("INSERT INTO t VALUES (1)");
+      connection.exec("CREATE TABLE IF NOT EXISTS t(x); INSERT INTO t VALUES (1)");
       ADD_FAILURE() << "written";
     } catch (const platform::db::DbError& error) {
-      EXPECT_NE(std::string(error.what()).find(journal.string()), std::string::npos) << error.what();
+      const std::string named =
+          c.why.empty() ? journal.string() : "the journal " + journal.string() + " is not used: " + c.why;
+      EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
     }
+    EXPECT_EQ(fs::exists(database), c.database_there);
     EXPECT_EQ(fixtures::ReadFile(scratch.path() / "mine"), "mine");
-    if (c.other_user) {
-      EXPECT_EQ(fs::file_size(journal), 0u);
-    }
+    if (c.planted == Planted::kFile || c.planted == Planted::kOtherUsersFile)
+      EXPECT_EQ(fixtures::ReadFile(journal), "journal");
   }
 }
 

@@ -79,4 +79,40 @@ TEST_F(TreeCopyTest, AnotherUsersLinkIsNeverFollowedNorTakenOver) {
   EXPECT_FALSE(fs::exists(Into() / "P" / "11" / "t"));
 }
 
+// A journal beside no database (a leftover) is never taken in, whoever's: in the copy it would be this
+// user's own, rolled into a database made at its name later. The copy stops before it makes anything,
+// naming the journal; one beside its database, this user's, is copied.
+TEST_F(TreeCopyTest, AJournalBesideNoDatabaseIsNeverCopied) {
+  const fs::path journal = Tree() / "汇总库.DB-journal";
+  const struct {
+    const char* name;
+    bool other_user, with_database;
+    std::string why;  // empty: copied
+  } cases[] = {
+      {"this user's, beside its database", false, true, ""},
+      {"this user's, beside no database", false, false, "its database is missing; this user may remove it"},
+      {"another user's, beside no database", true, false,
+       "it is another user's (owner nobody), who may not write the database; this user may remove it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_user && ::geteuid() != 0) GTEST_SKIP() << "needs root to give a journal to another user";
+    fs::remove_all(Into() / "P");
+    fs::remove(Tree() / "汇总库.DB");
+    fixtures::WriteFile(journal, "journal");
+    if (c.with_database) fixtures::WriteFile(Tree() / "汇总库.DB", "database");
+    if (c.other_user) ASSERT_EQ(::chown(journal.c_str(), kOtherUser, kOtherUser), 0);
+    const platform::TreeCopy copied = Copy();
+    if (c.why.empty()) {
+      EXPECT_TRUE(copied) << copied.refusal;
+      EXPECT_EQ(fixtures::ReadFile(Into() / "P" / "汇总库.DB-journal"), "journal");
+      continue;
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(copied.refusal, "the journal " + journal.string() + " is not used: " + c.why);
+    EXPECT_EQ(copied.failed, journal);
+    EXPECT_FALSE(fs::exists(Into() / "P"));
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/import_marker.h"
 #include "common/new_project_name.h"
+#include "common/project_reads.h"
 #include "common/text_helpers.h"
 #include "exports/bid_window_calls.h"
 #include "hostgen/projects/project_archive.h"
@@ -88,8 +89,12 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
       return RefuseCommand(options, *HalfBuiltProjectMessage(platform::PathText(project)));
     const bool stopped_import = mark == ProjectMark::kStoppedImport;
     // What the import reads of the project it replaces (whether it is one, its units) is read only where
-    // no other user's link leads elsewhere and a file is a file.
-    if (replacing && RefuseProjectReads(options, project, ProjectReads(project))) return;
+    // no other user's link leads elsewhere and a file is a file, and, as every command that opens a
+    // project, not beside a journal the data layer would not use: the project stays as it was.
+    if (replacing)
+      if (const std::optional<std::string> refused =
+              ReplacedProjectOpenRefusal(project, platform::PathText(project.filename())))
+        return RefuseCommand(options, *refused);
     // A folder that holds no project is refused as such: --overwrite would not replace it either.
     if (replacing && !stopped_import &&
         (RefuseReplacingNoProject(options, project) || RefuseExistingTarget(options, project, headless->overwrite)))

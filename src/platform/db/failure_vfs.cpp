@@ -127,6 +127,19 @@ int OpenSideFile(const char* path, int flags, int mode) {
   return -1;
 }
 
+// Why a database is not opened for a journal at its side: where the database is missing (SQLite makes
+// it) or empty (made new for SQLite to fill), a journal or write-ahead log at its name that is not used
+// (RefusedSideFileText: another user's, no file, or a leftover beside no database) would be taken into
+// it, or left beside what SQLite makes there. nullopt when there is none.
+std::optional<std::string> JournalWhereDatabaseIsMade(const char* path) {
+  struct stat database {};
+  const bool there = PinnedStatus(path, &database) || StatName(path, &database) == 0;
+  if (there && (!S_ISREG(database.st_mode) || database.st_size > 0)) return std::nullopt;
+  for (const char* suffix : {"-journal", "-wal"})
+    if (std::optional<std::string> refused = RefusedSideFileText(std::string(path) + suffix)) return refused;
+  return std::nullopt;
+}
+
 // SQLite makes a new database 0644 whatever the umask; it is made as every file of this user is, 0666
 // less the umask, so that a group sharing the folder may write it too. (A journal takes its database's
 // mode from SQLite, a scratch file its own 0600: neither is given the default.)
@@ -296,6 +309,12 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   first_open_error = 0;
   taken_side_file.clear();
   refused_open.clear();
+  if ((flags & SQLITE_OPEN_MAIN_DB) && name) {
+    if (std::optional<std::string> journal = JournalWhereDatabaseIsMade(name)) {
+      last_failure = {DatabaseOf(name), EEXIST, std::move(*journal)};
+      return SQLITE_CANTOPEN;
+    }
+  }
   opening_file = true;
   const int rc = real_vfs->xOpen(real_vfs, name, wrapper->real, flags, &opened_flags);
   const int error = first_open_error != 0 ? first_open_error : errno;

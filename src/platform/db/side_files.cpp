@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/change_rights.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
@@ -49,22 +51,38 @@ std::string SideFileNotUsedText(const std::string& path, const struct stat& stat
          WhoMayRemoveJournal(path, status);
 }
 
+std::optional<std::string> SideFileRefusal(const std::string& path, const struct stat& side,
+                                           const struct stat* database) {
+  if (!S_ISREG(side.st_mode))
+    return SideFileNotUsedText(
+        path, side, "it is no file (" + EntryKind(side.st_mode) + " of user " + UserName(side.st_uid) + ")");
+  // Only the database's writers leave a journal to roll back into it; beside no database it is a
+  // leftover, which a database made at that name later must never take in.
+  if (database && MayUseSideFileWith(side, *database)) return std::nullopt;
+  if (!database && side.st_uid == ::geteuid())
+    return SideFileNotUsedText(path, side, "its database is missing");
+  return SideFileNotUsedText(
+      path, side,
+      "it is another user's (owner " + UserName(side.st_uid) + "), who may not write the database");
+}
+
+std::optional<std::string> SideFileRefusalAt(int folder, const std::string& name, const std::string& path,
+                                             const struct stat& side) {
+  struct stat database {};
+  if (::fstatat(folder, DatabaseOfSideFile(name).c_str(), &database, 0) == 0)
+    return SideFileRefusal(path, side, &database);
+  // A file beside a database this user cannot look at is left to the database's open.
+  if (errno != ENOENT && S_ISREG(side.st_mode)) return std::nullopt;
+  return SideFileRefusal(path, side, nullptr);
+}
+
 std::optional<std::string> RefusedSideFileText(const std::string& path) {
   // The journal itself, a link included, and its database, in the folder the opener walks to.
   const WalkedName walked = WalkToFolderOf(path);
   struct stat status {};
   if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     return std::nullopt;
-  if (!S_ISREG(status.st_mode))
-    return SideFileNotUsedText(path, status,
-                               "it is no file (" + EntryKind(status.st_mode) + " of user " + UserName(status.st_uid) + ")");
-  // Only the database's writers leave a journal to roll back into it.
-  struct stat database {};
-  if (::fstatat(walked.folder.get(), DatabaseOfSideFile(walked.name).c_str(), &database, 0) != 0 ||
-      MayUseSideFileWith(status, database))
-    return std::nullopt;
-  return SideFileNotUsedText(path, status,
-                             "it is another user's (owner " + UserName(status.st_uid) + "), who may not write the database");
+  return SideFileRefusalAt(walked.folder.get(), walked.name, path, status);
 }
 
 }  // namespace platform::db
