@@ -120,8 +120,8 @@ class TemporaryTarget {
 
   // The new file's descriptor, taken over by its writer (-1 when it could not be made: error() says why).
   int TakeDescriptor() { return std::exchange(descriptor_, -1); }
-  // The file put in the target's place; without `replace`, only where no target is (one step). `placed`
-  // is called once it is there, before a stop can come.
+  // The file put in the target's place; without `replace`, only where no target is (one step).
+  // `on_placed` is called once it is there, before a stop can come.
   platform::Placed PlaceAtTarget(bool replace, const std::function<void()>& on_placed) {
     // No stop between the rename and its record: a stop's cleanup never removes a file put in place.
     const platform::StopsHeld held;
