@@ -196,4 +196,17 @@ void HandOffToConverter(const ExportRequest& request, ExportOutcome& outcome) {
   }
 }
 
+std::string NotHandedOverText() {
+  return "the file is written, but it was not handed to the converter (集成工具/ztb.ini does not name it)";
+}
+
+std::string HandOverAgainText(const std::string& again) {
+  return "`" + again + "` writes it again and hands it over";
+}
+
+std::string InPlaceNotHandedOverText(const std::string& file, bool replaced, const std::string& again) {
+  return "the file " + platform::ShownPath(file) + " was in place" + (replaced ? " of the earlier file" : "") +
+         ": " + NotHandedOverText() + (again.empty() ? "" : "; " + HandOverAgainText(again));
+}
+
 }  // namespace xml_export

@@ -3,6 +3,8 @@
 // validation file) and ztb.ini (the file to convert), then the converter PXmlC.exe started.
 #pragma once
 
+#include <string>
+
 #include "export/export_job.h"
 
 namespace xml_export {
@@ -20,5 +22,19 @@ namespace xml_export {
 // that stood in the way and, where this user may not read or replace it, its owner and mode and what
 // the program folder's administrator must do.
 void HandOffToConverter(const ExportRequest& request, ExportOutcome& outcome);
+
+// What is said of a file that is written and was not handed to the converter: "the file is written, but
+// it was not handed to the converter (集成工具/ztb.ini does not name it)".
+std::string NotHandedOverText();
+
+// The way on for such a file: "`AGAIN` writes it again and hands it over", `again` being the command
+// that exports it again over itself.
+std::string HandOverAgainText(const std::string& again);
+
+// What a stop leaves once the written file is in place at `file` and before it is handed over: "the
+// file FILE was in place (in place of the earlier file, when `replaced`): the file is written, but it
+// was not handed to the converter (…); `AGAIN` writes it again and hands it over" (the way on left out
+// when `again` is empty).
+std::string InPlaceNotHandedOverText(const std::string& file, bool replaced, const std::string& again);
 
 }  // namespace xml_export

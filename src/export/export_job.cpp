@@ -12,9 +12,11 @@
 #include "export/converter_handoff.h"
 #include "export/export_options_dialog.h"
 #include "export/unit_sections.h"
+#include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/db/error.h"
 #include "platform/paths.h"
+#include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -314,8 +316,12 @@ bool CheckAndWrite(const ExportRequest& request, ExportChecks& checks, ProjectEx
   project.project_db.close();
   project.project_db.connect();
   ChooseZeroMeasures(request, project.job);
-  WriteProjectXml(project, outcome.file);
+  // From the moment the file is in place, a stop says that it is there and not handed over.
+  WriteProjectXml(project, outcome.file, [&] {
+    platform::NoteStopLeaves(InPlaceNotHandedOverText(outcome.file, project.replace_target, request.export_again));
+  });
   outcome.written = true;
+  platform::HoldPoint("export-file-in-place");
   return true;
 }
 
@@ -331,6 +337,8 @@ void RunExport(const ExportRequest& request, ExportChecks& checks, const ExportS
   ShowItemsLeftOut(project.items_left_out);
   if (!project.job.IsTender()) RecheckWrittenFile(project, checks, outcome);
   HandOffToConverter(request, outcome);
+  if (outcome.handoff)
+    platform::NoteStopLeaves("the file " + platform::ShownPath(outcome.file) + " was written and handed to the converter");
   if (project.job.IsBid() && !request.filing) OfferFivePointPrecheck(request, checks, outcome);
 }
 

@@ -32,6 +32,10 @@ struct ExportRequest {
   std::optional<bool> skip_analysis_tables;    // control price: the analysis tables are left out
   std::optional<bool> keep_zero_measures;      // bid: measure items whose cost is 0 are written
   std::optional<std::string> precheck_tender;  // bid: the tender file of the five-point pre-check; "" none
+
+  // The command that exports the file again over itself and hands it over, which a stop that comes once
+  // the file is in place and before its hand-off names as the way on; "" names none.
+  std::string export_again;
 };
 
 // What one run did, for the command line and the tests.

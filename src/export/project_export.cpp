@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "export/unit_project.h"
 #include "export/xml_elements.h"
 #include "indicators/indicator_driver.h"
+#include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
 #include "platform/new_files.h"
@@ -119,7 +121,8 @@ class TemporaryTarget {
   // The new file's descriptor, taken over by its writer (-1 when it could not be made: error() says why).
   int TakeDescriptor() { return std::exchange(descriptor_, -1); }
   // The file put in the target's place; without `replace`, only where no target is (one step).
-  platform::Placed PlaceAtTarget(bool replace) {
+  // `on_placed` is called once it is there, before a stop can come.
+  platform::Placed PlaceAtTarget(bool replace, const std::function<void()>& on_placed) {
     // No stop between the rename and its record: a stop's cleanup never removes a file put in place.
     const platform::StopsHeld held;
     errno = 0;
@@ -127,6 +130,7 @@ class TemporaryTarget {
         made_.path, target_, replace ? platform::ExistingTarget::kReplace : platform::ExistingTarget::kKeep);
     replaced_ = placed == platform::Placed::kPlaced;
     error_ = placed == platform::Placed::kFailed ? errno : 0;
+    if (replaced_ && on_placed) on_placed();
     return placed;
   }
   // The operating system's error of a file that could not be made, or of a failed PlaceAtTarget.
@@ -149,7 +153,7 @@ class TemporaryTarget {
 
 }  // namespace
 
-void WriteProjectXml(ProjectExport& project, std::string_view target) {
+void WriteProjectXml(ProjectExport& project, std::string_view target, const std::function<void()>& placed) {
   const ExportContext& job = project.job;
   const IniSnapshot archive(project.ProjectIniFile());
   platform::xml::Document document = platform::xml::Document::New("1.0", "utf-8");
@@ -179,10 +183,11 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
 
   TemporaryTarget file(target);
   if (file.error() != 0) throw ExportSaveError(target, file.error());
+  platform::HoldPoint("export-part-made");
   platform::xml::DocumentFileWriter writer(document, file.TakeDescriptor());
   WriteProjectTree(project, root, writer);
   if (!writer.Finish()) throw ExportSaveError(target, writer.error());
-  if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced)
+  if (file.PlaceAtTarget(project.replace_target, placed) != platform::Placed::kPlaced)
     throw ExportSaveError(target, file.error());
 }
 

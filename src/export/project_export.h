@@ -78,7 +78,9 @@ const ProjectSummaryRow* FindProjectRow(const std::vector<ProjectSummaryRow>& ro
 // once it is complete; each unit goes to the file as soon as it is written, so the document never holds
 // more than one unit. A failed save raises ExportSaveError and leaves an earlier target as it was; a
 // target that is there at the end while project.replace_target is false is kept (ExportSaveError too).
-void WriteProjectXml(ProjectExport& project, std::string_view target);
+// `placed`, when given, is called as the file takes the target's place, with stops held: a stop finds
+// what it notes (platform::NoteStopLeaves) once the file is in place, and never before.
+void WriteProjectXml(ProjectExport& project, std::string_view target, const std::function<void()>& placed = {});
 
 // The 单项工程 and 单位工程 elements under the root, one unit element per unit row, each written by
 // WriteUnitProject and then flushed to the file. Nothing is added when the summary cannot be opened.

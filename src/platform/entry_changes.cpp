@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_replace.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -180,6 +182,8 @@ int MakePrivateFolderAt(int folder, const std::string& stem, std::string& name, 
     std::string drawn = stem + "-";
     for (int n = 0; n < 6; ++n) drawn += kLetters[letter(random)];
     if (::mkdirat(folder, drawn.c_str(), mode) == 0) {
+      // Held as this process's for its life: gone before that (taken for a stopped one's), it is drawn again.
+      if (!KeepHeldAsLiveAt(folder, drawn)) continue;
       name = std::move(drawn);
       return 0;
     }
@@ -265,3 +269,4 @@ int SetEntryTimes(const fs::path& path, const struct timespec times[2]) {
 }
 
 }  // namespace platform
+

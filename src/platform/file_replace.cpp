@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -176,17 +178,96 @@ void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix
   if (opened) RemoveStoppedProcessEntriesAt(opened.get(), prefix);
 }
 
+namespace {
+
+// The byte of an entry that its maker holds a read lock on for the entry's life (an open file
+// description's lock, F_OFD_SETLK, which a process of any pid namespace sees): one byte far past any
+// that SQLite locks, and apart from the flock of file_lock.h, so that neither meets it.
+constexpr off_t kLiveByte = std::numeric_limits<off_t>::max() - 1;
+
+struct flock LiveByteLock(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLiveByte;
+  lock.l_len = 1;
+  return lock;
+}
+
+// Whether another open file than `descriptor`'s holds its entry as live. False where the file system
+// keeps no such locks (its maker could not have held it either).
+bool HeldAsLiveByAnother(int descriptor) {
+  struct flock lock = LiveByteLock(F_WRLCK);
+  return ::fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Whether the entry `name` of `folder` (`status` as looked at) is held as live by its maker; an entry that
+// cannot be opened to look, or that is no longer the one looked at, counts as held.
+bool EntryHeldAsLive(int folder, const std::string& name, const struct stat& status) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(status.st_mode) ? O_DIRECTORY : 0);
+  const Descriptor opened(::openat(folder, name.c_str(), flags));
+  struct stat now {};
+  if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_dev != status.st_dev || now.st_ino != status.st_ino)
+    return true;
+  return HeldAsLiveByAnother(opened.get());
+}
+
+// The descriptors KeepHeldAsLiveAt keeps, each let go once its entry is removed (no name left to it).
+struct KeptLive {
+  std::mutex mutex;
+  std::vector<int> descriptors;
+};
+
+KeptLive& KeptLiveEntries() {
+  static KeptLive* kept = new KeptLive;  // never destroyed: a stop's cleanup may make entries at exit
+  return *kept;
+}
+
+}  // namespace
+
+bool HoldAsLive(int descriptor) {
+  struct flock lock = LiveByteLock(F_RDLCK);
+  return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
+bool KeepHeldAsLiveAt(int folder, const std::string& name) {
+  Descriptor opened(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!opened) return errno != ENOENT;
+  if (!HoldAsLive(opened.get())) return true;
+  // Held from here on; the name still holds it, or it went before it was held.
+  struct stat held {}, found{};
+  if (::fstat(opened.get(), &held) != 0) return true;
+  if (::fstatat(folder, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || found.st_dev != held.st_dev ||
+      found.st_ino != held.st_ino)
+    return false;
+  KeptLive& kept = KeptLiveEntries();
+  const std::lock_guard lock(kept.mutex);
+  std::erase_if(kept.descriptors, [](int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_nlink > 0) return false;
+    ::close(descriptor);
+    return true;
+  });
+  kept.descriptors.push_back(opened.release());
+  return true;
+}
+
 void RemoveStoppedProcessEntriesAt(int folder, std::string_view prefix) {
-  const auto stale = [prefix](const std::string& name, const struct stat& status) {
+  const uid_t user = ::geteuid();
+  const auto stale = [prefix, folder, user](const std::string& name, const struct stat& status) {
     // Only files and folders: a link or anything else at such a name is no process's own.
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return false;
     if (!name.starts_with(prefix)) return false;
+    // Another user's is theirs to take away: its lock could not even be looked at.
+    if (status.st_uid != user) return false;
     // "<prefix><pid>" or "<prefix><pid>-<anything>".
     std::string digits = name.substr(prefix.size());
     digits = digits.substr(0, digits.find('-'));
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     const auto pid = static_cast<pid_t>(std::stol(digits));
-    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) return false;
+    // No process of that id here: its maker may still run in another pid namespace, holding it as live.
+    return !EntryHeldAsLive(folder, name, status);
   };
   EmptyFolderAt(folder, false, stale);
 }

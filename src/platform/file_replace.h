@@ -23,9 +23,28 @@ void RemoveStoppedProcessSiblings(const fs::path& target, std::string_view tag);
 // "<prefix><pid>": the start of the name of an entry this process owns, which a later run recognises
 // as a leftover once this process no longer runs.
 std::string ProcessTag(std::string_view prefix);
-// Removes the entries of folder named "<prefix><pid>" or "<prefix><pid>-<anything>" whose process no
-// longer runs: regular files, and folders with everything in them; links inside are removed as links,
-// never followed. An entry of a process that still runs (or of this one) is kept. Never throws.
+
+// Holds the file or folder open at `descriptor` (one this process made, or took, under a name of its
+// own: "<prefix><pid>…") as a live process's for as long as its open file lives (the descriptor, or a
+// copy of it, open): a lock on it that RemoveStoppedProcessEntries looks at, which tells a live maker
+// from a stopped one whatever pid namespace either runs in (a process id means nothing across them). A
+// lock on one byte far past any that a database or file_lock.h locks, so that neither meets it. False,
+// with errno, where the file system keeps no such locks: the process id alone then tells.
+bool HoldAsLive(int descriptor);
+// HoldAsLive of the entry `name` of the open folder `folder`, opened without following a link, its
+// descriptor kept by this process for as long as the entry stands (let go once the entry is removed):
+// for a folder made under such a name, or a file set aside under one, which no descriptor of the
+// command's outlives. False only when the name no longer holds an entry (it was removed meanwhile, as
+// a stopped process's before it was held); true where it could not be held otherwise.
+bool KeepHeldAsLiveAt(int folder, const std::string& name);
+
+// Removes the entries of folder named "<prefix><pid>" or "<prefix><pid>-<anything>" whose maker is known
+// to be gone: regular files, and folders with everything in them; links inside are removed as links,
+// never followed. Only this user's own entries are taken, and only those whose maker neither holds them
+// as live (HoldAsLive: a live command in another pid namespace, which sees no such process, keeps its
+// entry) nor runs by its process id here; an entry of this process, of another user, or that cannot be
+// opened to look at its lock is kept. An entry made by a build that took no such lock is taken once its
+// process id names no process. Never throws.
 void RemoveStoppedProcessEntries(const fs::path& folder, std::string_view prefix);
 // The same in the folder open at the descriptor `folder` (as a walk ended in it).
 void RemoveStoppedProcessEntriesAt(int folder, std::string_view prefix);

@@ -11,6 +11,7 @@
 #include <ext/stdio_filebuf.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/entry_changes.h"
@@ -54,6 +55,23 @@ std::shared_ptr<const Descriptor> FolderOf(const std::filesystem::path& target, 
   return std::make_shared<const Descriptor>(std::move(walked.folder));
 }
 
+// Holds the file just made as this process's (HoldAsLive) through a copy of its descriptor that the
+// NewFile keeps. False, the descriptor closed, when its name went before it was held: another command
+// took it for a stopped process's, and a new name is drawn.
+bool HeldAsMade(NewFile& made) {
+  Descriptor copy(::fcntl(made.descriptor, F_DUPFD_CLOEXEC, 0));
+  if (!copy || !HoldAsLive(copy.get())) return true;  // the process id alone tells
+  struct stat held {}, found{};
+  if (::fstat(copy.get(), &held) == 0 &&
+      (::fstatat(made.folder->get(), made.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+       found.st_dev != held.st_dev || found.st_ino != held.st_ino)) {
+    ::close(std::exchange(made.descriptor, -1));
+    return false;
+  }
+  made.live = std::make_shared<const Descriptor>(std::move(copy));
+  return true;
+}
+
 // Makes "<start>-<random>" new in the folder `made` holds, its path beside `start`.
 NewFile& DrawNewName(NewFile& made, const std::filesystem::path& start) {
   // A name taken is drawn again; a few hundred draws all taken is no chance but a folder that refuses.
@@ -61,6 +79,7 @@ NewFile& DrawNewName(NewFile& made, const std::filesystem::path& start) {
     made.name = start.filename().string() + "-" + RandomPart();
     made.descriptor = OpenNewIn(made.folder->get(), made.name);
     if (made.descriptor >= 0) {
+      if (!HeldAsMade(made)) continue;
       made.path = start.parent_path() / made.name;
       return made;
     }

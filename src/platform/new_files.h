@@ -26,6 +26,10 @@ struct NewFile {
   // goes through them, never through a path another user could redirect meanwhile.
   std::shared_ptr<const Descriptor> folder;
   std::string name;
+  // A copy of the descriptor of a file made under a name of this process's own (MakeNewSibling), which
+  // holds it as a live process's (HoldAsLive) for as long as the NewFile or a copy of it lasts, whoever
+  // closes `descriptor` meanwhile: no command of another pid namespace takes it for a stopped one's.
+  std::shared_ptr<const Descriptor> live;
 };
 
 // Renames the new file over the name `target_name` of the folder it was made in (renameat): true when
@@ -37,7 +41,8 @@ void RemoveMadeFile(const NewFile& made);
 // Makes a new file beside `target` for this process to write before it takes the target's place:
 // "<target><tag><pid>-<random>" (RemoveStoppedProcessSiblings(target, tag) removes it once this process
 // no longer runs; so does the next MakeNewSibling of the same target and tag, which first removes such
-// names of processes that no longer run). Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
+// names of processes that no longer run). The file is held as this process's (NewFile::live) from before
+// anyone else could judge it stopped: one removed before that is drawn again. Made with O_CREAT|O_EXCL|O_NOFOLLOW, so that a name anyone took meanwhile, a link
 // included, is never opened: another name is drawn. Mode 0666 less the umask. The target's folder is
 // walked by the opener (name_opener.h): a link of another user on the way throws OpenRefused.
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);

@@ -23,6 +23,7 @@ struct Registry {
   std::uint64_t next = 0;
   std::map<std::uint64_t, std::function<void()>> cleanups;
   std::string work_whole;  // what the command finished, once its work is whole (NoteWorkWhole)
+  std::string left;        // what a stop leaves behind before that (NoteStopLeaves)
 };
 
 Registry& Cleanups() {
@@ -98,6 +99,8 @@ int ExitStatusOf(int signal_number) {
   std::string message = "kdxml: stopped by " + SignalName(signal_number);
   if (!registry.work_whole.empty())
     message += " once its work was whole: " + registry.work_whole + "; only what it had left to print was cut";
+  else if (!registry.left.empty())
+    message += " once " + registry.left;
   message += "\n";
   // Standard error may be the closed output itself: the write then fails, and nothing more is said.
   (void)!::write(STDERR_FILENO, message.data(), message.size());
@@ -150,6 +153,12 @@ void NoteWorkWhole(std::string done) {
   Registry& registry = Cleanups();
   std::lock_guard lock(registry.mutex);
   registry.work_whole = std::move(done);
+}
+
+void NoteStopLeaves(std::string left) {
+  Registry& registry = Cleanups();
+  std::lock_guard lock(registry.mutex);
+  registry.left = std::move(left);
 }
 
 StopCleanup::StopCleanup(std::function<void()> cleanup) {

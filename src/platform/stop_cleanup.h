@@ -32,6 +32,12 @@ void HandleStopSignals();
 // was whole: DONE; only what it had left to print was cut", with the stop's exit status.
 void NoteWorkWhole(std::string done);
 
+// Notes what a stop that comes from now on leaves behind, before the command's work is whole (`left`:
+// "the file OUT was in place: …", the way on included): the stop says it after the signal's name,
+// "kdxml: stopped by SIGINT once LEFT", with the stop's exit status. A later note takes its place; ""
+// takes it back. A note of NoteWorkWhole is said instead of it.
+void NoteStopLeaves(std::string left);
+
 // A cleanup registered for the length of a scope: run by the signal thread when the process is
 // stopped while the scope lasts, not run otherwise (the scope's owner cleans up
 // as it ends). It must not wait for the thread that registered it.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/change_rights.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
@@ -44,14 +46,20 @@ std::vector<ListedUnit> ListedUnitsOf(const fs::path& project_dir) {
   if (!listed) return units;
   auto rows = tree.prepare(
       "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
-  while (rows.step()) {
-    ListedUnit unit{rows.column(0).as_text(), rows.column(1).as_text()};
-    if (platform::IsPlainName(unit.folder)) units.push_back(std::move(unit));
-  }
+  while (rows.step())
+    units.push_back({rows.column(0).as_text(), rows.column(1).as_text()});
   return units;
 }
 
+std::optional<std::string> UnitFolderNameFault(const ListedUnit& unit) {
+  if (platform::IsPlainName(unit.folder)) return std::nullopt;
+  return UnitText(unit) + ": unit folder name " + unit.folder +
+         " is not a plain name: it names no folder of the project, and nothing outside the project is read "
+         "for it; correct its 工程号 in the project tree, or import the project's exchange file over it again";
+}
+
 std::optional<std::string> UnitFolderFault(const fs::path& project_dir, const ListedUnit& unit) {
+  if (std::optional<std::string> fault = UnitFolderNameFault(unit)) return fault;
   const fs::path folder = platform::ResolvePath(platform::PathText(project_dir / unit.folder));
   const std::string shown = platform::PathText(folder);
   const platform::WalkedName walked = platform::WalkToName(folder);
@@ -73,18 +81,32 @@ std::optional<std::string> UnitFolderFault(const fs::path& project_dir, const Li
   return std::nullopt;
 }
 
-std::optional<std::string> FirstUnitFolderFault(const fs::path& project_dir) {
+namespace {
+
+// The first of the project's listed units that `judge` faults, in tree order; nullopt when none, or when
+// the tree cannot be read (told by the reader that needs it).
+std::optional<std::string> FirstFault(const fs::path& project_dir,
+                                      const std::function<std::optional<std::string>(const ListedUnit&)>& judge) {
   std::vector<ListedUnit> units;
   try {
     units = ListedUnitsOf(project_dir);
   } catch (const platform::db::DbError& error) {
-    // A tree that cannot be read is told by the reader that needs it.
     if (error.disk_full()) throw;
     return std::nullopt;
   }
   for (const ListedUnit& unit : units)
-    if (std::optional<std::string> fault = UnitFolderFault(project_dir, unit)) return fault;
+    if (std::optional<std::string> fault = judge(unit)) return fault;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FirstUnitFolderFault(const fs::path& project_dir) {
+  return FirstFault(project_dir, [&](const ListedUnit& unit) { return UnitFolderFault(project_dir, unit); });
+}
+
+std::optional<std::string> FirstUnitFolderNameFault(const fs::path& project_dir) {
+  return FirstFault(project_dir, UnitFolderNameFault);
 }
 
 }  // namespace xml_export

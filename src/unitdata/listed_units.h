@@ -15,13 +15,20 @@ struct ListedUnit {
   std::string name;    // 工程名称
 };
 
-// The units of the tree of the project in `project_dir`, in tree order, those whose 工程号 is one plain
-// folder name (any other names no folder of the project); read-only. Empty when the project has no
-// tree (its work database or table missing); a tree that cannot be read raises the database's error.
+// The units of the tree of the project in `project_dir`, in tree order, each row with a 工程号, whatever
+// it holds (one that is no plain folder name is told by UnitFolderNameFault); read-only. Empty when the
+// project has no tree (its work database or table missing); a tree that cannot be read raises the
+// database's error.
 std::vector<ListedUnit> ListedUnitsOf(const std::filesystem::path& project_dir);
 
+// Why the listed unit's 工程号 cannot be taken for a folder of the project: it is no plain folder name
+// ("../x", an absolute path, "51/../../x"), which would name a folder elsewhere or none: "单位工程 ../x
+// (name): unit folder name ../x is not a plain name; …". nullopt for a plain name. Every reader of the
+// tree's units judges the name by this, before it reads or changes anything.
+std::optional<std::string> UnitFolderNameFault(const ListedUnit& unit);
+
 // Why the folder of the listed unit cannot be taken for the unit's, naming the unit ("单位工程 51
-// (name)") and the folder: none at its name (removed or moved away); something else than a folder there;
+// (name)") and the folder: a 工程号 that is no plain folder name (UnitFolderNameFault); none at its name (removed or moved away); something else than a folder there;
 // a folder of another user's (neither this user's, the administrator's nor the project folder's owner's,
 // and not of the group the project folder lets write it); a folder without the unit's archive 000.GC
 // ("单位工程档案文件不存在", emptied or put in the unit's place). A link of another user's on the way is
@@ -32,5 +39,10 @@ std::optional<std::string> UnitFolderFault(const std::filesystem::path& project_
 // listed unit's folder is the unit's, or the project has no tree to list them (or one that cannot be
 // read: the reader that needs it tells that).
 std::optional<std::string> FirstUnitFolderFault(const std::filesystem::path& project_dir);
+
+// The first listed unit whose 工程号 is no plain folder name (UnitFolderNameFault), in tree order: for a
+// reader that reaches the unit folders its own way and judges nothing else of them. nullopt as
+// FirstUnitFolderFault.
+std::optional<std::string> FirstUnitFolderNameFault(const std::filesystem::path& project_dir);
 
 }  // namespace xml_export

@@ -13,6 +13,10 @@
 
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
+#include "fixtures/host_installation.h"
+#include "fixtures/recalculated_project.h"
+#include "fixtures/scratch_folder.h"
+#include "platform/db/connection.h"
 
 namespace {
 
@@ -86,6 +90,47 @@ TEST_F(ListedUnitsTest, AUnitFolderEmptiedReplacedOrMovedIsNamedBeforeAnyChange)
   EXPECT_EQ(AsA({"project-summary", "GP"}), 0) << output_;
   EXPECT_EQ(output_.find(".old51"), std::string::npos) << output_;
   EXPECT_EQ(AsA({"check", "GP"}), 0) << output_;
+}
+
+// A tree row whose 工程号 is no plain folder name would name a folder outside the project, or none:
+// every reader of the tree's units names that unit, with one text, before it reads or changes anything;
+// none passes over it and reports the other units. A copy of the unit stands where `../x` leads, so that
+// a reader that followed the name would find a unit there.
+TEST(UnlistableUnitName, EveryReaderOfTheUnitsNamesTheUnitBeforeAnything) {
+  const fixtures::RecalculatedProject project;
+  const fixtures::ScratchFolder outside;
+  const fs::path root = project.root(), out = outside.path();
+  fs::copy(project.unit_dir("51"), root / "用户文件" / "x", fs::copy_options::recursive);
+  const std::vector<std::string> names = {"../x", (root / "用户文件" / "x").string(), "51/../../x"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "CP1", (out / "cp.gxtb").string(), "--kind", "control-price", "--continue"},
+      {"check", "CP1"},
+      {"project-summary", "CP1"},
+      {"indicators", "CP1"},
+      {"host-recalc", "CP1"},
+      {"pack-project", "CP1", (out / "cp.V17").string()},
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    {
+      platform::db::Connection tree;
+      tree.open((project.project_dir() / "工程库.DB").string(), platform::db::OpenMode::kExisting);
+      tree.exec("UPDATE \"工程项目\" SET \"工程号\"='" + name + "' WHERE \"工程号\" IN ('51','../x','" +
+                (root / "用户文件" / "x").string() + "','51/../../x')");
+    }
+    const e2e::Listing before = e2e::ListingOf(root / "用户文件");
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0]);
+      std::vector<std::string> arguments = {"--root", root.string()};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      std::string said;
+      EXPECT_EQ(fixtures::RunKdxml(arguments, said), 1) << said;
+      EXPECT_NE(said.find("单位工程 " + name + " ("), std::string::npos) << said;
+      EXPECT_NE(said.find("unit folder name " + name + " is not a plain name"), std::string::npos) << said;
+      EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(root / "用户文件")), std::vector<std::string>{});
+      EXPECT_TRUE(fs::is_empty(out));
+    }
+  }
 }
 
 }  // namespace

@@ -166,6 +166,39 @@ TEST(ProcessLeftovers, EntriesOfProcessesThatNoLongerRunAreRemovedOthersKept) {
   EXPECT_TRUE(fs::exists(scratch.path() / (".v-" + dead + "-abc") / "inner"));
 }
 
+// A process id says nothing of a maker in another pid namespace: an entry its maker holds as live is kept
+// whatever its id names, and taken once the maker lets go (gone); another user's is never taken.
+TEST(ProcessLeftovers, EntriesHeldAsLiveOrOfAnotherUserAreKept) {
+  fixtures::ScratchFolder scratch;
+  namespace fs = std::filesystem;
+  const pid_t gone = fixtures::EndedProcessId();
+  ASSERT_GT(gone, 0);
+  const std::string dead = std::to_string(gone);
+  const fs::path file = scratch.path() / (".u-" + dead + "-file"), folder = scratch.path() / (".u-" + dead + "-dir");
+  fixtures::WriteFile(file, "x");
+  fs::create_directories(folder / "inner");
+  const int held_file = ::open(file.c_str(), O_RDWR | O_CLOEXEC), held_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held_file, 0);
+  ASSERT_GE(held_folder, 0);
+  ASSERT_TRUE(platform::HoldAsLive(held_file));
+  ASSERT_TRUE(platform::HoldAsLive(held_folder));
+  platform::RemoveStoppedProcessEntries(scratch.path(), ".u-");
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(fs::exists(folder / "inner"));
+  ::close(held_file);
+  ::close(held_folder);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), 60001, 60001), 0);
+    platform::RemoveStoppedProcessEntries(scratch.path(), ".u-");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(folder));
+  } else {
+    platform::RemoveStoppedProcessEntries(scratch.path(), ".u-");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(folder));
+  }
+}
+
 TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
   platform::RunResult result = RunProgram("/nonexistent/7z", {"x"});
   EXPECT_FALSE(result.started);

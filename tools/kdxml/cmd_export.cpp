@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bid_form_mode.h"
+#include "export/converter_handoff.h"
 #include "export/export_changes.h"
 #include "export/export_job.h"
 #include "kdxml/host_commands.h"
@@ -201,8 +202,9 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     ReportPrinter batch(export_options->json ? static_cast<std::ostream&>(quiet) : std::cout);
     HostUi ui(batch, export_options->json ? MessageOutput::kJson : MessageOutput::kText);
     LoadHostSettings(root, export_options->number);
-    const xml_export::ExportOutcome outcome =
-        xml_export::ExportBidFile(ExportRequestOf(*export_options, root));
+    xml_export::ExportRequest request = ExportRequestOf(*export_options, root);
+    request.export_again = ExportAgain(options, *export_options);
+    const xml_export::ExportOutcome outcome = xml_export::ExportBidFile(request);
     // What is left is telling the outcome: a stop from here on (its output's reader gone) cuts only that.
     if (outcome.Succeeded() && outcome.handoff_error.empty())
       platform::NoteWorkWhole("the file " + outcome.file + " is written" +
@@ -225,10 +227,8 @@ void AddExportCommand(CLI::App& app, HostOptions& options) {
     if (outcome.stopped_on_findings && !export_options->json)
       Note("the export stopped on the findings of its checks; no file was written");
     if (!outcome.handoff_error.empty()) {
-      Note(
-          "the file is written, but it was not handed to the converter (集成工具/ztb.ini does not name "
-          "it): " +
-          outcome.handoff_error + "; once that is mended, `" + again + "` writes it again and hands it over");
+      Note(xml_export::NotHandedOverText() + ": " + outcome.handoff_error + "; once that is mended, " +
+           xml_export::HandOverAgainText(again));
     } else if (outcome.written && !outcome.faults.empty()) {
       Note("the file was written with the errors shown above (" + std::to_string(outcome.faults.size()) +
            ")");

@@ -13,6 +13,7 @@
 #include "kdxml/output_folder.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -56,6 +57,9 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
     // The host packs a project of unit projects, with its tree of units.
     if (!found || RefuseSingleUnitProject(options, *found, arguments->number)) return;
     const std::filesystem::path& project = *found;
+    // A listed unit whose 工程号 is no plain folder name is named before anything is read or packed.
+    if (const std::optional<std::string> fault = xml_export::FirstUnitFolderNameFault(project))
+      return RefuseCommand(options, *fault);
     const std::filesystem::path out = platform::ResolvePath(arguments->out);
     // An archive packed into the project it packs would pack itself.
     if (RefuseOutputThatIsInput(options, {out, "OUT"}, {{project, "project " + arguments->number}})) return;

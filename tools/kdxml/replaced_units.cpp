@@ -82,6 +82,15 @@ int RenameThroughOpener(const fs::path& from, const fs::path& to) {
   }
 }
 
+// Holds the summary as this process's (platform::KeepHeldAsLiveAt) before it is set aside under a name of
+// this process's own: a command in another pid namespace, which cannot see this process, never takes it
+// for a stopped process's and removes it.
+void HoldAsLiveBeforeSettingAside(const fs::path& file) {
+  // A walk refused is refused again by the rename that follows, naming what stands in the way.
+  const platform::WalkedName walked = platform::WalkToFolderOf(file);
+  if (walked) (void)platform::KeepHeldAsLiveAt(walked.folder.get(), walked.name);
+}
+
 // Removes a summary set aside, as a file (or whatever another user put at its name, as a link).
 void RemoveAside(const fs::path& aside) {
   try {
@@ -169,6 +178,7 @@ ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {
     int renamed = 0;
     {
       const platform::StopsHeld stops_held;
+      HoldAsLiveBeforeSettingAside(file);
       renamed = RenameThroughOpener(file, aside);
       if (renamed == 0) aside_.emplace_back(file, aside);
     }

@@ -26,6 +26,7 @@
 #include "platform/name_in_any_case.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
+#include "unitdata/listed_units.h"
 
 namespace hostgen {
 
@@ -148,8 +149,8 @@ void RefuseWhatStopsTheRecalculation(const fs::path& project_dir) {
     throw RefusedUnchanged(project_dir, *journal);
   const std::vector<std::pair<std::string, std::string>> listed = UnitsListed(project_dir);
   for (const auto& [folder, name] : listed) {
-    if (!platform::IsPlainName(folder))
-      throw HostgenError("unit folder name " + folder + " is not a plain name");
+    if (const std::optional<std::string> fault = xml_export::UnitFolderNameFault({folder, name}))
+      throw HostgenError(*fault);
     const fs::path work =
         platform::EntryInAnyCase(platform::EntryInAnyCase(project_dir, folder), "工程库.DB");
     if (!fs::exists(work))
