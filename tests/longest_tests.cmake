@@ -3,6 +3,11 @@
 # earlier timings (a fresh clone) starts them first and no long test is left to run alone at the end.
 # A name no longer listed is passed over.
 set(kdxml_longest_tests
+  RecalcJournalRacesTest.AJournalPutWhileHostRecalcIsHeldNeverLeavesTheProjectMarked
+  OtherUsersLinksTest.ANamePlantedByAnotherUserIsRefusedBeforeAnyChange
+  FaultInjectionOnHostTest.Export
+  OtherUsersLinksTest.TheUsersOwnLinksAndRootsAreFollowed
+  SwappedUnitFolderRacesTest.AFailureAfterAUnitFolderIsSwappedNamesTheFolderAndItsOwner
   TwoUsersHandOffTest.TwoUsersExportingAtOnceEachHandTheirConverterTheirOwnFile
   TwoUsersHandOffTest.ALinkOrAFolderAtAHandOffFileIsRefusedAndNothingIsMadeOrChangedThroughIt
   TwoUsersHandOffTest.AUserWhoMayNotWriteTheToolsFolderIsToldTheFileIsWrittenButNotHandedOver

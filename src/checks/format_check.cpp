@@ -10,7 +10,7 @@ FormatCheckOutcome RunFormatCheck(const FormatCheckRequest&) {
   FormatCheckOutcome outcome;
   outcome.program = FormatValidatorPath();
   outcome.found = platform::FindProgram(outcome.program).has_value();
-  outcome.started = StartFormatValidator();
+  outcome.started = StartFormatValidator(&outcome.refusal);
   return outcome;
 }
 
@@ -20,4 +20,8 @@ std::string FormatValidatorPath() {
   return platform::PathText(platform::ResolvePath(HostExeFolder() + "/xmltest.exe"));
 }
 
-bool StartFormatValidator() { return platform::StartDetached(FormatValidatorPath(), {}); }
+bool StartFormatValidator(std::string* refusal) {
+  const platform::ProgramFile program = platform::OpenProgramFile(FormatValidatorPath());
+  if (refusal) *refusal = program.refusal;
+  return platform::StartDetached(program, {});
+}

@@ -15,6 +15,9 @@ struct FormatCheckOutcome {
   bool found = false;
   // It was started (it may still fail on its own, unseen: nobody waits for it).
   bool started = false;
+  // Why it was not started although it is there: it is not the program folder's (another user's file
+  // or link at its name, platform::OpenProgramFile), naming it and its owner. Empty otherwise.
+  std::string refusal;
 };
 
 // Starts the validator with no arguments; nothing is shown, whether it started or not.
@@ -26,6 +29,8 @@ FormatCheckOutcome RunFormatCheck(const FormatCheckRequest& request);
 // name matched without regard to case.
 std::string FormatValidatorPath();
 
-// Starts the format validator with no arguments and does not wait for it. True when it was started;
-// false, with nothing shown, when it is missing or cannot be executed.
-bool StartFormatValidator();
+// Starts the format validator with no arguments and does not wait for it, as the program folder's
+// file (platform::OpenProgramFile: another user's is never started). True when it was started; false,
+// with nothing shown and the refusal in `refusal` where it was refused, when it is missing, refused or
+// cannot be executed.
+bool StartFormatValidator(std::string* refusal = nullptr);

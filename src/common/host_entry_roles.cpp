@@ -86,6 +86,8 @@ std::optional<platform::EntryRole> HostEntryRole(const fs::path& program_folder,
       const std::string name = Name(entry);
       if (platform::EqualsIgnoreAsciiCase(name, "GxZb.QnSys"))
         return platform::EntryRole{"the program folder's mapping file, which every export reads", std::nullopt};
+      if (platform::EqualsIgnoreAsciiCase(name, "PXmlC.exe"))
+        return platform::EntryRole{"the program folder's converter PXmlC.exe, which every export starts", std::nullopt};
       if (platform::EqualsIgnoreAsciiCase(name, "ztb.ini"))
         return platform::EntryRole{"the program folder's hand-off file ztb.ini, which every export writes",
                                    std::nullopt};

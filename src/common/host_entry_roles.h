@@ -8,9 +8,10 @@
 #include "platform/entry_roles.h"
 
 // The role of `entry`, `program_folder` being the program folder (empty when none is known): the mapping
-// file 集成工具/GxZb.QnSys and the other entries of 集成工具, the program folder's own; a folder or a link
-// at a name of its 用户文件, a project of that entry's owner; an entry of a project folder (one that holds
-// 000.GC or an import's mark), a unit of it or a file of it or of one of its units. nullopt for any other.
+// file 集成工具/GxZb.QnSys, the converter 集成工具/PXmlC.exe and the other entries of 集成工具, the program
+// folder's own; a folder or a link at a name of its 用户文件, a project of that entry's owner; an entry of
+// a project folder (one that holds 000.GC or an import's mark), a unit of it or a file of it or of one of
+// its units. nullopt for any other.
 std::optional<platform::EntryRole> HostEntryRole(const std::filesystem::path& program_folder,
                                                  const std::filesystem::path& entry);
 

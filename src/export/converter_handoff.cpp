@@ -15,6 +15,7 @@
 
 #include "common/ini.h"
 #include "platform/change_rights.h"
+#include "platform/crash_points.h"
 #include "platform/entry_group.h"
 #include "platform/file_lock.h"
 #include "platform/ini.h"
@@ -149,6 +150,11 @@ void HandOffToConverter(const ExportRequest& request, ExportOutcome& outcome) {
   std::optional<platform::HeldStart> start;
   try {
     const platform::FileLock held = HandOffLock(platform::ResolvePath(handoff), handoff);
+    // The converter runs as this user: one that another user put at its name (or a link of theirs) is
+    // refused before either hand-off file is written, and the one judged is the one started.
+    const platform::ProgramFile program = platform::OpenProgramFile(converter);
+    if (!program.refusal.empty()) throw HandOffFileRefused(program.refusal);
+    platform::HoldPoint("converter-judged");
     RefuseAnythingButAFile(platform::ResolvePath(mapping));
     RefuseUnreadable(platform::ResolvePath(mapping), mapping);
     const std::string validation = IniReadString(
@@ -163,7 +169,7 @@ void HandOffToConverter(const ExportRequest& request, ExportOutcome& outcome) {
           document.SetValue("招投标文件", "文件名", outcome.file);
           return true;
         },
-        [&](const fs::path& written) { start.emplace(converter, std::vector<std::string>{}, written, "converter"); });
+        [&](const fs::path& written) { start.emplace(program, std::vector<std::string>{}, written, "converter"); });
     outcome.handoff = true;
     if (platform::FileExists(handoff)) {
       outcome.converter = converter;

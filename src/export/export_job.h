@@ -46,7 +46,8 @@ struct ExportOutcome {
   bool handoff = false;                // ztb.ini names the file
   // Why the written file was not handed to the converter (ztb.ini left as it was, no converter started):
   // another export's hand-off holding ztb.ini beyond the wait, 集成工具's files that this user cannot
-  // read or replace, or a link or anything but a file at either name (converter_handoff.h); "" when the
+  // read or replace, a link or anything but a file at either name, or a converter of another user's
+  // (converter_handoff.h); "" when the
   // hand-off was made or not reached. Also in `faults`.
   std::string handoff_error;
   std::string converter;  // the converter's path when a start was tried

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,7 +16,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/change_rights.h"
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 #include "platform/process_identity.h"
 #include "platform/stop_cleanup.h"
 #include "platform/system_reason.h"
@@ -171,19 +172,44 @@ bool MakePipeAboveStandard(int fds[2]) {
 }
 
 // In a child between fork and exec (async-signal-safe only): every descriptor above the standard ones
-// closed but the three given.
-void CloseAllBut(int a, int b, int c) {
-  int keep[3] = {a, b, c};
-  for (int i = 0; i < 3; ++i)
-    for (int j = i + 1; j < 3; ++j)
+// closed but the four given (-1: none).
+void CloseAllBut(int a, int b, int c, int d = -1) {
+  int keep[4] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
       if (keep[j] < keep[i]) std::swap(keep[i], keep[j]);
   unsigned from = STDERR_FILENO + 1;
   for (const int kept : keep) {
+    if (kept < static_cast<int>(from)) continue;
     if (static_cast<unsigned>(kept) > from)
       ::syscall(SYS_close_range, from, static_cast<unsigned>(kept - 1), 0u);
     from = static_cast<unsigned>(kept) + 1;
   }
   ::syscall(SYS_close_range, from, ~0u, 0u);
+}
+
+// In a child (async-signal-safe only): every signal at its default and none blocked.
+void DefaultSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::sigaction(signal_number, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In a child (async-signal-safe only): executes the program file `program` (an O_PATH descriptor; -1
+// with `missing` the errno of why there is none) and returns only when it cannot be, errno saying why.
+// A script (#!) is read by its interpreter as /dev/fd/N, which a descriptor closed on exec cannot be
+// (the kernel says ENOENT): it is then passed on to the program.
+void ExecuteProgramFile(int program, int missing, char* const argv[], char* const envp[]) {
+  if (program < 0) {
+    errno = missing != 0 ? missing : ENOENT;
+    return;
+  }
+  ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
+  if (errno != ENOENT || ::fcntl(program, F_SETFD, 0) != 0) return;
+  ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
 }
 
 // In a child: the errno of the step that failed, told to the parent, and the end.
@@ -229,6 +255,31 @@ std::optional<std::string> FindProgram(std::string_view name, std::string_view p
     if (IsExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+ProgramFile OpenProgramFile(const std::filesystem::path& path) {
+  ProgramFile program;
+  program.path = PathText(path);
+  OpenedName opened = OpenName(path, O_PATH, 0, Expect::kFile);
+  struct stat status {};
+  if (!opened.refusal.empty()) {
+    program.refusal = opened.refusal;
+    program.error = EPERM;
+  } else if (!opened) {
+    program.error = opened.error;
+  } else if (::fstat(opened.descriptor.get(), &status) != 0) {
+    program.error = errno;
+  } else if (!FollowsLinkOf(status.st_uid)) {
+    program.refusal = PathText(opened.shown) + " is " + KindOfEntry(status.st_mode) + " of user " +
+                      UserName(status.st_uid) +
+                      ": a program is started only from a file of this user's, root's or the program folder's "
+                      "owner's" +
+                      WhoMayRemove(opened.shown, status.st_uid);
+    program.error = EPERM;
+  } else {
+    program.descriptor = std::move(opened.descriptor);
+  }
+  return program;
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -343,33 +394,50 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, std::string* error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-  std::vector<std::string> argv_texts{program};
+bool StartDetached(const ProgramFile& program, const std::vector<std::string>& arguments, std::string* error) {
+  if (!program.refusal.empty()) {
+    if (error) *error = program.refusal;
+    return false;
+  }
+  std::vector<std::string> argv_texts{program.path};
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = PointerList(argv_texts);
-  pid_t pid = 0;
-  // glibc's posix_spawn reports a program that cannot be executed as its result.
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) {
-    if (error) *error = "cannot start " + program + ": " + SystemReasonText(rc);
+  std::vector<std::string> env_texts = ChildEnvironment({});
+  std::vector<char*> envp = PointerList(env_texts);
+  const int file = program.descriptor.get();
+  const int missing = program.error;
+  int report[2] = {-1, -1};  // the child's errno when it cannot execute the program
+  if (!MakePipeAboveStandard(report)) {
+    if (error) *error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
+    return false;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec.
+    DefaultSignals();
+    ::setsid();
+    CloseAllBut(report[1], file, -1);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+        ::dup2(null, STDERR_FILENO) < 0)
+      ReportAndExit(report[1]);
+    if (null > STDERR_FILENO) ::close(null);
+    ExecuteProgramFile(file, missing, argv.data(), envp.data());
+    ReportAndExit(report[1]);
+  }
+  const int fork_error = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    if (error) *error = "cannot start " + program.path + ": " + SystemReasonText(fork_error);
+    return false;
+  }
+  int failure = 0;
+  const ssize_t got = ReadReport(report[0], failure);
+  ::close(report[0]);
+  if (got != 0) {
+    Reap(pid);
+    if (error) *error = "cannot start " + program.path + ": " + SystemReasonText(got > 0 ? failure : EIO);
     return false;
   }
   // Nobody waits for the program; a thread of its own reaps it so that it leaves no zombie behind.
@@ -377,16 +445,19 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
-HeldStart::HeldStart(const std::string& program, const std::vector<std::string>& arguments,
+HeldStart::HeldStart(const ProgramFile& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& locked, std::string_view role)
-    : program_(program) {
-  std::vector<std::string> argv_texts{program};
+    : program_(program.path) {
+  std::vector<std::string> argv_texts{program.path};
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = PointerList(argv_texts);
   std::vector<std::string> env_texts = ChildEnvironment({});
   std::vector<char*> envp = PointerList(env_texts);
   const std::string locked_text = locked.string();
   const std::string keeper_name = KeeperName(role);
+  // A refused program is never started: the keeper fails its start as for a missing one.
+  const int file = program.refusal.empty() ? program.descriptor.get() : -1;
+  const int missing = program.refusal.empty() ? program.error : EPERM;
   int report[2] = {-1, -1};
   int go[2] = {-1, -1};
   if (!MakePipeAboveStandard(report)) throw LockUnavailableError(locked, SystemReasonText(errno), errno);
@@ -401,13 +472,7 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
     // The keeper. Only async-signal-safe calls from here on: it never returns into the caller's code.
     // It starts with every signal at its default and none blocked, in a session of its own, so that it
     // and the program outlive the command.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-      ::sigaction(signal_number, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    DefaultSignals();
     ::setsid();
     ::prctl(PR_SET_NAME, keeper_name.c_str());
     // The lock's descriptor closes on exec: the program never has it.
@@ -416,7 +481,7 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) ReportAndExit(report[1]);
     // The parent's other descriptors (and the locks they hold) are not the keeper's; its standard
     // streams, which the program inherits, hold nothing of the command open once it has ended.
-    CloseAllBut(report[1], go[0], lock);
+    CloseAllBut(report[1], go[0], lock, file);
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
         ::dup2(null, STDERR_FILENO) < 0)
@@ -433,7 +498,7 @@ HeldStart::HeldStart(const std::string& program, const std::vector<std::string>&
     // A fork without the library's fork handlers, which this child of a threaded process may not run.
     const pid_t started = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
     if (started == 0) {
-      ::execve(program.c_str(), argv.data(), envp.data());
+      ExecuteProgramFile(file, missing, argv.data(), envp.data());
       ReportAndExit(report[1]);
     }
     if (started < 0) ReportAndExit(report[1]);

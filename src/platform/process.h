@@ -1,5 +1,5 @@
-// Starting other programs. A program is always started with its arguments as a list (posix_spawn,
-// never through a shell), so no character of an argument can change what runs.
+// Starting other programs. A program is always started with its arguments as a list (never through a
+// shell), so no character of an argument can change what runs.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,31 @@
 #include <utility>
 #include <vector>
 
+#include "platform/name_opener.h"
+
 namespace platform {
+
+// The file of a program of the program folder, opened to be started (OpenProgramFile). Another user who
+// may write a shared folder could put a program of theirs, or a link to one, at the name of the one
+// the system starts, which would then run as the user of the command. So the name is reached by the
+// opener's walk (a link of another user on the way, or at the name, is refused), what stands there must
+// be a regular file of this user's, root's or the program folder's owner's (platform::FollowsLinkOf),
+// and the program is started from the file so opened, never by its name again: nothing put at the name
+// afterwards runs.
+struct ProgramFile {
+  Descriptor descriptor;  // O_PATH; -1 when there is no file to start
+  std::string path;       // the path as given: the program's argv[0] and its name in messages
+  int error = 0;          // with no descriptor: why (ENOENT: nothing at the name); EPERM for a refusal
+  // Why the file is not started, naming it, its kind and owner and who may mend it: "PATH is a file of
+  // user b: a program is started only from a file of this user's, root's or the program folder's
+  // owner's; it stands for …: only its owner b or the administrator may change it: ask them to", a link
+  // of another user, a FIFO or a folder at the name (OpenName's refusals). Empty when not refused.
+  std::string refusal;
+  explicit operator bool() const { return static_cast<bool>(descriptor); }
+};
+
+// Opens and judges the program file `path` (see ProgramFile). Never throws.
+ProgramFile OpenProgramFile(const std::filesystem::path& path);
 
 // The file of an executable program: `name` itself when it holds a slash; else `name` in the folder
 // `preferred_folder` (when given and the file there is executable), else the first executable file of
@@ -58,15 +82,17 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
-// Starts `program` (a path) with `arguments` and does not wait for it: it runs in a session of its own
-// with its standard streams on /dev/null and no other descriptor of this process, and is reaped when it
-// ends. True when it was started (the program exists and could be executed); false with the reason in
-// `error` otherwise. Never throws.
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+// Starts the program of `program` (opened by OpenProgramFile: a refused one is never started) with
+// `arguments` and does not wait for it: it runs in a session of its own with its standard streams on
+// /dev/null and no other descriptor of this process, and is reaped when it ends. True when it was
+// started (the file could be executed); false with the reason in `error` otherwise. Never throws.
+bool StartDetached(const ProgramFile& program, const std::vector<std::string>& arguments,
                    std::string* error = nullptr);
 
 // A program made ready to start without waiting for it (run as StartDetached runs one) with an
-// exclusive lock (a flock) on a file held exactly as long as the program runs. A process of this
+// exclusive lock (a flock) on a file held exactly as long as the program runs. The program is the file
+// `program` holds open (OpenProgramFile), whatever stands at its name by then; a refused one, or none,
+// is never started (Run() fails, saying why). A process of this
 // system's own, its keeper, takes the lock at once, in its own name, starts the program when Run() is
 // called, waits for the program's end and then lets go: the program and whatever it starts never get
 // the lock's descriptor, so a program the converter leaves running holds nothing. The keeper bears the
@@ -78,7 +104,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 // (file_lock.h) when the keeper cannot be made or the lock cannot be taken.
 class HeldStart {
  public:
-  HeldStart(const std::string& program, const std::vector<std::string>& arguments,
+  HeldStart(const ProgramFile& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& locked, std::string_view role);
   ~HeldStart();
   HeldStart(const HeldStart&) = delete;

@@ -99,8 +99,12 @@ std::string ProcessText(long pid) {
   // Between its start and its end the keeper has one child: the program it keeps the lock for.
   const long program = ChildOf(pid);
   if (program <= 0) return text;
-  return "the " + name.substr(kKeeperPrefix.size()) + " " + ShortNameOf(program) + " (process " +
-         std::to_string(program) + "), started by " + text;
+  // Named by the file name the keeper started it by (its argv[0]): the kernel's short name of a program
+  // started from its open file is not that name on every kernel, and a script's is its interpreter's.
+  const std::string command_line = CommandLineOf(program);
+  const std::string started = command_line.substr(0, command_line.find(' '));
+  return "the " + name.substr(kKeeperPrefix.size()) + " " + (started.empty() ? ShortNameOf(program) : started) +
+         " (process " + std::to_string(program) + "), started by " + text;
 }
 
 }  // namespace platform

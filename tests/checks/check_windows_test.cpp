@@ -75,7 +75,7 @@ TEST(CheckWindow, FormatCheckStartsTheValidatorBareAndGoesOnWithoutWaitingOrRepo
   // The validator waits at the gate until the test opens it: the click must come back before that.
   fixtures::WriteFile(
       folder.path() / "xmltest.exe",
-      "#!/bin/sh\nd=$(dirname \"$0\")\nread go < \"$d/gate\"\necho \"args=$#\" > \"$d/result\"\n");
+      "#!/bin/sh\nd=$(dirname \"$(readlink -f \"$0\")\")\nread go < \"$d/gate\"\necho \"args=$#\" > \"$d/result\"\n");
   std::filesystem::permissions(folder.path() / "xmltest.exe", std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add);
   window.spdGSC.Click();

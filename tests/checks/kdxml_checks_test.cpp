@@ -84,7 +84,7 @@ TEST_F(KdxmlChecks, FormatCheckStartsTheProgramFoldersValidatorAndSaysWhenThereI
   // A validator that writes its argument count into a fifo: reading it waits for the start.
   const std::string fifo = (root / "args").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  fixtures::WriteFile(validator, "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$0\")/args\"\n");
+  fixtures::WriteFile(validator, "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$(readlink -f \"$0\")\")/args\"\n");
   HostRun run = Kdxml({"format-check", "--json"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "{\"program\":\"" + validator.string() + "\",\"started\":true,\"messages\":[]}\n");
@@ -94,6 +94,18 @@ TEST_F(KdxmlChecks, FormatCheckStartsTheProgramFoldersValidatorAndSaysWhenThereI
   EXPECT_GT(read(fd, buffer, sizeof buffer - 1), 0);
   close(fd);
   EXPECT_EQ(std::string(buffer), "args=0\n");
+
+  // A validator of another user's is refused, naming it and its owner, and never started.
+  if (::geteuid() == 0) {
+    const std::filesystem::path ran = root / "ran";
+    fixtures::WriteFile(validator, "#!/bin/sh\ntouch " + ran.string() + "\n");
+    ASSERT_EQ(::chown(validator.c_str(), 65534, 65534), 0);
+    run = Kdxml({"format-check", "--json"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("kdxml: " + validator.string() + " is a file of user "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"started\":false"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(ran));
+  }
 
   std::filesystem::remove(validator);
   run = Kdxml({"format-check"});

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,7 +43,7 @@ constexpr unsigned kOtherUser = 65534;  // nobody
 
 constexpr const char* kStandIn =
     "#!/bin/sh\n"
-    "d=$(dirname \"$0\")\n"
+    "d=$(dirname \"$(readlink -f \"$0\")\")\n"
     "cp \"$d/ztb.ini\" \"$d/seen.$$.part\" && mv \"$d/seen.$$.part\" \"$d/seen.$$\"\n"
     "kill -STOP $$\n";
 
@@ -50,7 +51,7 @@ constexpr const char* kStandIn =
 // its parent ("parent.<its pid>") and that program ("child.<its pid>") before what it found.
 constexpr const char* kLaunchingStandIn =
     "#!/bin/sh\n"
-    "d=$(dirname \"$0\")\n"
+    "d=$(dirname \"$(readlink -f \"$0\")\")\n"
     "sh -c 'kill -STOP $$' </dev/null >/dev/null 2>&1 &\n"
     "echo $! > \"$d/child.$$\"\n"
     "echo $PPID > \"$d/parent.$$\"\n"
@@ -224,8 +225,10 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
       << output_;
   const long converter = AwaitConverter();
   while (!Stopped(converter)) sched_yield();
+  // The converter is started from its file, held open: a script (as this stand-in is) runs as its
+  // interpreter's command line, by which it is named.
   const std::string holder =
-      "ztb.ini is in use by the converter PXmlC.exe (process " + std::to_string(converter) + "), started by process ";
+      "ztb.ini is in use by the converter sh (process " + std::to_string(converter) + "), started by process ";
   fixtures::KdxmlIo no_wait;
   no_wait.environment = {{"KDXML_LOCK_WAIT", "0"}};
   const fs::path q = Outputs() / "q.gxzb";
@@ -528,6 +531,87 @@ TEST_F(OneGroupHandOffTest, AHandOffFileAUserMayNotReadIsRefusedNamingItsOwnerAn
         std::string("the program folder's administrator must allow that to each of them")})
     EXPECT_NE(output_.find(said), std::string::npos) << said << "\n" << output_;
   EXPECT_TRUE(Converters().empty());
+}
+
+// The converter runs as the user who exports. B, who may write 集成工具, puts a program of theirs at its
+// name, or a link to one: A's export starts nothing of B's, keeps its file written and says it was not
+// handed over, naming the converter, its kind, B and who may mend it; ztb.ini does not name the file.
+TEST_F(OneGroupHandOffTest, AConverterAnotherUserPutAtItsNameIsNeverStarted) {
+  const fs::path converter = Tools() / "PXmlC.exe";
+  const fs::path installed = Tools() / "PXmlC.exe.installed";
+  const fs::path ran = Outputs() / "ran-as";
+  const fs::path script = Outputs() / "b-converter";
+  const std::string text = "#!/bin/sh\nid -u > " + ran.string() + "\n";
+  fixtures::WriteFile(script, text);
+  ASSERT_EQ(::chown(script.c_str(), kUserB, kGroup), 0);
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  const std::string b = std::to_string(kUserB);
+  struct Case {
+    const char* planted;
+    bool link;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"B's script", false, " is a file of user " + b + ": a program is started only from a file of this user's"},
+      {"B's link", true,
+       " is a link of user " + b + " (to " + script.string() + "): a link another user made is never followed"},
+  };
+  const fs::path out = Outputs() / "A.gxzb";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    fs::rename(converter, installed);
+    if (c.link) {
+      fs::create_symlink(script, converter);
+      ASSERT_EQ(::lchown(converter.c_str(), kUserB, kGroup), 0);
+    } else {
+      fs::copy_file(script, converter);
+      ASSERT_EQ(::chown(converter.c_str(), kUserB, kGroup), 0);
+      ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
+    }
+    const std::string handoff_before = fixtures::ReadFile(Tools() / "ztb.ini");
+    EXPECT_EQ(Run(Export("A"), As(kUserA, 002)), 1) << output_;
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_NE(output_.find("文件已写出（" + out.string() + "），但未交给转换程序：" + converter.string() + c.said),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("; it stands for the program folder's converter PXmlC.exe, which every export starts: "
+                           "only its owner " + b + " or the administrator may change it"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("\"handoff\":false"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\"converter_started\":false"), std::string::npos) << output_;
+    EXPECT_EQ(fixtures::ReadFile(Tools() / "ztb.ini"), handoff_before);
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_TRUE(Converters().empty());
+    fs::remove(converter);
+    fs::rename(installed, converter);
+    fs::remove(out);
+  }
+}
+
+// The converter started is the file judged: B's program put at its name after the judgement, while A's
+// export goes on to write ztb.ini, never runs; the installation's converter is handed the file.
+TEST_F(OneGroupHandOffTest, AConverterPutAtItsNameAfterTheJudgementNeverRuns) {
+  const fs::path converter = Tools() / "PXmlC.exe";
+  const fs::path ran = Outputs() / "ran-as";
+  fixtures::KdxmlIo io = As(kUserA, 002);
+  io.output = scratch_.path() / "a.txt";
+  const int pid = fixtures::StartKdxmlHeldAt(
+      {"--root", Root().string(), "export", "A", (Outputs() / "A.gxzb").string(), "--kind", "tender", "--continue",
+       "--json"},
+      io, "converter-judged");
+  ASSERT_GT(pid, 0) << fixtures::ReadFile(io.output);
+  fs::rename(converter, Tools() / "PXmlC.exe.old");
+  fixtures::WriteFile(converter, "#!/bin/sh\nid -u > " + ran.string() + "\n");
+  ASSERT_EQ(::chown(converter.c_str(), kUserB, kGroup), 0);
+  ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_EQ(fixtures::WaitKdxml(pid), 0) << fixtures::ReadFile(io.output);
+  const long started = AwaitConverter();
+  LetGo(started);
+  WaitForTheLastConverter();
+  EXPECT_NE(fixtures::ReadFile(Tools() / ("seen." + std::to_string(started))).find("A.gxzb"), std::string::npos);
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 }  // namespace

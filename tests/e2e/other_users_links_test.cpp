@@ -99,12 +99,16 @@ class OtherUsersLinksTest : public e2e::ProgramFolderUsersTest {
     ASSERT_EQ(::lchown(entry.c_str(), kUserB, kGroup), 0) << entry;
   }
 
-  // The files, under each folder, whose bytes hold something of A's private files.
-  static std::vector<std::string> HoldingAsPrivate(const std::vector<fs::path>& folders) {
+  // The files, under each folder, whose bytes hold something of A's private files: of its snapshot in
+  // `taken` where one was taken, else of one taken now.
+  static std::vector<std::string> HoldingAsPrivate(
+      const std::vector<fs::path>& folders, const std::map<fs::path, std::map<std::string, std::string>>& taken = {}) {
     std::vector<std::string> found;
-    for (const fs::path& folder : folders)
-      for (const auto& [name, entry] : e2e::Snapshot(folder))
+    for (const fs::path& folder : folders) {
+      const auto snapshot = taken.find(folder);
+      for (const auto& [name, entry] : snapshot != taken.end() ? snapshot->second : e2e::Snapshot(folder))
         if (entry.find(kPrivate) != std::string::npos) found.push_back((folder / name).string());
+    }
     return found;
   }
 
@@ -161,8 +165,9 @@ TEST_F(OtherUsersLinksTest, ANamePlantedByAnotherUserIsRefusedBeforeAnyChange) {
         for (const fs::path& made : {Out() / "e.gxzb", Projects() / "NEW"}) fs::remove_all(made);
         const fs::path private_copy = PrivateCopyOf(c.entry);
         PlantAsB(c.entry, plant, private_copy);
-        const auto folder_before = e2e::Snapshot(c.folder);
+        // Each folder is read once before the command and once after it.
         const auto projects_before = e2e::Snapshot(Projects());
+        const auto folder_before = c.folder == Projects() ? projects_before : e2e::Snapshot(c.folder);
         const auto home_before = e2e::Snapshot(Home());
 
         const int status = AsA(command);
@@ -170,12 +175,16 @@ TEST_F(OtherUsersLinksTest, ANamePlantedByAnotherUserIsRefusedBeforeAnyChange) {
         EXPECT_EQ(status, 1) << output_;
         const std::string named = c.entry.lexically_relative(c.entry.parent_path().parent_path()).string();
         EXPECT_NE(output_.find(named), std::string::npos) << "not named: " << named << "\n" << output_;
-        EXPECT_EQ(e2e::ChangedEntries(folder_before, e2e::Snapshot(c.folder)), std::vector<std::string>{}) << output_;
-        EXPECT_EQ(e2e::ChangedEntries(projects_before, e2e::Snapshot(Projects())), std::vector<std::string>{}) << output_;
+        std::map<fs::path, std::map<std::string, std::string>> after;
+        after[Projects()] = e2e::Snapshot(Projects());
+        if (!after.contains(c.folder)) after[c.folder] = e2e::Snapshot(c.folder);
+        EXPECT_EQ(e2e::ChangedEntries(folder_before, after.at(c.folder)), std::vector<std::string>{}) << output_;
+        EXPECT_EQ(e2e::ChangedEntries(projects_before, after.at(Projects())), std::vector<std::string>{}) << output_;
         // Refused as what stands there, never told as a file that is missing.
         EXPECT_EQ(output_.find("不存在"), std::string::npos) << output_;
         EXPECT_EQ(e2e::ChangedEntries(home_before, e2e::Snapshot(Home())), std::vector<std::string>{});
-        EXPECT_EQ(HoldingAsPrivate({Projects(), Root() / "集成工具", Root() / "TMP", Out()}), std::vector<std::string>{});
+        EXPECT_EQ(HoldingAsPrivate({Projects(), Root() / "集成工具", Root() / "TMP", Out()}, after),
+                  std::vector<std::string>{});
         EXPECT_EQ(output_.find(kPrivate), std::string::npos) << output_;
         fs::remove_all(c.entry);
       }

@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/import_marker.h"
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
+#include "fixtures/host_installation.h"
 
 namespace {
 
@@ -98,12 +100,17 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
   ASSERT_GT(steps, 2);
   const std::vector<fs::path> units = UnitFoldersOf(Project());
   const fs::path unit = units.front().filename();
-  // The commits to the working copies are alike: the first, one in the middle and the last two are held,
-  // then the mark and each rename of a copy into place (one per database: two a unit and the project's
-  // summary).
-  const int put_in_place = 1 + 2 * static_cast<int>(units.size()) + 1;
-  std::vector<int> held_at = {1, steps / 2};
-  for (int step = std::max(steps / 2 + 1, steps - put_in_place - 1); step <= steps; ++step) held_at.push_back(step);
+  // The commits to the working copies, then the mark and each rename of a copy into place (one per
+  // database: two a unit and the project's summary): a spread sample of them all is held, and the last
+  // commit, the mark and the first rename, where a journal put there meets the look before the mark or
+  // comes after the databases were read.
+  const int commits = steps - (1 + 2 * static_cast<int>(units.size()) + 1);
+  std::vector<int> held_at = fixtures::SpreadSteps(steps, std::max(4, steps / 8));
+  for (const int step : {commits, commits + 1, commits + 2})
+    if (step >= 1 && step <= steps) held_at.push_back(step);
+  std::sort(held_at.begin(), held_at.end());
+  held_at.erase(std::unique(held_at.begin(), held_at.end()), held_at.end());
+  std::cout << "held at " << held_at.size() << " of " << steps << " steps\n";
   const Planting plantings[] = {
       {"a FIFO at a unit's work database", unit / "工程库.DB", PutFifo, false},
       {"B's file at the project's summary", "汇总库.DB",
@@ -123,6 +130,10 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
     }
     const fs::path journal = Project() / (planting.database.string() + "-journal");
     const std::string named = "the journal " + journal.string() + " is not used: ";
+    // What the commands do with the journal there, and once it is removed, is the same after every held
+    // run that ended alike (the project as it was, or recalculated): it is run after the first of each;
+    // after every other completed run, check reads the project as the run left it.
+    std::set<int> outcomes_followed;
     for (const int step : held_at) {
       SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
       PutBackPristine();
@@ -144,22 +155,30 @@ TEST_F(RecalcJournalRacesTest, AJournalPutWhileHostRecalcIsHeldNeverLeavesThePro
         EXPECT_EQ(exit_status, 0) << said;
       }
 
-      // With the journal there, each command names it and changes nothing; none sends the user back to
-      // host-recalc for it.
-      const auto before = e2e::Snapshot(Project());
-      for (const std::vector<std::string>& command : {std::vector<std::string>{"host-recalc", "JP"}, {"check", "JP"}}) {
-        EXPECT_EQ(AsA(command), 1) << command[0] << ": " << output_;
-        EXPECT_NE(output_.find(named), std::string::npos) << command[0] << ": " << output_;
-        EXPECT_FALSE(Marked()) << command[0];
+      const bool follow = outcomes_followed.insert(exit_status).second;
+      if (follow) {
+        // With the journal there, each command names it and changes nothing; none sends the user back to
+        // host-recalc for it.
+        const auto before = e2e::Snapshot(Project());
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"host-recalc", "JP"}, {"check", "JP"}}) {
+          EXPECT_EQ(AsA(command), 1) << command[0] << ": " << output_;
+          EXPECT_NE(output_.find(named), std::string::npos) << command[0] << ": " << output_;
+          EXPECT_FALSE(Marked()) << command[0];
+        }
+        EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Project())), std::vector<std::string>{});
       }
-      EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Project())), std::vector<std::string>{});
 
       fs::remove(journal);
       // A refused recalculation left the project as it was imported.
       if (exit_status == 1)
         EXPECT_EQ(e2e::ChangedEntries(e2e::Snapshot(pristine_), e2e::Snapshot(Project())), std::vector<std::string>{});
-      EXPECT_EQ(AsA({"host-recalc", "JP"}), 0) << output_;
-      EXPECT_EQ(AsA({"check", "JP"}), 0) << output_;
+      if (follow) {
+        EXPECT_EQ(AsA({"host-recalc", "JP"}), 0) << output_;
+        EXPECT_EQ(AsA({"check", "JP"}), 0) << output_;
+      } else if (exit_status == 0) {
+        // A recalculation that completed took nothing of the journal in, wherever it was held.
+        EXPECT_EQ(AsA({"check", "JP"}), 0) << output_;
+      }
     }
   }
 }

@@ -66,24 +66,11 @@ class ReimportRacesTest : public e2e::ProgramFolderUsersTest {
   std::vector<fs::path> units_;
 };
 
-// The steps a re-import of `steps` durable steps is held at: a fixed sample spread over all of them. Its
-// steps come in runs of like ones (the two marks, the project's files, its summary's tree rows, then for
-// each unit its work tables, its four files, its sections' commits and its finishing, and the host's
-// quantity tables last): the first three, every fourth after them, which meets every run of four or
-// more, and the last two.
-std::vector<int> HeldSteps(int steps) {
-  std::vector<int> held;
-  for (int step = 1; step <= std::min(3, steps); ++step) held.push_back(step);
-  for (int step = 7; step < steps - 1; step += 4) held.push_back(step);
-  for (int step = std::max(4, steps - 1); step <= steps; ++step) held.push_back(step);
-  return held;
-}
-
 // A private folder of A's for each unit, in A's home, holding what a unit folder holds (its databases,
 // GxZb.Gf, 000.GC) with A's private content in each. B, with A's re-import held at one of its durable
 // steps, moves every unit folder aside and puts a link of B's to A's private folder at its name; the
-// re-import then goes on. At every step held (HeldSteps), nothing in A's home is removed or written,
-// nothing of it gets into the project, and a re-import that does not end names B's link.
+// re-import then goes on. At every step held (fixtures::SpreadSteps), nothing in A's home is removed or
+// written, nothing of it gets into the project, and a re-import that does not end names B's link.
 TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNothingElsewhere) {
   std::vector<fs::path> private_units;
   for (const fs::path& unit : units_) {
@@ -121,7 +108,7 @@ TEST_F(ReimportRacesTest, UnitFoldersSwappedForLinksWhileAReimportIsHeldLeadNoth
   const std::string swap_units =
       "while [ $# -gt 1 ]; do mv -T \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\" || exit 1; shift 2; done";
   const auto home_before = e2e::Snapshot(Home());
-  for (const int step : HeldSteps(steps)) {
+  for (const int step : fixtures::SpreadSteps(steps)) {
     SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
     fs::remove_all(Project());
     ASSERT_EQ(CopyKeepingOwners(pristine, Project()), 0);

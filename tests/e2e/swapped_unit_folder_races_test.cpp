@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/program_folder_users.h"
+#include "fixtures/host_installation.h"
 
 namespace {
 
@@ -71,10 +72,8 @@ class SwappedUnitFolderRacesTest : public e2e::ProgramFolderUsersTest {
 TEST_F(SwappedUnitFolderRacesTest, AFailureAfterAUnitFolderIsSwappedNamesTheFolderAndItsOwner) {
   const int steps = StepsOfReimport();
   ASSERT_GT(steps, 4);
-  // The steps are alike in kind: the first two, a few spread over the middle and the last two are held.
-  std::vector<int> held_at = {1, 2, steps / 4, steps / 2, 3 * steps / 4, steps - 1, steps};
-  std::sort(held_at.begin(), held_at.end());
-  held_at.erase(std::unique(held_at.begin(), held_at.end()), held_at.end());
+  // The steps are alike in kind: the first three, a few spread over the middle and the last two are held.
+  const std::vector<int> held_at = fixtures::SpreadSteps(steps, std::max(4, steps / 4));
 
   const fs::path unit = UnitFoldersOf(Project()).front();
   // B moves the unit folder aside and makes one of B's own at its name, holding an empty database any

@@ -422,7 +422,7 @@ TEST_F(ExportJob, TheRecheckIsShownWithoutStoppingAndTheFileIsHandedToTheConvert
   // The converter writes what it was given into a fifo: reading it waits for the start, with no sleep.
   const std::string fifo = tools + "started";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(platform::WriteFileBytes(tools + "PXmlC.exe", "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$0\")/started\"\n"));
+  ASSERT_TRUE(platform::WriteFileBytes(tools + "PXmlC.exe", "#!/bin/sh\necho \"args=$#\" > \"$(dirname \"$(readlink -f \"$0\")\")/started\"\n"));
   std::filesystem::permissions(tools + "PXmlC.exe", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
 
   checks.results["recheck"] = {"[1#] 总造价 差值 0.01\r\n"};

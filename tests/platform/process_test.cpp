@@ -213,7 +213,7 @@ TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
 
 namespace {
 
-TEST(ProcessStartDetached, TheProgramRunsOnItsOwnWithItsArgumentsAndAMissingOneIsReported) {
+TEST(ProcessStartDetached, TheProgramFileJudgedRunsOnItsOwnWithItsArgumentsAndAMissingOrRefusedOneIsReported) {
   char folder_template[] = "/tmp/kdxml-detached-XXXXXX";
   ASSERT_NE(mkdtemp(folder_template), nullptr);
   const std::string folder = folder_template;
@@ -222,7 +222,8 @@ TEST(ProcessStartDetached, TheProgramRunsOnItsOwnWithItsArgumentsAndAMissingOneI
 
   // The program writes into the fifo; opening it for reading waits for the writer, so no sleep.
   std::string error;
-  ASSERT_TRUE(platform::StartDetached(kShell, {"-c", "printf '%s|' \"$@\" > \"$0\"", fifo, "a b", "$(x)"}, &error))
+  ASSERT_TRUE(platform::StartDetached(platform::OpenProgramFile(kShell),
+                                      {"-c", "printf '%s|' \"$@\" > \"$0\"", fifo, "a b", "$(x)"}, &error))
       << error;
   const int fd = open(fifo.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -233,12 +234,59 @@ TEST(ProcessStartDetached, TheProgramRunsOnItsOwnWithItsArgumentsAndAMissingOneI
   EXPECT_EQ(output, "a b|$(x)|");
 
   error.clear();
-  EXPECT_FALSE(platform::StartDetached(folder + "/missing.exe", {}, &error));
+  EXPECT_FALSE(platform::StartDetached(platform::OpenProgramFile(folder + "/missing.exe"), {}, &error));
   EXPECT_NE(error.find("missing.exe"), std::string::npos);
   const std::string not_executable = folder + "/plain.exe";
   close(open(not_executable.c_str(), O_CREAT | O_WRONLY, 0600));
-  EXPECT_FALSE(platform::StartDetached(not_executable, {}));
+  EXPECT_FALSE(platform::StartDetached(platform::OpenProgramFile(not_executable), {}));
   unlink(not_executable.c_str());
+
+  // A script is started from its file as judged: what is put at its name afterwards does not run.
+  const std::string script = folder + "/run.sh";
+  const std::string ran = folder + "/ran";
+  std::FILE* file = std::fopen(script.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(("#!/bin/sh\necho judged > " + fifo + "\n").c_str(), file);
+  std::fclose(file);
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  const platform::ProgramFile judged = platform::OpenProgramFile(script);
+  ASSERT_TRUE(judged) << judged.refusal;
+  ASSERT_EQ(rename(script.c_str(), (script + ".old").c_str()), 0);
+  file = std::fopen(script.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(("#!/bin/sh\ntouch " + ran + "\n").c_str(), file);
+  std::fclose(file);
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  ASSERT_TRUE(platform::StartDetached(judged, {}, &error)) << error;
+  const int judged_fd = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(judged_fd, 0);
+  output.clear();
+  for (ssize_t got; (got = read(judged_fd, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+  close(judged_fd);
+  EXPECT_EQ(output, "judged\n");
+  EXPECT_NE(access(ran.c_str(), F_OK), 0);
+
+  // Another user's program, or link to one, is refused naming it and its owner, and never started.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(script.c_str(), 65534, 65534), 0);
+    const std::string link = folder + "/link.sh";
+    ASSERT_EQ(symlink((script + ".old").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    for (const std::string& planted : {script, link}) {
+      SCOPED_TRACE(planted);
+      const platform::ProgramFile refused = platform::OpenProgramFile(planted);
+      EXPECT_FALSE(refused);
+      EXPECT_EQ(refused.refusal.rfind(planted + " is a ", 0), 0u) << refused.refusal;
+      EXPECT_NE(refused.refusal.find(" of user "), std::string::npos) << refused.refusal;
+      error.clear();
+      EXPECT_FALSE(platform::StartDetached(refused, {}, &error));
+      EXPECT_EQ(error, refused.refusal);
+    }
+    EXPECT_NE(access(ran.c_str(), F_OK), 0);
+    unlink(link.c_str());
+  }
+  unlink(script.c_str());
+  unlink((script + ".old").c_str());
   unlink(fifo.c_str());
   rmdir(folder.c_str());
 }

@@ -1,6 +1,6 @@
 // kdxml format-check: the format check (格式验证), which starts the format validator of the program
 // folder and does not wait for it. The check itself reports nothing; the command says which program it
-// meant and whether that program is there to be started.
+// meant and whether that program is there to be started, or why it was refused.
 #include <iostream>
 #include <memory>
 
@@ -20,14 +20,17 @@ void AddFormatCheckCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     LoadHostSettings(root);
     const checks::FormatCheckOutcome outcome = checks::RunFormatCheck({});
+    // A validator that is not the program folder's is refused, naming it; the window shows nothing.
+    if (!outcome.refusal.empty()) RefuseCommand(options, outcome.refusal);
+    const bool started = outcome.found && outcome.refusal.empty();
     if (*json) {
       WriteJson(std::cout, Json{{"program", outcome.program},
-                                {"started", outcome.found},
+                                {"started", started},
                                 {"messages", MessagesJson(ShownMessages())}});
-    } else {
+    } else if (outcome.refusal.empty()) {
       std::cout << (outcome.found ? "started: " : "not found: ") << outcome.program << '\n';
     }
-    options.exit_code = outcome.found ? 0 : 1;
+    options.exit_code = started ? 0 : 1;
   });
 }
 

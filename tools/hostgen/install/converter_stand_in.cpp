@@ -24,7 +24,7 @@ void WriteRecordingStandIn(const std::filesystem::path& file, const std::string&
                  "# Stand-in of the " +
                      what +
                      ": records its start beside itself.\n"
-                     "echo \"started $#\" >> \"$(dirname \"$0\")/" +
+                     "echo \"started $#\" >> \"$(dirname \"$(readlink -f \"$0\")\")/" +
                      record_name + "\"\n");
   struct stat status {};
   const int error = ::stat(file.c_str(), &status) != 0 ? errno : platform::SetEntryMode(file, (status.st_mode & 07777) | 0111);
