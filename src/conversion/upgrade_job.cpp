@@ -1,5 +1,8 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -29,6 +32,8 @@
 #include "platform/system_reason.h"
 #include "platform/tree_copy.h"
 #include "platform/ui.h"
+#include "platform/writing_group.h"
+#include "unitdata/listed_units.h"
 
 namespace conversion {
 
@@ -263,25 +268,52 @@ std::string WithoutNothingChanged(std::string text) {
   return text;
 }
 
-// The checks of a row before the upgrade's first change, on the folder the upgrade replaces: this user
-// may make every change (ProjectChangesRefusal); the project opens as every command opens one
+// "this user may not read …/R/51/工程库.DB (owner b, mode 600): its owner b or the administrator may
+// give this user the right to read it".
+std::string UnreadableText(const platform::UnreadableEntry& entry) {
+  const bool known = entry.owner != static_cast<uid_t>(-1);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(entry.mode & 07777));
+  return "this user may not read " + platform::PathText(entry.path) +
+         (known ? " (owner " + platform::UserName(entry.owner) + ", mode " + mode + ")" : std::string()) + ": " +
+         platform::RightGivers(known ? std::optional<uid_t>(entry.owner) : std::nullopt, "read");
+}
+
+// The checks of a row before the upgrade's first change, on the folder the upgrade replaces: no folder
+// of another user's stands in a unit's place (xml_export::FirstForeignUnitFolder); this user may make
+// every change (ProjectChangesRefusal); the project opens as every command opens one
 // (ProjectOpenRefusal: no other user's link or FIFO read, no journal not used beside a database); every
 // unit its records list is there (MissingListedUnit); and its copy would take in nothing it refuses
-// (platform::FirstRefusalIn). A half-built project is left to the walk, which tells and skips it.
+// (platform::FirstRefusalIn) nor meet a file or folder this user may not read (FirstUnreadableIn). A
+// half-built project is left to the walk, which tells and skips it.
 std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const std::string& name) {
   const std::filesystem::path project = RowProject(request, name);
   const std::string number = IsArchiveName(name) ? ArchiveBase(name) : name;
+  const std::string folder = platform::PathText(project);
+  // Another user's folder put in a unit's place is told as every command tells it, before the rights
+  // (which would ask this user for the right to write a folder that is no unit of its project).
+  if (!IsArchiveName(name) && platform::DirectoryExists(folder))
+    if (const std::optional<std::string> foreign = xml_export::FirstForeignUnitFolder(project))
+      return RowRefusal{*foreign, name + " (" + *foreign + ")"};
   if (const std::optional<std::string> refusal = ProjectChangesRefusal(project, RowChanges(request, name))) {
     const std::optional<platform::RefusedLink> link = platform::FirstRefusedLinkIn(project);
-    return RowRefusal{*refusal, link ? name + " (" + link->Text() + ")" : WithOwner(name, project)};
+    if (link) return RowRefusal{*refusal, name + " (" + link->Text() + ")"};
+    // Another user's project is passed over as theirs; this user's own, for what stands in the way.
+    const std::optional<uid_t> owner = platform::OwnerOf(project);
+    if (owner && *owner != ::geteuid()) return RowRefusal{*refusal, WithOwner(name, project)};
+    return RowRefusal{*refusal, name + " (" + WithoutNothingChanged(*refusal) + ")"};
   }
-  const std::string folder = platform::PathText(project);
   if (!platform::DirectoryExists(folder) || HalfBuiltProjectMessage(folder)) return std::nullopt;
   std::optional<std::string> refused = ProjectOpenRefusal(project, number);
   if (!refused && !IsArchiveName(name)) refused = MissingListedUnit(project, number);
   if (!refused)
     if (const std::optional<std::string> copied = platform::FirstRefusalIn(project))
       refused = WithOwner("project " + number, project) + " is not upgraded: " + *copied + "; nothing was changed";
+  // A file or folder this user may not read would stop the copy, and the walk with it, part-way.
+  if (!refused)
+    if (const std::optional<platform::UnreadableEntry> unreadable = platform::FirstUnreadableIn(project))
+      refused = WithOwner("project " + number, project) + " is not upgraded: " + UnreadableText(*unreadable) +
+                "; nothing was changed";
   if (!refused) return std::nullopt;
   return RowRefusal{*refused, name + " (" + WithoutNothingChanged(*refused) + ")"};
 }

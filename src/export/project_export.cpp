@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -22,6 +24,7 @@
 #include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
+#include "platform/folder_room.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -181,14 +184,23 @@ void WriteProjectXml(ProjectExport& project, std::string_view target, const std:
   project.seams.write_project_other_info(project, root.AddChild("项目其他信息"));
   WriteProjectOtherFees(project, root.AddChild("项目其他费用"));
 
-  TemporaryTarget file(target);
-  if (file.error() != 0) throw ExportSaveError(target, file.error());
-  platform::HoldPoint("export-part-made");
-  platform::xml::DocumentFileWriter writer(document, file.TakeDescriptor());
-  WriteProjectTree(project, root, writer);
-  if (!writer.Finish()) throw ExportSaveError(target, writer.error());
-  if (file.PlaceAtTarget(project.replace_target, placed) != platform::Placed::kPlaced)
-    throw ExportSaveError(target, file.error());
+  int unsaved = 0;
+  std::uintmax_t size = 0;
+  {
+    TemporaryTarget file(target);
+    if (file.error() != 0) throw ExportSaveError(target, file.error());
+    platform::HoldPoint("export-part-made");
+    platform::xml::DocumentFileWriter writer(document, file.TakeDescriptor());
+    WriteProjectTree(project, root, writer);
+    if (!writer.Finish()) {
+      unsaved = writer.error();
+      size = writer.size();
+    } else if (file.PlaceAtTarget(project.replace_target, placed) != platform::Placed::kPlaced) {
+      throw ExportSaveError(target, file.error());
+    }
+  }
+  // Told once the file that did not fit is gone: the room left is what the disk has without it.
+  if (unsaved != 0) throw ExportSaveError(target, unsaved, size);
 }
 
 void WriteProjectTree(ProjectExport& project, platform::xml::Node root,
@@ -222,8 +234,25 @@ void WriteProjectTree(ProjectExport& project, platform::xml::Node root,
 
 void WriteProjectOtherFees(const ProjectExport&, platform::xml::Node) {}
 
-ExportSaveError::ExportSaveError(std::string_view target, int error)
+namespace {
+
+// What a file that did not fit on its disk is told with: the room it takes and the room left, that no
+// file was left and what the project keeps of the export's work (the refresh before the writing), and
+// the way on.
+std::string NoRoomText(std::string_view target, int error, std::uintmax_t size) {
+  if ((error != ENOSPC && error != EDQUOT) || size == 0) return {};
+  const std::filesystem::path file = platform::ResolvePath(target);
+  return ": " + platform::RoomShortText(file.parent_path(), size) + "; " + platform::ShownPath(target) +
+         " was not written, and nothing of the project changed but what every export refreshes before it "
+         "writes (its units' 000.GC and tender material lists); room made on that disk lets the export write "
+         "it, or it may be written onto another disk";
+}
+
+}  // namespace
+
+ExportSaveError::ExportSaveError(std::string_view target, int error, std::uintmax_t size)
     : std::runtime_error("文件保存失败：" + platform::ShownPath(target) +
-                         (error != 0 ? ": " + platform::SystemReasonText(error) : std::string())) {}
+                         (error != 0 ? ": " + platform::SystemReasonText(error) : std::string()) +
+                         NoRoomText(target, error, size)) {}
 
 }  // namespace xml_export

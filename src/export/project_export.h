@@ -3,6 +3,7 @@
 // save. One ProjectExport holds what the export job has set up for these writers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,8 +94,11 @@ void WriteProjectOtherFees(const ProjectExport& project, platform::xml::Node ele
 class ExportSaveError : public std::runtime_error {
  public:
   // "文件保存失败：TARGET", followed by ": " and the reason in the system's words (SystemReasonText)
-  // when `error` (an errno) is given.
-  explicit ExportSaveError(std::string_view target, int error = 0);
+  // when `error` (an errno) is given. A file of `size` bytes (the whole document) that met a full disk
+  // is told with the room it takes, the disk and its room left (platform::RoomShortText), that TARGET
+  // was not written and nothing of the project changed but the refresh every export makes before it
+  // writes, and the way on.
+  explicit ExportSaveError(std::string_view target, int error = 0, std::uintmax_t size = 0);
 };
 
 }  // namespace xml_export

@@ -20,6 +20,7 @@
 
 #include "platform/change_rights.h"
 #include "platform/db/rules_measurement.h"
+#include "platform/entry_changes.h"
 #include "platform/entry_roles.h"
 #include "platform/paths.h"
 
@@ -146,6 +147,48 @@ std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
   return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
 }
 
+namespace {
+
+// How deep, and over how many entries, a folder's contents are judged before the folder is taken as one
+// this user may not remove: a tree too large to look at whole is sent to its owner.
+constexpr int kMostRemovalDepth = 32;
+constexpr std::size_t kMostRemovalEntries = 100000;
+
+// Whether the sticky bit of the folder of status `folder` lets this user remove an entry of `owner`'s
+// in it: the entry's owner, the folder's and the administrator may.
+bool StickyLets(const struct stat& folder, uid_t owner) {
+  const uid_t user = ::geteuid();
+  return (folder.st_mode & S_ISVTX) == 0 || user == 0 || owner == user || folder.st_uid == user;
+}
+
+// Whether this user may take away everything the open folder `folder` (of status `status`) holds: a
+// folder that holds anything it may write and enter, or owns (and may open to itself); every entry in
+// it the sticky bit lets it remove; every folder inside emptied the same way. Looked at through
+// descriptors, never following a link; `looked` counts the entries met, for the bound.
+bool MayEmptyFolder(int folder, const struct stat& status, int depth, std::size_t& looked) {
+  std::vector<std::string> names;
+  if (depth > kMostRemovalDepth || !FolderEntryNames(folder, names)) return false;
+  if (names.empty()) return true;
+  looked += names.size();
+  if (looked > kMostRemovalEntries) return false;
+  const uid_t user = ::geteuid();
+  if (user != 0 && status.st_uid != user && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+  for (const std::string& name : names) {
+    struct stat own {};
+    if (::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (!StickyLets(status, own.st_uid)) return false;
+    if (!S_ISDIR(own.st_mode)) continue;
+    const Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner || !MayEmptyFolder(inner.get(), own, depth + 1, looked)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MayRemoveEntry(const fs::path& entry, uid_t owner) {
   // The folder decides: one this user may write lets it remove the entry, unless its sticky bit keeps
   // that to the entry's owner, the folder's and the administrator.
@@ -153,10 +196,18 @@ bool MayRemoveEntry(const fs::path& entry, uid_t owner) {
   const OpenedName opened = OpenName(folder, O_RDONLY | O_DIRECTORY, 0, Expect::kFolder);
   struct stat status {};
   if (!opened || ::fstat(opened.descriptor.get(), &status) != 0 ||
-      ::faccessat(opened.descriptor.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+      ::faccessat(opened.descriptor.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 || !StickyLets(status, owner))
     return false;
-  const uid_t user = ::geteuid();
-  return (status.st_mode & S_ISVTX) == 0 || user == 0 || owner == user || status.st_uid == user;
+  // A folder goes only with everything in it: what it holds decides too.
+  struct stat own {};
+  const std::string name = PathText(entry.filename());
+  if (name.empty() || ::fstatat(opened.descriptor.get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(own.st_mode))
+    return true;
+  const Descriptor inside(
+      ::openat(opened.descriptor.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  std::size_t looked = 0;
+  return inside && MayEmptyFolder(inside.get(), own, 0, looked);
 }
 
 std::string LinkTargetAt(int folder, const std::string& name) {

@@ -83,7 +83,9 @@ std::string WhoMayRemove(const std::filesystem::path& entry, uid_t owner);
 
 // Whether this user may remove the entry `entry` of `owner`'s: it may write and search the folder that
 // holds it (opened by the opener), and where that folder is sticky it owns the entry or the folder, or
-// is root. Never throws.
+// is root. A folder goes only with everything it holds: each folder in it that holds anything this user
+// may write and enter, or owns, and the sticky bit of each lets it remove what it holds (judged down to a
+// bound of depth and entries, past which the answer is no). Never throws.
 bool MayRemoveEntry(const std::filesystem::path& entry, uid_t owner);
 
 // The end of a walk: the folder that holds the last name, and the name.

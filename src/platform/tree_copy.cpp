@@ -54,6 +54,7 @@ class TreeWalk {
 
   TreeCopy result;
   std::optional<RefusedLink> refused;
+  std::optional<UnreadableEntry> unreadable;  // a look only: the first file this user may not read
   std::vector<FollowedLink> followed;
 
  private:
@@ -68,7 +69,13 @@ class TreeWalk {
       return Folder(folder.get(), shown, status, into, name);
     }
     if (!S_ISREG(status.st_mode)) return NoCopy(shown, status);
-    if (!write_) return JournalUsed(source, name, shown, status);
+    if (!write_) {
+      // A file this user may not read would stop the copy part-way: the first is kept, and the look
+      // goes on for what it refuses.
+      if (!unreadable && ::faccessat(source, name.c_str(), R_OK, AT_EACCESS) != 0)
+        unreadable = UnreadableEntry{shown, errno, status.st_uid, status.st_mode};
+      return JournalUsed(source, name, shown, status);
+    }
     const Descriptor file(
         ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) return Fail(shown, errno);
@@ -193,5 +200,17 @@ std::optional<std::string> FirstRefusalIn(const fs::path& folder) {
 }
 
 std::vector<FollowedLink> LinksFollowedIn(const fs::path& folder) { return LookedAt(folder).followed; }
+
+std::optional<UnreadableEntry> FirstUnreadableIn(const fs::path& folder) {
+  TreeWalk walk = LookedAt(folder);
+  // A folder it may not list or enter ends the look there, before any file after it.
+  if (walk.result.error == EACCES || walk.result.error == EPERM) {
+    struct stat status {};
+    const bool known = ::fstatat(AT_FDCWD, walk.result.failed.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return UnreadableEntry{walk.result.failed, walk.result.error, known ? status.st_uid : uid_t(-1),
+                           known ? status.st_mode : mode_t(0)};
+  }
+  return walk.unreadable;
+}
 
 }  // namespace platform

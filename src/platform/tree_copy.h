@@ -54,6 +54,19 @@ std::optional<RefusedLink> FirstRefusedLinkIn(const std::filesystem::path& folde
 // a FIFO, a journal not used), as the copy tells it; nullopt when there is none. Never throws.
 std::optional<std::string> FirstRefusalIn(const std::filesystem::path& folder);
 
+// An entry of a tree that this user may not read (a file), list or enter (a folder).
+struct UnreadableEntry {
+  std::filesystem::path path;
+  int error = 0;     // errno of the look (EACCES)
+  uid_t owner = -1;  // -1 when it cannot be looked at
+  mode_t mode = 0;
+};
+
+// The first entry of the tree `folder`, in CopyTreeInto's order, that would stop its copy because this
+// user may not read it: a file it may not open for reading, a folder it may not list or enter; nullopt
+// when it may read the whole tree. Never throws.
+std::optional<UnreadableEntry> FirstUnreadableIn(const std::filesystem::path& folder);
+
 // The links of the tree `folder` that CopyTreeInto would take in as what they lead to, in its order.
 // Never throws.
 std::vector<FollowedLink> LinksFollowedIn(const std::filesystem::path& folder);

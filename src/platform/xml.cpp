@@ -575,10 +575,49 @@ void Document::Clear() {
 
 // ---- DocumentFileWriter ----
 
+namespace {
+
+// Passes what is written on to `to` and counts it, and once a write there failed counts the rest
+// without writing it: the size the whole file would have had, for the message of a full disk.
+class CountingBuffer : public std::streambuf {
+ public:
+  explicit CountingBuffer(std::streambuf* to) : to_(to) {}
+  std::uintmax_t offered() const { return offered_; }
+  // The errno of the write that failed; 0 when none did.
+  int error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    offered_ += static_cast<std::uintmax_t>(size);
+    if (error_ == 0 && to_->sputn(text, size) != size) Failed();
+    return size;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    ++offered_;
+    if (error_ == 0 && traits_type::eq_int_type(to_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
+      Failed();
+    return c;
+  }
+  int sync() override {
+    if (error_ == 0 && to_->pubsync() != 0) Failed();
+    return error_ == 0 ? 0 : -1;
+  }
+
+ private:
+  void Failed() { error_ = errno != 0 ? errno : EIO; }
+  std::streambuf* to_;
+  std::uintmax_t offered_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
 class DocumentFileWriter::Output {
  public:
   // Writes to the descriptor, which it closes; -1 (a file that could not be made) with its errno.
-  explicit Output(int descriptor, int open_error) : buffer(descriptor, std::ios::out | std::ios::binary), file(&buffer) {
+  explicit Output(int descriptor, int open_error)
+      : buffer(descriptor, std::ios::out | std::ios::binary), counted(&buffer), file(&counted) {
     if (descriptor < 0) error = open_error != 0 ? open_error : EIO;
   }
   // A node and everything in it, as the whole document's save writes it at that depth.
@@ -592,6 +631,7 @@ class DocumentFileWriter::Output {
   }
   // Keeps the error of the first failure (the stream's state says only that one came).
   void Check() {
+    if (error == 0) error = counted.error();
     if (!file && error == 0) error = errno != 0 ? errno : EIO;
   }
   bool is_open() const { return buffer.is_open(); }
@@ -601,9 +641,10 @@ class DocumentFileWriter::Output {
     Check();
     if (buffer.close() == nullptr) file.setstate(std::ios::badbit);
     Check();
-    return !file.fail();
+    return !file.fail() && error == 0;
   }
   __gnu_cxx::stdio_filebuf<char> buffer;
+  CountingBuffer counted;
   std::ostream file;
   int error = 0;
 };
@@ -702,5 +743,7 @@ bool DocumentFileWriter::Finish() {
 }
 
 int DocumentFileWriter::error() const { return out_->error; }
+
+std::uintmax_t DocumentFileWriter::size() const { return out_->counted.offered(); }
 
 }  // namespace platform::xml

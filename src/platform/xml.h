@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <pugixml.hpp>
@@ -198,6 +199,9 @@ class DocumentFileWriter {
   bool Finish();
   // The operating system's error (an errno) of the first open or write that failed; 0 when none did.
   int error() const;
+  // The bytes of the document written so far, counted on past a write that failed: after Finish, the
+  // size the whole file takes (the room a file that did not fit needed).
+  std::uintmax_t size() const;
 
  private:
   class Output;

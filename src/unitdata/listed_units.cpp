@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <functional>
 
 #include "platform/change_rights.h"
@@ -30,6 +31,18 @@ bool OwnedAsTheProject(const struct stat& folder, const struct stat& project) {
   const uid_t user = ::geteuid();
   return folder.st_uid == user || folder.st_uid == 0 || folder.st_uid == project.st_uid ||
          (folder.st_gid == project.st_gid && (project.st_mode & S_IWGRP) != 0);
+}
+
+// The fault of the listed unit's folder `shown` (of status `status`, a folder) when it is another user's,
+// put in the place of the unit's own; nullopt when it may stand in the project.
+std::optional<std::string> ForeignFolderFault(const fs::path& project_dir, const ListedUnit& unit,
+                                              const fs::path& folder, const struct stat& status) {
+  struct stat project {};
+  if (::stat(platform::PathText(project_dir).c_str(), &project) != 0 || OwnedAsTheProject(status, project))
+    return std::nullopt;
+  return UnitText(unit) + ": " + platform::PathText(folder) + " is a folder of user " +
+         platform::UserName(status.st_uid) + ", put in the place of the unit's own: it is never taken for the unit's" +
+         platform::WhoMayRemove(folder, status.st_uid);
 }
 
 }  // namespace
@@ -64,16 +77,13 @@ std::optional<std::string> UnitFolderFault(const fs::path& project_dir, const Li
   const std::string shown = platform::PathText(folder);
   const platform::WalkedName walked = platform::WalkToName(folder);
   if (walked.refused) return UnitText(unit) + ": " + walked.refused->Refusal();
-  struct stat status {}, project {};
+  struct stat status {};
   if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, 0) != 0)
     return UnitText(unit) + " has no folder " + shown + ": it was removed or moved away; " + std::string(kWayOn);
   if (!S_ISDIR(status.st_mode))
     return UnitText(unit) + ": " + shown + " is " + platform::KindOfEntry(status.st_mode) + " of user " +
            platform::UserName(status.st_uid) + ", not a folder; " + std::string(kWayOn);
-  if (::stat(platform::PathText(project_dir).c_str(), &project) == 0 && !OwnedAsTheProject(status, project))
-    return UnitText(unit) + ": " + shown + " is a folder of user " + platform::UserName(status.st_uid) +
-           ", put in the place of the unit's own: it is never taken for the unit's" +
-           platform::WhoMayRemove(folder, status.st_uid);
+  if (std::optional<std::string> foreign = ForeignFolderFault(project_dir, unit, folder, status)) return foreign;
   const fs::path archive = folder / "000.GC";
   if (!platform::FileExists(platform::PathText(archive)))
     return UnitText(unit) + ": 单位工程档案文件不存在：" + platform::PathText(archive) +
@@ -107,6 +117,25 @@ std::optional<std::string> FirstUnitFolderFault(const fs::path& project_dir) {
 
 std::optional<std::string> FirstUnitFolderNameFault(const fs::path& project_dir) {
   return FirstFault(project_dir, UnitFolderNameFault);
+}
+
+std::optional<std::string> FirstForeignUnitFolder(const fs::path& project_dir) {
+  const auto foreign = [&](const ListedUnit& unit) -> std::optional<std::string> {
+    if (UnitFolderNameFault(unit)) return std::nullopt;  // told by the readers, before anything is read for it
+    const fs::path folder = platform::ResolvePath(platform::PathText(project_dir / unit.folder));
+    const platform::WalkedName walked = platform::WalkToName(folder);
+    struct stat status {};
+    if (!walked || walked.refused || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, 0) != 0 ||
+        !S_ISDIR(status.st_mode))
+      return std::nullopt;
+    return ForeignFolderFault(project_dir, unit, folder, status);
+  };
+  try {
+    return FirstFault(project_dir, foreign);
+  } catch (const std::exception&) {
+    // A tree that cannot be read is told by the reader that needs it.
+    return std::nullopt;
+  }
 }
 
 }  // namespace xml_export

@@ -45,4 +45,12 @@ std::optional<std::string> FirstUnitFolderFault(const std::filesystem::path& pro
 // FirstUnitFolderFault.
 std::optional<std::string> FirstUnitFolderNameFault(const std::filesystem::path& project_dir);
 
+// The first listed unit whose folder is a folder of another user's put in the place of the unit's own, in
+// tree order, told as UnitFolderFault tells it ("单位工程 51 (name): …/GP/51 is a folder of user b, put in
+// the place of the unit's own: …" and who may remove it); nullopt when none is, or the tree cannot be
+// read. Every command that opens the project asks it before it reads or changes anything, so such a
+// folder is told by this one text, never as a folder this user lacks the rights to write, nor packed or
+// upgraded as the unit. Never throws.
+std::optional<std::string> FirstForeignUnitFolder(const std::filesystem::path& project_dir);
+
 }  // namespace xml_export

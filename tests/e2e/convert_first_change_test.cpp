@@ -15,6 +15,7 @@
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
 #include "fixtures/hot_journal.h"
+#include "platform/change_rights.h"
 
 namespace {
 
@@ -164,6 +165,50 @@ TEST_F(ConvertFirstChangeTest, AListedUnitWhoseFolderIsMissingRefusesTheUpgrade)
         << output_;
     EXPECT_TRUE(Snapshot(project) == before);
   }
+}
+
+// --all as user A over A's own projects: OG, where member B put a folder of B's own (755) at unit 11,
+// and R077, where a unit's database is B's, mode 600, are each passed over with their own reason (never
+// "OG (owner A)"), and the walk goes on to upgrade OLDA; neither project changes.
+TEST_F(ConvertFirstChangeTest, AllPassesOverEachOfTheUsersOwnProjectsItCannotUpgradeWithItsReason) {
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
+  ShareProgramFolder();
+  for (const char* name : {"OG", "R077", "OLDA"}) {
+    MakeOldProject(Projects() / name);
+    GiveOpenTree(Projects() / name, kOtherUser);
+  }
+  // B's copy of unit 11 in its place, and B's database in R077's unit 11.
+  const fs::path foreign = Projects() / "OG" / "11", unreadable = Projects() / "R077" / "11" / "工程库.DB";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(foreign)) {
+    ASSERT_EQ(::chown(entry.path().c_str(), kMember, kMember), 0);
+    fs::permissions(entry.path(), static_cast<fs::perms>(entry.is_directory() ? 0755 : 0644));
+  }
+  ASSERT_EQ(::chown(foreign.c_str(), kMember, kMember), 0);
+  fs::permissions(foreign, static_cast<fs::perms>(0755));
+  ASSERT_EQ(::chown(unreadable.c_str(), kMember, kMember), 0);
+  fs::permissions(unreadable, static_cast<fs::perms>(0600));
+  ASSERT_EQ(RunAsOtherUser({"convert", "list", "--host-version", "16"}), 0) << output_;
+  const std::map<std::string, std::string> og = Snapshot(Projects() / "OG"), r077 = Snapshot(Projects() / "R077");
+  const std::string a = platform::UserName(kOtherUser), b = std::to_string(kMember);
+
+  EXPECT_EQ(RunAsOtherUser(Command({"convert", "upgrade", "--all"}, kTo16)), 1) << output_;
+  const std::size_t upgraded = output_.find("upgraded 1 project in ");
+  ASSERT_NE(upgraded, std::string::npos) << output_;
+  const std::string line = output_.substr(upgraded, output_.find('\n', upgraded) - upgraded);
+  EXPECT_NE(line.find(": OLDA; passed over"), std::string::npos) << output_;
+  EXPECT_NE(line.find("OG (单位工程 11 ("), std::string::npos) << output_;
+  EXPECT_NE(line.find(foreign.string() + " is a folder of user " + b + ", put in the place of the unit's own"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(line.find("R077 (project R077 (owner " + a + ") is not upgraded: this user may not read " +
+                      unreadable.string() + " (owner " + b + ", mode 600): its owner " + b),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(line.find("OG (owner"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("stopped"), std::string::npos) << output_;
+  EXPECT_NE(fixtures::ReadFile(Projects() / "OLDA" / "11" / "000.GC").find("=V16"), std::string::npos);
+  EXPECT_TRUE(Snapshot(Projects() / "OG") == og);
+  EXPECT_TRUE(Snapshot(Projects() / "R077") == r077);
 }
 
 }  // namespace

@@ -66,4 +66,40 @@ TEST(FullOutputDisk, AnExportAndAPackOntoAFullDiskAreRefusedBeforeAnyChange) {
   }
 }
 
+// A disk with a few blocks left takes OUT's first bytes, not the whole file: the export does its work,
+// then tells the disk, the room the file takes and the room left, that OUT was not written and the
+// project keeps only the refresh of its units' archives; no part of the file is left on the disk.
+TEST(FullOutputDisk, AnExportThatMeetsAFullDiskAfterItsWorkNamesTheRoomItNeeded) {
+  const fixtures::RecalculatedProject project;
+  const fixtures::ScratchFolder scratch;
+  const fs::path disk = scratch.path() / "满盘";
+  const e2e::TmpfsMount mount(disk, 2 << 20, false);
+  if (!mount.mounted()) GTEST_SKIP() << "needs root with CAP_SYS_ADMIN to mount a small tmpfs in a mount namespace of its own";
+  const fs::path folder = disk / "导出";
+  fs::create_directory(folder);
+  // The disk filled, then three blocks given back: room for the file's start only.
+  Fill(disk);
+  fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 3 * 4096);
+  const fs::path out = folder / "控制价.gxtb";
+  const e2e::Listing program_folder = e2e::ListingOf(project.root());
+  const e2e::Listing full_disk = e2e::ListingOf(disk);
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "export", "CP1", out.string(), "--kind",
+                                "control-price", "--continue"},
+                               output),
+            1)
+      << output;
+  for (const std::string& said :
+       {"文件保存失败：" + out.string() + ": " + platform::SystemReasonText(ENOSPC) + ": the file takes ",
+        " KB, and the disk mounted at " + disk.string() + " (which holds " + folder.string() + ") has ",
+        " KB left for it; " + out.string() + " was not written, and nothing of the project changed but what "
+        "every export refreshes before it writes (its units' 000.GC and tender material lists); room made on "
+        "that disk lets the export write it"})
+    EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+  for (const std::string& changed : e2e::ChangedEntries(program_folder, e2e::ListingOf(project.root())))
+    EXPECT_TRUE(changed.ends_with("/000.GC") && changed.find("/CP1/") != std::string::npos) << changed;
+  // No part of OUT left beside it.
+  EXPECT_EQ(e2e::ChangedEntries(full_disk, e2e::ListingOf(disk)), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -130,6 +131,41 @@ TEST(UnlistableUnitName, EveryReaderOfTheUnitsNamesTheUnitBeforeAnything) {
       EXPECT_EQ(e2e::ChangedEntries(before, e2e::ListingOf(root / "用户文件")), std::vector<std::string>{});
       EXPECT_TRUE(fs::is_empty(out));
     }
+  }
+}
+
+// B, under umask 022, puts a folder of its own group (755, holding a copy of the unit's files) at A's
+// unit 51, which A may not empty. Every command that opens the project tells it by one text, naming B as
+// the one who may remove it, never "this user may remove it" nor asking A for rights on B's folder; none
+// changes the project, and nothing is written, packed or upgraded.
+TEST_F(ListedUnitsTest, AnotherMembersFolderAtAUnitIsToldByOneTextUnderEveryCommand) {
+  const std::string unit = Unit().string();
+  ASSERT_EQ(AsB("umask 022; mv -T \"$1\" \"$2\" && mkdir \"$1\" && cp \"$2\"/* \"$1\"/", {unit, Aside().string()}), 0);
+  ASSERT_EQ(std::system(("chown -R " + std::to_string(kUserB) + ":" + std::to_string(kUserB) + " '" + unit + "'").c_str()), 0);
+  const std::string b = std::to_string(kUserB);
+  const std::string told = unit + " is a folder of user " + b +
+                           ", put in the place of the unit's own: it is never taken for the unit's; only its owner " +
+                           b + " or the administrator may remove it: ask them to";
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "GP", (Out() / "gp.xml").string(), "--kind", "control-price", "--continue"},
+      {"check", "GP"},
+      {"project-summary", "GP"},
+      {"indicators", "GP"},
+      {"host-recalc", "GP"},
+      {"pack-project", "GP", (Out() / "GP.V17").string()},
+      {"import-headless", File("c.gxtb"), Project().string(), "--overwrite"},
+      {"convert", "upgrade", "GP", "--host-version", "16", "--rule", "国标"},
+  };
+  const auto before = e2e::Snapshot(Project());
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    EXPECT_EQ(AsA(command), 1) << output_;
+    EXPECT_NE(output_.find("单位工程 51 ("), std::string::npos) << output_;
+    EXPECT_NE(output_.find(told), std::string::npos) << output_;
+    for (const char* unsaid : {"this user may remove it", "may give this user the right"})
+      EXPECT_EQ(output_.find(unsaid), std::string::npos) << output_;
+    EXPECT_EQ(e2e::ChangedEntries(before, e2e::Snapshot(Project())), std::vector<std::string>{}) << output_;
+    EXPECT_TRUE(fs::is_empty(Out()));
   }
 }
 

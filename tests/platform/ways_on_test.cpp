@@ -108,6 +108,58 @@ TEST(WaysOn, WhoMayRemoveAnEntryIsWhatItsFolderAllowsUnlessItStandsForWhatAnothe
   }
 }
 
+// Another user's folder goes only with everything it holds: the folder that holds it lets this user
+// remove it only where every folder inside that holds anything may be emptied by this user (written and
+// entered, or its own) and no sticky bit keeps an entry to its owner.
+TEST(WaysOn, AnotherUsersFolderMayBeRemovedOnlyWhereEverythingInItMayBe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to judge as other users";
+  fixtures::ScratchFolder scratch;
+  fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
+  const std::string ask =
+      "; only its owner " + platform::UserName(kOwner) + " or the administrator may remove it: ask them to";
+  const std::string may = "; this user may remove it, as its folder allows";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> fill;  // given the folder, which is kOwner's
+    mode_t mode;
+    std::string told;
+  };
+  const auto file = [](const fs::path& path) {
+    fixtures::WriteFile(path, "x");
+    EXPECT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+  };
+  const Case cases[] = {
+      {"empty, 755", [](const fs::path&) {}, 0755, may},
+      {"holding a file, 755", [&](const fs::path& f) { file(f / "000.GC"); }, 0755, ask},
+      {"holding a file, 2775 of the group", [&](const fs::path& f) { file(f / "000.GC"); }, 02775, may},
+      {"777, a folder of 755 inside holding a file",
+       [&](const fs::path& f) { file(Folder(f / "in", kOwner, kOwner, 0755) / "x"); }, 0777, ask},
+      {"777, an empty folder of 755 inside", [](const fs::path& f) { Folder(f / "in", kOwner, kOwner, 0755); }, 0777,
+       may},
+      {"777, a folder of 700 inside, which this user may not look into",
+       [](const fs::path& f) { Folder(f / "in", kOwner, kOwner, 0700); }, 0777, ask},
+      {"1777, holding the owner's file", [&](const fs::path& f) { file(f / "000.GC"); }, 01777, ask},
+      {"777, a folder of 1777 inside holding the owner's file",
+       [&](const fs::path& f) { file(Folder(f / "in", kOwner, kOwner, 01777) / "x"); }, 0777, ask},
+      {"777, holding a folder of this user's own of 500 with a file",
+       [&](const fs::path& f) {
+         const fs::path own = Folder(f / "in", kUser, kUser, 0700);
+         fixtures::WriteFile(own / "x", "x");
+         EXPECT_EQ(::chmod(own.c_str(), 0500), 0);
+       },
+       0777, may},
+  };
+  const fs::path shared = Folder(scratch.path() / "GP", 0, kGroup, 02775);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Folder(shared / "51", kOwner, kGroup, 0755);
+    c.fill(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    EXPECT_EQ(AsUser(true, [&] { return platform::WhoMayRemove(folder, kOwner); }), c.told);
+    fs::remove_all(folder);
+  }
+}
+
 // Another user's link to a file this user may read names that file, so that the user may give it
 // instead; a link to what this user may not read leaves the way on to who may remove it.
 TEST(WaysOn, ALinkToAFileThisUserMayReadNamesTheFile) {

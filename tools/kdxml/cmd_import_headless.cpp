@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -101,6 +102,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
       return;
     // The units of the project the import replaces, as its records stand before the import rewrites them.
     const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();
+    // Another user's folder put in a unit's place is told as every command tells it, before the rights.
+    if (replacing)
+      if (const std::optional<std::string> foreign = xml_export::FirstForeignUnitFolder(project))
+        return RefuseCommand(options, *foreign);
     // A project this user may not change whole is refused before its first change.
     if (replacing && RefuseProjectChanges(options, project, ReimportChanges(project, replaced_units))) return;
     NoteUnexpectedKind(headless->file, {FileKind::kControlPrice}, "import-headless");

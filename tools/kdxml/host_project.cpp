@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
+#include "unitdata/listed_units.h"
 
 namespace kdxml_host {
 
@@ -423,6 +424,12 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
   // anything (the conversion's upgrade asks the same of each project it upgrades).
   if (const std::optional<std::string> refused = ProjectOpenRefusal(project, number)) {
     RefuseCommand(options, *refused);
+    return {};
+  }
+  // Another user's folder put in a unit's place is told as that unit's, by every command alike: never
+  // read, written, packed or recalculated as the unit, nor told as a folder this user lacks rights to.
+  if (const std::optional<std::string> foreign = xml_export::FirstForeignUnitFolder(project)) {
+    RefuseCommand(options, *foreign);
     return {};
   }
   return HeldProject(project, std::move(lock), std::move(held_folders));

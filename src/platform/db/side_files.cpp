@@ -22,9 +22,7 @@ std::string EntryKind(mode_t mode) {
 
 // Who may take the journal away, so that the database is read without it.
 std::string WhoMayRemoveJournal(const std::filesystem::path& journal, const struct stat& status) {
-  const PlannedChange removed{Change::kRemoveTree, journal};
-  const bool may = S_ISDIR(status.st_mode) ? !FirstForbiddenChange({&removed, 1}) : MayRemoveEntry(journal, status.st_uid);
-  if (may) return "this user may remove it";
+  if (MayRemoveEntry(journal, status.st_uid)) return "this user may remove it";
   return "user " + UserName(status.st_uid) + " (its owner) or the administrator may remove it";
 }
 
