@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/writing_group.h"
 
 namespace fs = std::filesystem;
 
@@ -85,13 +86,15 @@ std::optional<std::string> ProjectOpenRefusal(const fs::path& project, const std
   if (std::optional<std::string> refused = ProjectReadsRefusal(project, reads)) return refused;
   // A database read without its journal would not be the one its last writer left; one read with
   // another user's would be what that user put there.
+  // A database this user may not read is named with its owner and mode, never taken for one missing.
   for (const fs::path& database : DatabasesRead(reads)) {
-    const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
-    if (!journal) continue;
+    std::string why = platform::UnreadableFileText(database);
+    if (why.empty()) why = UnusedJournalText(platform::PathText(database)).value_or("");
+    if (why.empty()) continue;
     const std::string which = database == project / "汇总库.DB"
                                   ? "the summary of project " + number
                                   : "the database " + platform::PathText(database) + " of project " + number;
-    return which + " cannot be read: " + *journal + "; nothing was changed";
+    return which + " cannot be read: " + why + "; nothing was changed";
   }
   return std::nullopt;
 }

@@ -20,6 +20,7 @@
 #include "platform/db/connection.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/writing_group.h"
 
 namespace kdxml_host {
 
@@ -143,6 +144,11 @@ bool HintRecalculation(const HostOptions& options, const fs::path& project, cons
   if (const std::optional<std::string> journal =
           UnusedJournalText(platform::PathText(project / "汇总库.DB"))) {
     Note("the summary of project " + number + " cannot be read: " + *journal);
+    return true;
+  }
+  // Nor is one this user may not read a summary the host has not been over.
+  if (const std::string unreadable = platform::UnreadableFileText(project / "汇总库.DB"); !unreadable.empty()) {
+    Note("the summary of project " + number + " cannot be read: " + unreadable);
     return true;
   }
   if (Recalculated(project)) return false;
