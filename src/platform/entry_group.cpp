@@ -55,15 +55,27 @@ void SetModeAndGroup(int entry, const struct stat& status, mode_t mode, gid_t gr
 // The mode `mode` with the group given the rights its owner has.
 mode_t WithOwnersRightsForGroup(mode_t mode) { return mode | ((mode & 0700) >> 3); }
 
-// GiveMadeEntryShare for the entry open at `entry`, made in a folder whose status is `folder`.
-void ShareAsMade(int entry, const struct stat& status, const struct stat& folder) {
+// GiveMadeEntryShare for the entry open at `entry` (status `status`), made for a folder whose status is
+// `folder`; with `whole_tree`, a folder's entries the same, each for its folder as given its share.
+void ShareAsMade(int entry, const struct stat& status, const struct stat& folder, bool whole_tree) {
   if (!(folder.st_mode & S_IWGRP)) return;
-  const bool group_given = status.st_gid == folder.st_gid || InGroup(folder.st_gid);
-  if (!group_given) return;
-  mode_t mode = WithOwnersRightsForGroup(status.st_mode & 07777);
-  if (S_ISDIR(status.st_mode) && (folder.st_mode & S_ISGID)) mode |= S_ISGID;
-  if (mode == (status.st_mode & 07777) && status.st_gid == folder.st_gid) return;
-  SetModeAndGroup(entry, status, mode, folder.st_gid);
+  // The folder's group, where it gives it to what is made in it, or where this user is in it.
+  if (status.st_gid != folder.st_gid &&
+      (!((folder.st_mode & S_ISGID) || InGroup(folder.st_gid)) ||
+       ::fchownat(entry, "", static_cast<uid_t>(-1), folder.st_gid, AT_EMPTY_PATH) != 0))
+    return;
+  struct stat now {};
+  if (::fstat(entry, &now) != 0) return;
+  mode_t mode = WithOwnersRightsForGroup(now.st_mode & 07777);
+  if (S_ISDIR(now.st_mode) && (folder.st_mode & S_ISGID)) mode |= S_ISGID;
+  if (mode != (now.st_mode & 07777)) SetModeAndGroup(entry, now, mode, now.st_gid);
+  if (!whole_tree || !S_ISDIR(now.st_mode) || ::fstat(entry, &now) != 0) return;
+  std::vector<std::string> names;
+  if (!FolderEntryNames(entry, names)) return;
+  for (const std::string& name : names) {
+    struct stat inside {};
+    if (const Descriptor opened = OpenEntry(entry, name, inside)) ShareAsMade(opened.get(), inside, now, true);
+  }
 }
 
 // KeepReplacedRights for the entry open at `entry` (status `status`), in place of the one open at `old`
@@ -90,7 +102,7 @@ void KeepRights(int entry, const struct stat& status, int old, const struct stat
     if (replaced && (inside.st_mode & S_IFMT) == (old_inside.st_mode & S_IFMT))
       KeepRights(opened.get(), inside, replaced.get(), old_inside);
     else
-      ShareAsMade(opened.get(), inside, now);
+      ShareAsMade(opened.get(), inside, now, true);
   }
 }
 
@@ -130,7 +142,7 @@ void GiveMadeEntryShare(int folder, const std::string& name, const struct stat* 
   if (put_in) folder_status = *put_in;
   else if (::fstat(folder, &folder_status) != 0) return;
   const Descriptor entry = OpenEntry(folder, name, status);
-  if (entry) ShareAsMade(entry.get(), status, folder_status);
+  if (entry) ShareAsMade(entry.get(), status, folder_status, false);
 }
 
 void KeepReplacedRightsOf(const std::filesystem::path& entry, const std::filesystem::path& replaced) {
