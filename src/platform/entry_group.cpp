@@ -117,6 +117,10 @@ int SetEntryGroup(const std::filesystem::path& path, gid_t group) {
              : errno;
 }
 
+int SetOpenedGroup(int opened, gid_t group) {
+  return ::fchown(opened, static_cast<uid_t>(-1), group) == 0 ? 0 : errno;
+}
+
 bool InGroup(gid_t group) {
   if (::getegid() == group) return true;
   const int count = ::getgroups(0, nullptr);

@@ -16,6 +16,10 @@ namespace platform {
 // of another user on the way throws OpenRefused.
 int SetEntryGroup(const std::filesystem::path& path, gid_t group);
 
+// Gives what the descriptor `opened` holds the group `group` (fchown, its owner kept): 0, or errno.
+// Never throws.
+int SetOpenedGroup(int opened, gid_t group);
+
 // Whether this process is in the group `group` (its own or one of its supplementary groups).
 bool InGroup(gid_t group);
 

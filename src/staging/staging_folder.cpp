@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "platform/change_rights.h"
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/name_opener.h"
@@ -152,7 +153,7 @@ int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes
     error = errno;
   // The loading user's own, through the file as made (the group it had, which this user may give).
   if (error == 0) {
-    (void)::fchown(made.descriptor, static_cast<uid_t>(-1), status.st_gid);
+    (void)platform::SetOpenedGroup(made.descriptor, status.st_gid);
     (void)platform::SetOpenedMode(made.descriptor, platform::MadeFileMode());
   }
   if (::close(made.descriptor) != 0 && error == 0) error = errno;
