@@ -16,6 +16,7 @@
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/writing_group.h"
 
 namespace fs = std::filesystem;
 
@@ -98,22 +99,24 @@ std::optional<std::string> OpenRefusal(const fs::path& project, const std::strin
   if (std::optional<std::string> refused = ProjectReadsRefusal(project, reads)) return refused;
   // A database read without its journal would not be the one its last writer left; one read with
   // another user's would be what that user put there, and one made where only a journal stands would
-  // take in a leftover.
+  // take in a leftover. A database this user may not read is named with its owner and mode, never taken
+  // for one missing; a summary the command sets aside is never read.
   for (const fs::path& database : DatabasesRead(reads)) {
     const bool summary = database == platform::EntryInAnyCase(project, "汇总库.DB");
-    if (summary && summary_replaced) {
+    std::string why = summary && summary_replaced ? "" : platform::UnreadableFileText(database);
+    if (why.empty() && summary && summary_replaced) {
       const platform::WalkedName walked = platform::WalkToFolderOf(platform::PathText(database) + "-journal");
       struct stat status {};
       if (walked && ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
         continue;
     }
-    const std::optional<std::string> journal = UnusedJournalText(platform::PathText(database));
-    if (!journal) continue;
+    if (why.empty()) why = UnusedJournalText(platform::PathText(database)).value_or("");
+    if (why.empty()) continue;
     const std::string which = summary
                                   ? "the summary of project " + number
                                   : "the database " + platform::PathText(database) + " of project " + number;
-    return which + " cannot be read: " + *journal + "; nothing was changed";
+    return which + " cannot be read: " + why + "; nothing was changed";
   }
   return std::nullopt;
 }

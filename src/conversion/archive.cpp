@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "conversion/private_folder.h"
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
@@ -608,21 +609,25 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
       // A file system without the exchange: the old project is moved aside into the private folder
       // first, then the new one into its place.
       const fs::path aside = staging_->path() / ".replaced";
+      platform::KeepReplacedRightsOf(project_, target_);
       if (const int error = platform::RenameEntry(target_, aside); error != 0) return replace_failed(error);
       if (const int error = platform::RenameEntry(project_, target_); error != 0) {
         (void)platform::RenameEntry(aside, target_);
         return replace_failed(error);
       }
     }
+    // The new project took the old one's mode and group, and each of its files and folders those of the
+    // one it replaces (platform::RenameEntry).
   } else if (!fs::exists(existing)) {
     if (const int error = platform::RenameEntry(project_, target_, RENAME_NOREPLACE); error != 0)
       return {false, "无法移动解压的文件到目标文件夹 " + shown_target + "：" + SystemReasonText(error), true};
+    // The private folder was made private (the owner's only: drwx------); as a project folder it gets the
+    // permissions any folder made here gets, the set-group-ID bit and the group's rights of a shared
+    // group's folder included.
+    platform::GiveMadeFolderMode(target_);
   } else {
     return refuse("目标不是文件夹");
   }
-  // The private folder was made private (the owner's only: drwx------); as a project folder it gets the
-  // permissions any folder made here gets, the set-group-ID bit of a shared group's folder included.
-  platform::GiveMadeFolderMode(target_);
   project_.clear();
   return {true, {}};
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry_group.h"
 #include "platform/file_replace.h"
 
 namespace platform {
@@ -39,6 +40,8 @@ int Rename2(int from, const char* from_name, int to, const char* to_name, unsign
   // A folder held for the command (name_opener.h) that leaves its name, or is replaced, is no longer used.
   LetGoOfEntryAt(from, from_name);
   LetGoOfEntryAt(to, to_name);
+  // What takes another entry's place keeps that entry's mode and group.
+  if (!(flags & RENAME_NOREPLACE)) KeepReplacedRights(from, from_name, to, to_name);
   const long done = ::syscall(SYS_renameat2, from, from_name, to, to_name, flags);
   return done == 0 ? 0 : errno;
 }
@@ -130,7 +133,9 @@ int RenameEntry(const fs::path& from, const fs::path& to, unsigned flags) {
 int MakeFolder(const fs::path& path, mode_t mode) {
   const WalkedName walked = FolderOf(path);
   if (!walked) return walked.error;
-  return ::mkdirat(walked.folder.get(), walked.name.c_str(), mode) == 0 ? 0 : errno;
+  if (::mkdirat(walked.folder.get(), walked.name.c_str(), mode) != 0) return errno;
+  GiveMadeEntryShare(walked.folder.get(), walked.name);
+  return 0;
 }
 
 int MakeFolders(const fs::path& path, std::vector<fs::path>* made) {
@@ -165,6 +170,7 @@ int MakeFolders(const fs::path& path, std::vector<fs::path>* made) {
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
     const bool made_here = ::mkdirat(at.get(), name->c_str(), 0777) == 0;
     if (!made_here && errno != EEXIST) return errno;
+    if (made_here) GiveMadeEntryShare(at.get(), *name);
     walked /= *name;
     Descriptor next(::openat(at.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return errno == ELOOP ? ENOTDIR : errno;

@@ -1,9 +1,13 @@
-// Giving an entry a group, through the folder the opener walked to.
+// Giving an entry a group, through the folder the opener walked to; and the mode and group an entry a
+// command puts in place of another, or makes in a folder its group may write, gets whatever the umask of
+// the user who runs it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -11,5 +15,38 @@ namespace platform {
 // there leads to (fchownat with AT_SYMLINK_NOFOLLOW through the folder walked to): 0, or errno. A link
 // of another user on the way throws OpenRefused.
 int SetEntryGroup(const std::filesystem::path& path, gid_t group);
+
+// Gives what the descriptor `opened` holds the group `group` (fchown, its owner kept): 0, or errno.
+// Never throws.
+int SetOpenedGroup(int opened, gid_t group);
+
+// Whether this process is in the group `group` (its own or one of its supplementary groups).
+bool InGroup(gid_t group);
+
+// Gives the entry `name` of the open folder `folder`, about to take the place of the entry `old_name` of
+// the open folder `old_folder` (a rename over it), the permission bits and the group of that entry,
+// whatever umask it was made under, so that whoever could read or write the old one can the new one (its
+// owner is this user: only the administrator gives a file away). A folder put in place of a folder gives
+// each entry in it the same from the entry of its name and kind in the folder replaced; one that has
+// none gets what GiveMadeEntryShare gives an entry made in its folder. Where this user may not give the
+// old entry's group (it is not in it), the new entry keeps its own, and the group's bits are no more than
+// the old entry gave everyone else. A file never takes a set-user-ID or set-group-ID bit. Nothing is
+// done where no file or folder stands at the old name (nothing, a link) or one of another kind. Never
+// throws: an entry that cannot be changed stays as made.
+void KeepReplacedRights(int folder, const std::string& name, int old_folder, const std::string& old_name);
+
+// Gives the entry `name` just made in the open folder `folder` what a folder its group may write gives
+// what is made in it: that folder's group (where this process is in it; a folder with the set-group-ID
+// bit gives it already) and, with that group, the group the rights its owner has (rw for a file, rwx for
+// a folder, and a folder the set-group-ID bit where its folder has it), whatever the umask. Elsewhere,
+// and for anything but a file or folder, it stays as made. `put_in`, when given, is the status of the
+// folder the entry is made for where it is made elsewhere first (a private folder it is then renamed out
+// of). Never throws.
+void GiveMadeEntryShare(int folder, const std::string& name, const struct stat* put_in = nullptr);
+
+// KeepReplacedRights of the entry `entry` for the entry `replaced`, each reached through the folder the
+// opener walks to (a link of another user on the way: nothing done), where the entry does not take the
+// other's place by a rename (it is moved aside first). Never throws.
+void KeepReplacedRightsOf(const std::filesystem::path& entry, const std::filesystem::path& replaced);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/file_replace.h"
 #include "platform/name_opener.h"
 #include "platform/process_identity.h"
@@ -312,6 +313,8 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     if (!made || ::fstat(made.get(), &made_status) != 0) give_up(errno);
     if (prepare && !prepare(made.get())) give_up(errno);
     if (::fchmod(made.get(), (mode & 07777) | (made_status.st_mode & S_ISGID)) != 0) give_up(errno);
+    // What a folder its group may write gives a folder made in it, whatever the mode asked.
+    GiveMadeEntryShare(at.get(), made_name);
     // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
     if (!LockWaitingForever(made.get(), LockMode::kExclusive)) give_up(errno);
     const InodeKey key{made_status.st_dev, made_status.st_ino};

@@ -18,6 +18,7 @@
 #include "platform/crash_points.h"
 #include "platform/db/deferred_sync.h"
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/stop_cleanup.h"
@@ -129,8 +130,11 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
   // A folder held for the command (name_opener.h) that leaves its name is no longer used.
   LetGoOfEntryAt(from_folder, from_name);
   LetGoOfEntryAt(to_folder, to_name);
-  if (existing == ExistingTarget::kReplace)
+  if (existing == ExistingTarget::kReplace) {
+    // The file put in place keeps the mode and group of the one it replaces, whatever this user's umask.
+    KeepReplacedRights(from_folder, source.name, to_folder, place.name);
     return ::renameat(from_folder, from_name, to_folder, to_name) == 0 ? Placed::kPlaced : Placed::kFailed;
+  }
   if (::renameat2(from_folder, from_name, to_folder, to_name, RENAME_NOREPLACE) == 0) return Placed::kPlaced;
   if (errno == EEXIST) return Placed::kTargetExists;
   if (errno != EINVAL && errno != ENOSYS) return Placed::kFailed;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -39,8 +40,11 @@ std::string RandomPart() {
 }
 
 // Open for reading too: a database made new is held as made (PinFile) and serves SQLite's reads.
+// What a folder its group may write gives what is made in it, the group's rights, is given at once.
 int OpenNewIn(int folder, const std::string& name) {
-  return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (made >= 0) GiveMadeEntryShare(folder, name);
+  return made;
 }
 
 // The folder of `target`, walked by the opener, shared by what is made in it.
@@ -94,6 +98,8 @@ NewFile& DrawNewName(NewFile& made, const std::filesystem::path& start) {
 }  // namespace
 
 bool RenameMadeFile(const NewFile& made, const std::string& target_name) {
+  // The new file keeps the mode and group of the one it replaces, whatever this user's umask.
+  KeepReplacedRights(made.folder->get(), made.name, made.folder->get(), target_name);
   return ::renameat(made.folder->get(), made.name.c_str(), made.folder->get(), target_name.c_str()) == 0;
 }
 
@@ -227,7 +233,10 @@ bool GiveMadeFolderMode(const std::filesystem::path& folder) {
   }
   struct stat status {};
   if (!opened || ::fstat(opened.get(), &status) != 0) return false;
-  return ::fchmod(opened.get(), (status.st_mode & S_ISGID) | UsualFolderMode()) == 0;
+  if (::fchmod(opened.get(), (status.st_mode & S_ISGID) | UsualFolderMode()) != 0) return false;
+  // And what a folder its group may write gives a folder made in it.
+  if (const WalkedName walked = WalkToFolderOf(folder)) GiveMadeEntryShare(walked.folder.get(), walked.name);
+  return true;
 }
 
 namespace {
@@ -244,12 +253,15 @@ std::filesystem::path GiveAsMadeAt(int at, const std::string& name, const struct
   if ((folder.st_mode & S_ISGID) && status.st_gid != folder.st_gid &&
       ::fchownat(at, name.c_str(), static_cast<uid_t>(-1), folder.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
     return shown;
+  // The group's rights where the folder gives them to what is made in it.
+  GiveMadeEntryShare(at, name, &folder);
   if (!S_ISDIR(status.st_mode)) return {};
   const Descriptor inside(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!inside) return shown;
   // The change of group may clear the bit: it is set whatever the folder had.
-  if ((folder.st_mode & S_ISGID) && ::fchmod(inside.get(), (status.st_mode & 07777) | S_ISGID) != 0) return shown;
   struct stat now {};
+  if (::fstat(inside.get(), &now) != 0) return shown;
+  if ((folder.st_mode & S_ISGID) && ::fchmod(inside.get(), (now.st_mode & 07777) | S_ISGID) != 0) return shown;
   if (::fstat(inside.get(), &now) != 0) return shown;
   std::vector<std::string> names;
   if (!FolderEntryNames(inside.get(), names)) return shown;

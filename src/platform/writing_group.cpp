@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/change_rights.h"
+#include "platform/entry_group.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -18,15 +20,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool InGroup(gid_t group) {
-  if (::getegid() == group) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
 
 // The nearest entry at or above `given` that is there, with its status; false when none can be looked at.
 bool NearestEntry(const fs::path& given, fs::path& found, struct stat& status) {
@@ -104,6 +97,25 @@ std::string ReadingWayOn(const fs::path& path) {
   if (const std::string group = NotInGroupThatMay(blocked, mode); !group.empty()) return group;
   return "this user may not " + action + " " + shown + " (owner " + UserName(status.st_uid) + "): " +
          RightGivers(status.st_uid, action);
+}
+
+std::string UnreadableFileText(const fs::path& path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  const std::string shown = PathText(path);
+  if (!walked) {
+    if (walked.refused || walked.error != EACCES) return "";
+    // A folder on the way this user may not enter: the way on names it.
+    return shown + ": " + SystemReasonText(EACCES) + "; " + ReadingWayOn(path);
+  }
+  struct stat status {};
+  if (::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode))
+    return "";
+  if (::faccessat(walked.folder.get(), walked.name.c_str(), R_OK, AT_EACCESS) == 0 || errno != EACCES) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+  return shown + " (owner " + UserName(status.st_uid) + ", mode " + mode + "): " +
+         SystemReasonText(EACCES) + "; " + ReadingWayOn(path);
 }
 
 std::string NotInWritingGroup(const fs::path& given) {

@@ -34,6 +34,13 @@ std::string NotInGroupThatMay(const std::filesystem::path& path, int mode);
 // chmod for the user's own; "" when it may read it or it cannot be looked at. Never throws.
 std::string ReadingWayOn(const std::filesystem::path& path);
 
+// "PATH (owner b, mode 0600): 没有访问权限; " and ReadingWayOn's way on, where the file
+// `path` is there (reached as the opener walks) and this user may not read it, or may not enter a folder
+// on the way to it (then named as the way on names it); "" when it may read it, or nothing is there. Asked
+// without opening the file (a descriptor closed would let go of the data layer's locks on it). Never
+// throws.
+std::string UnreadableFileText(const std::filesystem::path& path);
+
 // "its owner a or the administrator may give this user the right to ACTION it" ("its owner or …" when
 // the owner is not known): the way on from a right this user lacks on another user's file or folder.
 std::string RightGivers(std::optional<uid_t> owner, std::string_view action);

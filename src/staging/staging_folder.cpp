@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "platform/change_rights.h"
 #include "platform/entry_changes.h"
+#include "platform/entry_group.h"
 #include "platform/file_replace.h"
 #include "platform/lock_notes.h"
 #include "platform/name_opener.h"
@@ -138,17 +139,24 @@ void EmptyStagingFolder(const std::filesystem::path& folder) {
 
 // Writes the template's bytes as the staging database, a new file of this user's own put in place by a
 // rename: in a folder open to others, a file or link another user put at the name meanwhile is replaced,
-// never written into, and what a user loads takes their umask (only the folder is open to others).
-// Gives 0 when every byte is written, else the operating system's reason (errno), with nothing of this
-// load left in the folder.
+// never written into, and what a user loads takes their umask and the group it was made with (only the
+// folder is open to others), not the mode and group of what it replaced, nor the group's rights the
+// folder gives what is made in it. Gives 0 when every byte is written, else the operating system's reason
+// (errno), with nothing of this load left in the folder.
 int WriteStagingDb(const std::filesystem::path& database, std::string_view bytes) {
   const platform::NewFile made = platform::MakeNewSibling(database, ".tmp");
   if (made.descriptor < 0) return made.error;
-  int error = platform::WriteAll(made.descriptor, bytes) ? 0 : errno;
-  if (::close(made.descriptor) != 0 && error == 0) error = errno;
+  struct stat status {};
+  int error = ::fstat(made.descriptor, &status) == 0 && platform::WriteAll(made.descriptor, bytes) ? 0 : errno;
   if (error == 0 && platform::PlaceFile(made.path, database, platform::ExistingTarget::kReplace) !=
                         platform::Placed::kPlaced)
     error = errno;
+  // The loading user's own, through the file as made (the group it had, which this user may give).
+  if (error == 0) {
+    (void)platform::SetOpenedGroup(made.descriptor, status.st_gid);
+    (void)platform::SetOpenedMode(made.descriptor, platform::MadeFileMode());
+  }
+  if (::close(made.descriptor) != 0 && error == 0) error = errno;
   if (error != 0) platform::RemoveMadeFile(made);
   return error;
 }

@@ -60,6 +60,44 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(project)) look(entry.path());
     return found;
   }
+
+  // Every file and folder of the project (the folder itself as "."), with its mode and group: "51/工程库.DB
+  // 0664 60010". The recalculation's private folders are left out: scratch, never part of the project.
+  static std::vector<std::string> ModesAndGroups(const fs::path& project) {
+    std::vector<std::string> listed;
+    const auto list = [&listed](const fs::path& path, const std::string& shown) {
+      struct stat status {};
+      if (::lstat(path.c_str(), &status) != 0) return listed.push_back(shown + " (gone)");
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+      listed.push_back(shown + " " + mode + " " + std::to_string(status.st_gid));
+    };
+    list(project, ".");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(project))
+      list(entry.path(), entry.path().lexically_relative(project).string());
+    std::sort(listed.begin(), listed.end());
+    return listed;
+  }
+
+  // `kdxml --root H COMMAND...` as the user, in the group, under `umask`.
+  int UnderUmask(unsigned user, unsigned umask, const std::vector<std::string>& command) {
+    fixtures::KdxmlIo io;
+    io.umask = umask;
+    return AsGroupMember(user, kGroup, command, io);
+  }
+
+  // What user A does with its project PROJECT after the other member's write: each command exits 0.
+  void AWorksOn(const std::string& project, const std::string& shown) {
+    EXPECT_EQ(As(kUserA, {"check", project}), 0) << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"project-summary", project}), 0) << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"export", project, (Out() / (project + ".gxtb")).string(), "--kind", "control-price",
+                          "--continue", "--overwrite"}),
+              0)
+        << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"pack-project", project, (Out() / (project + ".V17")).string(), "--overwrite"}), 0)
+        << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"host-recalc", project}), 0) << shown << ": " << output_;
+  }
 };
 
 TEST_F(GroupSharedProjectTest, WhatOneUserMakesTheOtherWorksOn) {
@@ -109,6 +147,67 @@ TEST_F(GroupSharedProjectTest, AnArchiveBroughtBackIsTheGroups) {
             0)
       << output_;
   EXPECT_EQ(NotTheGroups(project), std::vector<std::string>{});
+}
+
+// A member who forgets the group's umask (Debian's 022, or 077) and recalculates or upgrades a
+// teammate's project leaves every file and folder of it with the mode and group it had: the teammate
+// goes on checking, exporting, packing and recalculating it.
+TEST_F(GroupSharedProjectTest, AMembersUmaskLeavesTheProjectsModesAndGroup) {
+  for (const unsigned umask : {022u, 077u}) {
+    const std::string octal = "0" + std::to_string(umask / 8) + std::to_string(umask % 8);
+    const std::string shown = "umask " + octal;
+    const std::string number = "GP" + octal;
+    const fs::path project = Projects() / number;
+    ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), project.string()}), 0) << output_;
+    const std::vector<std::string> before = ModesAndGroups(project);
+    EXPECT_EQ(UnderUmask(kUserB, umask, {"host-recalc", number}), 0) << output_;
+    EXPECT_NE(output_.find("recalculated"), std::string::npos) << output_;
+    EXPECT_EQ(ModesAndGroups(project), before) << shown;
+    AWorksOn(number, shown);
+    EXPECT_EQ(ModesAndGroups(project), before) << shown;
+
+    // An old project of A's, upgraded by B.
+    const std::string old = "OLD" + octal;
+    ASSERT_EQ(As(kUserA, {"make-project", (Projects() / old).string(), "--units", "2", "--items", "3"}), 0)
+        << output_;
+    const std::vector<std::string> old_before = ModesAndGroups(Projects() / old);
+    EXPECT_EQ(UnderUmask(kUserB, umask, {"convert", "upgrade", old, "--host-version", "16", "--rule", "国标"}), 0)
+        << output_;
+    EXPECT_EQ(ModesAndGroups(Projects() / old), old_before) << shown;
+    EXPECT_EQ(As(kUserA, {"project-summary", old}), 0) << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"host-recalc", old}), 0) << shown << ": " << output_;
+    EXPECT_EQ(As(kUserA, {"project-archive", old, "--set", "施工单位=某建筑公司"}), 0) << shown << ": " << output_;
+  }
+}
+
+// A database of the project that this user may not read (another member's, mode 600) is named, with its
+// owner, its mode and who may let this user read it, by every command that meets it; it is never taken
+// for a project the host has not recalculated.
+TEST_F(GroupSharedProjectTest, ADatabaseThisUserMayNotReadIsNamed) {
+  const fs::path project = Projects() / "GP";
+  ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), project.string()}), 0) << output_;
+  ASSERT_EQ(As(kUserA, {"host-recalc", "GP"}), 0) << output_;
+  for (const fs::path& database : {project / "汇总库.DB", UnitFoldersOf(project).front() / "工程库.DB"}) {
+    ASSERT_EQ(::chown(database.c_str(), kUserB, kGroup), 0);
+    ASSERT_EQ(::chmod(database.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", "GP"},
+        {"export", "GP", (Out() / "gp.gxtb").string(), "--kind", "control-price", "--continue"},
+        {"project-summary", "GP"},
+        {"pack-project", "GP", (Out() / "gp.V17").string()},
+        {"host-recalc", "GP"}};
+    for (const std::vector<std::string>& command : commands) {
+      EXPECT_EQ(As(kUserA, command), 1) << command[0] << ": " << output_;
+      EXPECT_NE(output_.find(database.string() + " (owner " + std::to_string(kUserB) + ", mode 0600)"),
+                std::string::npos)
+          << command[0] << ": " << output_;
+      EXPECT_NE(output_.find("its owner " + std::to_string(kUserB) + " or the administrator may give this user the right to read it"),
+                std::string::npos)
+          << command[0] << ": " << output_;
+      EXPECT_EQ(output_.find("has not been recalculated"), std::string::npos) << command[0] << ": " << output_;
+    }
+    ASSERT_EQ(::chmod(database.c_str(), 0664), 0);
+  }
 }
 
 }  // namespace

@@ -387,7 +387,8 @@ TEST_F(RefusalWaysOnTest, EachRefusalNamesWhatItMetAndTheWayOn) {
   }
 }
 
-// A's project made under umask 077 is A's alone: each of B's commands that opens it is refused naming
+// A's project closed to the group (made in the group's folder it is the group's, whatever A's umask;
+// A takes the group's rights away) is A's alone: each of B's commands that opens it is refused naming
 // the project, its owner and who may let B read it, as the listing names them.
 TEST_F(RefusalWaysOnTest, AnotherMembersPrivateProjectIsNamedWithItsOwnerUnderEachCommand) {
   fixtures::KdxmlIo private_io;
@@ -395,6 +396,7 @@ TEST_F(RefusalWaysOnTest, AnotherMembersPrivateProjectIsNamedWithItsOwnerUnderEa
   const fs::path project = Projects() / "PA";
   ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), project.string()}, private_io), 0) << output_;
   ASSERT_EQ(As(kUserA, {"host-recalc", "PA"}, private_io), 0) << output_;
+  ASSERT_EQ(::chmod(project.c_str(), 02700), 0);
   const std::vector<fs::path> units = UnitFoldersOf(project);
   ASSERT_FALSE(units.empty());
   MakeOutOpenToAll();

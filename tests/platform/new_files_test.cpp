@@ -15,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The process's umask for the scope.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-  ~Umask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
+using fixtures::Umask;
 
 mode_t ModeOf(const fs::path& path) {
   struct stat status {};

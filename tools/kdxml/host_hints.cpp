@@ -21,6 +21,7 @@
 #include "platform/name_in_any_case.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
+#include "platform/writing_group.h"
 
 namespace kdxml_host {
 
@@ -144,6 +145,11 @@ bool HintRecalculation(const HostOptions& options, const fs::path& project, cons
   // A summary read without its journal would not be the one the host left: that comes first.
   if (const std::optional<std::string> journal = UnusedJournalText(platform::PathText(summary_file))) {
     Note("the summary of project " + number + " cannot be read: " + *journal);
+    return true;
+  }
+  // Nor is one this user may not read a summary the host has not been over.
+  if (const std::string unreadable = platform::UnreadableFileText(project / "汇总库.DB"); !unreadable.empty()) {
+    Note("the summary of project " + number + " cannot be read: " + unreadable);
     return true;
   }
   if (Recalculated(project)) return false;
