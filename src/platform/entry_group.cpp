@@ -58,7 +58,8 @@ mode_t WithOwnersRightsForGroup(mode_t mode) { return mode | ((mode & 0700) >> 3
 // GiveMadeEntryShare for the entry open at `entry` (status `status`), made for a folder whose status is
 // `folder`; with `whole_tree`, a folder's entries the same, each for its folder as given its share.
 void ShareAsMade(int entry, const struct stat& status, const struct stat& folder, bool whole_tree) {
-  if (!(folder.st_mode & S_IWGRP)) return;
+  // A folder everyone may write (a sticky 1777 one) is no group's: what is made there stays its maker's.
+  if (!(folder.st_mode & S_IWGRP) || (folder.st_mode & S_IWOTH)) return;
   // The folder's group, where it gives it to what is made in it, or where this user is in it.
   if (status.st_gid != folder.st_gid &&
       (!((folder.st_mode & S_ISGID) || InGroup(folder.st_gid)) ||
