@@ -20,6 +20,7 @@
 #include "indicators/indicator_driver.h"
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -182,6 +183,9 @@ void WriteProjectXml(ProjectExport& project, std::string_view target) {
   platform::xml::DocumentFileWriter writer(document, file.TakeDescriptor());
   WriteProjectTree(project, root, writer);
   if (!writer.Finish()) throw ExportSaveError(target, writer.error());
+  // What the export wrote into the project (its units' 000.GC, their tender materials) went into the
+  // folders it held: the file is put at OUT, as the export's work done, only while they stand at their names.
+  if (const std::string taken = platform::HeldFolders::NameTaken(); !taken.empty()) throw std::runtime_error(taken);
   if (file.PlaceAtTarget(project.replace_target) != platform::Placed::kPlaced)
     throw ExportSaveError(target, file.error());
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -425,7 +426,31 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     RefuseCommand(options, *refused);
     return {};
   }
-  return HeldProject(project, std::move(lock), std::move(held_folders));
+  return HeldProject(project, std::move(lock), std::move(held_folders), use == ProjectUse::kWrite ? &options : nullptr);
+}
+
+bool RefuseWorkNotAtItsName(HostOptions& options) {
+  const std::string taken = platform::HeldFolders::NameTaken();
+  if (!taken.empty()) RefuseCommand(options, taken);
+  return !taken.empty();
+}
+
+HeldProject::HeldProject(HeldProject&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      lock_(std::move(other.lock_)),
+      folders_(std::move(other.folders_)),
+      writer_(std::exchange(other.writer_, nullptr)) {
+  other.folder_.clear();
+}
+
+HeldProject::~HeldProject() {
+  // While the folders are still held: a command that ended in success is looked at once more.
+  if (writer_ == nullptr || writer_->exit_code != 0) return;
+  try {
+    RefuseWorkNotAtItsName(*writer_);
+  } catch (...) {
+    writer_->exit_code = 1;  // the look could not be made: no success is told
+  }
 }
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,
