@@ -25,6 +25,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/replaced_units.h"
 #include "platform/change_rights.h"
+#include "platform/db/pinned_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -430,7 +431,7 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
 }
 
 bool RefuseWorkNotAtItsName(HostOptions& options) {
-  const std::string taken = platform::HeldFolders::NameTaken();
+  const std::string taken = platform::db::PinnedFiles::NameTaken();
   if (!taken.empty()) RefuseCommand(options, taken);
   return !taken.empty();
 }
@@ -444,10 +445,16 @@ HeldProject::HeldProject(HeldProject&& other) noexcept
 }
 
 HeldProject::~HeldProject() {
-  // While the folders are still held: a command that ended in success is looked at once more.
-  if (writer_ == nullptr || writer_->exit_code != 0) return;
+  // While the folders are still held: a command that ended in success is looked at once more, and one
+  // that failed where the project was moved away names what stands at its name, unless it said so.
+  if (writer_ == nullptr) return;
   try {
-    RefuseWorkNotAtItsName(*writer_);
+    const std::string taken = platform::db::PinnedFiles::NameTaken();
+    const std::vector<std::string>& shown = ShownMessages();
+    if (taken.empty() || std::any_of(shown.begin(), shown.end(),
+                                     [&taken](const std::string& text) { return text.find(taken) != std::string::npos; }))
+      return;
+    RefuseCommand(*writer_, taken);
   } catch (...) {
     writer_->exit_code = 1;  // the look could not be made: no success is told
   }

@@ -55,16 +55,18 @@ enum class ProjectUse { kRead, kWrite };
 
 // Before a command that wrote into what it holds reports its work done: when a folder it held no longer
 // stands at its name (platform::HeldFolders::NameTaken: another user moved it away and put an entry of
-// theirs at its name while the command worked in it), refuses the command (exit status 1) with the text
+// theirs at its name while the command worked in it), or a database it made no longer stands at its own
+// (platform::db::PinnedFiles::NameTaken), refuses the command (exit status 1) with the text
 // that names what stands there now, its kind and its owner, and where the folder with the work stands,
 // and gives true. Every command that writes a project asks it before its report of success.
 bool RefuseWorkNotAtItsName(HostOptions& options);
 
 // A project found and locked (platform::FileLock on its folder) for as long as it lives; empty after
 // a refusal. Reads as the project's folder: `if (!project)`, `*project`, `project->...`. A project held
-// for writing is looked at as it is let go: when the command has not failed and a folder it held no
-// longer stands at its name, the command fails (RefuseWorkNotAtItsName), so that no writer ends in
-// success with its work elsewhere, whether or not it asked before its report.
+// for writing is looked at as it is let go: when a folder it held no longer stands at its name, the
+// command fails naming what stands there (as RefuseWorkNotAtItsName), unless it said so already, so
+// that no writer ends in success with its work elsewhere, whether or not it asked before its report,
+// and one that failed for what the move did names the move.
 class HeldProject {
  public:
   HeldProject() = default;
