@@ -133,7 +133,7 @@ ConversionOutcome ImportProjectArchive(const ConversionRequest& request) {
     ShowJobError(request, error);
     return outcome;
   }
-  if (outcome.cancelled) return outcome;
+  if (outcome.cancelled || WorkNotAtItsName(outcome)) return outcome;
   platform::ui::ShowMessage(kImportDone);
   outcome.ran = true;
   return outcome;

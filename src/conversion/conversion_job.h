@@ -145,6 +145,12 @@ ConversionOutcome ImportProjectArchive(const ConversionRequest& request);
 // request.show_refusal when set, anything else as a message.
 void ShowJobError(const ConversionRequest& request, const std::exception& error);
 
+// Before a job tells its work done: when a folder the command held no longer stands at its name
+// (platform::HeldFolders::NameTaken: another user moved it away and put an entry of theirs there), the
+// text that names what stands there and where the work is goes into `outcome.error` and is shown, and
+// true is given: the job does not tell success.
+bool WorkNotAtItsName(ConversionOutcome& outcome);
+
 // The rule picked in the quantity-decimals dialog (TFormGcl), `preset` preselected; nullopt when
 // cancelled.
 std::optional<std::string> AskQuantityRuleInDialog(std::string_view preset);

@@ -1,10 +1,13 @@
 #include "conversion/private_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <utility>
 
-#include "conversion/archive.h"
 #include "platform/entry_changes.h"
 #include "platform/file_replace.h"
 #include "platform/paths.h"
@@ -13,21 +16,20 @@ namespace conversion {
 
 namespace {
 
-// Removes the folder whoever else is at work in it. It is first renamed (its name keeps the process id,
-// so a run after a kill still finds it): the work still running meets no folder under the old name,
-// so nothing new is made in it while it goes. A walk that met entries another walker (the scope's own
-// end beside a stop) removed meanwhile is walked again.
-void RemoveWhileInUse(const std::filesystem::path& folder) {
-  std::filesystem::path removed = folder;
-  removed += "-removed";
-  const int renamed = platform::RenameEntry(folder, removed);
-  const auto there = [](const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+// Removes the folder `name` of the open folder `parent` whoever else is at work in it. It is first renamed
+// (its name keeps the process id, so a run after a kill still finds it): the work still running meets no
+// folder under the old name, so nothing new is made in it while it goes. A walk that met entries another
+// walker (the scope's own end beside a stop) removed meanwhile is walked again, a few times.
+void RemoveWhileInUse(int parent, const std::string& name) {
+  const std::string removed = name + "-removed";
+  const int renamed = platform::RenameEntryAt(parent, name, parent, removed);
+  const auto there = [parent](const std::string& entry) {
+    struct stat status {};
+    return ::fstatat(parent, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   };
   // Not renamed (another walker did, or the rename was refused): removed where it is.
-  const std::filesystem::path& going = renamed != 0 && there(folder) ? folder : removed;
-  for (int walk = 0; walk < 8 && there(going); ++walk) DeleteFolder(going.string(), true);
+  const std::string& going = renamed != 0 && there(name) ? name : removed;
+  for (int walk = 0; walk < 8 && there(going); ++walk) platform::RemoveEntryAt(parent, going);
 }
 
 }  // namespace
@@ -36,18 +38,26 @@ PrivateFolder::PrivateFolder(std::string_view prefix, const std::filesystem::pat
   std::error_code ec;
   std::filesystem::path folder = parent.empty() ? std::filesystem::temp_directory_path(ec) : parent;
   if (ec) return;
-  platform::RemoveStoppedProcessEntries(folder, prefix);
+  platform::Descriptor holder = platform::OpenFolder(folder);
+  if (!holder) return;
+  platform::RemoveStoppedProcessEntriesAt(holder.get(), prefix);
   // No stop between the folder's making and the registration of its removal.
   const platform::StopsHeld held;
-  path_ = platform::MakePrivateFolder(folder, platform::ProcessTag(prefix));
-  if (path_.empty()) return;
-  remove_on_stop_.emplace([path = path_] { RemoveWhileInUse(path); });
+  std::string name;
+  if (const int error = platform::MakePrivateFolderAt(holder.get(), platform::ProcessTag(prefix), name); error != 0) {
+    errno = error;
+    return;
+  }
+  parent_ = std::move(holder);
+  name_ = std::move(name);
+  path_ = folder / name_;
+  remove_on_stop_.emplace([parent = parent_.get(), name = name_] { RemoveWhileInUse(parent, name); });
 }
 
 PrivateFolder::~PrivateFolder() {
   // Still registered while the folder goes: a stop meanwhile removes what is left of it before the
   // process ends.
-  if (!path_.empty()) RemoveWhileInUse(path_);
+  if (!path_.empty()) RemoveWhileInUse(parent_.get(), name_);
   remove_on_stop_.reset();
 }
 

@@ -1,9 +1,12 @@
 // A folder made for one job (an unpack, a listing, a pricing import, a project built before it is put
 // in place) that nobody else uses: a fresh name "<prefix><pid>-XXXXXX", removed with everything in it
 // when the scope ends, and by the cleanup of a command stopped by SIGINT or SIGTERM (even while the
-// work goes on writing into it, or the scope's end is removing it already). A process killed
-// outright leaves it behind: the next one that makes a folder of the same prefix in the same parent
-// removes the folders of processes that no longer run.
+// work goes on writing into it, or the scope's end is removing it already). It is made and removed
+// through the folder that holds it, as opened once: a parent moved away meanwhile (another user renamed
+// the project or unit it lies in, and put a folder or link of theirs at its name) loses nothing, and
+// nothing is removed through what stands at the parent's name now. A process killed outright leaves it
+// behind: the next one that makes a folder of the same prefix in the same parent removes the folders of
+// processes that no longer run.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/name_opener.h"
 #include "platform/stop_cleanup.h"
 
 namespace conversion {
@@ -28,7 +32,9 @@ class PrivateFolder {
 
  private:
   std::filesystem::path path_;
-  std::optional<platform::StopCleanup> remove_on_stop_;
+  platform::Descriptor parent_;  // the folder that holds it, as opened when it was made
+  std::string name_;             // its name there
+  std::optional<platform::StopCleanup> remove_on_stop_;  // last: unregistered before what it reads goes
 };
 
 // The message with every mention of the working copy `copy` (a file or folder made in a private

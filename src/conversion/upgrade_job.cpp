@@ -390,6 +390,12 @@ void ShowJobError(const ConversionRequest& request, const std::exception& error)
   platform::ui::ShowMessage(platform::FailureText(error));
 }
 
+bool WorkNotAtItsName(ConversionOutcome& outcome) {
+  outcome.error = platform::HeldFolders::NameTaken();
+  if (!outcome.error.empty()) platform::ui::ShowMessage(outcome.error);
+  return !outcome.error.empty();
+}
+
 ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   ConversionOutcome outcome;
   for (const ListedProject& project : request.rows)
@@ -413,6 +419,7 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
     ShowJobError(request, error);
     return outcome;
   }
+  if (WorkNotAtItsName(outcome)) return outcome;
   platform::ui::ShowMessage("升级完成！");
   outcome.ran = true;
   return outcome;

@@ -25,6 +25,7 @@
 #include "platform/db/data_set.h"
 #include "platform/file_replace.h"
 #include "platform/folder_room.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/paths.h"
 #include "platform/stop_cleanup.h"
@@ -195,6 +196,11 @@ void WriteProjectXml(ProjectExport& project, std::string_view target, const std:
     if (!writer.Finish()) {
       unsaved = writer.error();
       size = writer.size();
+    } else if (const std::string taken = platform::HeldFolders::NameTaken(); !taken.empty()) {
+      // What the export wrote into the project (its units' 000.GC, their tender materials) went into the
+      // folders it held: the file is put at OUT, as the export's work done, only while they stand at
+      // their names.
+      throw std::runtime_error(taken);
     } else if (file.PlaceAtTarget(project.replace_target, placed) != platform::Placed::kPlaced) {
       throw ExportSaveError(target, file.error());
     }

@@ -189,8 +189,7 @@ Verdict Untouchable(const PlannedChange& planned, std::span<const PlannedChange>
   if (S_ISDIR(status.st_mode) && planned.change == Change::kReplaceEntry && PlannedAsFolder(planned.path, changes))
     return std::nullopt;
   return ForbiddenChange{planned.path, {}, status.st_uid,
-                         PathText(planned.path) + " is " + KindOfEntry(status.st_mode) + " of user " +
-                             UserName(status.st_uid) + ", not a file: it is never opened as one" +
+                         EntryOfUserText(planned.path, status) + ", not a file: it is never opened as one" +
                              WhoMayRemove(planned.path, status.st_uid)};
 }
 

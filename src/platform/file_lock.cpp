@@ -120,10 +120,35 @@ std::optional<InodeKey> KeyOf(int descriptor) {
   return InodeKey{status.st_dev, status.st_ino};
 }
 
-// Whether the path still names the file or folder of the key (links followed, as the open followed them).
-bool StillNames(const fs::path& path, const InodeKey& key) {
+// Whether the path still leads to the file or folder of the key as the opener walks it now (links
+// followed by its rule, as the open followed them, and a name inside a held folder reached from that
+// folder, as the command's every other walk reaches it): never a resolution by name that the open did
+// not make.
+bool StillLeadsTo(const fs::path& path, const InodeKey& key) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && status.st_dev == key.first && status.st_ino == key.second;
+  return StatName(path, &status) == 0 && status.st_dev == key.first && status.st_ino == key.second;
+}
+
+// How many times a lock is taken again when another file or folder took the path's name between its
+// open and its lock.
+constexpr int kMostTurns = 8;
+
+// The refusal of a path whose name another file or folder took each time it was locked: what stands
+// there now, its kind and its owner.
+LockUnavailableError NameKeptChanging(const fs::path& path) {
+  return LockUnavailableError(path, EntryNowAtText(path) + ", which took the name each time it was locked", ESTALE);
+}
+
+// What is at the path, opened for the lock: the folder held under that path (HeldFolders), wherever it
+// stands now, as every walk of a name in it reaches it (`held` set: its name is not looked at again);
+// else what the opener reaches at the path.
+OpenedName OpenToLock(const fs::path& path, bool& held) {
+  OpenedName opened;
+  opened.descriptor = OpenHeldFolder(path);
+  held = static_cast<bool>(opened);
+  if (held) return opened;
+  // A file or a folder, reached as the opener walks (no link of another user followed).
+  return OpenName(path, O_RDONLY | O_NONBLOCK, 0, Expect::kFileOrFolder);
 }
 
 // A scope more of a lock this process holds on the inode already; false when it holds none.
@@ -169,9 +194,9 @@ enum class Wait { kNone, kBounded, kForever };
 // no more, so that whoever may read a thing may lock it.
 std::optional<InodeKey> Acquire(const fs::path& path, LockMode mode,
                                 const std::function<void(std::string_view)>& waiting, Wait wait) {
-  for (;;) {
-    // A file or a folder, reached as the opener walks (no link of another user followed).
-    OpenedName opened = OpenName(path, O_RDONLY | O_NONBLOCK, 0, Expect::kFileOrFolder);
+  for (int turn = 1;; ++turn) {
+    bool held_folder = false;
+    OpenedName opened = OpenToLock(path, held_folder);
     if (!opened.refusal.empty()) throw OpenRefused(opened.refusal);
     if (!opened) {
       if (opened.error == ENOENT || opened.error == ENOTDIR) return std::nullopt;
@@ -208,9 +233,11 @@ std::optional<InodeKey> Acquire(const fs::path& path, LockMode mode,
         throw LockBusyError(path, holders);
       }
     }
-    // Moved or replaced while we waited (an exchange put the new project in place): lock what is there now.
-    if (!StillNames(path, *key)) {
+    // Moved or replaced while we waited (an exchange put the new project in place): lock what is there now,
+    // a number of times; a name that changes each time is refused naming what stands there.
+    if (!held_folder && !StillLeadsTo(path, *key)) {
       ::close(descriptor);
+      if (turn == kMostTurns) throw NameKeptChanging(path);
       continue;
     }
     Register(*key, descriptor);
@@ -292,7 +319,9 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     // A link to nothing holds the name: no folder can be put there, and the name is taken.
     if (struct stat status{}; ::fstatat(at.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISLNK(status.st_mode)) throw Unavailable(path, EEXIST, LinkTargetOf(path));
-      continue;  // put there just now: locked on the next turn
+      // Put there just now: locked on the next turn, unless what stands there is never found by the lock.
+      if (turn == kFolderTurns) throw NameKeptChanging(path);
+      continue;
     }
     if (turn == kFolderTurns) throw NotMade(path, EEXIST);
     RemoveStoppedProcessEntries(parent, kNewFolderPrefix);

@@ -232,6 +232,18 @@ std::string KindOfEntry(mode_t mode) {
   return "a special file";  // what the kernel shows of an object that has no file type
 }
 
+std::string EntryOfUserText(const fs::path& path, const struct stat& status) {
+  return PathText(path) + " is " + KindOfEntry(status.st_mode) + " of user " + UserName(status.st_uid);
+}
+
+std::string EntryNowAtText(const fs::path& path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  struct stat status {};
+  if (!walked || ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return "nothing stands at " + PathText(path);
+  return EntryOfUserText(path, status);
+}
+
 namespace {
 
 // A folder or link as the kernel knows it.
@@ -596,28 +608,62 @@ HeldFolders::~HeldFolders() {
   any_held = false;
 }
 
+namespace {
+
+// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd): " but in
+// /…/GP.x", or "" where that cannot be told (no /proc) or the folder was removed.
+std::string WhereItStandsNow(int descriptor) {
+  const std::string where = LinkTargetAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(descriptor));
+  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return "";
+  return " but in " + PathText(where);
+}
+
+}  // namespace
+
 std::string HeldFolders::NameTaken() {
-  std::vector<std::pair<std::string, Identity>> held;
+  struct Looked {
+    std::string given;
+    Identity identity;
+    Descriptor folder;
+  };
+  std::vector<Looked> held;
   {
     HeldRegistry& registry = Registry();
     const std::lock_guard lock(registry.mutex);
-    for (const Held& folder : registry.held) held.emplace_back(folder.given, folder.identity);
+    for (const Held& folder : registry.held)
+      held.push_back({folder.given, folder.identity, Descriptor(::fcntl(folder.descriptor, F_DUPFD_CLOEXEC, 0))});
   }
   // Each name is looked at afresh from the folder that holds it (a walk never starts at the folder whose
   // own name it looks at), so a folder put at the name since is what is found.
-  for (const auto& [given, identity] : held) {
+  for (const Looked& folder : held) {
     struct stat status {};
     std::optional<RefusedLink> refused;
-    if (StatName(given, &status, &refused) != 0) {
-      if (refused) return refused->Refusal();
-      return PathText(given) + " was moved or removed while this command worked in it: its work is not at that name";
+    const std::string where = folder.folder ? WhereItStandsNow(folder.folder.get()) : std::string();
+    if (StatName(folder.given, &status, &refused) != 0) {
+      if (refused) return refused->Refusal() + "; the work of this command is not at that name" + where;
+      return PathText(folder.given) + " was moved or removed while this command worked in it: its work is not at that name" +
+             where;
     }
-    if (IdentityOf(status) == identity) continue;
-    return PathText(given) + " is " + KindOfEntry(status.st_mode) + " of user " + UserName(status.st_uid) +
-           ", put at the name of a folder this command worked in: the command's work is not in it; move it away, "
-           "put the folder back and run the command again";
+    if (IdentityOf(status) == folder.identity) continue;
+    return EntryOfUserText(folder.given, status) +
+           ", put at the name of a folder this command worked in: the command's work is not in it" + where +
+           "; move it away, put the folder back and run the command again";
   }
   return "";
+}
+
+Descriptor OpenHeldFolder(const fs::path& folder) {
+  if (folder.empty() || !any_held.load(std::memory_order_relaxed)) return Descriptor();
+  std::error_code error;
+  const fs::path absolute = folder.is_absolute() ? folder : fs::current_path(error) / folder;
+  if (error) return Descriptor();
+  const std::deque<std::string> parts = PartsOf(absolute);
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return Descriptor();
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  const auto found = registry.by_text.find(TextOf(parts));
+  if (found == registry.by_text.end()) return Descriptor();
+  return Descriptor(::openat(found->second->descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool HoldFolder(const fs::path& folder) {

@@ -130,11 +130,18 @@ class HeldFolders {
   HeldFolders& operator=(const HeldFolders&) = delete;
 
   // "" while every folder held still stands at the path it was held by; else the text of the first that
-  // does not, naming what stands there now and its owner: another user moved the folder away and put an
-  // entry of theirs at its name while the command worked in it, so the command's work is not at that
-  // name. A command that writes reads it before it reports its work done.
+  // does not, naming what stands there now, its kind and its owner, and where the folder held, with the
+  // command's work, stands now (as the kernel knows the open folder; left out where /proc cannot tell):
+  // "/…/GP is a folder of user b, put at the name of a folder this command worked in: the command's work
+  // is not in it but in /…/GP.x; …". Another user moved the folder away and put an entry of theirs at its
+  // name while the command worked in it. A command that writes reads it before it reports its work done.
   static std::string NameTaken();
 };
+
+// A descriptor (O_RDONLY) of the folder held (HeldFolders) under the path `folder` (absolute or relative
+// to the current folder, as given to HoldFolder or as walked), wherever that folder stands now: what
+// every walk of a name inside it reaches. -1 when no folder is held under that path. Never throws.
+Descriptor OpenHeldFolder(const std::filesystem::path& folder);
 
 // Holds the folder `folder` (walked as WalkToName walks, a link at its own name followed when allowed)
 // in the innermost HeldFolders scope. False, nothing held, without a scope or where the walk does not
@@ -225,6 +232,14 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // What stands at a name, for messages: "a file", "a folder", "a link", "a FIFO", "a socket", "a device",
 // "a special file".
 std::string KindOfEntry(mode_t mode);
+
+// What stands at `path`, of `status` (not followed), with its kind and owner: "/…/GP/51 is a folder of
+// user b".
+std::string EntryOfUserText(const std::filesystem::path& path, const struct stat& status);
+
+// What stands at `path` now, as the opener walks to it (a link at the last name not followed): its kind
+// and owner as EntryOfUserText gives them, or "nothing stands at PATH". Never throws.
+std::string EntryNowAtText(const std::filesystem::path& path);
 
 // What the link `name` of the open folder `folder` holds; empty when it is no link or cannot be read.
 // Never throws.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -21,13 +22,21 @@
 namespace platform {
 namespace {
 
+// Whether anything (a link included) stands at `path` as the opener walks to it: a name inside a folder
+// the command holds is looked for in that folder, wherever it stands now.
+bool EntryWalkedTo(const fs::path& path) {
+  const WalkedName walked = WalkToFolderOf(path);
+  struct stat status {};
+  return walked && ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // Finds the entry of folder whose name equals name without regard to ASCII case, chosen among several as
-// every look of a name in any case chooses (name_in_any_case.h); empty when none.
+// every look of a name in any case chooses (name_in_any_case.h); empty when none. The folder is the one
+// the opener walks to, as every read and write of the name that is found reaches it.
 std::string FindEntryIgnoringCase(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
+  const OpenedName opened = OpenName(folder, O_RDONLY | O_DIRECTORY, 0, Expect::kFolder);
   std::vector<std::string> entries;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path().filename().string());
+  if (!opened || !FolderEntryNames(opened.descriptor.get(), entries)) return {};
   std::string found = EntryNameAmong(entries, name);
   return found == name ? std::string() : found;
 }
@@ -76,7 +85,7 @@ fs::path ResolvePath(std::string_view text) {
     if (searching) {
       fs::path folder = result.empty() ? fs::path(".") : result;
       std::error_code ec;
-      if (!fs::exists(fs::symlink_status(folder / component, ec))) {
+      if (!fs::exists(fs::symlink_status(folder / component, ec)) && !EntryWalkedTo(folder / component)) {
         std::string found = FindEntryIgnoringCase(folder, component);
         if (!found.empty())
           component = found;
@@ -90,20 +99,38 @@ fs::path ResolvePath(std::string_view text) {
   return result;
 }
 
-bool FileExists(std::string_view path) {
+namespace {
+
+// The kind of what stands at the path as the opener walks to it (a name inside a folder the command
+// holds reached from that folder, as its reads and writes reach it), a link at the last name followed or
+// not; a link the opener does not follow is looked at as the kernel follows it. 0 when nothing is there.
+mode_t KindAt(std::string_view path, bool follow_last_link) {
+  const fs::path resolved = ResolvePath(path);
+  struct stat status {};
+  std::optional<RefusedLink> refused;
+  if (follow_last_link) {
+    if (StatName(resolved, &status, &refused) == 0) return status.st_mode;
+  } else {
+    const WalkedName walked = WalkToFolderOf(resolved);
+    if (walked) return ::fstatat(walked.folder.get(), walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_mode : 0;
+    refused = walked.refused;
+  }
+  if (!refused) return 0;
   std::error_code ec;
-  return fs::is_regular_file(ResolvePath(path), ec);
+  const fs::file_status found = follow_last_link ? fs::status(resolved, ec) : fs::symlink_status(resolved, ec);
+  if (ec || !fs::exists(found)) return 0;
+  if (fs::is_regular_file(found)) return S_IFREG;
+  if (fs::is_directory(found)) return S_IFDIR;
+  return fs::is_symlink(found) ? S_IFLNK : S_IFIFO;
 }
 
-bool DirectoryExists(std::string_view path) {
-  std::error_code ec;
-  return fs::is_directory(ResolvePath(path), ec);
-}
+}  // namespace
 
-bool PathExists(std::string_view path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(ResolvePath(path), ec));
-}
+bool FileExists(std::string_view path) { return S_ISREG(KindAt(path, true)); }
+
+bool DirectoryExists(std::string_view path) { return S_ISDIR(KindAt(path, true)); }
+
+bool PathExists(std::string_view path) { return KindAt(path, false) != 0; }
 
 bool MakeDirectories(std::string_view path) {
   // Each folder made through the one before it as the opener walked to it; errno tells why, for the

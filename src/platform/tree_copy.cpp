@@ -133,8 +133,7 @@ class TreeWalk {
   }
 
   bool NoCopy(const fs::path& shown, const struct stat& status) {
-    return Refuse(shown, PathText(shown) + " is " + KindOfEntry(status.st_mode) + " of user " +
-                             UserName(status.st_uid) + ", not a file or folder: it is never copied");
+    return Refuse(shown, EntryOfUserText(shown, status) + ", not a file or folder: it is never copied");
   }
 
   bool Fail(const fs::path& shown, int error) {

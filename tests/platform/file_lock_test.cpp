@@ -1,6 +1,8 @@
 #include "platform/file_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "fixtures/scratch_folder.h"
 #include "platform/file_replace.h"
 #include "platform/ini.h"
+#include "platform/name_opener.h"
 #include "platform/new_files.h"
 #include "platform/system_reason.h"
 
@@ -271,6 +274,38 @@ TEST_F(FileLockTest, AnIniWriteInAFolderThisProcessHoldsSharesItsLock) {
   platform::WriteIniValue((Project() / "000.GC").string(), "工程档案", "工程号", "P");
   EXPECT_EQ(platform::ReadIniValue((Project() / "000.GC").string(), "工程档案", "工程号"), "P");
   EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kExclusive), 1);
+}
+
+// Whether another open of `path` is refused the lock (the process's own lock on it included: a flock of
+// another open file conflicts with it).
+bool LockedElsewhere(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool refused = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return refused;
+}
+
+// The project folder a command holds (HeldFolders), moved away by another hand and a folder put at its
+// name: the lock of a name in it, and of it, is had on what the command's every walk reaches (the folder
+// held and its entries), at once; the name is never looked at again by a resolution the walks do not
+// make (the lock of a unit folder the new folder lacks once went round without end).
+TEST_F(FileLockTest, ALockInAHeldFolderMovedAwayIsHadOnTheFolderHeld) {
+  fs::create_directories(Project() / "51");
+  const fs::path moved = Project().string() + ".x";
+  const int status = InChild([&] {
+    ::alarm(30);  // a lock that goes round without end ends the child: the test fails, never hangs
+    const platform::HeldFolders held;
+    if (!platform::HoldFolder(Project())) return 3;
+    fs::rename(Project(), moved);
+    fs::create_directory(Project());
+    const platform::FileLock unit(Project() / "51");
+    const platform::FileLock project(Project());
+    if (!LockedElsewhere(moved / "51")) return 4;
+    if (!LockedElsewhere(moved)) return 5;
+    return LockedElsewhere(Project()) ? 6 : 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(PlaceFile, AKeptTargetIsNeverReplacedAndAMissingOneIsMade) {

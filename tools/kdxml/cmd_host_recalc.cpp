@@ -63,6 +63,8 @@ void AddHostRecalcCommand(CLI::App& app, HostOptions& options) {
       return refuse(*refusal);
     try {
       const auto units = hostgen::WriteHostRecalculation(project, recalc);
+      // The work is in the folder held: told done only where that folder still stands at its name.
+      if (RefuseWorkNotAtItsName(options)) return refuse({});
       if (recalc_options->json) {
         WriteJson(std::cout, {{"project", recalc_options->number},
                               {"units", MessagesJson(units)},

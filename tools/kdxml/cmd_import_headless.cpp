@@ -150,6 +150,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     }
     if (replaced_summary) replaced_summary->Discard();
     if (!outcome.imported) {
+      // A failure met where another user moved the project away names what stands at its name now.
+      RefuseWorkNotAtItsName(options);
       NoteImportLeftUnfinished(unfinished);
       return;
     }
@@ -160,10 +162,7 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     if (!removed.failure.empty()) return RefuseCommand(options, removed.failure);
     // The file's units only: what else the folder holds is the user's.
     hostgen::AddQuantityTables(project, imported);
-    if (const std::string taken = platform::db::PinnedFiles::NameTaken(); !taken.empty()) {
-      RefuseCommand(options, taken);
-      return NoteImportLeftUnfinished(unfinished);
-    }
+    if (RefuseWorkNotAtItsName(options)) return NoteImportLeftUnfinished(unfinished);
     marked_until_completed.Finish();
     std::cout << "project imported into " << platform::PathText(project) << "\n";
     if (!removed.removed.empty())

@@ -139,6 +139,8 @@ void AddImportPricingCommand(CLI::App& app, HostOptions& options) {
              "), which stays unpriced: nothing of " + pricing->archive + " was priced into it");
       return;
     }
+    // The units were priced in the folders held: told done only where those still stand at their names.
+    if (RefuseWorkNotAtItsName(options)) return;
     PrintImportAnswer(std::cout, outcome, "imported and priced in");
   });
 }

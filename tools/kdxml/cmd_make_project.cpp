@@ -106,10 +106,12 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
         return;
       if (out.has_extension()) {
         WriteArchive(out, project);
+        if (RefuseWorkNotAtItsName(options)) return;
         std::cout << "project archive written to " << platform::PathText(out) << "\n";
       } else {
         // An empty folder there is taken as none.
         WriteFolder(out, project, arguments->overwrite || (fs::is_directory(out) && fs::is_empty(out)));
+        if (RefuseWorkNotAtItsName(options)) return;
         std::cout << "project written to " << platform::PathText(out) << "\n";
       }
     } catch (const std::exception& e) {

@@ -67,6 +67,8 @@ void AddProjectArchiveCommand(CLI::App& app, HostOptions& options) {
       } catch (const platform::IniNameError& error) {
         throw CLI::ValidationError("--set", error.what());
       }
+      // The keys went into the folder held: shown as set only where that folder still stands at its name.
+      if (RefuseWorkNotAtItsName(options)) return;
     }
     const auto& read = xml_export::ProjectArchiveKeysRead();
     for (const auto& [key, value] : entries)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -24,6 +25,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/replaced_units.h"
 #include "platform/change_rights.h"
+#include "platform/db/pinned_files.h"
 #include "platform/name_opener.h"
 #include "platform/paths.h"
 #include "platform/system_reason.h"
@@ -432,7 +434,37 @@ HeldProject ExistingProject(HostOptions& options, const std::string& root, const
     RefuseCommand(options, *foreign);
     return {};
   }
-  return HeldProject(project, std::move(lock), std::move(held_folders));
+  return HeldProject(project, std::move(lock), std::move(held_folders), use == ProjectUse::kWrite ? &options : nullptr);
+}
+
+bool RefuseWorkNotAtItsName(HostOptions& options) {
+  const std::string taken = platform::db::PinnedFiles::NameTaken();
+  if (!taken.empty()) RefuseCommand(options, taken);
+  return !taken.empty();
+}
+
+HeldProject::HeldProject(HeldProject&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      lock_(std::move(other.lock_)),
+      folders_(std::move(other.folders_)),
+      writer_(std::exchange(other.writer_, nullptr)) {
+  other.folder_.clear();
+}
+
+HeldProject::~HeldProject() {
+  // While the folders are still held: a command that ended in success is looked at once more, and one
+  // that failed where the project was moved away names what stands at its name, unless it said so.
+  if (writer_ == nullptr) return;
+  try {
+    const std::string taken = platform::db::PinnedFiles::NameTaken();
+    const std::vector<std::string>& shown = ShownMessages();
+    if (taken.empty() || std::any_of(shown.begin(), shown.end(),
+                                     [&taken](const std::string& text) { return text.find(taken) != std::string::npos; }))
+      return;
+    RefuseCommand(*writer_, taken);
+  } catch (...) {
+    writer_->exit_code = 1;  // the look could not be made: no success is told
+  }
 }
 
 HeldProject ExistingProject(HostOptions& options, const std::string& root, const std::string& number,

@@ -53,14 +53,29 @@ enum class MarkedProject { kRefused, kLeftToTheJob };
 // whole run, one that only reads shares it with other readers.
 enum class ProjectUse { kRead, kWrite };
 
+// Before a command that wrote into what it holds reports its work done: when a folder it held no longer
+// stands at its name (platform::HeldFolders::NameTaken: another user moved it away and put an entry of
+// theirs at its name while the command worked in it), or a database it made no longer stands at its own
+// (platform::db::PinnedFiles::NameTaken), refuses the command (exit status 1) with the text
+// that names what stands there now, its kind and its owner, and where the folder with the work stands,
+// and gives true. Every command that writes a project asks it before its report of success.
+bool RefuseWorkNotAtItsName(HostOptions& options);
+
 // A project found and locked (platform::FileLock on its folder) for as long as it lives; empty after
-// a refusal. Reads as the project's folder: `if (!project)`, `*project`, `project->...`.
+// a refusal. Reads as the project's folder: `if (!project)`, `*project`, `project->...`. A project held
+// for writing is looked at as it is let go: when a folder it held no longer stands at its name, the
+// command fails naming what stands there (as RefuseWorkNotAtItsName), unless it said so already, so
+// that no writer ends in success with its work elsewhere, whether or not it asked before its report,
+// and one that failed for what the move did names the move.
 class HeldProject {
  public:
   HeldProject() = default;
   HeldProject(std::filesystem::path folder, std::optional<platform::FileLock> lock,
-              std::unique_ptr<platform::HeldFolders> folders = nullptr)
-      : folder_(std::move(folder)), lock_(std::move(lock)), folders_(std::move(folders)) {}
+              std::unique_ptr<platform::HeldFolders> folders = nullptr, HostOptions* writer = nullptr)
+      : folder_(std::move(folder)), lock_(std::move(lock)), folders_(std::move(folders)), writer_(writer) {}
+  HeldProject(HeldProject&& other) noexcept;
+  HeldProject& operator=(HeldProject&&) = delete;
+  ~HeldProject();
   explicit operator bool() const { return !folder_.empty(); }
   const std::filesystem::path& operator*() const { return folder_; }
   const std::filesystem::path* operator->() const { return &folder_; }
@@ -69,6 +84,7 @@ class HeldProject {
   std::filesystem::path folder_;
   std::optional<platform::FileLock> lock_;
   std::unique_ptr<platform::HeldFolders> folders_;  // the project's folder, walked once for the command
+  HostOptions* writer_ = nullptr;  // the options of the command that writes it; null for a reader
 };
 
 // The note of a command that meets the lock of `path` held by another process, and waits: "kdxml: PATH

@@ -27,7 +27,7 @@ std::string ForeignEntryText(std::string_view database) {
     if (::lstat(entry.c_str(), &status) != 0) continue;  // not there (yet): the entry above tells
     if (status.st_uid == user) {
       if (!foreign) return {};
-      return PathText(*foreign) + " is " + KindOfEntry(found.st_mode) + " of user " + UserName(found.st_uid);
+      return EntryOfUserText(*foreign, found);
     }
     foreign = entry;
     found = status;
