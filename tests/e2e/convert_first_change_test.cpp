@@ -200,8 +200,9 @@ TEST_F(ConvertFirstChangeTest, AllPassesOverEachOfTheUsersOwnProjectsItCannotUpg
   EXPECT_NE(line.find(foreign.string() + " is a folder of user " + b + ", put in the place of the unit's own"),
             std::string::npos)
       << output_;
-  EXPECT_NE(line.find("R077 (project R077 (owner " + a + ") is not upgraded: this user may not read " +
-                      unreadable.string() + " (owner " + b + ", mode 600): its owner " + b),
+  EXPECT_NE(line.find("R077 (the database " + unreadable.string() + " of project R077 cannot be read: " +
+                      unreadable.string() + " (owner " + b + ", mode 0600): 没有访问权限; this user may not read " +
+                      unreadable.string() + " (owner " + b + "): its owner " + b),
             std::string::npos)
       << output_;
   EXPECT_EQ(line.find("OG (owner"), std::string::npos) << output_;
