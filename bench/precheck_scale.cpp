@@ -28,7 +28,7 @@
 #include "common/settings.h"
 #include "hostgen/install/host_install.h"
 #include "hostgen/samples/sample_xml.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui_batch.h"
 #include "precheck/precheck_window.h"
 #include "row_copy_floor.h"

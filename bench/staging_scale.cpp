@@ -32,7 +32,7 @@
 #include "hostgen/install/host_install.h"
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui.h"
 #include "row_copy_floor.h"
 #include "scale_options.h"

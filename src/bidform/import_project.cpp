@@ -20,9 +20,9 @@
 #include "common/table_defs.h"
 #include "common/text_helpers.h"
 #include "platform/cell.h"
-#include "platform/change_rights.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 

@@ -3,7 +3,7 @@
 #include "bidform/import_error.h"
 #include "common/fee_section_name.h"
 #include "platform/db/foreign_entry.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace bidform {
 

@@ -15,7 +15,7 @@
 #include "common/table_copy.h"
 #include "common/table_defs.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 

@@ -11,8 +11,8 @@
 #include "common/scoped_window.h"
 #include "common/text_helpers.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/xml_outline.h"
 
 using checks::FivePointRun;

@@ -1,8 +1,8 @@
 #include "checks/format_check.h"
 
 #include "common/settings.h"
-#include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/shared_folders/paths.h"
 
 namespace checks {
 

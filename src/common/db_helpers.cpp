@@ -5,7 +5,7 @@
 
 #include "common/db_field_spec.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/db/side_files.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

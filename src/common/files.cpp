@@ -15,11 +15,11 @@
 
 #include "common/text_helpers.h"
 #include "platform/db/pinned_files.h"
-#include "platform/entry_changes.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/opened_path.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/opened_path.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

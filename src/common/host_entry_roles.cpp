@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "common/import_marker.h"
-#include "platform/change_rights.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/entry_roles.h"
+#include "platform/shared_folders/entry_roles.h"
 
 // The role of `entry`, `program_folder` being the program folder (empty when none is known): the mapping
 // file 集成工具/GxZb.QnSys, the converter 集成工具/PXmlC.exe and the other entries of 集成工具, the program

@@ -13,17 +13,17 @@
 #include <utility>
 
 #include "common/text_helpers.h"
-#include "platform/entry_changes.h"
-#include "platform/file_lock.h"
-#include "platform/file_replace.h"
-#include "platform/made_folders.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
-#include "platform/process_identity.h"
-#include "platform/stop_cleanup.h"
-#include "platform/system_reason.h"
-#include "platform/writing_group.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/made_folders.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/process_identity.h"
+#include "platform/shared_folders/stop_cleanup.h"
+#include "platform/shared_folders/system_reason.h"
+#include "platform/shared_folders/writing_group.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_lock.h"
-#include "platform/made_folders.h"
-#include "platform/name_opener.h"
-#include "platform/stop_cleanup.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/made_folders.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/stop_cleanup.h"
 
 // The file that marks the folder (inside the project folder).
 inline constexpr std::string_view kImportMarkerFile = "导入未完成.txt";

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "common/import_marker.h"
-#include "platform/change_rights.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "common/db_journal.h"
 #include "common/project_rights.h"
 #include "platform/db/connection.h"
-#include "platform/name_in_any_case.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/writing_group.h"
 #include "platform/text.h"
-#include "platform/writing_group.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 // The units the project's records list: the 工程号 of the unit rows of its 汇总库.DB (项目_工程汇总 and
 // 项目_工程项目). Empty when it lists none, or cannot be read.

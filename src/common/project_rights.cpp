@@ -5,8 +5,8 @@
 
 #include <cctype>
 
-#include "platform/paths.h"
-#include "platform/writing_group.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/writing_group.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 // The refusal of a command that would make `changes` to the project in `project`, when this user may
 // not make one of them (platform::FirstForbiddenChange): "this user may not write project R (owner a):

@@ -8,8 +8,8 @@
 #include "common/files.h"
 #include "common/host_entry_roles.h"
 #include "common/ini.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 std::string BaseDir;
 std::string UserFilesDir;

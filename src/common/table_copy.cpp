@@ -5,7 +5,7 @@
 #include "common/db_field_spec.h"
 #include "common/db_helpers.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 using platform::db::Connection;

@@ -15,16 +15,16 @@
 
 #include "common/files.h"
 #include "conversion/private_folder.h"
-#include "platform/entry_changes.h"
-#include "platform/entry_group.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/entry_group.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
+#include "platform/shared_folders/tree_copy.h"
+#include "platform/shared_folders/writing_group.h"
 #include "platform/text.h"
-#include "platform/tree_copy.h"
-#include "platform/writing_group.h"
 
 namespace conversion {
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/made_folders.h"
-#include "platform/system_reason.h"
-#include "platform/tree_copy.h"
+#include "platform/shared_folders/made_folders.h"
+#include "platform/shared_folders/system_reason.h"
+#include "platform/shared_folders/tree_copy.h"
 
 namespace conversion {
 

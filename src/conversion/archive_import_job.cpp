@@ -12,11 +12,11 @@
 #include "conversion/conversion_job.h"
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
-#include "platform/file_lock.h"
-#include "platform/lock_notes.h"
-#include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/lock_notes.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/ui.h"
 
 namespace conversion {

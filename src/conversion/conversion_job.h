@@ -120,8 +120,8 @@ bool IsUnreadableFolder(const std::filesystem::path& entry);
 // untouched and told apart. A broken archive, an archive gone since the listing or a half-built
 // project is told and skipped; an error (a unit that cannot be read, a full disk, an archive that
 // cannot be deleted) stops the walk and is shown; so does a project that another command holds beyond
-// the lock's wait (its wait and its refusal told through platform/lock_notes.h). At the end the folder
-// is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked, on the
+// the lock's wait (its wait and its refusal told through platform/shared_folders/lock_notes.h). At the end
+// the folder is listed again and "升级完成！" shown. Before anything is copied, each chosen row is checked, on the
 // folder the upgrade replaces (a link there stands for the folder it leads to, StagedTarget): this user
 // may upgrade it whole (ProjectChangesRefusal: the project replaced and removed, an archive removed); it
 // opens as every command opens a project (ProjectOpenRefusal: no other user's link or FIFO read, no

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "conversion/archive.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace conversion {
 

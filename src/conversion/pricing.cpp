@@ -19,9 +19,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

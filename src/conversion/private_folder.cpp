@@ -8,9 +8,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/entry_changes.h"
-#include "platform/file_replace.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/paths.h"
 
 namespace conversion {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/name_opener.h"
-#include "platform/stop_cleanup.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/stop_cleanup.h"
 
 namespace conversion {
 

@@ -17,11 +17,11 @@
 #include "common/project_rights.h"
 #include "conversion/conversion_job.h"
 #include "conversion/private_folder.h"
-#include "platform/change_rights.h"
-#include "platform/entry_changes.h"
-#include "platform/file_lock.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace conversion {
 

@@ -27,8 +27,8 @@
 #include "platform/db/error.h"
 #include "platform/db/table_spec.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/text.h"
 
 namespace conversion {

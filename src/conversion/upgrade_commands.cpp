@@ -4,7 +4,7 @@
 
 #include "conversion/conversion_window.h"
 #include "conversion/quantity_decimals_dialog.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui.h"
 
 conversion::ConversionRequest TMainForm::RequestFromFields() {

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "common/ini.h"
-#include "platform/change_rights.h"
-#include "platform/crash_points.h"
-#include "platform/entry_group.h"
-#include "platform/file_lock.h"
 #include "platform/ini.h"
-#include "platform/lock_notes.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/entry_group.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/lock_notes.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/ui.h"
 
 namespace xml_export {

@@ -8,7 +8,7 @@
 #include "export/project_tree_units.h"
 #include "export/tender_materials.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace xml_export {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/bid_form_mode.h"
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 namespace xml_export {
 

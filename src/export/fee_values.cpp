@@ -9,7 +9,7 @@
 #include "export/project_tree_units.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

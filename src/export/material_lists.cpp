@@ -7,7 +7,7 @@
 #include "common/text_helpers.h"
 #include "export/resource_summary.h"
 #include "export/xml_elements.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace xml_export {

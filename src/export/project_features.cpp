@@ -14,7 +14,7 @@
 #include "export/sheet_table.h"
 #include "platform/db/connection.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

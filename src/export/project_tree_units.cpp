@@ -5,8 +5,8 @@
 
 #include "common/db_helpers.h"
 #include "platform/db/data_set.h"
-#include "platform/name_in_any_case.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/paths.h"
 
 namespace xml_export {
 

@@ -6,7 +6,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

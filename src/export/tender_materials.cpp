@@ -14,7 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

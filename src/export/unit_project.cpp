@@ -9,7 +9,7 @@
 #include "common/text_helpers.h"
 #include "export/unit_sections.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

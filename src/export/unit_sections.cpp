@@ -13,7 +13,7 @@
 #include "export/other_items.h"
 #include "export/resource_summary.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -11,8 +11,8 @@
 #include "common/ini.h"
 #include "common/settings.h"
 #include "exports/bid_window_calls.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace platform::cell {

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "platform/file_replace.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 
 namespace platform {

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/change_rights.h"
-#include "platform/file_lock.h"
-#include "platform/paths.h"
-#include "platform/process_identity.h"
-#include "platform/stop_cleanup.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/process_identity.h"
+#include "platform/shared_folders/stop_cleanup.h"
+#include "platform/shared_folders/system_reason.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/name_opener.h"
+#include "platform/shared_folders/name_opener.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui_status_line.h"
 

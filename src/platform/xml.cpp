@@ -17,10 +17,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/text.h"
 #include "platform/xml_arena.h"
 

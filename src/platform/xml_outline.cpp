@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/text.h"
 #include "platform/xml_arena.h"
 

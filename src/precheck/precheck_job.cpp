@@ -6,7 +6,7 @@
 #include "checks/compare/five_unified.h"
 #include "common/running_scope.h"
 #include "platform/db/value.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/ui.h"
 #include "precheck/precheck_window.h"
 #include "precheck/result_grids.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "common/settings.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "precheck/result_grids.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_lock.h"
+#include "platform/shared_folders/file_lock.h"
 
 namespace staging {
 

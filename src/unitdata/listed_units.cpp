@@ -7,12 +7,12 @@
 #include <exception>
 #include <functional>
 
-#include "platform/change_rights.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
-#include "platform/name_in_any_case.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace xml_export {
 

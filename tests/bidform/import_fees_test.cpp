@@ -9,7 +9,7 @@
 #include "fixtures/scratch_folder.h"
 #include "fixtures/unit_import.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace {

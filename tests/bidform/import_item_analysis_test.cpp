@@ -7,7 +7,7 @@
 #include "fixtures/memo_text.h"
 #include "fixtures/unit_import.h"
 #include "platform/db/data_set.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

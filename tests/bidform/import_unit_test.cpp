@@ -18,8 +18,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

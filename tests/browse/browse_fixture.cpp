@@ -3,7 +3,7 @@
 #include "common/settings.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/query_rows.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace browsetest {
 

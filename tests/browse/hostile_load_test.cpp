@@ -13,7 +13,7 @@
 #include "browse/regional_viewer.h"
 #include "browse/national_viewer.h"
 #include "staging/staging_folder.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "browse/national_viewer.h"
 #include "fixtures/sample_file.h"
 #include "platform/db/data_set.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

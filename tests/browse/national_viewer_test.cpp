@@ -9,7 +9,7 @@
 #include "staging/staging_schema.h"
 #include "fixtures/memo_text.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fixtures/project_digest.h"
 #include "fixtures/sample_file.h"
 #include "hostgen/samples/sample_national.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "staging/staging_folder.h"
 
 namespace {

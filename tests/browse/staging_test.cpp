@@ -7,7 +7,7 @@
 #include "staging/staging_schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/data_set.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "browse/browse_fixture.h"
 #include "browse/regional_viewer.h"
 #include "fixtures/memo_text.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

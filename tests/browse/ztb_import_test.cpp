@@ -8,7 +8,7 @@
 #include "browse/regional_viewer.h"
 #include "browse/staging_load.h"
 #include "platform/db/data_set.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "staging/staging_schema.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "fixtures/scripted_ui.h"
 #include "report_capture.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "unitdata/unit_data.h"
 
 namespace {

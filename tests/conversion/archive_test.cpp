@@ -15,8 +15,8 @@
 #include "conversion_fixtures.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/projects/project_archive.h"
-#include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

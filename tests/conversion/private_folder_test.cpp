@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fixtures/scratch_folder.h"
-#include "platform/stop_cleanup.h"
+#include "platform/shared_folders/stop_cleanup.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
 #include "fixtures/hot_journal.h"
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "indicators/indicator_driver.h"
 #include "platform/db/connection.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include "fixtures/folder_watch.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/file_lock.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

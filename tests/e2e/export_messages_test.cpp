@@ -13,7 +13,7 @@
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "e2e/e2e_folders.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/file_lock.h"
+#include "platform/shared_folders/file_lock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

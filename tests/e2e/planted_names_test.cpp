@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "e2e/program_folder_users.h"
-#include "platform/change_rights.h"
 #include "platform/db/connection.h"
+#include "platform/shared_folders/change_rights.h"
 
 namespace {
 

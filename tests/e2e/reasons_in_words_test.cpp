@@ -12,7 +12,7 @@
 
 #include "e2e/e2e_folders.h"
 #include "e2e/program_folder_users.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "common/ini.h"
 #include "e2e/program_folder_users.h"
-#include "platform/change_rights.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/program_folder_users.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

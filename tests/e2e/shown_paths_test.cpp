@@ -14,7 +14,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "platform/db/connection.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/readable_file.h"
 
 namespace {
 

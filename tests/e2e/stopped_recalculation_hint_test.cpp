@@ -14,7 +14,7 @@
 #include "fixtures/ended_process.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

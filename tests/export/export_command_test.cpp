@@ -8,7 +8,7 @@
 #include "common/ini.h"
 #include "fixtures/host_installation.h"
 #include "fixtures/recalculated_project.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/xml.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "export/project_fixture.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

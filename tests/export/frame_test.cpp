@@ -11,7 +11,7 @@
 #include "export/unit_sections.h"
 #include "export/xml_elements.h"
 #include "fixtures/scripted_ui.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/xml.h"
 #include "unitdata/unit_data.h"
 

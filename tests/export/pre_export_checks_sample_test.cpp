@@ -15,7 +15,7 @@
 #include "fixtures/scripted_ui.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

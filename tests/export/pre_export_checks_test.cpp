@@ -15,7 +15,7 @@
 #include "unitdata/unit_data.h"
 #include "export/project_fixture.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fixtures/project_digest.h"
 #include "fixtures/recalculated_project.h"
 #include "fixtures/scripted_ui.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

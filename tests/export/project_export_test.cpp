@@ -18,8 +18,8 @@
 #include "export/unit_project.h"
 #include "fixtures/ended_process.h"
 #include "fixtures/scripted_ui.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "fixtures/host_installation.h"
 #include "fixtures/project_digest.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_rows.h"
 #include "hostgen/samples/sample_builder.h"
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 #include "platform/text.h"
 
 namespace {

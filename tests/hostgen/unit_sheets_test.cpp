@@ -17,7 +17,7 @@
 #include "fixtures/scripted_ui.h"
 #include "hostgen/recalc/host_recalc.h"
 #include "platform/cell.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "unitdata/unit_data.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fixtures/scratch_folder.h"
 #include "platform/db/deferred_sync.h"
 #include "platform/db/read_counts.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace {
 

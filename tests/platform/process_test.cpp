@@ -17,7 +17,7 @@
 
 #include "fixtures/ended_process.h"
 #include "fixtures/scratch_folder.h"
-#include "platform/file_replace.h"
+#include "platform/shared_folders/file_replace.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fixtures/scripted_ui.h"
 #include "hostgen/samples/sample_national.h"
 #include "hostgen/samples/sample_xml.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "precheck/precheck_window.h"
 
 namespace {

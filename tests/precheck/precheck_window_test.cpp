@@ -15,7 +15,7 @@
 #include "fixtures/scratch_folder.h"
 #include "hostgen/install/solutions_ini.h"
 #include "hostgen/samples/sample_xml.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "precheck/solutions.h"
 #include "precheck/precheck_window.h"
 #include "precheck_harness.h"

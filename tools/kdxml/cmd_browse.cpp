@@ -16,7 +16,7 @@
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
 #include "kdxml/text_table.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui_batch.h"
 #include "platform/ui_status_line.h"
 

@@ -16,8 +16,8 @@
 #include "kdxml/program_files.h"
 #include "kdxml/report_window.h"
 #include "platform/db/connection.h"
-#include "platform/name_in_any_case.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/paths.h"
 
 namespace kdxml_host {
 

@@ -23,8 +23,8 @@
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 

@@ -15,7 +15,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/kind_option.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 #include "unitdata/listed_units.h"

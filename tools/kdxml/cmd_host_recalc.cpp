@@ -13,8 +13,8 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace kdxml_host {
 

@@ -21,7 +21,7 @@
 #include "kdxml/program_files.h"
 #include "kdxml/replaced_units.h"
 #include "platform/db/pinned_files.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 #include "unitdata/listed_units.h"

@@ -4,7 +4,7 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace kdxml_host {
 

@@ -11,8 +11,8 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/output_folder.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "unitdata/listed_units.h"
 
 namespace kdxml_host {

@@ -14,7 +14,7 @@
 #include "kdxml/json_output.h"
 #include "kdxml/text_table.h"
 #include "platform/forms/grid.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/ui_batch.h"
 #include "precheck/precheck_session.h"
 

@@ -17,7 +17,7 @@
 #include "kdxml/host_session.h"
 #include "kdxml/terminal_text.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace kdxml_host {
 

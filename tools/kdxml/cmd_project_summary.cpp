@@ -15,9 +15,9 @@
 #include "kdxml/json_output.h"
 #include "kdxml/terminal_text.h"
 #include "platform/db/connection.h"
-#include "platform/name_in_any_case.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 #include "unitdata/listed_units.h"
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "kdxml/host_hints.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/xml.h"
 
 namespace kdxml_host {

@@ -16,12 +16,12 @@
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "platform/change_rights.h"
 #include "platform/db/connection.h"
-#include "platform/name_in_any_case.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/writing_group.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/writing_group.h"
 
 namespace kdxml_host {
 

@@ -10,7 +10,7 @@
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace kdxml_host {

@@ -17,9 +17,9 @@
 #include "common/import_marker.h"
 #include "kdxml/host_commands.h"
 #include "kdxml/host_session.h"
-#include "platform/change_rights.h"
-#include "platform/file_lock.h"
-#include "platform/name_opener.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/file_lock.h"
+#include "platform/shared_folders/name_opener.h"
 
 namespace kdxml_host {
 

@@ -11,9 +11,9 @@
 #include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/terminal_text.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/readable_file.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/readable_file.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kdxml/host_commands.h"
-#include "platform/lock_notes.h"
+#include "platform/shared_folders/lock_notes.h"
 #include "platform/ui.h"
 #include "platform/ui_status_line.h"
 

@@ -15,11 +15,11 @@
 #include "kdxml/host_project.h"
 #include "kdxml/json_output.h"
 #include "kdxml/number_settings.h"
-#include "platform/crash_points.h"
 #include "platform/memory.h"
-#include "platform/name_opener.h"
-#include "platform/stop_cleanup.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/stop_cleanup.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/ui_status_line.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 
-#include "platform/change_rights.h"
-#include "platform/name_opener.h"
-#include "platform/folder_room.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
-#include "platform/writing_group.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/folder_room.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
+#include "platform/shared_folders/writing_group.h"
 
 namespace kdxml_host {
 

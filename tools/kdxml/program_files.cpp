@@ -10,9 +10,9 @@
 
 #include "hostgen/install/host_install.h"
 #include "kdxml/host_hints.h"
-#include "platform/change_rights.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace kdxml_host {
 

@@ -14,10 +14,10 @@
 #include "common/text_helpers.h"
 #include "kdxml/host_hints.h"
 #include "platform/db/connection.h"
-#include "platform/entry_changes.h"
-#include "platform/file_replace.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
 
 namespace kdxml_host {

@@ -14,8 +14,8 @@
 #include "bidform/import_context.h"
 #include "common/project_reads.h"  // ProjectReads, which the import checks too
 #include "kdxml/host_commands.h"
-#include "platform/change_rights.h"
-#include "platform/stop_cleanup.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/stop_cleanup.h"
 
 namespace kdxml_host {
 

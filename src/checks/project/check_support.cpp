@@ -3,7 +3,7 @@
 #include "common/db_helpers.h"
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "unitdata/unit_data.h"
 
 namespace checks::project {

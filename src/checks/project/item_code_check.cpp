@@ -10,7 +10,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

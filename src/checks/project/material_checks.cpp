@@ -14,7 +14,7 @@
 #include "platform/db/error.h"
 #include "platform/db/table_cursor.h"
 #include "platform/db/value.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

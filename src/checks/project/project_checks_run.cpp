@@ -7,7 +7,7 @@
 #include "checks/project/project_checks.h"
 #include "common/scoped_window.h"
 #include "platform/db/error.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/ui.h"
 #include "unitdata/listed_units.h"
 #include "unitdata/unit_data.h"

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/crash_points.h"
 #include "platform/db/data_set.h"
 #include "platform/db/deferred_sync.h"
 #include "platform/db/failure_vfs.h"
 #include "platform/db/read_counts.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/paths.h"
 
 namespace platform::db {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 
 namespace platform::db {

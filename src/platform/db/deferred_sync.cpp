@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/db/error.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace platform::db {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace platform::db {
 

@@ -14,15 +14,15 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/crash_points.h"
 #include "platform/db/error.h"
 #include "platform/db/foreign_entry.h"
 #include "platform/db/pinned_files.h"
 #include "platform/db/rules_measurement.h"
 #include "platform/db/side_files.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace platform::db::detail {
 

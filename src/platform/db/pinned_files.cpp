@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 namespace platform::db {
 

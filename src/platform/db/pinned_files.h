@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/name_opener.h"
+#include "platform/shared_folders/name_opener.h"
 
 namespace platform::db {
 

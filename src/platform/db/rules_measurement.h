@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "platform/name_opener.h"
+#include "platform/shared_folders/name_opener.h"
 
 namespace platform::db::measure {
 

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/change_rights.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/change_rights.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace platform::db {
 

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/forms/controls.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/system_reason.h"
 #include "platform/ui.h"
 #include "platform/ui_batch.h"
 

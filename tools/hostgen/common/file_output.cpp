@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "hostgen/common/hostgen_error.h"
-#include "platform/file_replace.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace hostgen {
 

@@ -8,9 +8,9 @@
 #include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/failure_vfs.h"
-#include "platform/file_replace.h"
-#include "platform/name_opener.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/paths.h"
 
 namespace hostgen {
 

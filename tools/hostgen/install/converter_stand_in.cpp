@@ -8,9 +8,9 @@
 
 #include "hostgen/common/file_output.h"
 #include "hostgen/common/hostgen_error.h"
-#include "platform/entry_changes.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace hostgen {
 

@@ -19,13 +19,13 @@
 #include "hostgen/install/solutions_ini.h"
 #include "hostgen/install/staging_template.h"
 #include "hostgen/install/template_work_db.h"
-#include "platform/entry_changes.h"
-#include "platform/file_replace.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/paths.h"
-#include "platform/stop_cleanup.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/stop_cleanup.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace hostgen {
 

@@ -6,9 +6,9 @@
 
 #include "hostgen/common/hostgen_error.h"
 #include "platform/db/connection.h"
-#include "platform/file_replace.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "staging/staging_schema.h"
 
 namespace hostgen {

@@ -23,9 +23,9 @@
 #include "hostgen/recalc/recalc_working_copy.h"
 #include "hostgen/recalc/unit_sheets.h"
 #include "hostgen/samples/sample_builder.h"
-#include "platform/name_in_any_case.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 #include "unitdata/listed_units.h"
 
 namespace hostgen {

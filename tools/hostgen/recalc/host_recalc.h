@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hostgen/common/sqlite_file.h"
-#include "platform/change_rights.h"
+#include "platform/shared_folders/change_rights.h"
 
 namespace hostgen {
 

@@ -11,14 +11,14 @@
 
 #include "common/project_rights.h"
 #include "hostgen/common/hostgen_error.h"
-#include "platform/crash_points.h"
-#include "platform/entry_changes.h"
-#include "platform/file_replace.h"
-#include "platform/name_opener.h"
-#include "platform/new_files.h"
-#include "platform/opened_path.h"
-#include "platform/paths.h"
-#include "platform/system_reason.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/new_files.h"
+#include "platform/shared_folders/opened_path.h"
+#include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/system_reason.h"
 
 namespace hostgen {
 

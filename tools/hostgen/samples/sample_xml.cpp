@@ -9,7 +9,7 @@
 #include "common/exchange_format.h"
 #include "hostgen/common/file_output.h"
 #include "hostgen/samples/sample_builder.h"
-#include "platform/paths.h"
+#include "platform/shared_folders/paths.h"
 
 namespace hostgen {
 
