@@ -1,8 +1,9 @@
-// Every change a command makes to the file system goes through src/platform, which walks each name with
-// its one opener and changes relative to the folder it walked to. These tests read the sources of src/
-// and tools/ (src/platform left out) and fail on any call that makes, writes, renames, removes, copies or
-// sets a mode, owner or time, by a path or through a descriptor of its own, naming each call found by
-// its file and line.
+// Every change a command makes to the file system goes through the sharing rules of
+// src/platform/shared_folders, which walk each name with the one opener and change relative to the
+// folder it walked to (and SQLite's files through the data layer's file layer, src/platform/db). These
+// tests read the sources of src/ and tools/ (those two folders left out) and fail on any call that makes,
+// writes, renames, removes, copies or sets a mode, owner or time, by a path or through a descriptor of
+// its own, naming each call found by its file and line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +188,9 @@ std::vector<Found> ChangesByPath(const std::string& text) {
       continue;
     if (name == "open" || name == "openat") {
       if (!Mentions(arguments, writes)) continue;
+      // The null device, opened to stand for a child's standard streams, changes nothing.
+      const std::vector<std::string> with_text = Arguments(source.code, open);
+      if (!with_text.empty() && Trimmed(with_text[0]) == "\"/dev/null\"") continue;
     } else if (name == "fopen") {
       std::vector<std::string> with_text = Arguments(source.code, open);
       if (with_text.size() < 2 || !std::regex_search(with_text[1], write_mode)) continue;
@@ -242,7 +246,8 @@ TEST(ChangesByPath, FindsEveryFormAndNoLookAlike) {
       {"names.erase(std::remove(names.begin(), names.end(), x), names.end());\nconnection.open(file);\n"
        "summary->rename(a, b);\nplatform::RemoveEntry(p);\nint rename(const char* a, const char* b);\n"
        "// fs::remove(p) is not called here\nconst char* text = \"unlink(p)\";\n/* chmod(p, 0) */\n"
-       "platform::MakeFolder(p);\nstd::copy(a, b, c);\nhostgen::MakeFolder(p);\n",
+       "platform::MakeFolder(p);\nstd::copy(a, b, c);\nhostgen::MakeFolder(p);\n"
+       "::open(\"/dev/null\", O_RDWR);\n",
        {}},
   };
   for (const Case& c : cases) {
@@ -252,14 +257,16 @@ TEST(ChangesByPath, FindsEveryFormAndNoLookAlike) {
   }
 }
 
-// No source of src/ or tools/ outside src/platform changes the file system by a path.
+// No source of src/ or tools/ outside the sharing rules and the data layer changes the file system by a
+// path: the rest of src/platform (INI, XML, sheets, processes, windows) changes through them too.
 TEST(ChangesByPath, NoneOutsideThePlatform) {
   const fs::path top = KDXML_SOURCE_DIR;
   std::vector<fs::path> files;
   for (const char* folder : {"src", "tools"}) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top / folder)) {
       const fs::path relative = entry.path().lexically_relative(top);
-      if (*relative.begin() == "src" && *std::next(relative.begin()) == "platform") continue;
+      const std::string name = relative.generic_string();
+      if (name.starts_with("src/platform/shared_folders/") || name.starts_with("src/platform/db/")) continue;
       const std::string extension = entry.path().extension().string();
       if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h" || extension == ".cc"))
         files.push_back(relative);
@@ -275,8 +282,8 @@ TEST(ChangesByPath, NoneOutsideThePlatform) {
     for (const Found& call : ChangesByPath(text.str()))
       report += file.string() + ":" + std::to_string(call.line) + ": " + call.call + "\n";
   }
-  EXPECT_TRUE(report.empty()) << "changes outside src/platform (make them through src/platform's "
-                           "entry_changes, new_files or file_replace):\n"
+  EXPECT_TRUE(report.empty()) << "changes outside src/platform/shared_folders and src/platform/db (make them "
+                           "through src/platform/shared_folders' entry_changes, new_files or file_replace):\n"
                         << report;
 }
 
