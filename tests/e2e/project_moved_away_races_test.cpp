@@ -13,61 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_folder_users.h"
+#include "e2e/held_group_project.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
-constexpr unsigned kSecondsAllowed = 60;
-
-class ProjectMovedAwayRacesTest : public e2e::ProgramFolderUsersTest {
+class ProjectMovedAwayRacesTest : public e2e::HeldGroupProjectTest {
  protected:
   void SetUp() override {
-    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
-    ProgramFolderUsersTest::SetUp();
-    ShareProgramFolderWithGroup(kGroup);
+    HeldGroupProjectTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     MakeOutOpenToAll();
-    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}, AsAIo()), 0) << output_;
-    ASSERT_EQ(OnRoot({"host-recalc", "GP"}, AsAIo()), 0) << output_;
-    pristine_ = scratch_.path() / "GP.pristine";
-    ASSERT_EQ(CopyKeepingOwners(Project(), pristine_), 0);
   }
 
-  static fixtures::KdxmlIo AsAIo() {
-    fixtures::KdxmlIo io;
-    io.user = kUserA;
-    io.group = kGroup;
-    io.umask = 002;
-    io.seconds_allowed = kSecondsAllowed;
-    return io;
-  }
-  fs::path Project() const { return Root() / "用户文件" / "GP"; }
   fs::path MovedProject() const { return Root() / "用户文件" / "GP.x"; }
-
-  void PutBackPristine() {
-    fs::remove_all(Project());
-    fs::remove_all(MovedProject());
-    ASSERT_EQ(CopyKeepingOwners(pristine_, Project()), 0);
-  }
-
-  // The command's durable steps, counted once on the pristine project.
-  int StepsOf(const std::vector<std::string>& command) {
-    PutBackPristine();
-    const fs::path counts = scratch_.path() / "counts";
-    fs::create_directories(counts);
-    fs::permissions(counts, static_cast<fs::perms>(0777));
-    const fs::path count_file = counts / "steps.txt";
-    fs::remove(count_file);
-    fixtures::KdxmlIo counting = AsAIo();
-    counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
-    EXPECT_EQ(OnRoot(command, counting), 0) << output_;
-    PutBackPristine();
-    return std::atoi(fixtures::ReadFile(count_file).c_str());
-  }
-
-  fs::path pristine_;
 };
 
 TEST_F(ProjectMovedAwayRacesTest, AWriterWhoseProjectIsMovedAwayEndsNamingWhatNowStandsAtItsName) {
@@ -87,14 +47,14 @@ TEST_F(ProjectMovedAwayRacesTest, AWriterWhoseProjectIsMovedAwayEndsNamingWhatNo
   const std::string named = Project().string() + " is a folder of user " + std::to_string(kUserB);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int steps = StepsOf(c.command);
+    const int steps = StepsOf(c.command, MovedProject());
     ASSERT_GT(steps, 0);
     // The first step, and one in the middle where there are more.
     std::vector<int> held_at = {1, (steps + 1) / 2};
     held_at.erase(std::unique(held_at.begin(), held_at.end()), held_at.end());
     for (const int step : held_at) {
       SCOPED_TRACE("held at step " + std::to_string(step) + " of " + std::to_string(steps));
-      PutBackPristine();
+      PutBackPristine(MovedProject());
       fixtures::KdxmlIo held = AsAIo();
       held.output = scratch_.path() / "held.txt";
       held.directory = scratch_.path();

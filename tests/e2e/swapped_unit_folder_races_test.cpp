@@ -14,63 +14,27 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_folder_users.h"
+#include "e2e/held_group_project.h"
 #include "fixtures/host_installation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
-
-class SwappedUnitFolderRacesTest : public e2e::ProgramFolderUsersTest {
+class SwappedUnitFolderRacesTest : public e2e::HeldGroupProjectTest {
  protected:
-  void SetUp() override {
-    if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
-    ProgramFolderUsersTest::SetUp();
-    ShareProgramFolderWithGroup(kGroup);
-    ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}, AsAIo()), 0) << output_;
-    ASSERT_EQ(OnRoot({"host-recalc", "GP"}, AsAIo()), 0) << output_;
-    pristine_ = scratch_.path() / "GP.pristine";
-    ASSERT_EQ(CopyKeepingOwners(Project(), pristine_), 0);
-  }
-
-  static fixtures::KdxmlIo AsAIo() {
-    fixtures::KdxmlIo io;
-    io.user = kUserA;
-    io.group = kGroup;
-    io.umask = 002;
-    io.seconds_allowed = 60;
-    return io;
+  std::vector<std::string> ReimportCommand() const {
+    return {"import-headless", File("c.gxtb"), Project().string(), "--overwrite"};
   }
   std::vector<std::string> Reimport() const {
-    return {"--root", Root().string(), "import-headless", File("c.gxtb"), Project().string(), "--overwrite"};
+    std::vector<std::string> command = ReimportCommand();
+    command.insert(command.begin(), {"--root", Root().string()});
+    return command;
   }
-  fs::path Project() const { return Root() / "用户文件" / "GP"; }
-
-  void PutBackPristine() {
-    fs::remove_all(Project());
-    ASSERT_EQ(CopyKeepingOwners(pristine_, Project()), 0);
-  }
-
-  // The re-import's durable steps, counted once.
-  int StepsOfReimport() {
-    const fs::path counts = scratch_.path() / "counts";
-    fs::create_directory(counts);
-    fs::permissions(counts, static_cast<fs::perms>(0777));
-    const fs::path count_file = counts / "steps.txt";
-    fixtures::KdxmlIo counting = AsAIo();
-    counting.environment = {{"KDXML_CRASH_COUNT_FILE", count_file.string()}};
-    EXPECT_EQ(Run(Reimport(), counting), 0) << output_;
-    PutBackPristine();
-    return std::atoi(fixtures::ReadFile(count_file).c_str());
-  }
-
-  fs::path pristine_;
 };
 
 TEST_F(SwappedUnitFolderRacesTest, AFailureAfterAUnitFolderIsSwappedNamesTheFolderAndItsOwner) {
-  const int steps = StepsOfReimport();
+  const int steps = StepsOf(ReimportCommand());
   ASSERT_GT(steps, 4);
   // The steps are alike in kind: the first three, a few spread over the middle and the last two are held.
   const std::vector<int> held_at = fixtures::SpreadSteps(steps, std::max(4, steps / 4));
