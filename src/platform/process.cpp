@@ -101,57 +101,6 @@ ssize_t WriteNoSignal(int fd, const char* data, std::size_t size) {
   return written;
 }
 
-// Starts the program as a child that dies with this process: the kernel sends it SIGKILL when the
-// thread that started it ends (PR_SET_PDEATHSIG), so an archiver never outlives a killed command and
-// goes on writing. Its standard input is `input`, its output and error `output`; it inherits no other
-// descriptor, no blocked signal and SIGPIPE at its default. The child's id, or -1 with error set.
-pid_t SpawnTiedChild(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp, int input,
-                     int output, std::string& error) {
-  Fd report_read, report_write;  // the child's errno when it cannot execute the program
-  if (input < 0 || !MakePipe(report_read, report_write)) {
-    error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
-    return -1;
-  }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    error = "cannot start " + program + ": " + SystemReasonText(errno);
-    return -1;
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to execve.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
-    const int report = report_write.get();
-    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)
-      ::_exit(127);
-    // Descriptors opened elsewhere without close-on-exec (by a library, another thread) stay here; the
-    // report pipe closes itself on a successful exec.
-    if (report > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(report - 1), 0u);
-    ::syscall(SYS_close_range, static_cast<unsigned>(report + 1), ~0u, 0u);
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    const int failure = errno;
-    (void)!::write(report, &failure, sizeof failure);
-    ::_exit(127);
-  }
-  report_write.reset();
-  int failure = 0;
-  ssize_t got;
-  while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    error = "cannot start " + program + ": " + SystemReasonText(failure);
-    return -1;
-  }
-  return pid;
-}
-
 // A pipe (both ends closed on exec) whose ends are not the standard descriptors, which a child
 // started from it sets anew.
 bool MakePipeAboveStandard(int fds[2]) {
@@ -198,17 +147,23 @@ void DefaultSignals() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// In a child (async-signal-safe only): executes the program file `program` (an O_PATH descriptor; -1
-// with `missing` the errno of why there is none) and returns only when it cannot be, errno saying why.
-// A script (#!) is read by its interpreter as /dev/fd/N, which a descriptor closed on exec cannot be
-// (the kernel says ENOENT): it is then passed on to the program.
-void ExecuteProgramFile(int program, int missing, char* const argv[], char* const envp[]) {
+// In a child (async-signal-safe only): executes the judged program file (its O_PATH descriptor; none
+// when error says why) and returns only when it cannot be, errno saying why. A script (#!) is read by
+// its interpreter as /dev/fd/N, which a descriptor closed on exec cannot be (the kernel says ENOENT):
+// the descriptor is then passed on to the program, or, without /proc, the script started by its name.
+void ExecuteProgramFile(const ProgramFile& file, char* const argv[], char* const envp[]) {
+  const int program = file.refusal.empty() ? file.descriptor.get() : -1;
   if (program < 0) {
-    errno = missing != 0 ? missing : ENOENT;
+    errno = !file.refusal.empty() ? EPERM : file.error != 0 ? file.error : ENOENT;
     return;
   }
   ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
-  if (errno != ENOENT || ::fcntl(program, F_SETFD, 0) != 0) return;
+  if (errno != ENOENT) return;
+  if (file.script_by_name) {
+    ::execve(file.path.c_str(), argv, envp);
+    return;
+  }
+  if (::fcntl(program, F_SETFD, 0) != 0) return;
   ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
 }
 
@@ -231,6 +186,57 @@ void Reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// Starts the program as a child that dies with this process: the kernel sends it SIGKILL when the
+// thread that started it ends (PR_SET_PDEATHSIG), so an archiver never outlives a killed command and
+// goes on writing. Its standard input is `input`, its output and error `output`; it inherits no other
+// descriptor, no blocked signal and SIGPIPE at its default. The child's id, or -1 with error set.
+pid_t SpawnTiedChild(const ProgramFile& file, std::vector<char*>& argv, std::vector<char*>& envp, int input,
+                     int output, std::string& error) {
+  const std::string& program = file.path;
+  Fd report_read, report_write;  // the child's errno when it cannot execute the program
+  if (input < 0 || !MakePipe(report_read, report_write)) {
+    error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
+    return -1;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = "cannot start " + program + ": " + SystemReasonText(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    const int report = report_write.get();
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)
+      ::_exit(127);
+    // Descriptors opened elsewhere without close-on-exec (by a library, another thread) stay here; the
+    // report pipe closes itself on a successful exec, the program's file is what is executed.
+    CloseAllBut(report, file.descriptor.get(), -1);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ExecuteProgramFile(file, argv.data(), envp.data());
+    const int failure = errno;
+    (void)!::write(report, &failure, sizeof failure);
+    ::_exit(127);
+  }
+  report_write.reset();
+  int failure = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    error = "cannot start " + program + ": " + SystemReasonText(failure);
+    return -1;
+  }
+  return pid;
 }
 
 }  // namespace
@@ -278,6 +284,7 @@ ProgramFile OpenProgramFile(const std::filesystem::path& path) {
     program.error = EPERM;
   } else {
     program.descriptor = std::move(opened.descriptor);
+    program.script_by_name = ::access("/dev/fd/", F_OK) != 0;
   }
   return program;
 }
@@ -285,6 +292,12 @@ ProgramFile OpenProgramFile(const std::filesystem::path& path) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
   RunResult result;
+  // Judged as every program the system starts is, and started from the file so judged.
+  const ProgramFile file = OpenProgramFile(program);
+  if (!file.refusal.empty()) {
+    result.error = file.refusal;
+    return result;
+  }
   Fd out_read, out_write, in_read, in_write;
   if (!MakePipe(out_read, out_write) || (options.input && !MakePipe(in_read, in_write))) {
     result.error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
@@ -309,7 +322,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   pid_t pid = -1;
   {
     const StopsHeld held;
-    pid = SpawnTiedChild(program, argv, envp, input, out_write.get(), result.error);
+    pid = SpawnTiedChild(file, argv, envp, input, out_write.get(), result.error);
     if (pid > 0) {
       kill_on_stop.emplace([pid] {
         ::kill(pid, SIGKILL);
@@ -405,7 +418,6 @@ bool StartDetached(const ProgramFile& program, const std::vector<std::string>& a
   std::vector<std::string> env_texts = ChildEnvironment({});
   std::vector<char*> envp = PointerList(env_texts);
   const int file = program.descriptor.get();
-  const int missing = program.error;
   int report[2] = {-1, -1};  // the child's errno when it cannot execute the program
   if (!MakePipeAboveStandard(report)) {
     if (error) *error = std::string("cannot make a pipe: ") + SystemReasonText(errno);
@@ -422,7 +434,7 @@ bool StartDetached(const ProgramFile& program, const std::vector<std::string>& a
         ::dup2(null, STDERR_FILENO) < 0)
       ReportAndExit(report[1]);
     if (null > STDERR_FILENO) ::close(null);
-    ExecuteProgramFile(file, missing, argv.data(), envp.data());
+    ExecuteProgramFile(program, argv.data(), envp.data());
     ReportAndExit(report[1]);
   }
   const int fork_error = errno;
@@ -457,7 +469,6 @@ HeldStart::HeldStart(const ProgramFile& program, const std::vector<std::string>&
   const std::string keeper_name = KeeperName(role);
   // A refused program is never started: the keeper fails its start as for a missing one.
   const int file = program.refusal.empty() ? program.descriptor.get() : -1;
-  const int missing = program.refusal.empty() ? program.error : EPERM;
   int report[2] = {-1, -1};
   int go[2] = {-1, -1};
   if (!MakePipeAboveStandard(report)) throw LockUnavailableError(locked, SystemReasonText(errno), errno);
@@ -498,7 +509,7 @@ HeldStart::HeldStart(const ProgramFile& program, const std::vector<std::string>&
     // A fork without the library's fork handlers, which this child of a threaded process may not run.
     const pid_t started = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
     if (started == 0) {
-      ExecuteProgramFile(file, missing, argv.data(), envp.data());
+      ExecuteProgramFile(program, argv.data(), envp.data());
       ReportAndExit(report[1]);
     }
     if (started < 0) ReportAndExit(report[1]);

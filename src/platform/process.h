@@ -34,6 +34,10 @@ struct ProgramFile {
   // owner's; it stands for …: only its owner b or the administrator may change it: ask them to", a link
   // of another user, a FIFO or a folder at the name (OpenName's refusals). Empty when not refused.
   std::string refusal;
+  // A script (#!) is read by its interpreter as /dev/fd/N, which needs /proc. Where /proc is not mounted
+  // (a container, a chroot) the judged script is started by its name instead, `path`, and this is set;
+  // a program that is no script is started from its file there too.
+  bool script_by_name = false;
   explicit operator bool() const { return static_cast<bool>(descriptor); }
 };
 

@@ -199,6 +199,23 @@ TEST(ProcessLeftovers, EntriesHeldAsLiveOrOfAnotherUserAreKept) {
   }
 }
 
+// The archiver is found on PATH or in the program folder, where another user may put a file: a program
+// that is not this user's, root's or the program folder's owner's is refused, never run.
+TEST(ProcessRun, AProgramOfAnotherUserIsNeverStarted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the program to another user";
+  fixtures::ScratchFolder scratch;
+  const std::filesystem::path program = scratch.path() / "7z", ran = scratch.path() / "ran";
+  fixtures::WriteFile(program, "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  ASSERT_TRUE(RunProgram(program.string(), {}).started);
+  std::filesystem::remove(ran);
+  ASSERT_EQ(::chown(program.c_str(), 60001, 60001), 0);
+  platform::RunResult refused = RunProgram(program.string(), {"a"});
+  EXPECT_FALSE(refused.started);
+  EXPECT_NE(refused.error.find("of user"), std::string::npos) << refused.error;
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
   platform::RunResult result = RunProgram("/nonexistent/7z", {"x"});
   EXPECT_FALSE(result.started);
