@@ -8,9 +8,13 @@ jobs=$(nproc)
 # One compilation for everything: the libraries of src/ carry the fuzzer's coverage, and the tests, the
 # benchmarks (built, never run here, so a change of a job's interface that breaks one fails this build)
 # and the fuzz targets link the same objects. Line tables are all the sanitizers' reports need; with no
-# compiler cache here, the third-party headers are precompiled.
+# compiler cache here, the third-party headers are precompiled. The tests' own code is not optimised (it
+# compiles in half the time and only drives the program), and the programs are linked at a fixed
+# address: a sanitized program, started thousands of times by the tests, then has no relocations to
+# apply as it starts.
 CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DKDXML_TEST_CODE_OPTIONS=-O0 -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
   -DKDXML_SANITIZE=ON -DKDXML_FUZZ=ON -DKDXML_WERROR=ON -DKDXML_TESTS=ON -DKDXML_BENCH=ON -DKDXML_PCH=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$((jobs * 2))" --output-on-failure --timeout 300
