@@ -6,6 +6,10 @@ set(kdxml_longest_tests
   RecalcJournalRacesTest.AJournalPutWhileHostRecalcIsHeldNeverLeavesTheProjectMarked
   OtherUsersLinksTest.ANamePlantedByAnotherUserIsRefusedBeforeAnyChange
   FaultInjectionOnHostTest.Export
+  FaultInjectionOnHostTest.Import
+  FaultInjectionOnHostTest.ImportHeadless
+  ChangesByPath.NoneOutsideThePlatform
+  ReimportRacesTest.FilesRenamedOverTheDatabasesAReimportMakesGetNothingOfIt
   NamesInAnyCase.EveryCommandReadsAProjectWhateverTheCaseOfItsFilesNames
   StopSignalsTest.AReimportStoppedAtItsFirstMarkIsNeverLeftMarkedUntold
   FaultInjectionOnHostTest.ImportPricing
