@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// fchmodat2(2), which gives a mode to what an O_PATH descriptor holds (AT_EMPTY_PATH), from Linux 6.6;
-// its number is one on every architecture.
-#ifdef SYS_fchmodat2
-constexpr long kFchmodat2 = SYS_fchmodat2;
-#else
-constexpr long kFchmodat2 = 452;
-#endif
-
 // The folder that holds `path`'s last name, as the opener walks it; a refusal is thrown.
 WalkedName FolderOf(const fs::path& path) {
   WalkedName walked = WalkToFolderOf(path);
@@ -264,8 +256,18 @@ int SetEntryMode(const fs::path& path, mode_t mode) {
     error = opened ? ENOENT : errno;  // another entry put at the name meanwhile: the one looked at is gone
   }
   // Anything else, or what this user may not read: fchmodat2 on the O_PATH descriptor itself (Linux 6.6).
-  if (::syscall(kFchmodat2, entry.get(), "", mode & 07777, AT_EMPTY_PATH) == 0) return 0;
-  return errno == ENOSYS ? error : errno;
+  const int failure = SetPathDescriptorMode(entry.get(), mode);
+  return failure == ENOSYS ? error : failure;
+}
+
+int SetPathDescriptorMode(int entry, mode_t mode) {
+  // fchmodat2(2), whose number is one on every architecture.
+#ifdef SYS_fchmodat2
+  constexpr long kFchmodat2 = SYS_fchmodat2;
+#else
+  constexpr long kFchmodat2 = 452;
+#endif
+  return ::syscall(kFchmodat2, entry, "", mode & 07777, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 int SetEntryTimes(const fs::path& path, const struct timespec times[2]) {

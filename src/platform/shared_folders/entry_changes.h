@@ -86,6 +86,10 @@ bool RemoveOpenedFolder(const std::filesystem::path& path, int opened);
 // Sets the mode bits (07777) of what the descriptor `opened` holds (fchmod): 0, or errno. Never throws.
 int SetOpenedMode(int opened, mode_t mode);
 
+// Sets the mode bits (07777) of what the O_PATH descriptor `entry` holds, which fchmod cannot, through
+// fchmodat2 (Linux 6.6): 0, or errno (ENOSYS on an older kernel). Never throws.
+int SetPathDescriptorMode(int entry, mode_t mode);
+
 // Removes the folder `path` when it is empty (unlinkat AT_REMOVEDIR through the folder walked to; a link
 // there is never removed or followed): 0, or errno.
 int RemoveEmptyFolder(const std::filesystem::path& path);

@@ -16,13 +16,6 @@ namespace platform {
 
 namespace {
 
-// fchmodat2(2), which gives a mode to what an O_PATH descriptor holds (AT_EMPTY_PATH), from Linux 6.6.
-#ifdef SYS_fchmodat2
-constexpr long kFchmodat2 = SYS_fchmodat2;
-#else
-constexpr long kFchmodat2 = 452;
-#endif
-
 // The file or folder `name` of the open folder `folder` opened without following a link, with its
 // status: an invalid descriptor for anything else or what cannot be opened. A file is opened O_PATH
 // only: closing a descriptor opened for reading would let go of the locks the data layer holds on it.
@@ -47,7 +40,7 @@ Descriptor OpenEntry(int folder, const std::string& name, struct stat& status) {
 // /proc's link to the very entry opened where the kernel lacks it.
 void SetModeAndGroup(int entry, const struct stat& status, mode_t mode, gid_t group) {
   if (group != status.st_gid) (void)::fchownat(entry, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH);
-  if (::fchmod(entry, mode) == 0 || ::syscall(kFchmodat2, entry, "", mode, AT_EMPTY_PATH) == 0) return;
+  if (::fchmod(entry, mode) == 0 || SetPathDescriptorMode(entry, mode) == 0) return;
   const std::string opened = "/proc/self/fd/" + std::to_string(entry);
   (void)::chmod(opened.c_str(), mode);
 }

@@ -63,22 +63,12 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
   const mode_t mode = existed ? old_status.st_mode & 07777 : 0666;
   // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
   std::optional<StopCleanup> remove_on_stop;
-  std::string temp;
-  int descriptor = -1;
+  // A new file of this process's own, under a name nobody could take beforehand: the folder may be
+  // open to other users.
   NewFile made;
-  {
-    const StopsHeld held;
-    // A new file of this process's own, under a name nobody could take beforehand: the folder may be
-    // open to other users.
-    made = MakeNewSibling(target, ".tmp");
-    if (made.descriptor < 0) {
-      errno = made.error;
-      return false;
-    }
-    descriptor = made.descriptor;
-    temp = made.path.string();
-    remove_on_stop.emplace([made] { RemoveMadeFile(made); });
-  }
+  if (!MakeTemporarySibling(target, made, remove_on_stop)) return false;
+  const int descriptor = made.descriptor;
+  const std::string temp = made.path.string();
   // An existing file's mode is kept as it was, not narrowed by the umask; a new one takes the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
   // databases when the job saves them (the rename stays atomic for a stopped process).

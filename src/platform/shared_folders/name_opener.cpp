@@ -704,18 +704,29 @@ void LetGoOfEntry(const struct stat& status) {
   LetGoOf(registry, IdentityOf(status));
 }
 
+namespace {
+
+// Whether the walk stopped before its last name: errno says why (EPERM for a link not followed, given
+// to `refused` when asked for).
+bool WalkStopped(const Reach& reach, std::optional<RefusedLink>* refused) {
+  if (reach.walked.refused) {
+    if (refused) *refused = reach.walked.refused;
+    errno = EPERM;
+    return true;
+  }
+  if (!reach) {
+    errno = reach.walked.error;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int StatName(const fs::path& path, struct stat* status, std::optional<RefusedLink>* refused) {
   for (int walk = 0; walk < kMostWalks; ++walk) {
     const Reach reach = Walk(path, LastName::kFollowed);
-    if (reach.walked.refused) {
-      if (refused) *refused = reach.walked.refused;
-      errno = EPERM;
-      return -1;
-    }
-    if (!reach) {
-      errno = reach.walked.error;
-      return -1;
-    }
+    if (WalkStopped(reach, refused)) return -1;
     const char* name = reach.walked.name.c_str();
     if (reach.walked.kernel_object) return ::fstatat(reach.folder, name, status, 0);
     if (::fstatat(reach.folder, name, status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
@@ -756,30 +767,14 @@ std::optional<fs::path> WalkedPath(const fs::path& path, std::optional<RefusedLi
 
 int UnlinkName(const fs::path& path, int flags, std::optional<RefusedLink>* refused) {
   const Reach reach = WalkFolderOf(path);
-  if (reach.walked.refused) {
-    if (refused) *refused = reach.walked.refused;
-    errno = EPERM;
-    return -1;
-  }
-  if (!reach) {
-    errno = reach.walked.error;
-    return -1;
-  }
+  if (WalkStopped(reach, refused)) return -1;
   if (flags & AT_REMOVEDIR) LetGoOfEntryAt(reach.folder, reach.walked.name);
   return ::unlinkat(reach.folder, reach.walked.name.c_str(), flags);
 }
 
 Descriptor OpenFolderOf(const fs::path& path, std::optional<RefusedLink>* refused) {
   const Reach reach = WalkFolderOf(path);
-  if (reach.walked.refused) {
-    if (refused) *refused = reach.walked.refused;
-    errno = EPERM;
-    return Descriptor();
-  }
-  if (!reach) {
-    errno = reach.walked.error;
-    return Descriptor();
-  }
+  if (WalkStopped(reach, refused)) return Descriptor();
   return Descriptor(::openat(reach.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 

@@ -191,19 +191,23 @@ bool CopyFileAnew(const std::filesystem::path& source, const std::filesystem::pa
   return false;
 }
 
+bool MakeTemporarySibling(const std::filesystem::path& target, NewFile& made,
+                          std::optional<StopCleanup>& remove_on_stop) {
+  const StopsHeld held;
+  made = MakeNewSibling(target, ".tmp");
+  if (made.descriptor < 0) {
+    errno = made.error;
+    return false;
+  }
+  remove_on_stop.emplace([made] { RemoveMadeFile(made); });
+  return true;
+}
+
 bool WriteStreamDurably(const std::filesystem::path& target, const std::function<void(std::ostream&)>& write) {
   // A stop part-way leaves no temporary file behind (a large sample's is tens of megabytes).
   std::optional<StopCleanup> remove_on_stop;
   NewFile made;
-  {
-    const StopsHeld held;
-    made = MakeNewSibling(target, ".tmp");
-    if (made.descriptor < 0) {
-      errno = made.error;
-      return false;
-    }
-    remove_on_stop.emplace([made] { RemoveMadeFile(made); });
-  }
+  if (!MakeTemporarySibling(target, made, remove_on_stop)) return false;
   int error = 0;
   {
     __gnu_cxx::stdio_filebuf<char> buffer(made.descriptor, std::ios::out | std::ios::binary);

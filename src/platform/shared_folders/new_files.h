@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/stop_cleanup.h"
 
 namespace platform {
 
@@ -46,6 +48,11 @@ void RemoveMadeFile(const NewFile& made);
 // included, is never opened: another name is drawn. Mode 0666 less the umask. The target's folder is
 // walked by the opener (name_opener.h): a link of another user on the way throws OpenRefused.
 NewFile MakeNewSibling(const std::filesystem::path& target, std::string_view tag);
+
+// A new file beside `target` (MakeNewSibling, ".tmp"), made with stops held, that a stop (SIGINT,
+// SIGTERM) removes for as long as `remove_on_stop` holds it. False with errno set when none is made.
+bool MakeTemporarySibling(const std::filesystem::path& target, NewFile& made,
+                          std::optional<StopCleanup>& remove_on_stop);
 
 // MakeNewSibling in the open folder `folder` (a descriptor of it, O_PATH or not; held by the NewFile as a
 // copy of its own) for the target named `target_name` there: a folder reached through no path at all,
