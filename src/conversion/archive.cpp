@@ -162,7 +162,8 @@ namespace {
 
 std::string ArchiveRunFailure(const platform::RunResult& run, const ArchiveSettings& settings,
                               bool with_password) {
-  if (!run.started) return "无法启动压缩程序 " + settings.archiver;
+  // Why not, where known: an archiver of another user's is refused, naming it and its owner.
+  if (!run.started) return "无法启动压缩程序 " + settings.archiver + (run.error.empty() ? "" : "：" + run.error);
   if (run.timed_out) return "压缩程序运行超时";
   if (run.output_overrun) return "压缩程序输出过多";
   if (run.stopped) return "压缩包解压后的大小或条目数超过限制";

@@ -159,8 +159,8 @@ void ExecuteProgramFile(const ProgramFile& file, char* const argv[], char* const
   }
   ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
   if (errno != ENOENT) return;
-  if (file.script_by_name) {
-    ::execve(file.path.c_str(), argv, envp);
+  if (!file.script_name_without_proc.empty()) {
+    ::execve(file.script_name_without_proc.c_str(), argv, envp);
     return;
   }
   if (::fcntl(program, F_SETFD, 0) != 0) return;
@@ -239,6 +239,23 @@ pid_t SpawnTiedChild(const ProgramFile& file, std::vector<char*>& argv, std::vec
   return pid;
 }
 
+// Whether what the absolute path `path` leads to can be changed by none but the users whose links are
+// followed: no link on the way, and every folder on it theirs and letting no one else rename what it
+// holds (not writable by its group or by everyone, or sticky: then only an entry's owner, one of them,
+// may rename it). Walked folder by folder from the root, each opened in the one before, never a link.
+bool OnlyTrustedMayChangeWayTo(const std::filesystem::path& path) {
+  if (!path.is_absolute() || !path.has_filename()) return false;
+  Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (auto part = std::next(path.begin());; ++part) {
+    struct stat status {};
+    if (!folder || ::fstat(folder.get(), &status) != 0 || !FollowsLinkOf(status.st_uid)) return false;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX)) return false;
+    if (std::next(part) == path.end()) return true;  // `part` is the program's own name
+    if (*part == "." || *part == "..") return false;
+    folder = Descriptor(::openat(folder.get(), part->c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(std::string_view name, std::string_view preferred_folder) {
@@ -284,7 +301,10 @@ ProgramFile OpenProgramFile(const std::filesystem::path& path) {
     program.error = EPERM;
   } else {
     program.descriptor = std::move(opened.descriptor);
-    program.script_by_name = ::access("/dev/fd/", F_OK) != 0;
+    if (::access("/dev/fd/", F_OK) != 0) {
+      const std::filesystem::path walked = opened.shown.lexically_normal();
+      if (OnlyTrustedMayChangeWayTo(walked)) program.script_name_without_proc = walked.string();
+    }
   }
   return program;
 }

@@ -35,9 +35,11 @@ struct ProgramFile {
   // of another user, a FIFO or a folder at the name (OpenName's refusals). Empty when not refused.
   std::string refusal;
   // A script (#!) is read by its interpreter as /dev/fd/N, which needs /proc. Where /proc is not mounted
-  // (a container, a chroot) the judged script is started by its name instead, `path`, and this is set;
-  // a program that is no script is started from its file there too.
-  bool script_by_name = false;
+  // (a container, a chroot) a judged script is started by this name instead: the path as walked, set
+  // only where no other user may change what it leads to (no link on it, every folder on the way of a
+  // user whose links are followed, none letting others rename its entries). Empty otherwise; a program
+  // that is no script always starts from its file.
+  std::string script_name_without_proc;
   explicit operator bool() const { return static_cast<bool>(descriptor); }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "e2e/program_folder_users.h"
+#include "platform/process.h"
 #include "platform/shared_folders/system_reason.h"
 
 namespace {
@@ -73,6 +75,25 @@ TEST_F(UsersWithoutProcTest, EveryCommandWorksAsWithProc) {
   }
   EXPECT_TRUE(fs::exists(Out() / "N.gxtb"));
   EXPECT_TRUE(fs::exists(Out() / "W.V16"));
+}
+
+// Without /proc a script cannot be read from its judged file, so it is started by its name only where
+// no other user may change what the name leads to. In a folder everyone may write (not sticky) another
+// user could put their own file at the name between the judgement and the start: it is not started.
+TEST_F(UsersWithoutProcTest, AScriptInAFolderOthersMayWriteIsNotStartedByItsName) {
+  const fs::path open = Root() / "open", script = open / "7z", ran = Root() / "ran";
+  fs::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "#!/bin/sh\ntouch '%s'\n", ran.c_str());
+    std::fclose(file);
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  const platform::RunResult result = platform::RunProgram(script.string(), {});
+  EXPECT_NE(result.exit_code, 0) << result.output;
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 }  // namespace
