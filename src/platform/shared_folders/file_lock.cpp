@@ -70,11 +70,13 @@ fs::path NormalisedPath(const fs::path& path) {
 std::string FileText(const fs::path& file) { return ReadWholeFile(file); }
 
 // The other processes that hold a flock on the open file or folder, from the kernel's lock table
-// (/proc/locks, by device and inode); "another process" when it names none.
+// (/proc/locks, by device and inode); "another process" when it names none. The table is read in pieces,
+// and a line can be passed over when other locks come and go between two pieces: a table that names no
+// holder is read again, three times at most.
 std::string HoldersOf(int descriptor) {
   struct stat status {};
   std::vector<std::string> holders;
-  if (::fstat(descriptor, &status) == 0) {
+  for (int look = 0; look < 3 && holders.empty() && ::fstat(descriptor, &status) == 0; ++look) {
     char device[64];
     std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
                   static_cast<unsigned long long>(status.st_ino));
