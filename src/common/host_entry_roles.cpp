@@ -1,6 +1,7 @@
 #include "common/host_entry_roles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <system_error>
@@ -95,9 +96,16 @@ std::optional<platform::EntryRole> HostEntryRole(const fs::path& program_folder,
     }
     if (SameFolder(parent, program / "用户文件")) {
       struct stat status {};
-      if (Lstat(entry, status) && (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)))
+      if (Lstat(entry, status) && (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
+        // Another user's link to a folder of this user's (a project of this user's moved aside and linked
+        // to at its name) stands for this user's project, not for one of the link's owner. Looked at
+        // only, for the message: nothing is opened through it.
+        if (struct stat led_to {}; S_ISLNK(status.st_mode) && ::stat(entry.c_str(), &led_to) == 0 &&
+                                   S_ISDIR(led_to.st_mode) && led_to.st_uid == ::geteuid())
+          status.st_uid = led_to.st_uid;
         return platform::EntryRole{"project " + Name(entry) + " (owner " + platform::UserName(status.st_uid) + ")",
                                    status.st_uid};
+      }
     }
   }
   return ProjectPartRole(entry);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -35,6 +36,10 @@ struct HeadlessOptions {
   std::string project_dir;
   bool overwrite = false;
 };
+
+// What PROJECT_DIR takes, said where it names a folder of something else.
+constexpr std::string_view kImportFolderTaken =
+    "PROJECT_DIR names a new or empty folder, or a project's folder whose project the import replaces";
 
 }  // namespace
 
@@ -98,7 +103,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
         return RefuseCommand(options, *refused);
     // A folder that holds no project is refused as such: --overwrite would not replace it either.
     if (replacing && !stopped_import &&
-        (RefuseReplacingNoProject(options, project) || RefuseExistingTarget(options, project, headless->overwrite)))
+        (RefuseReplacingNoProject(options, project, headless->overwrite, kImportFolderTaken) ||
+         RefuseExistingTarget(options, project, headless->overwrite)))
       return;
     // The units of the project the import replaces, as its records stand before the import rewrites them.
     const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();
@@ -120,10 +126,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // What a stop or a failure leaves is told from before the first mark on.
     const UnfinishedImportNote unfinished =
         replacing ? ReimportNote(options, headless->file, project)
-                  : NewImportNote(project, "import it again: " +
-                                               HostCommand(options, "import-headless", {},
-                                                           {headless->file, platform::PathText(project)}) +
-                                               ", or delete it");
+                  : NewImportNote(project, [&options, file = headless->file](const std::string& folder) {
+                      return "import it again: " + HostCommand(options, "import-headless", {}, {file, folder}) +
+                             ", or delete it";
+                    });
     const ImportStopNote stop_note(unfinished);
     // The databases the import makes are held from their making to the command's end, where each must
     // still stand at its name (the quantity tables are added to the units' databases as held).
