@@ -22,6 +22,7 @@
 #include "kdxml/program_files.h"
 #include "kdxml/replaced_units.h"
 #include "platform/db/pinned_files.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
@@ -36,6 +37,15 @@ struct HeadlessOptions {
   std::string project_dir;
   bool overwrite = false;
 };
+
+// Whether the new folder the import made at `project` is gone by the import's own hand: nothing stands
+// at its name, and the folder held is no longer held anywhere (the platform let go of it as it removed
+// it; one another user moved away is still held where it went).
+bool NewFolderTakenBack(const std::filesystem::path& project) {
+  std::error_code error;
+  return std::filesystem::symlink_status(project, error).type() == std::filesystem::file_type::not_found &&
+         platform::HeldFolders::WhereNow(project).empty();
+}
 
 // What PROJECT_DIR takes, said where it names a folder of something else.
 constexpr std::string_view kImportFolderTaken =
@@ -156,8 +166,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     }
     if (replaced_summary) replaced_summary->Discard();
     if (!outcome.imported) {
-      // A failure met where another user moved the project away names what stands at its name now.
-      RefuseWorkNotAtItsName(options);
+      // A failure met where another user moved the project away names what stands at its name now. A new
+      // folder the import took away again after its failure took its databases with it: the failure,
+      // told already, is all there is to say.
+      if (replacing || !NewFolderTakenBack(project)) RefuseWorkNotAtItsName(options);
       NoteImportLeftUnfinished(unfinished);
       return;
     }
