@@ -1,6 +1,7 @@
 #include "common/host_entry_roles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <system_error>
@@ -38,6 +39,14 @@ bool IsProjectFolderAt(const fs::path& folder) {
   // opener's own messages, which must not walk again).
   return (Lstat(platform::ResolvePath(platform::PathText(folder / "000.GC")), status) &&
           S_ISREG(status.st_mode)) ||
+         (Lstat(folder / kImportMarkerFile, status) && S_ISREG(status.st_mode));
+}
+
+// Whether the folder holds a project's 000.GC or import mark as named, looked up by path alone: for the
+// folder a link leads to, which the opener's walk (ResolvePath) would refuse, and tell through this finder.
+bool HoldsProjectFile(const fs::path& folder) {
+  struct stat status {};
+  return (Lstat(folder / "000.GC", status) && S_ISREG(status.st_mode)) ||
          (Lstat(folder / kImportMarkerFile, status) && S_ISREG(status.st_mode));
 }
 
@@ -95,9 +104,17 @@ std::optional<platform::EntryRole> HostEntryRole(const fs::path& program_folder,
     }
     if (SameFolder(parent, program / "用户文件")) {
       struct stat status {};
-      if (Lstat(entry, status) && (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)))
+      if (Lstat(entry, status) && (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
+        // Another user's link to a project folder of this user's (this user's project moved aside and
+        // linked to at its name) stands for this user's project, not for one of the link's owner. Looked
+        // at only, for the message: nothing is opened through it.
+        if (struct stat led_to {}; S_ISLNK(status.st_mode) && ::stat(entry.c_str(), &led_to) == 0 &&
+                                   S_ISDIR(led_to.st_mode) && led_to.st_uid == ::geteuid() &&
+                                   HoldsProjectFile(entry))
+          status.st_uid = led_to.st_uid;
         return platform::EntryRole{"project " + Name(entry) + " (owner " + platform::UserName(status.st_uid) + ")",
                                    status.st_uid};
+      }
     }
   }
   return ProjectPartRole(entry);

@@ -153,7 +153,8 @@ void FillBut(const fs::path& folder, std::uintmax_t room) {
 // project says that B may not write it and whose it is (not a copy it could not make); B's upgrade of
 // A's private project says that it is there and B may not read it (not that there is none); a copy of
 // a project onto a full disk says the disk is full and names the project and the folder on that disk
-// (not the private copy, not an I/O error).
+// (not the private copy, not an I/O error); an import into a new folder on a full disk, which takes its
+// folder away again, says the cause only (not that its work was removed under it).
 TEST_F(TrueCauseTest, AnotherUsersProjectAndAFullDiskAreToldAsSuch) {
   constexpr unsigned kOwner = 4100;  // A: a user the system knows by number only
   const fs::path projects = Root() / "用户文件";
@@ -213,6 +214,18 @@ TEST_F(TrueCauseTest, AnotherUsersProjectAndAFullDiskAreToldAsSuch) {
        {platform::SystemReasonText(ENOSPC), (projects / "OLD").string(),
         "文件夹 " + projects.string() + " 所在的磁盘已满"},
        {".kdxml-unpack", platform::SystemReasonText(EIO)}},
+      // The import takes its new folder away again: the full disk is the cause, and all that is said.
+      {"a project imported into a new folder on a full program disk",
+       false,
+       [&] {
+         auto mount = std::make_unique<e2e::TmpfsMount>(projects, 4 << 20, false);
+         if (mount->mounted()) FillBut(projects, 128 * 1024);
+         return mount;
+       },
+       {"import-headless", File("c.gxtb"), (projects / "NEW").string()},
+       {},
+       {platform::SystemReasonText(ENOSPC), (projects / "NEW").string()},
+       {"was removed while this command wrote it", "the import did not end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

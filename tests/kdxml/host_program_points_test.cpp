@@ -378,6 +378,10 @@ TEST_F(HostProgramPoints, OptionsAsPeopleTypeThem) {
       {"an option mistyped", {"--root", Root(), "export", "P", "x.gxtb", "--overwrit"}, 2, "did you mean --overwrite?"},
       {"a subcommand mistyped", {"--root", Root(), "convert", "lsit"}, 2, "did you mean list?"},
       {"--root after the command", {"info", "--root", Root()}, 0, "program folder: " + Root() + "\n"},
+      {"an option of the command before it", {"--root", Root(), "--json", "check", "P"}, 2,
+       "kdxml: --json is an option of the command: put it after check\n"},
+      {"an option of a subcommand before it", {"--root", Root(), "convert", "--overwrite", "import", "a.V17"}, 2,
+       "kdxml: --overwrite is an option of the command: put it after convert import\n"},
       {"the version", {"--version"}, 0, "kdxml 1.0.0\n"},
       {"no program folder", {"init-host"}, 2, "kdxml: "},
       {"a refusal of the host", {"--root", Root(), "pack-project", "无此", "x.V17"}, 1, "kdxml: no project 无此 in "},
@@ -611,6 +615,13 @@ TEST_F(HostProgramPoints, ACommandWritesOnlyWhatItWasAskedToWrite) {
        {"import-headless", cp, users_files.string(), "--overwrite"},
        1,
        "kdxml: " + users_files.string() + " holds no project (000.GC): --overwrite replaces a project only"},
+      // Without --overwrite: what the command takes, and no --overwrite it was not given.
+      {"a folder of a user's files without --overwrite",
+       {"import-headless", cp, users_files.string()},
+       1,
+       "kdxml: " + users_files.string() +
+           " holds no project (000.GC) and is not empty: PROJECT_DIR names a new or empty folder, or a project's "
+           "folder whose project the import replaces\n"},
       // Every command but init-host needs an installation in --root.
       {"convert list without an installation",
        {"--root", no_installation.string(), "convert", "list"},

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/import_marker.h"
@@ -21,6 +22,7 @@
 #include "kdxml/program_files.h"
 #include "kdxml/replaced_units.h"
 #include "platform/db/pinned_files.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/text.h"
 #include "platform/ui_batch.h"
@@ -35,6 +37,19 @@ struct HeadlessOptions {
   std::string project_dir;
   bool overwrite = false;
 };
+
+// Whether the new folder the import made at `project` is gone by the import's own hand: nothing stands
+// at its name, and the folder held is no longer held anywhere (the platform let go of it as it removed
+// it; one another user moved away is still held where it went).
+bool NewFolderTakenBack(const std::filesystem::path& project) {
+  std::error_code error;
+  return std::filesystem::symlink_status(project, error).type() == std::filesystem::file_type::not_found &&
+         platform::HeldFolders::WhereNow(project).empty();
+}
+
+// What PROJECT_DIR takes, said where it names a folder of something else.
+constexpr std::string_view kImportFolderTaken =
+    "PROJECT_DIR names a new or empty folder, or a project's folder whose project the import replaces";
 
 }  // namespace
 
@@ -98,7 +113,8 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
         return RefuseCommand(options, *refused);
     // A folder that holds no project is refused as such: --overwrite would not replace it either.
     if (replacing && !stopped_import &&
-        (RefuseReplacingNoProject(options, project) || RefuseExistingTarget(options, project, headless->overwrite)))
+        (RefuseReplacingNoProject(options, project, headless->overwrite, kImportFolderTaken) ||
+         RefuseExistingTarget(options, project, headless->overwrite)))
       return;
     // The units of the project the import replaces, as its records stand before the import rewrites them.
     const std::vector<std::string> replaced_units = replacing ? UnitsOfProject(project) : std::vector<std::string>();
@@ -120,10 +136,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     // What a stop or a failure leaves is told from before the first mark on.
     const UnfinishedImportNote unfinished =
         replacing ? ReimportNote(options, headless->file, project)
-                  : NewImportNote(project, "import it again: " +
-                                               HostCommand(options, "import-headless", {},
-                                                           {headless->file, platform::PathText(project)}) +
-                                               ", or delete it");
+                  : NewImportNote(project, [&options, file = headless->file](const std::string& folder) {
+                      return "import it again: " + HostCommand(options, "import-headless", {}, {file, folder}) +
+                             ", or delete it";
+                    });
     const ImportStopNote stop_note(unfinished);
     // The databases the import makes are held from their making to the command's end, where each must
     // still stand at its name (the quantity tables are added to the units' databases as held).
@@ -150,8 +166,10 @@ void AddImportHeadlessCommand(CLI::App& app, HostOptions& options) {
     }
     if (replaced_summary) replaced_summary->Discard();
     if (!outcome.imported) {
-      // A failure met where another user moved the project away names what stands at its name now.
-      RefuseWorkNotAtItsName(options);
+      // A failure met where another user moved the project away names what stands at its name now. A new
+      // folder the import took away again after its failure took its databases with it: the failure,
+      // told already, is all there is to say.
+      if (replacing || !NewFolderTakenBack(project)) RefuseWorkNotAtItsName(options);
       NoteImportLeftUnfinished(unfinished);
       return;
     }

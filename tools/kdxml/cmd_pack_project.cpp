@@ -11,6 +11,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/output_folder.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
 #include "unitdata/listed_units.h"
@@ -74,7 +75,11 @@ void AddPackProjectCommand(CLI::App& app, HostOptions& options) {
       std::cout << "project " << arguments->number << " packed into " << platform::ShownPath(arguments->out)
                 << "\n";
     } catch (const std::exception& e) {
-      RefuseCommand(options, platform::FailureText(e));
+      // A project moved away while it was packed is told by what stands at its name now and where the
+      // project went: its copy failed for that, not for the folder it was copied into.
+      const std::string taken = platform::HeldFolders::NameTaken();
+      RefuseCommand(options, taken.empty() ? platform::FailureText(e)
+                                           : "project " + arguments->number + " was not packed: " + taken);
     }
   });
 }

@@ -46,8 +46,9 @@ WindowImportNotes::WindowImportNotes(const HostOptions& options, const std::stri
   std::error_code error;
   if (std::filesystem::symlink_status(project, error).type() != std::filesystem::file_type::not_found) return;
   if (!number.empty()) command_options.insert(command_options.end(), {"--project-no", number});
-  note_ = NewImportNote(project, "delete it, then import again: " +
-                                     HostCommand(options, command, command_options, operands));
+  note_ = NewImportNote(project, [again = HostCommand(options, command, command_options, operands)](const std::string&) {
+    return "delete it, then import again: " + again;
+  });
   on_stop_.emplace(*note_);
 }
 

@@ -242,7 +242,8 @@ bool RefuseOutputThatIsInput(HostOptions& options, const NamedPath& output,
   return false;
 }
 
-bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder) {
+bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder, bool overwrite,
+                              std::string_view takes) {
   namespace fs = std::filesystem;
   std::error_code error;
   if (!fs::is_directory(folder, error) || fs::is_empty(folder, error) || error) return false;
@@ -253,11 +254,14 @@ bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path&
       held.insert(platform::PathText(it->path().filename()));
   std::string projects;
   for (const std::string& project : held) projects += (projects.empty() ? "" : ", ") + project;
-  RefuseCommand(options, platform::PathText(folder) +
-                             (projects.empty()
-                                  ? " holds no project (000.GC)"
-                                  : " holds the projects " + projects + ", no project of its own (000.GC)") +
-                             ": --overwrite replaces a project only");
+  const std::string holds = projects.empty() ? " holds no project (000.GC)"
+                                             : " holds the projects " + projects + ", no project of its own (000.GC)";
+  // --overwrite is named only where it was given: without it, what the command takes is the way on.
+  if (!overwrite)
+    RefuseCommand(options, platform::PathText(folder) + holds + " and is not empty: " + std::string(takes));
+  else
+    RefuseCommand(options, platform::PathText(folder) + holds + ": --overwrite replaces a project only" +
+                               (takes.empty() ? "" : "; " + std::string(takes)));
   return true;
 }
 

@@ -130,9 +130,12 @@ bool RefuseOutputThatIsInput(HostOptions& options, const NamedPath& output,
                              const std::vector<NamedPath>& inputs);
 
 // When `folder` is a folder that is not empty and holds no project (no 000.GC), and so is no project
-// that --overwrite may replace: refuses ("PATH holds no project (000.GC): --overwrite replaces a project
-// only", naming the projects it holds when it holds some) and gives true.
-bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder);
+// that --overwrite may replace: refuses and gives true. With `overwrite` (given): "PATH holds no project
+// (000.GC): --overwrite replaces a project only", then `takes` (what the command takes there) when
+// given; without it: "PATH holds no project (000.GC) and is not empty: TAKES". The projects it holds are
+// named when it holds some.
+bool RefuseReplacingNoProject(HostOptions& options, const std::filesystem::path& folder, bool overwrite = true,
+                              std::string_view takes = {});
 
 // The program folder as an absolute path text. Throws CLI::ValidationError (a usage error) when
 // neither --root nor KDXML_ROOT gives one, or when it names no host installation (only init-host makes

@@ -104,10 +104,28 @@ void ReportUnknownCommand(const CLI::App& command, const std::string& path, cons
   PrintCommands(command, std::cerr);
 }
 
+// Whether `name` ("--json") is one of `command`'s own options.
+bool IsOptionOf(const CLI::App& command, const std::string& name) {
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& long_name : option->get_lnames())
+      if (name == "--" + long_name) return true;
+    for (const std::string& short_name : option->get_snames())
+      if (name == "-" + short_name) return true;
+  }
+  return false;
+}
+
 // An option or argument `command` does not take: the closest option, then where the options are shown.
+// An option of the command left over is one given before the command's name (after it, the command
+// would have taken it): told as such, with where it goes.
 void ReportUnknownWord(const CLI::App& app, const CLI::App& command, const std::string& path,
                        const std::string& word) {
   const bool option = word.starts_with('-');
+  if (const std::string name = word.substr(0, word.find('=')); option && !path.empty() && IsOptionOf(command, name)) {
+    std::cerr << "kdxml: " << name << " is an option of the command: put it after " << path << "\nrun `kdxml "
+              << path << " --help` for the options\n";
+    return;
+  }
   std::cerr << "kdxml: " << (path.empty() ? "" : path + ": ") << (option ? "unknown option “" : "unexpected argument “")
             << word << "”";
   const std::string name = word.substr(0, word.find('='));

@@ -16,6 +16,7 @@
 #include "platform/db/connection.h"
 #include "platform/shared_folders/entry_changes.h"
 #include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
 #include "platform/text.h"
@@ -104,20 +105,29 @@ void RemoveAside(const fs::path& aside) {
 
 UnfinishedImportNote ReimportNote(const HostOptions& options, const std::string& file,
                                   const fs::path& project) {
-  const std::string folder = platform::PathText(project);
-  return {project,
-          "the import did not end: " + folder +
-              " now holds the import as far as it got, in place of the project it replaced, is marked "
-              "unfinished and must be imported again: " +
-              HostCommand(options, "import-headless", {}, {file, folder})};
+  return {project, [options, file](const std::string& folder) {
+            return "the import did not end: " + folder +
+                   " now holds the import as far as it got, in place of the project it replaced, is marked "
+                   "unfinished and must be imported again: " +
+                   HostCommand(options, "import-headless", {}, {file, folder});
+          }};
 }
 
-UnfinishedImportNote NewImportNote(const fs::path& project, const std::string& way_on) {
-  return {project, "the import did not end: " + platform::PathText(project) +
-                       " holds the import as far as it got and is marked unfinished: " + way_on};
+UnfinishedImportNote NewImportNote(const fs::path& project, std::function<std::string(const std::string& folder)> way_on) {
+  return {project, [way_on = std::move(way_on)](const std::string& folder) {
+            return "the import did not end: " + folder +
+                   " holds the import as far as it got and is marked unfinished: " + way_on(folder);
+          }};
 }
 
 namespace {
+
+// The note of the import's folder as it stands now: where another user moved the folder the import
+// held, the note names that folder, which holds the work and its mark.
+std::string NoteText(const UnfinishedImportNote& note) {
+  const fs::path moved = platform::HeldFolders::WhereNow(note.project);
+  return note.text(platform::PathText(moved.empty() ? note.project : moved));
+}
 
 // Whether the import left its folder marked: a folder only held for the import (made, never taken
 // over) holds the hold's mark, and goes with the hold; a mark of another process at work is not ours.
@@ -130,12 +140,14 @@ bool LeftMarked(const fs::path& project) {
 }  // namespace
 
 void NoteImportLeftUnfinished(const UnfinishedImportNote& note) {
-  if (LeftMarked(note.project)) Note(note.text);
+  if (LeftMarked(note.project)) Note(NoteText(note));
 }
 
 ImportStopNote::ImportStopNote(UnfinishedImportNote note)
-    : note_([project = std::move(note.project), text = "kdxml: " + note.text + "\n"] {
-        if (LeftMarked(project)) (void)!::write(STDERR_FILENO, text.data(), text.size());
+    : note_([note = std::move(note)] {
+        if (!LeftMarked(note.project)) return;
+        const std::string text = "kdxml: " + NoteText(note) + "\n";
+        (void)!::write(STDERR_FILENO, text.data(), text.size());
       }) {}
 
 ReplacedSummary::ReplacedSummary(const fs::path& project) : project_(project) {

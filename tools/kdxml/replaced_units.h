@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,20 +90,24 @@ class ReplacedSummary {
 // What the user is told of an import that did not end in the folder `project`: the folder holds the
 // import as far as it got, marked unfinished, and the note says so with the way on (the command that
 // imports the file again, or the deletion of the folder).
+// The folder that holds the work is the one the import held: where another user moved it meanwhile,
+// the note names it where it stands now, and its way on leads there.
 struct UnfinishedImportNote {
   std::filesystem::path project;
-  std::string text;  // without "kdxml: "
+  // The note (without "kdxml: ") of the import's folder as it stands now (`folder`, a path text).
+  std::function<std::string(const std::string& folder)> text;
 };
 
 // The note of a re-import (a failure, a full disk, a tax method refused, a stop): it has written into
-// the folder in place, the old project is gone, and the command that imports `file` into `project`
+// the folder in place, the old project is gone, and the command that imports `file` into that folder
 // again completes it.
 UnfinishedImportNote ReimportNote(const HostOptions& options, const std::string& file,
                                   const std::filesystem::path& project);
 
-// The note of an import into a new folder: `way_on` says what the user does with it ("import it again:
-// COMMAND, or delete it").
-UnfinishedImportNote NewImportNote(const std::filesystem::path& project, const std::string& way_on);
+// The note of an import into a new folder: `way_on` says what the user does with the folder as it
+// stands now ("import it again: COMMAND, or delete it").
+UnfinishedImportNote NewImportNote(const std::filesystem::path& project,
+                                   std::function<std::string(const std::string& folder)> way_on);
 
 // Notes `note` when its folder is marked by the import (nothing when the import stopped before its
 // first write: the folder as it was, or only held for the import and taken back).

@@ -108,14 +108,6 @@ bool TryLock(int descriptor, LockMode mode) {
   return true;
 }
 
-bool LockWaitingForever(int descriptor, LockMode mode) {
-  const int operation = mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
-  while (::flock(descriptor, operation) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 std::optional<InodeKey> KeyOf(int descriptor) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return std::nullopt;
@@ -190,7 +182,7 @@ LockUnavailableError NotMade(const fs::path& path, int error) {
   return LockUnavailableError(path, FolderNotMadeText(path, error), error);
 }
 
-enum class Wait { kNone, kBounded, kForever };
+enum class Wait { kNone, kBounded };
 
 // Locks what is at the path; nullopt when nothing is there. Opens it for reading only: a flock needs
 // no more, so that whoever may read a thing may lock it.
@@ -215,7 +207,7 @@ std::optional<InodeKey> Acquire(const fs::path& path, LockMode mode,
       ::close(descriptor);
       return key;
     }
-    bool held = wait == Wait::kForever ? LockWaitingForever(descriptor, mode) : TryLock(descriptor, mode);
+    bool held = TryLock(descriptor, mode);
     if (!held && errno != EWOULDBLOCK) {
       const int error = errno;
       ::close(descriptor);
@@ -292,9 +284,9 @@ std::optional<FileLock> FileLock::IfFree(const fs::path& path, LockMode mode) {
   return std::nullopt;
 }
 
-FileLock FileLock::WaitingForever(const fs::path& path) {
+FileLock FileLock::IfLockable(const fs::path& path, const std::function<void(std::string_view)>& waiting) {
   try {
-    if (const std::optional<InodeKey> key = Acquire(path, LockMode::kExclusive, {}, Wait::kForever))
+    if (const std::optional<InodeKey> key = Acquire(path, LockMode::kExclusive, waiting, Wait::kBounded))
       return FileLock(Key{key->first, key->second}, false);
   } catch (const LockUnavailableError&) {
     // Not lockable: the write that follows fails on its own, naming its file.
@@ -347,7 +339,7 @@ FileLock FileLock::OfFolder(const fs::path& path, mode_t mode, const std::functi
     // What a folder its group may write gives a folder made in it, whatever the mode asked.
     GiveMadeEntryShare(at.get(), made_name);
     // Nobody else knows the private folder: the lock is had at once, and goes with it into place.
-    if (!LockWaitingForever(made.get(), LockMode::kExclusive)) give_up(errno);
+    if (!TryLock(made.get(), LockMode::kExclusive)) give_up(errno);
     const InodeKey key{made_status.st_dev, made_status.st_ino};
     Register(key, made.release());
     std::optional<FileLock> lock(FileLock(Key{key.first, key.second}, true));

@@ -94,9 +94,11 @@ class FileLock {
   static FileLock OfFolder(const std::filesystem::path& path, mode_t mode,
                            const std::function<void(std::string_view holders)>& waiting = {},
                            const std::function<bool(int made)>& prepare = {});
-  // Held exclusively, waited for as long as it takes, without a note: a short read-modify-write of a
-  // file in a folder (FolderLock). A folder that cannot be opened gives a FileLock that holds nothing.
-  static FileLock WaitingForever(const std::filesystem::path& path);
+  // Held exclusively, waited for as a FileLock is (`waiting`, then LockBusyError naming the holders): a
+  // short read-modify-write of a file in a folder (FolderLock). A folder that cannot be opened gives a
+  // FileLock that holds nothing.
+  static FileLock IfLockable(const std::filesystem::path& path,
+                             const std::function<void(std::string_view holders)>& waiting = {});
 
   bool locked() const { return held_; }
   bool made() const { return made_; }

@@ -19,6 +19,7 @@
 #include "platform/shared_folders/crash_points.h"
 #include "platform/shared_folders/entry_changes.h"
 #include "platform/shared_folders/entry_group.h"
+#include "platform/shared_folders/lock_notes.h"
 #include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/new_files.h"
 #include "platform/shared_folders/stop_cleanup.h"
@@ -148,7 +149,10 @@ bool RemoveFileDurably(const fs::path& target) {
   SyncFolder(walked.folder.get());
   return true;
 }
-FolderLock::FolderLock(const fs::path& folder) : lock_(FileLock::WaitingForever(folder.empty() ? fs::path(".") : folder)) {}
+FolderLock::FolderLock(const fs::path& folder) {
+  const fs::path locked = folder.empty() ? fs::path(".") : folder;
+  lock_ = FileLock::IfLockable(locked, LockWaitingNote(locked));
+}
 
 fs::path ProcessSibling(const fs::path& target, std::string_view tag) {
   return target.parent_path() / (target.filename().string() + std::string(tag) + std::to_string(::getpid()));

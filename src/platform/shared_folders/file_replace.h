@@ -76,8 +76,9 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
 // Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
 bool RemoveFileDurably(const fs::path& target);
 
-// An exclusive lock on a folder (a FileLock, waited for as long as it takes), held from construction
-// to destruction. It serialises read-modify-write cycles of files in the folder that are replaced whole
+// An exclusive lock on a folder (a FileLock, waited for up to LockWait() with the note in force
+// (lock_notes.h), then refused naming its holders: LockBusyError), held from construction to
+// destruction. It serialises read-modify-write cycles of files in the folder that are replaced whole
 // (a lock on the file itself would go with the inode the rename replaces) and leaves no file behind. A
 // folder this process holds already (a project a command holds) is shared with that lock. A folder that
 // cannot be opened is not locked (the write that follows then fails on its own).

@@ -143,6 +143,11 @@ std::string WhoMayRemove(const fs::path& entry, uid_t owner) {
   if (const std::optional<EntryRole> role = RoleOfEntry(entry); role && role->keeper != ::geteuid())
     return "; it stands for " + role->text + ": only its owner " + UserName(owner) +
            " or the administrator may change it: ask them to";
+  return WhoMayRemoveIt(entry, owner);
+}
+
+std::string WhoMayRemoveIt(const fs::path& entry, uid_t owner) {
+  if (owner == ::geteuid()) return {};
   if (MayRemoveEntry(entry, owner)) return "; this user may remove it, as its folder allows";
   return "; only its owner " + UserName(owner) + " or the administrator may remove it: ask them to";
 }
@@ -610,12 +615,25 @@ HeldFolders::~HeldFolders() {
 
 namespace {
 
-// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd): " but in
-// /…/GP.x", or "" where that cannot be told (no /proc) or the folder was removed.
-std::string WhereItStandsNow(int descriptor) {
+// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd); empty where that
+// cannot be told (no /proc) or the folder was removed.
+fs::path PathNow(int descriptor) {
   const std::string where = LinkTargetAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(descriptor));
-  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return "";
-  return " but in " + PathText(where);
+  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return {};
+  return where;
+}
+
+// " but in /…/GP.x", or "" where that cannot be told.
+std::string WhereItStandsNow(int descriptor) {
+  const fs::path where = PathNow(descriptor);
+  return where.empty() ? "" : " but in " + PathText(where);
+}
+
+// Another user's link at the name of a folder of this user's that the command held: it stands for
+// nothing of its owner's (whatever the name's place), and the folder that holds it decides who may
+// remove it.
+std::string LinkAtOwnFolderText(const RefusedLink& link) {
+  return link.Text() + ": a link another user made is never followed" + WhoMayRemoveIt(link.link, link.owner);
 }
 
 }  // namespace
@@ -640,7 +658,11 @@ std::string HeldFolders::NameTaken() {
     std::optional<RefusedLink> refused;
     const std::string where = folder.folder ? WhereItStandsNow(folder.folder.get()) : std::string();
     if (StatName(folder.given, &status, &refused) != 0) {
-      if (refused) return refused->Refusal() + "; the work of this command is not at that name" + where;
+      struct stat held {};
+      const bool own = folder.folder && ::fstat(folder.folder.get(), &held) == 0 && held.st_uid == ::geteuid();
+      if (refused)
+        return (own ? LinkAtOwnFolderText(*refused) : refused->Refusal()) + "; the work of this command is not at that name" +
+               where;
       return PathText(folder.given) + " was moved or removed while this command worked in it: its work is not at that name" +
              where;
     }
@@ -650,6 +672,15 @@ std::string HeldFolders::NameTaken() {
            "; move it away, put the folder back and run the command again";
   }
   return "";
+}
+
+fs::path HeldFolders::WhereNow(const fs::path& folder) {
+  const Descriptor held = OpenHeldFolder(folder);
+  if (!held) return {};
+  struct stat at_name {}, status {};
+  if (::fstat(held.get(), &status) != 0) return {};
+  if (StatName(folder, &at_name) == 0 && IdentityOf(at_name) == IdentityOf(status)) return {};
+  return PathNow(held.get());
 }
 
 Descriptor OpenHeldFolder(const fs::path& folder) {

@@ -80,6 +80,9 @@ struct RefusedLink {
 // folder lets, "; it stands for unit 11 of project UB2 (owner b): only its owner b or the administrator
 // may change it: ask them to". Empty for this user's own entry, which the user may mend.
 std::string WhoMayRemove(const std::filesystem::path& entry, uid_t owner);
+// WhoMayRemove without the entry's role: the folder that holds it decides alone (an entry that stands
+// for nothing of its owner's where it is).
+std::string WhoMayRemoveIt(const std::filesystem::path& entry, uid_t owner);
 
 // Whether this user may remove the entry `entry` of `owner`'s: it may write and search the folder that
 // holds it (opened by the opener), and where that folder is sticky it owns the entry or the folder, or
@@ -134,8 +137,13 @@ class HeldFolders {
   // command's work, stands now (as the kernel knows the open folder; left out where /proc cannot tell):
   // "/…/GP is a folder of user b, put at the name of a folder this command worked in: the command's work
   // is not in it but in /…/GP.x; …". Another user moved the folder away and put an entry of theirs at its
-  // name while the command worked in it. A command that writes reads it before it reports its work done.
+  // name while the command worked in it. Another user's link at the name of a folder of this user's is
+  // told as that user's link, which the folder holding it may let this user remove (WhoMayRemoveIt). A command that writes reads it before it reports its work done.
   static std::string NameTaken();
+  // Where the folder held under the path `folder` stands now when another folder, or nothing, stands at
+  // that path (as the kernel knows the open folder: "/…/GP.x"); empty while it stands there, where no
+  // folder is held under that path, and where it cannot be told (no /proc, the folder removed).
+  static std::filesystem::path WhereNow(const std::filesystem::path& folder);
 };
 
 // A descriptor (O_RDONLY) of the folder held (HeldFolders) under the path `folder` (absolute or relative

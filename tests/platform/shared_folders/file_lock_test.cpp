@@ -18,6 +18,7 @@
 #include "fixtures/scratch_folder.h"
 #include "platform/ini.h"
 #include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/lock_notes.h"
 #include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/new_files.h"
 #include "platform/shared_folders/system_reason.h"
@@ -274,6 +275,43 @@ TEST_F(FileLockTest, AnIniWriteInAFolderThisProcessHoldsSharesItsLock) {
   platform::WriteIniValue((Project() / "000.GC").string(), "工程档案", "工程号", "P");
   EXPECT_EQ(platform::ReadIniValue((Project() / "000.GC").string(), "工程档案", "工程号"), "P");
   EXPECT_EQ(ChildLocks(Project(), platform::LockMode::kExclusive), 1);
+}
+
+// A folder's read-modify-write lock that another process holds is waited for as any lock is: the note
+// in force is told of the wait, which ends after KDXML_LOCK_WAIT in the refusal naming the holder, the
+// file untouched.
+TEST_F(FileLockTest, AnIniWriteInAFolderAnotherProcessHoldsWaitsThenIsRefusedNamingIt) {
+  ::setenv("KDXML_LOCK_WAIT", "0.05", 1);
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  char byte = 'x';
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    platform::FileLock lock(Project(), platform::LockMode::kExclusive);
+    if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  ASSERT_EQ(::read(held[0], &byte, 1), 1);
+  std::vector<fs::path> waited;
+  {
+    const platform::LockNotesScope notes(
+        {[&](const fs::path& path, std::string_view) { waited.push_back(path); }, {}});
+    try {
+      platform::WriteIniValue((Project() / "000.GC").string(), "工程档案", "工程号", "P");
+      ADD_FAILURE() << "written under another process's lock";
+    } catch (const platform::LockBusyError& busy) {
+      EXPECT_NE(std::string(busy.what()).find(Project().string() + " is in use by process " + std::to_string(holder)),
+                std::string::npos)
+          << busy.what();
+    }
+  }
+  ASSERT_EQ(::write(release[1], &byte, 1), 1);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  EXPECT_EQ(waited, std::vector<fs::path>{Project()});
+  EXPECT_FALSE(fs::exists(Project() / "000.GC"));
+  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 // Whether another open of `path` is refused the lock (the process's own lock on it included: a flock of

@@ -18,10 +18,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/process.h"
+#include "platform/shared_folders/crash_points.h"
 #include "platform/shared_folders/entry_changes.h"
 #include "platform/shared_folders/file_replace.h"
 #include "platform/shared_folders/made_folders.h"
 #include "platform/shared_folders/name_in_any_case.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/new_files.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/stop_cleanup.h"
@@ -223,9 +225,12 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
   conversion::PrivateFolder scratch("kdxml-pack-");
   if (scratch.path().empty()) throw HostgenError("cannot make a scratch folder");
   fs::path copy = scratch.path() / project_folder.filename();
+  platform::HoldPoint("pack-copy");
   try {
     CopyWithoutRecalculationScratch(project_folder, copy);
   } catch (const fs::filesystem_error& error) {
+    // The project moved away meanwhile: what stands at its name now is the cause, told as such.
+    if (const std::string taken = platform::HeldFolders::NameTaken(); !taken.empty()) throw HostgenError(taken);
     // Told by the project and the folder it is copied into: the private copy is gone when the command ends.
     const fs::path into = scratch.path().parent_path();
     const int cause = platform::CopyFailureCause(error.code().value(), scratch.path());
@@ -234,6 +239,9 @@ void PackInstalledProject(const fs::path& project_folder, const fs::path& archiv
                        " to pack it: " + platform::SystemReasonText(cause) +
                        (cause == ENOSPC ? " (the disk of " + platform::PathText(into) + " is full)" : ""));
   }
+  // A copy made while another entry took the project's name may hold that entry's files: nothing of it is
+  // packed.
+  if (const std::string taken = platform::HeldFolders::NameTaken(); !taken.empty()) throw HostgenError(taken);
   try {
     if (fs::exists(platform::EntryInAnyCase(copy, "工程库.DB"))) AddUnitList(copy);
     AddHostUnitTables(copy);
