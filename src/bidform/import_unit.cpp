@@ -129,9 +129,8 @@ void AppendProjectSummaryRow(bidform::ImportContext& import, const std::string& 
 std::unique_ptr<platform::RemovedFilesRights> CleanUnitFolder(const std::string& unit_dir) {
   const platform::Descriptor folder = platform::OpenFolder(platform::ResolvePath(unit_dir));
   if (!folder) return nullptr;
-  auto kept = std::make_unique<platform::RemovedFilesRights>(folder.get(),
-                                                             std::initializer_list<std::string_view>{
-                                                                 "GxZb.Gf", "工程库.DB", "汇总库.DB"});
+  auto kept = std::make_unique<platform::RemovedFilesRights>(
+      folder.get(), std::initializer_list<std::string_view>{"GxZb.Gf", "工程库.DB", "汇总库.DB"});
   DeleteFilesAt(folder.get(), "GxZb.Gf");
   DeleteFilesAt(folder.get(), "*.db", true);
   return kept;

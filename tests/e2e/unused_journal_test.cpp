@@ -99,8 +99,9 @@ TEST_F(UnusedJournalTest, EveryCommandNamesTheJournalItDoesNotUseAndWhy) {
 // A journal in a plain folder of the project that its tree does not list (a user's backup/ with a copy of
 // a unit) is no unit's: check, export, project-summary, host-recalc and the upgrade each do as without
 // it (the upgrade, which upgrades every folder holding a 000.GC, reads no summary there), and leave it
-// as it is; one beside what the upgrade reads there is named by it. Another user's journal there is never taken in as this user's by a command
-// that copies the folder: the upgrade and pack-project refuse it, naming it, as in a unit.
+// as it is; one beside what the upgrade reads there is named by it. Another user's journal there is never
+// taken in as this user's by a command that copies the folder: the upgrade and pack-project refuse it,
+// naming it, as in a unit.
 TEST_F(UnusedJournalTest, AJournalInAFolderTheTreeDoesNotListStopsNoCommand) {
   ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
   ASSERT_EQ(OnRoot({"host-recalc", "X4"}), 0) << output_;
