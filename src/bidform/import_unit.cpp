@@ -2,6 +2,7 @@
 // the project tree and the project summary, a fresh work database, its sections in a fixed order, and
 // the finishing of its bill tables.
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
+#include "platform/shared_folders/entry_group.h"
 #include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
@@ -122,12 +124,16 @@ void AppendProjectSummaryRow(bidform::ImportContext& import, const std::string& 
 // Removes what an earlier import left in the unit folder: its GxZb.Gf and every database file (names
 // that differ only in letter case all go). The folder is opened once, walked by the opener, and emptied
 // through what was opened: another user who swaps the folder for a link meanwhile leads nothing
-// elsewhere (a link of theirs on the way is refused, ending the import naming it).
-void CleanUnitFolder(const std::string& unit_dir) {
+// elsewhere (a link of theirs on the way is refused, ending the import naming it). The files the import
+// makes again keep the mode and group of those removed, whatever the umask, once the returned scope ends.
+std::unique_ptr<platform::RemovedFilesRights> CleanUnitFolder(const std::string& unit_dir) {
   const platform::Descriptor folder = platform::OpenFolder(platform::ResolvePath(unit_dir));
-  if (!folder) return;
+  if (!folder) return nullptr;
+  auto kept = std::make_unique<platform::RemovedFilesRights>(
+      folder.get(), std::initializer_list<std::string_view>{"GxZb.Gf", "工程库.DB", "汇总库.DB"});
   DeleteFilesAt(folder.get(), "GxZb.Gf");
   DeleteFilesAt(folder.get(), "*.db", true);
+  return kept;
 }
 
 void AppendClassRow(RowWriter& rows, int& row_counter, std::string_view name) {
@@ -320,7 +326,7 @@ void bidform::ImportUnitProject(bidform::ImportContext& import, const std::strin
   AppendTreeRow(import, project_dir, unit_folder_name, attributes);
   if (control_price) AppendProjectSummaryRow(import, project_dir, unit_folder_name, attributes);
 
-  CleanUnitFolder(unit_dir);
+  const std::unique_ptr<platform::RemovedFilesRights> rights_kept = CleanUnitFolder(unit_dir);
   import.BillSectionRoom = SectionRoom::kToLeave;
   // The unit's databases are made new where the folder was emptied of them: SQLite, which opens them
   // by name, finds this user's own files there, never a link another user put at a name left free.

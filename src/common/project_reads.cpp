@@ -24,22 +24,6 @@ namespace {
 
 constexpr const char* kFilesRead[] = {"000.GC", "汇总库.DB", "工程库.DB"};
 
-// The folders of the project (its own, not links, not the hidden ones of the commands at work) that hold
-// a unit's files.
-std::set<std::string> FoldersHoldingUnits(const fs::path& project) {
-  std::set<std::string> units;
-  std::error_code error;
-  for (fs::directory_iterator it(project, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = platform::PathText(it->path().filename());
-    std::error_code looked;
-    if (name.starts_with(".") || !fs::is_directory(it->symlink_status(looked))) continue;
-    if (platform::FileExists(platform::PathText(it->path() / "000.GC")) ||
-        platform::FileExists(platform::PathText(it->path() / "工程库.DB")))
-      units.insert(name);
-  }
-  return units;
-}
-
 // The databases among `reads`.
 std::vector<fs::path> DatabasesRead(std::span<const platform::PlannedChange> reads) {
   std::vector<fs::path> databases;
@@ -72,13 +56,31 @@ std::set<std::string> UnitsListed(const fs::path& project) {
   return units;
 }
 
+std::vector<TreeUnit> UnitsOfTree(const fs::path& project) {
+  std::vector<TreeUnit> units;
+  const fs::path tree_file = platform::EntryInAnyCase(project, "工程库.DB");
+  if (!platform::FileExists(platform::PathText(tree_file))) return units;
+  platform::db::Connection tree;
+  tree.open(platform::PathText(tree_file), platform::db::OpenMode::kReadOnly);
+  const std::vector<std::string> tables = tree.table_names();
+  if (std::find(tables.begin(), tables.end(), "工程项目") == tables.end()) return units;
+  auto rows = tree.prepare(
+      "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
+  while (rows.step()) units.push_back({rows.column(0).as_text(), rows.column(1).as_text()});
+  return units;
+}
+
 std::vector<platform::PlannedChange> ProjectReads(const fs::path& project) {
   using platform::Change;
   std::vector<platform::PlannedChange> reads;
   for (const char* file : kFilesRead)
     reads.push_back({Change::kReadFile, platform::EntryInAnyCase(project, file)});
   std::set<std::string> units = UnitsListed(project);
-  units.merge(FoldersHoldingUnits(project));
+  try {
+    for (TreeUnit& unit : UnitsOfTree(project)) units.insert(std::move(unit.folder));
+  } catch (const std::exception&) {
+    // A tree that cannot be read is told by the reader that needs it.
+  }
   for (const std::string& unit : units) {
     if (!platform::IsPlainName(unit)) continue;
     const fs::path folder = platform::EntryInAnyCase(project, unit);

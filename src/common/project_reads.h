@@ -17,10 +17,22 @@
 // 项目_工程项目). Empty when it lists none, or cannot be read.
 std::set<std::string> UnitsListed(const std::filesystem::path& project);
 
+// A unit the project's tree lists: a row of 工程项目 of the project's 工程库.DB that has a 工程号.
+struct TreeUnit {
+  std::string folder;  // 工程号: the unit's folder inside the project folder
+  std::string name;    // 工程名称
+};
+
+// The units the tree of the project in `project` lists, in tree order, whatever each 工程号 holds;
+// read-only. Empty when the project has no tree (its work database or table missing); a tree that cannot
+// be read raises the database's error.
+std::vector<TreeUnit> UnitsOfTree(const std::filesystem::path& project);
+
 // What a command that opens the project in `project` reads there, for a check before its first change
 // that none of it is another user's link or anything but what is read: the project's 000.GC, 汇总库.DB
-// and 工程库.DB, and each unit folder the project names (its summary lists, or its folders hold: a
-// folder of its own holding a 000.GC or a 工程库.DB) with the same three files in it.
+// and 工程库.DB, and each unit folder the project's records list (its tree, UnitsOfTree, or its summary,
+// UnitsListed) with the same three files in it. Nothing else of the project's folder is looked at: a
+// folder its records do not list (a user's copy of a unit) is no unit's, whatever it holds.
 std::vector<platform::PlannedChange> ProjectReads(const std::filesystem::path& project);
 
 // Why the project `number` in `project` is not opened, before anything of it is read: one of `reads` is

@@ -26,6 +26,7 @@
 #include "platform/shared_folders/file_lock.h"
 #include "platform/shared_folders/file_replace.h"
 #include "platform/shared_folders/lock_notes.h"
+#include "platform/shared_folders/name_in_any_case.h"
 #include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/stop_cleanup.h"
@@ -254,6 +255,25 @@ std::vector<platform::PlannedChange> RowChanges(const ConversionRequest& request
   return changes;
 }
 
+// What the upgrade reads of the project in `project`: what every command reads there (ProjectReads), and
+// the 000.GC and 工程库.DB of each folder of its own that its walk upgrades as a unit (every one holding a
+// 000.GC, whether its tree lists it or not), so that a journal the data layer would not use beside one
+// of them is named before anything is copied, never thrown away in the copy.
+std::vector<platform::PlannedChange> UpgradeReads(const std::filesystem::path& project) {
+  std::vector<platform::PlannedChange> reads = ProjectReads(project);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(project, error), end; !error && it != end; it.increment(error)) {
+    std::error_code looked;
+    if (platform::PathText(it->path().filename()).starts_with(".") ||
+        !std::filesystem::is_directory(it->symlink_status(looked)) ||
+        !platform::FileExists(platform::PathText(platform::EntryInAnyCase(it->path(), "000.GC"))))
+      continue;
+    for (const char* file : {"000.GC", "工程库.DB"})
+      reads.push_back({platform::Change::kReadFile, platform::EntryInAnyCase(it->path(), file)});
+  }
+  return reads;
+}
+
 // Why a chosen row may not be upgraded, judged before anything is copied: `text` as a refusal of the
 // upgrade tells it, `passed_over` as --all names the row it passes over.
 struct RowRefusal {
@@ -304,7 +324,7 @@ std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const s
     return RowRefusal{*refusal, name + " (" + WithoutNothingChanged(*refusal) + ")"};
   }
   if (!platform::DirectoryExists(folder) || HalfBuiltProjectMessage(folder)) return std::nullopt;
-  std::optional<std::string> refused = ProjectOpenRefusal(project, number);
+  std::optional<std::string> refused = ProjectOpenRefusal(project, number, UpgradeReads(project));
   if (!refused && !IsArchiveName(name)) refused = MissingListedUnit(project, number);
   if (!refused)
     if (const std::optional<std::string> copied = platform::FirstRefusalIn(project))

@@ -47,22 +47,7 @@ std::optional<std::string> ForeignFolderFault(const fs::path& project_dir, const
 
 }  // namespace
 
-std::vector<ListedUnit> ListedUnitsOf(const fs::path& project_dir) {
-  std::vector<ListedUnit> units;
-  const fs::path tree_file = platform::EntryInAnyCase(project_dir, "工程库.DB");
-  if (!platform::FileExists(platform::PathText(tree_file))) return units;
-  platform::db::Connection tree;
-  tree.open(platform::PathText(tree_file), platform::db::OpenMode::kReadOnly);
-  const std::vector<std::string> tables = tree.table_names();
-  bool listed = false;
-  for (const std::string& table : tables) listed = listed || table == "工程项目";
-  if (!listed) return units;
-  auto rows = tree.prepare(
-      "SELECT \"工程号\", \"工程名称\" FROM \"工程项目\" WHERE ifnull(\"工程号\",'')<>'' ORDER BY \"Sort\", rowid");
-  while (rows.step())
-    units.push_back({rows.column(0).as_text(), rows.column(1).as_text()});
-  return units;
-}
+std::vector<ListedUnit> ListedUnitsOf(const fs::path& project_dir) { return UnitsOfTree(project_dir); }
 
 std::optional<std::string> UnitFolderNameFault(const ListedUnit& unit) {
   if (platform::IsPlainName(unit.folder)) return std::nullopt;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/project_reads.h"
+
 namespace xml_export {
 
-struct ListedUnit {
-  std::string folder;  // 工程号: the unit's folder inside the project folder
-  std::string name;    // 工程名称
-};
+// 工程号 (the unit's folder inside the project folder) and 工程名称.
+using ListedUnit = ::TreeUnit;
 
 // The units of the tree of the project in `project_dir`, in tree order, each row with a 工程号, whatever
 // it holds (one that is no plain folder name is told by UnitFolderNameFault); read-only. Empty when the

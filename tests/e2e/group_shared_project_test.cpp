@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
  protected:
-  static constexpr unsigned kUserA = 60001, kUserB = 60002, kGroup = 60010;
+  static constexpr unsigned kUserA = 60001, kUserB = 60002, kUserC = 60003, kGroup = 60010;
 
   void SetUp() override {
     if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run a command as another user";
@@ -44,8 +44,9 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
 
   fs::path Projects() const { return Root() / "用户文件"; }
 
-  // Every file and folder of the project (the folder itself included) that is not the group's, or that
-  // the group may not write, or a folder without the set-group-ID bit, with its owner's ids and mode.
+  // Every file and folder of the project (the folder itself included; or the file itself) that is not the
+  // group's, or that the group may not write, or a folder without the set-group-ID bit, with its owner's
+  // ids and mode.
   static std::vector<std::string> NotTheGroups(const fs::path& project) {
     std::vector<std::string> found;
     const auto look = [&found](const fs::path& path) {
@@ -57,6 +58,7 @@ class GroupSharedProjectTest : public e2e::ProgramFolderUsersTest {
                         " " + std::to_string(status.st_mode & 07777));
     };
     look(project);
+    if (!fs::is_directory(project)) return found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(project)) look(entry.path());
     return found;
   }
@@ -177,6 +179,47 @@ TEST_F(GroupSharedProjectTest, AMembersUmaskLeavesTheProjectsModesAndGroup) {
     EXPECT_EQ(As(kUserA, {"project-summary", old}), 0) << shown << ": " << output_;
     EXPECT_EQ(As(kUserA, {"host-recalc", old}), 0) << shown << ": " << output_;
     EXPECT_EQ(As(kUserA, {"project-archive", old, "--set", "施工单位=某建筑公司"}), 0) << shown << ": " << output_;
+  }
+}
+
+// A re-import over a member's project, by another member or by its own, under a umask that gives the
+// group nothing: every file and folder of the project keeps the mode and group it had, the databases the
+// import makes anew (the summary, each unit's 工程库.DB, 汇总库.DB and GxZb.Gf) included, and C, in no
+// group, reads the project as before.
+TEST_F(GroupSharedProjectTest, AReimportUnderAnyUmaskKeepsTheProjectsModesAndGroup) {
+  const fs::path project = Projects() / "MY";
+  ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), project.string()}), 0) << output_;
+  ASSERT_EQ(As(kUserA, {"host-recalc", "MY"}), 0) << output_;
+  const std::vector<std::string> before = ModesAndGroups(project);
+  fixtures::KdxmlIo as_c;
+  as_c.user = kUserC;
+  for (const unsigned member : {kUserB, kUserA}) {
+    const std::string shown = "member " + std::to_string(member) + ", umask 077";
+    EXPECT_EQ(UnderUmask(member, 077, {"import-headless", File("c.gxtb"), project.string(), "--overwrite"}), 0)
+        << shown << ": " << output_;
+    EXPECT_EQ(ModesAndGroups(project), before) << shown;
+    EXPECT_EQ(OnRoot({"project-summary", "MY"}, as_c), 0) << shown << ": " << output_;
+  }
+}
+
+// An old project (and an archive of one) that a member makes in the group's folder under a umask that
+// gives the group nothing is the group's whole: the other member upgrades it.
+TEST_F(GroupSharedProjectTest, AnOldProjectMadeUnderAnyUmaskIsTheGroups) {
+  for (const unsigned umask : {022u, 077u}) {
+    const std::string octal = "0" + std::to_string(umask / 8) + std::to_string(umask % 8);
+    const std::string old = "OLDA" + octal;
+    ASSERT_EQ(UnderUmask(kUserA, umask, {"make-project", (Projects() / old).string(), "--units", "2", "--items", "3"}),
+              0)
+        << output_;
+    EXPECT_EQ(NotTheGroups(Projects() / old), std::vector<std::string>{}) << octal;
+    EXPECT_EQ(As(kUserB, {"convert", "upgrade", old, "--host-version", "16", "--rule", "国标"}), 0)
+        << octal << ": " << output_;
+    EXPECT_EQ(NotTheGroups(Projects() / old), std::vector<std::string>{}) << octal;
+
+    const fs::path archive = Projects() / (old + ".V16");
+    ASSERT_EQ(UnderUmask(kUserA, umask, {"make-project", archive.string(), "--units", "1", "--items", "2"}), 0)
+        << output_;
+    EXPECT_EQ(NotTheGroups(archive), std::vector<std::string>{}) << octal;
   }
 }
 

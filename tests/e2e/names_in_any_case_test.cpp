@@ -132,4 +132,23 @@ TEST(NamesInAnyCase, EveryCommandReadsAProjectWhateverTheCaseOfItsFilesNames) {
   }
 }
 
+// A stray 汇总库.db beside the project's 汇总库.DB, no database at all: project-summary lists the one the
+// program spells, as every other command reads it, says the other is left alone, and leaves it so.
+TEST(NamesInAnyCase, ProjectSummaryLeavesAStrayNameDifferingOnlyInCaseAlone) {
+  const fixtures::RecalculatedProject project;
+  std::string expected;
+  ASSERT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "project-summary", "CP1"}, expected), 0)
+      << expected;
+  const fs::path stray = project.project_dir() / "汇总库.db";
+  fixtures::WriteFile(stray, "no database");
+  std::string output;
+  EXPECT_EQ(fixtures::RunKdxml({"--root", project.root().string(), "project-summary", "CP1"}, output), 0) << output;
+  const std::string note = "kdxml: " + stray.string() + " is left alone: its name differs only in case from 汇总库.DB, "
+                           "the file the program uses\n";
+  EXPECT_NE(output.find(note), std::string::npos) << output;
+  if (const std::size_t at = output.find(note); at != std::string::npos) output.erase(at, note.size());
+  EXPECT_EQ(FirstDifference(expected, output), "");
+  EXPECT_EQ(fixtures::ReadFile(stray), "no database");
+}
+
 }  // namespace

@@ -96,4 +96,64 @@ TEST_F(UnusedJournalTest, EveryCommandNamesTheJournalItDoesNotUseAndWhy) {
       << output_;
 }
 
+// A journal in a plain folder of the project that its tree does not list (a user's backup/ with a copy of
+// a unit) is no unit's: check, export, project-summary, host-recalc and the upgrade each do as without
+// it (the upgrade, which upgrades every folder holding a 000.GC, reads no summary there), and leave it
+// as it is; one beside what the upgrade reads there is named by it. Another user's journal there is never
+// taken in as this user's by a command that copies the folder: the upgrade and pack-project refuse it,
+// naming it, as in a unit.
+TEST_F(UnusedJournalTest, AJournalInAFolderTheTreeDoesNotListStopsNoCommand) {
+  ASSERT_EQ(OnRoot({"import-headless", File("c.gxtb"), Project().string()}), 0) << output_;
+  ASSERT_EQ(OnRoot({"host-recalc", "X4"}), 0) << output_;
+  // A copy of the first unit in backup/, with a journal beside its summary that is none.
+  const fs::path backup = Project() / "backup";
+  ASSERT_EQ(CopyKeepingOwners(UnitFoldersOf(Project()).front(), backup), 0);
+  const fs::path journal = backup / "汇总库.DB-journal";
+  const std::string noise(4096, 'x');
+
+  const std::vector<std::vector<std::string>> readers = {
+      {"check", "X4"},
+      {"export", "X4", File("x4.gxtb"), "--kind", "control-price", "--continue", "--overwrite"},
+      {"project-summary", "X4"}};
+  for (const std::vector<std::string>& command : readers) {
+    SCOPED_TRACE(command.front());
+    fs::remove(journal);
+    ASSERT_EQ(OnRoot(command), 0) << output_;
+    const std::string without = output_;
+    fixtures::WriteFile(journal, noise);
+    EXPECT_EQ(OnRoot(command), 0) << output_;
+    EXPECT_EQ(output_, without);
+  }
+  // The writers do their work.
+  EXPECT_EQ(OnRoot({"host-recalc", "X4"}), 0) << output_;
+  EXPECT_NE(output_.find("recalculated"), std::string::npos) << output_;
+  EXPECT_EQ(OnRoot({"convert", "upgrade", "X4", "--host-version", "16", "--rule", "国标"}), 0) << output_;
+  EXPECT_NE(output_.find("upgraded 1 project"), std::string::npos) << output_;
+  EXPECT_EQ(fixtures::ReadFile(journal), noise);
+
+  // One beside the work database there, which the upgrade upgrades as a unit's: the upgrade names it
+  // before anything is copied, the readers pass it by.
+  const fs::path work_journal = backup / "工程库.DB-journal";
+  fixtures::WriteFile(work_journal, noise);
+  EXPECT_EQ(OnRoot({"check", "X4"}), 0) << output_;
+  EXPECT_EQ(OnRoot({"convert", "upgrade", "X4", "--host-version", "17", "--rule", "国标"}), 1) << output_;
+  EXPECT_NE(output_.find("the journal " + work_journal.string() + " is not used: it is not a journal"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(fixtures::ReadFile(work_journal), noise);
+  fs::remove(work_journal);
+
+  // Another user's journal there: the readers as before, the copies refused naming it.
+  ASSERT_EQ(::chown(journal.c_str(), kPlanter, kPlanter), 0);
+  EXPECT_EQ(OnRoot({"check", "X4"}), 0) << output_;
+  const std::string not_used = "the journal " + journal.string() + " is not used: it is another user's (owner " +
+                               std::to_string(kPlanter) + ")";
+  EXPECT_EQ(OnRoot({"pack-project", "X4", File("x4.V17")}), 1) << output_;
+  EXPECT_NE(output_.find(not_used), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(File("x4.V17")));
+  EXPECT_EQ(OnRoot({"convert", "upgrade", "X4", "--host-version", "16", "--rule", "国标"}), 1) << output_;
+  EXPECT_NE(output_.find(not_used), std::string::npos) << output_;
+  EXPECT_EQ(fixtures::ReadFile(journal), noise);
+}
+
 }  // namespace

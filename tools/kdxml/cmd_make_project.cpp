@@ -16,6 +16,7 @@
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "platform/shared_folders/made_folders.h"
+#include "platform/shared_folders/new_files.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
 
@@ -61,6 +62,13 @@ void WriteFolder(const fs::path& out, const hostgen::OldProjectOptions& options,
     hostgen::WriteOldProject(staged.project(), options);
   } catch (const std::exception& error) {
     throw hostgen::HostgenError(staged.AsTarget(error.what()));
+  }
+  // Written in a private folder, the project gets what it would have got made in its place: a group's
+  // folder gives every file and folder of it the group's rights, whatever the umask.
+  if (const fs::path failed = platform::GiveMadeTreeGroup(staged.project(), out.parent_path()); !failed.empty()) {
+    const std::string reason = platform::SystemReasonText(errno);
+    throw hostgen::HostgenError(staged.AsTarget("cannot give " + platform::PathText(failed) + " the group of " +
+                                                platform::PathText(out.parent_path()) + ": " + reason));
   }
   if (const conversion::UnpackOutcome placed = staged.PutInPlace(replace); !placed)
     throw hostgen::HostgenError(placed.reason + "（" + platform::PathText(out) + "）");

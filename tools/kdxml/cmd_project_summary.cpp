@@ -10,6 +10,7 @@
 
 #include "common/ini.h"
 #include "kdxml/host_commands.h"
+#include "kdxml/host_hints.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
 #include "kdxml/json_output.h"
@@ -87,29 +88,47 @@ std::vector<TreeRow> ReadTree(const fs::path& project) {
   return tree;
 }
 
-std::vector<fs::path> SortedEntries(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end());
-  return entries;
+// The databases the program spells, whatever the case of the names that stand for them.
+constexpr const char* kProgramDatabases[] = {"工程库.DB", "汇总库.DB"};
+
+// The database files of the folder, in name order. Of names that differ only in case the one that stands
+// for the name (platform::EntryNameAmong: the program's spelling, else the first in byte order) is
+// listed; each other is left alone, and the user told so.
+std::vector<fs::path> DatabaseFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (fs::is_regular_file(entry.path()) && IsDatabaseFile(entry.path()))
+      names.push_back(platform::PathText(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  std::vector<fs::path> files;
+  for (const std::string& name : names) {
+    std::string spelled = name;
+    for (const char* database : kProgramDatabases)
+      if (platform::EqualsIgnoreAsciiCase(name, database)) spelled = database;
+    std::vector<std::string> same;
+    for (const std::string& other : names)
+      if (platform::EqualsIgnoreAsciiCase(other, name)) same.push_back(other);
+    const std::string used = platform::EntryNameAmong(same, spelled);
+    if (used == name) {
+      files.push_back(folder / name);
+    } else {
+      Note(platform::PathText(folder / name) + " is left alone: its name differs only in case from " + used +
+           ", the file the program uses");
+    }
+  }
+  return files;
 }
 
 // The project's own databases, then each unit the tree lists with its databases: the units are those of
 // the tree, never whatever folders the project's folder holds.
 ProjectSummary Summarize(const fs::path& project, const std::string& number) {
   ProjectSummary summary{number, platform::PathText(project), ReadTree(project), {}, {}};
-  for (const fs::path& entry : SortedEntries(project)) {
-    if (fs::is_regular_file(entry) && IsDatabaseFile(entry))
-      summary.databases.push_back(CountRows(entry, project));
-  }
+  for (const fs::path& file : DatabaseFiles(project)) summary.databases.push_back(CountRows(file, project));
   for (const xml_export::ListedUnit& unit : xml_export::ListedUnitsOf(project)) {
     const fs::path folder = platform::EntryInAnyCase(project, unit.folder);
     const std::string unit_file = platform::PathText(folder / "000.GC");
     summary.units.push_back({unit.folder, IniReadString(unit_file, "工程档案", "工程名称", "")});
-    for (const fs::path& file : SortedEntries(folder)) {
-      if (fs::is_regular_file(file) && IsDatabaseFile(file))
-        summary.databases.push_back(CountRows(file, project));
-    }
+    for (const fs::path& file : DatabaseFiles(folder)) summary.databases.push_back(CountRows(file, project));
   }
   return summary;
 }

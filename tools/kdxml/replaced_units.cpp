@@ -15,7 +15,9 @@
 #include "kdxml/host_hints.h"
 #include "platform/db/connection.h"
 #include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/entry_group.h"
 #include "platform/shared_folders/file_replace.h"
+#include "platform/shared_folders/name_in_any_case.h"
 #include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
@@ -211,7 +213,11 @@ ReplacedSummary::~ReplacedSummary() {
 
 void ReplacedSummary::Discard() {
   const platform::StopsHeld stops_held;
-  for (const auto& [file, aside] : aside_) RemoveAside(aside);
+  // The summary the import made keeps the mode and group of the one it replaces, whatever the umask.
+  for (const auto& [file, aside] : aside_) {
+    platform::KeepReplacedRightsOf(platform::EntryInAnyCase(project_, platform::PathText(file.filename())), aside);
+    RemoveAside(aside);
+  }
   aside_.clear();
 }
 

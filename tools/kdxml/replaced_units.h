@@ -72,7 +72,8 @@ class ReplacedSummary {
   const std::string& failure() const { return failure_; }
   // Whether this set the folder's mark (which PutBack takes away again).
   bool marked_here() const { return marked_here_; }
-  // The import wrote into the folder: the old summary goes for good.
+  // The import wrote into the folder: the old summary goes for good, the one the import made given its
+  // mode and group.
   void Discard();
   // The import wrote nothing: the old summary is put back; the mark set here is handed to
   // MarkImportFinished (a caller that holds HoldImportMarks then finishes it). "" when all went back,

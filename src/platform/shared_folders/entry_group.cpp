@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/shared_folders/entry_changes.h"
+#include "platform/shared_folders/name_in_any_case.h"
 #include "platform/shared_folders/name_opener.h"
 
 namespace platform {
@@ -147,6 +148,26 @@ void KeepReplacedRightsOf(const std::filesystem::path& entry, const std::filesys
   const WalkedName walked = WalkToFolderOf(entry);
   const WalkedName old = WalkToFolderOf(replaced);
   if (walked && old) KeepReplacedRights(walked.folder.get(), walked.name, old.folder.get(), old.name);
+}
+
+RemovedFilesRights::RemovedFilesRights(int folder, std::initializer_list<std::string_view> names)
+    : folder_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)) {
+  if (!folder_) return;
+  for (const std::string_view name : names) {
+    // Held O_PATH: the file is looked at, never read, and outlives its name.
+    struct stat status {};
+    Descriptor held = OpenEntry(folder_.get(), EntryNameIn(folder_.get(), name), status);
+    if (held && S_ISREG(status.st_mode)) held_.emplace_back(std::string(name), std::move(held));
+  }
+}
+
+RemovedFilesRights::~RemovedFilesRights() {
+  for (const auto& [name, old] : held_) {
+    struct stat status {}, old_status{};
+    const Descriptor entry = OpenEntry(folder_.get(), EntryNameIn(folder_.get(), name), status);
+    if (entry && S_ISREG(status.st_mode) && ::fstat(old.get(), &old_status) == 0)
+      KeepRights(entry.get(), status, old.get(), old_status);
+  }
 }
 
 }  // namespace platform

@@ -7,7 +7,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/shared_folders/name_opener.h"
 
 namespace platform {
 
@@ -48,5 +54,23 @@ void GiveMadeEntryShare(int folder, const std::string& name, const struct stat* 
 // opener walks to (a link of another user on the way: nothing done), where the entry does not take the
 // other's place by a rename (it is moved aside first). Never throws.
 void KeepReplacedRightsOf(const std::filesystem::path& entry, const std::filesystem::path& replaced);
+
+// The mode and group of files a command removes so as to make new ones at their names (a unit folder
+// emptied of its databases and filled anew): each file is held as it stood before its removal, and what
+// stands at its name when the scope ends, however it ends, gets its permission bits and group as
+// KeepReplacedRights gives them, whatever the umask. Never throws.
+class RemovedFilesRights {
+ public:
+  // Holds the files of the open folder `folder` that stand for `names` (name_in_any_case.h), before any
+  // is removed; a name where no file stands is passed over.
+  RemovedFilesRights(int folder, std::initializer_list<std::string_view> names);
+  ~RemovedFilesRights();
+  RemovedFilesRights(const RemovedFilesRights&) = delete;
+  RemovedFilesRights& operator=(const RemovedFilesRights&) = delete;
+
+ private:
+  Descriptor folder_;
+  std::vector<std::pair<std::string, Descriptor>> held_;  // (the name, the file that stood for it)
+};
 
 }  // namespace platform

@@ -121,6 +121,12 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
   // A folder held for the command (name_opener.h) that leaves its name is no longer used.
   LetGoOfEntryAt(from_folder, from_name);
   LetGoOfEntryAt(to_folder, to_name);
+  // A file put where none stands gets what a file made in that folder gets: a group's folder shares it
+  // with the group, whatever the umask and wherever it was written first.
+  struct stat standing {}, folder_status{};
+  if (::fstatat(to_folder, to_name, &standing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+      ::fstat(to_folder, &folder_status) == 0)
+    GiveMadeEntryShare(from_folder, source.name, &folder_status);
   if (existing == ExistingTarget::kReplace) {
     // The file put in place keeps the mode and group of the one it replaces, whatever this user's umask.
     KeepReplacedRights(from_folder, source.name, to_folder, place.name);

@@ -71,7 +71,9 @@ enum class Placed { kPlaced, kTargetExists, kFailed };
 // Renames the file `from` to `target` in the same file system. With kKeep the existence check and the
 // rename are one step (renameat2 RENAME_NOREPLACE; a hard link and the unlink of `from` where the file
 // system lacks it): a target that appeared meanwhile is kept and kTargetExists given, `from` left as
-// it was. kFailed when the rename itself fails.
+// it was. kFailed when the rename itself fails. The file keeps the mode and group of the one it replaces
+// (KeepReplacedRights); put where none stands it gets what one made in the target's folder gets
+// (GiveMadeEntryShare), wherever it was written first.
 Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget existing);
 // Removes the file, and its removal reaches the disk (the folder synced). True when it is gone.
 bool RemoveFileDurably(const fs::path& target);

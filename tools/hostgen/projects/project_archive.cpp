@@ -16,6 +16,7 @@
 #include "hostgen/recalc/host_recalc.h"
 #include "hostgen/recalc/host_recalc_tables.h"
 #include "platform/db/connection.h"
+#include "platform/db/side_files.h"
 #include "platform/db/transaction.h"
 #include "platform/process.h"
 #include "platform/shared_folders/crash_points.h"
@@ -197,6 +198,11 @@ void CopyWithoutRecalculationScratch(const fs::path& from, const fs::path& to) {
   if (error != 0) throw fs::filesystem_error("cannot make the folder", to, std::error_code(error, std::generic_category()));
   for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
     const fs::path copy = to / entry.path().filename();
+    // A journal the data layer would not use is never taken in as this user's own, wherever it lies in
+    // the project: the pack is refused, naming it, as a copy of a tree refuses it.
+    if (platform::db::IsSideFileName(platform::PathText(entry.path().filename())))
+      if (const std::optional<std::string> refused = platform::db::RefusedSideFileText(platform::PathText(entry.path())))
+        throw HostgenError("cannot pack the project: " + *refused);
     if (!entry.is_directory()) {
       if (!platform::CopyFileAnew(entry.path(), copy))
         throw fs::filesystem_error("cannot copy", entry.path(), copy, std::error_code(errno, std::generic_category()));
