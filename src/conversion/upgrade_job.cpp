@@ -1,4 +1,5 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
+#include "platform/shared_folders/crash_points.h"
 #include "platform/shared_folders/file_lock.h"
 #include "platform/shared_folders/file_replace.h"
 #include "platform/shared_folders/lock_notes.h"
@@ -68,7 +70,11 @@ class ProgressShown {
   int rows_;
 };
 
-enum class RowResult { kUpgraded, kUnchanged, kSkipped };
+enum class RowResult { kUpgraded, kUnchanged, kSkipped, kPassedOver };
+
+// A row judged only once its project's lock is had (another process held it while the rows were
+// checked): false when it may be upgraded; true when it is passed over; the upgrade's refusal is thrown.
+using JudgeHeldRow = std::function<bool(const std::string& name)>;
 
 // One walk of the chosen rows under one quantity rule. Every project is upgraded as a copy beside it
 // (a private folder of the same file system) and exchanged with it in one step, so a stop or an error
@@ -85,8 +91,10 @@ class Upgrade {
 
   // Upgrades the row; `placed` is called as its upgraded project takes the folder's place, in one step
   // with it that no stop falls between.
-  RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
-    return IsArchiveName(name) ? Archive(name, placed) : Folder(name, rule, placed);
+  // `judge`, when given, judges the row once its project is locked, before anything is copied.
+  RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed,
+                const JudgeHeldRow& judge = {}) {
+    return IsArchiveName(name) ? Archive(name, placed) : Folder(name, rule, placed, judge);
   }
 
  private:
@@ -116,7 +124,7 @@ class Upgrade {
       SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
     });
     // Only over the folder that was there when it was locked: one that another command made meanwhile stays.
-    PutInPlace(staged, placed, lock.has_value());
+    PutInPlace(staged, placed, lock.has_value(), base);
     TellLinksTakenIn(base, staged);
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
@@ -124,9 +132,15 @@ class Upgrade {
     return RowResult::kUpgraded;
   }
 
-  RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
+  RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed,
+                   const JudgeHeldRow& judge) {
     const std::string folder = request_.projects_folder + "\\" + name;
     const platform::FileLock lock = LockProject(folder);
+    // The folder locked is the one the rows' checks judged and the command holds: another user's put at
+    // its name since is never taken in as the project.
+    if (const std::filesystem::path project = StagedTarget(folder); !platform::HeldFolderAtItsName(project))
+      throw ConversionError(NotUpgradedText(name, MovedProjectText(project)));
+    if (judge && judge(name)) return RowResult::kPassedOver;
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
       return RowResult::kSkipped;
@@ -138,15 +152,21 @@ class Upgrade {
     UpgradeStaged(staged, [&] { changed = ProjectFolder(staged.ProjectText(), rule); });
     // A project upgraded before changes nothing: the copy goes and the folder keeps its files and dates.
     if (!changed) return RowResult::kUnchanged;
-    PutInPlace(staged, placed, true);
+    PutInPlace(staged, placed, true, name);
     TellLinksTakenIn(name, staged);
     return RowResult::kUpgraded;
   }
 
-  static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace) {
+  static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace,
+                         const std::string& number) {
     const platform::StopsHeld held;
-    if (const UnpackOutcome put = staged.PutInPlace(replace); !put) throw ConversionError(put.reason);
+    if (const UnpackOutcome put = staged.PutInPlace(replace); !put)
+      throw ConversionError(put.error_number == ESTALE ? NotUpgradedText(number, put.reason) : put.reason);
     placed();
+  }
+
+  static std::string NotUpgradedText(const std::string& number, const std::string& why) {
+    return "project " + number + " is not upgraded: " + why;
   }
 
   // The project in place holds what the user's own links in it led to as its own files and folders,
@@ -318,14 +338,43 @@ std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const s
   return RowRefusal{*refused, name + " (" + WithoutNothingChanged(*refused) + ")"};
 }
 
+// The folder held for the command at `project` let go: the command is done with it and changed
+// nothing there, so what stands at its name later is nothing of its concern.
+void LetGoOfHeld(const std::filesystem::path& project) {
+  const platform::Descriptor held = platform::OpenHeldFolder(project);
+  struct stat status {};
+  if (held && ::fstat(held.get(), &status) == 0) platform::LetGoOfEntry(status);
+}
+
+// Whether another process holds the lock of the project folder `project` now: its work there is not
+// judged before it has ended (a recalculation's private folders in it are its work, no leftovers).
+bool InUseByAnother(const std::filesystem::path& project) {
+  if (!platform::DirectoryExists(platform::PathText(project))) return false;
+  try {
+    return !platform::FileLock::IfFree(project, platform::LockMode::kExclusive).has_value();
+  } catch (const std::exception&) {
+    return false;  // what the lock cannot be had for at all is judged as it stands
+  }
+}
+
 // The chosen rows checked before anything is copied: a row this user may not upgrade whole, or that
 // the upgrade may not read as it stands, is passed over (request.pass_over_unchangeable) and named in
 // the outcome, or refuses the upgrade (false, the refusal shown and kept in the outcome). The rows
-// passed over by name in `passed`.
-bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed) {
+// passed over by name in `passed`. Each row's project folder is held for the command from here (the
+// opener's walk: HeldFolders): what is judged is what the walk locks, copies and replaces. A project
+// another process holds now is judged by the walk once it has its lock: its name goes into `in_use`.
+bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed,
+                     std::set<std::string>& in_use) {
   if (request.pass_over_unchangeable) outcome.passed_over = UnreadableProjectFolders(request.projects_folder);
   for (const ListedProject& row : request.rows) {
     if (!row.chosen) continue;
+    const std::filesystem::path project = RowProject(request, row.number);
+    platform::HoldFolder(project);
+    platform::HoldPoint("conversion-project-held");
+    if (InUseByAnother(project)) {
+      in_use.insert(row.number);
+      continue;
+    }
     const std::optional<RowRefusal> refusal = RefusalOfRow(request, row.number);
     if (!refusal) continue;
     if (!request.pass_over_unchangeable) {
@@ -335,8 +384,19 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
     }
     passed.insert(row.number);
     outcome.passed_over.push_back(refusal->passed_over);
+    LetGoOfHeld(project);
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  return true;
+}
+
+// The judgement of a row in use while the rows were checked, made once its lock is had: a refusal
+// passes the row over (request.pass_over_unchangeable, named in the outcome) or refuses the upgrade.
+bool PassedOverWhenHeld(const ConversionRequest& request, ConversionOutcome& outcome, const std::string& name) {
+  const std::optional<RowRefusal> refusal = RefusalOfRow(request, name);
+  if (!refusal) return false;
+  if (!request.pass_over_unchangeable) throw ConversionRefusal(refusal->text);
+  outcome.passed_over.push_back(refusal->passed_over);
   return true;
 }
 
@@ -346,7 +406,8 @@ void Record(const std::function<void()>& change) {
   change();
 }
 
-void Walk(const ConversionRequest& request, const std::set<std::string>& passed, ConversionOutcome& outcome) {
+void Walk(const ConversionRequest& request, const std::set<std::string>& passed, const std::set<std::string>& in_use,
+          ConversionOutcome& outcome) {
   // A V17 host only stamps: no quantity is rounded, so no rule is asked.
   std::string rule;
   if (!request.host_is_v17) {
@@ -364,11 +425,26 @@ void Walk(const ConversionRequest& request, const std::set<std::string>& passed,
     progress.Step(++row);
     if (!project.chosen || passed.count(project.number) != 0) continue;
     Record([&] { outcome.stopped_at = project.number; });
-    const RowResult result =
-        upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); });
+    JudgeHeldRow judge;
+    if (in_use.count(project.number) != 0)
+      judge = [&](const std::string& name) {
+        bool passed_over = false;
+        Record([&] { passed_over = PassedOverWhenHeld(request, outcome, name); });
+        return passed_over;
+      };
+    RowResult result = RowResult::kPassedOver;
+    try {
+      result = upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); }, judge);
+    } catch (const platform::LockBusyError& busy) {
+      // --all passes over a project another command holds beyond the wait, naming it, and goes on.
+      if (!request.pass_over_unchangeable) throw;
+      Record([&] { outcome.passed_over.push_back(project.number + " (in use by " + busy.holder() + ")"); });
+    }
+    if (result != RowResult::kUpgraded) LetGoOfHeld(RowProject(request, project.number));
     Record([&] {
       if (result == RowResult::kUnchanged) outcome.unchanged.push_back(project.number);
       if (result == RowResult::kSkipped) outcome.skipped.push_back(project.number);
+      if (result == RowResult::kPassedOver) std::erase(outcome.chosen, project.number);
       outcome.stopped_at.clear();
     });
   }
@@ -400,13 +476,15 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   ConversionOutcome outcome;
   for (const ListedProject& project : request.rows)
     if (project.chosen) outcome.chosen.push_back(project.number);
+  // The projects of the chosen rows, held from their checks to the end (CheckChosenRows).
+  const platform::HeldFolders held_folders;
   try {
-    std::set<std::string> passed;
-    if (!CheckChosenRows(request, outcome, passed)) return outcome;
+    std::set<std::string> passed, in_use;
+    if (!CheckChosenRows(request, outcome, passed, in_use)) return outcome;
     // Registered before the walk's first change, ended once the outcome is no longer changed.
     std::optional<platform::StopCleanup> note_on_stop;
     if (request.on_stop) note_on_stop.emplace([&request, &outcome] { request.on_stop(outcome); });
-    Walk(request, passed, outcome);
+    Walk(request, passed, in_use, outcome);
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);
     if (request.show_relisted) request.show_relisted(relisted);

@@ -610,15 +610,56 @@ HeldFolders::~HeldFolders() {
 
 namespace {
 
-// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd): " but in
-// /…/GP.x", or "" where that cannot be told (no /proc) or the folder was removed.
-std::string WhereItStandsNow(int descriptor) {
+// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd); empty where that
+// cannot be told (no /proc) or the folder was removed.
+fs::path StandsNowAt(int descriptor) {
   const std::string where = LinkTargetAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(descriptor));
-  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return "";
-  return " but in " + PathText(where);
+  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return {};
+  return where;
+}
+
+// The same as " but in /…/GP.x", or "".
+std::string WhereItStandsNow(int descriptor) {
+  const fs::path where = StandsNowAt(descriptor);
+  return where.empty() ? "" : " but in " + PathText(where);
+}
+
+// Whether `name` (looked at afresh, its folder walked by the opener) still holds the folder of `identity`;
+// its status, or the link that stopped the look, for the caller's text.
+bool StillAtName(const std::string& name, const Identity& identity, struct stat& status,
+                 std::optional<RefusedLink>& refused, bool& missing) {
+  missing = StatName(name, &status, &refused) != 0;
+  return !missing && IdentityOf(status) == identity;
+}
+
+// The identity of the folder held under `folder` and its given path; nullopt when none is held there.
+std::optional<std::pair<std::string, Identity>> HeldUnder(const fs::path& folder) {
+  std::error_code error;
+  const fs::path absolute = folder.is_absolute() ? folder : fs::current_path(error) / folder;
+  if (error || folder.empty()) return std::nullopt;
+  const std::deque<std::string> parts = PartsOf(absolute);
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  const auto found = registry.by_text.find(TextOf(parts));
+  if (found == registry.by_text.end()) return std::nullopt;
+  return std::make_pair(found->second->given, found->second->identity);
 }
 
 }  // namespace
+
+bool HeldFolderAtItsName(const fs::path& folder) {
+  const std::optional<std::pair<std::string, Identity>> held = HeldUnder(folder);
+  if (!held) return true;
+  struct stat status {};
+  std::optional<RefusedLink> refused;
+  bool missing = false;
+  return StillAtName(held->first, held->second, status, refused, missing);
+}
+
+fs::path HeldFolderNow(const fs::path& folder) {
+  const Descriptor held = OpenHeldFolder(folder);
+  return held ? StandsNowAt(held.get()) : fs::path();
+}
 
 std::string HeldFolders::NameTaken() {
   struct Looked {
@@ -638,13 +679,14 @@ std::string HeldFolders::NameTaken() {
   for (const Looked& folder : held) {
     struct stat status {};
     std::optional<RefusedLink> refused;
+    bool missing = false;
+    if (StillAtName(folder.given, folder.identity, status, refused, missing)) continue;
     const std::string where = folder.folder ? WhereItStandsNow(folder.folder.get()) : std::string();
-    if (StatName(folder.given, &status, &refused) != 0) {
+    if (missing) {
       if (refused) return refused->Refusal() + "; the work of this command is not at that name" + where;
       return PathText(folder.given) + " was moved or removed while this command worked in it: its work is not at that name" +
              where;
     }
-    if (IdentityOf(status) == folder.identity) continue;
     return EntryOfUserText(folder.given, status) +
            ", put at the name of a folder this command worked in: the command's work is not in it" + where +
            "; move it away, put the folder back and run the command again";
