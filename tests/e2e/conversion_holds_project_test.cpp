@@ -178,4 +178,46 @@ TEST_F(ConversionHoldsProjectTest, AProjectAnotherMembersCommandHoldsIsInUseAndA
   EXPECT_EQ(fixtures::WaitKdxml(pid, kSecondsAllowed), 0) << fixtures::ReadFile(held.output);
 }
 
+// A recalculation's private folder of A's in A's project that B may not remove is the work of a
+// recalculation at work while the process its name gives started before the folder last changed; one of
+// that id started since is another process, and the folder a stopped recalculation's leftover.
+TEST_F(ConversionHoldsProjectTest, ARecalculationsFolderIsToldAsLeftOnlyWhenItsProcessIsGone) {
+  const fs::path folder = Project() / "51";
+  ASSERT_TRUE(fs::is_directory(folder));
+  struct Case {
+    const char* what;
+    bool started_since;
+    const char* said;
+  };
+  const Case cases[] = {{"its process runs", false, "that runs now, process "},
+                        {"a process of its id started since", true, "left when it was stopped"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBackPristine();
+    // A process of this test's own, started before the folder was made or after it last changed.
+    pid_t process = ::getpid();
+    const fs::path scratch = folder / ".kdxml-recalc0-Tstxyz";
+    fs::create_directory(scratch);
+    if (c.started_since) {
+      ASSERT_EQ(std::system(("touch -d '1 hour ago' '" + scratch.string() + "'").c_str()), 0);
+      process = StartShellAs(0, std::nullopt, "exec sleep 600", {});
+      ASSERT_GT(process, 0);
+    }
+    const fs::path named = folder / (".kdxml-recalc" + std::to_string(process) + "-Tstxyz");
+    fs::rename(scratch, named);
+    ASSERT_EQ(::chown(named.c_str(), kUserA, kGroup), 0);
+    fs::permissions(named, static_cast<fs::perms>(0700));
+    fixtures::KdxmlIo b;
+    b.environment = {{"KDXML_LOCK_WAIT", "0"}};
+    EXPECT_EQ(AsGroupMember(kUserB, kGroup, Joined({"convert", "upgrade", "GP"}, kTo16), b), 1) << output_;
+    EXPECT_NE(output_.find(named.string() + " (owner " + std::to_string(kUserA) + "): "), std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find(c.said), std::string::npos) << output_;
+    if (c.started_since) {
+      ::kill(process, SIGKILL);
+      fixtures::WaitKdxml(process);
+    }
+  }
+}
+
 }  // namespace
