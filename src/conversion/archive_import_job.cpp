@@ -125,7 +125,7 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // A project that another command put there meanwhile is kept.
   if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed) {
     if (placed.error_number == ESTALE)
-      throw ConversionError("project " + base + " is not imported: " + placed.reason + "; nothing was changed");
+      throw ConversionRefusal("project " + base + " is not imported: " + placed.reason + "; nothing was changed");
     outcome.kept_existing = !replace && platform::PathExists(target);
     throw ConversionError(outcome.kept_existing ? kept : placed.reason);
   }

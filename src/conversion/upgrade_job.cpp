@@ -139,7 +139,7 @@ class Upgrade {
     // The folder locked is the one the rows' checks judged and the command holds: another user's put at
     // its name since is never taken in as the project.
     if (const std::filesystem::path project = StagedTarget(folder); !platform::HeldFolderAtItsName(project))
-      throw ConversionError(NotUpgradedText(name, MovedProjectText(project)));
+      throw ConversionRefusal(NotUpgradedText(name, MovedProjectText(project)));
     if (judge && judge(name)) return RowResult::kPassedOver;
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
@@ -160,8 +160,10 @@ class Upgrade {
   static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace,
                          const std::string& number) {
     const platform::StopsHeld held;
-    if (const UnpackOutcome put = staged.PutInPlace(replace); !put)
-      throw ConversionError(put.error_number == ESTALE ? NotUpgradedText(number, put.reason) : put.reason);
+    if (const UnpackOutcome put = staged.PutInPlace(replace); !put) {
+      if (put.error_number == ESTALE) throw ConversionRefusal(NotUpgradedText(number, put.reason));
+      throw ConversionError(put.reason);
+    }
     placed();
   }
 

@@ -1,7 +1,7 @@
 // The conversion's commands hold the project they judged, as every other writer does. A's private old
 // project OLDP in the group's projects folder is renamed away by B, and a project of B's (every mode open
-// to all) put at its name, while A's `convert upgrade OLDP` or `convert import OLDP.V17 --overwrite` is
-// held just after it first opened the project or at one of its durable steps: the command puts nothing in
+// to all) put at its name, while A's `convert upgrade OLDP`, `convert import OLDP.V17 --overwrite` or
+// `make-project OLDP --overwrite` is held just after it first opened the project or at one of its durable steps: the command puts nothing in
 // place, reports no success, and names what stands at OLDP and where A's project is now; B's folder stays
 // B's as it was, and A's project stays as it was. And a project another member's command holds is told as
 // in use by that command, never as its leftovers: B's upgrade of A's project while A's host-recalc of it is
@@ -93,6 +93,9 @@ TEST_F(ConversionHoldsProjectTest, AProjectMovedAwayUnderTheConversionIsKeptAndN
     const char* success;  // what the command says when it did its work
   };
   std::vector<Case> cases = {{"upgrade", Joined({"convert", "upgrade", "OLDP"}, kTo16), "upgraded 1 project"}};
+  cases.push_back({"make-project --overwrite",
+                   {"make-project", Old().string(), "--version", "V2010", "--units", "1", "--overwrite"},
+                   "project written to"});
   if (archiver)
     cases.push_back({"import --overwrite",
                      Joined({"convert", "import", (Out() / "OLDP.V17").string(), "--overwrite"}, kTo16),
