@@ -605,13 +605,34 @@ bool SameEntry(const fs::path& path, int descriptor) {
 
 }  // namespace
 
-std::string MovedProjectText(const fs::path& project) {
+namespace {
+
+// The entry of the folder that holds `project` that is the folder of `device` and `inode`: where the
+// project was moved within its folder; empty when it is not there.
+fs::path MovedWithinItsFolder(const fs::path& project, dev_t device, ino_t inode) {
+  try {
+    const platform::Descriptor parent = platform::OpenFolder(project.parent_path());
+    std::vector<std::string> names;
+    if (!parent || !platform::FolderEntryNames(parent.get(), names)) return {};
+    for (const std::string& name : names)
+      if (struct stat status {}; ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 status.st_dev == device && status.st_ino == inode)
+        return project.parent_path() / name;
+  } catch (const std::exception&) {
+    // A folder the opener refuses holds no project of this command's.
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string MovedProjectText(const fs::path& project, dev_t device, ino_t inode) {
   const std::string now = platform::EntryNowAtText(project);
-  const fs::path held = platform::HeldFolderNow(project);
+  const fs::path judged = MovedWithinItsFolder(project, device, inode);
   return now + (now.starts_with("nothing") ? "" : ", put at the project's name") +
          " while this command worked on the project: " +
-         (held.empty() ? "the project it judged is no longer at that name"
-                       : "the project it judged is now " + platform::PathText(held) + ", as it was");
+         (judged.empty() ? "the project it judged is no longer at that name"
+                         : "the project it judged is now " + platform::PathText(judged) + ", as it was");
 }
 
 UnpackOutcome StagedProject::PutInPlace(bool replace) {
@@ -625,7 +646,11 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
   // The folder the command judged and holds at the target's name (HeldFolders) is the only one the new
   // project takes the place of: another user's entry put there since, or none, is refused, named.
   const platform::Descriptor judged = platform::OpenHeldFolder(target_);
-  const auto moved = [this] { return UnpackOutcome{false, MovedProjectText(target_), false, ESTALE}; };
+  const auto moved = [this, &judged] {
+    struct stat status {};
+    (void)::fstat(judged.get(), &status);
+    return UnpackOutcome{false, MovedProjectText(target_, status.st_dev, status.st_ino), false, ESTALE};
+  };
   if (judged && (!replace || !platform::HeldFolderAtItsName(target_))) return moved();
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target_, ec);

@@ -161,10 +161,11 @@ class StagedProject {
   std::vector<platform::FollowedLink> links_taken_in_;
 };
 
-// What stands at the name of the project folder `project`, which the command holds, since another user
-// moved the folder away, and where the project it judged is now: "/…/P is a folder of user b, put at the
-// project's name while this command worked on the project: the project it judged is now /…/P.x, as it was".
-std::string MovedProjectText(const std::filesystem::path& project);
+// What stands at the name of the project folder `project` since another user moved the folder the
+// command judged (of `device` and `inode`) away, and where that folder is now when it is still in the same
+// folder: "/…/P is a folder of user b, put at the project's name while this command worked on the project:
+// the project it judged is now /…/P.x, as it was".
+std::string MovedProjectText(const std::filesystem::path& project, dev_t device, ino_t inode);
 
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target, const UnpackRequest& request,

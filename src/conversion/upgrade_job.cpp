@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,6 +77,17 @@ enum class RowResult { kUpgraded, kUnchanged, kSkipped, kPassedOver };
 // checked): false when it may be upgraded; true when it is passed over; the upgrade's refusal is thrown.
 using JudgeHeldRow = std::function<bool(const std::string& name)>;
 
+// A folder as the kernel knows it: its device and inode.
+using Identity = std::pair<dev_t, ino_t>;
+
+// The identity of the folder `project` names, as the opener walks to it (a link at the name followed);
+// nullopt when nothing is there.
+std::optional<Identity> IdentityOf(const std::filesystem::path& project) {
+  struct stat status {};
+  if (platform::StatName(project, &status) != 0) return std::nullopt;
+  return Identity{status.st_dev, status.st_ino};
+}
+
 // One walk of the chosen rows under one quantity rule. Every project is upgraded as a copy beside it
 // (a private folder of the same file system) and exchanged with it in one step, so a stop or an error
 // at any point leaves the project as it was or upgraded whole, never marked.
@@ -91,14 +103,15 @@ class Upgrade {
 
   // Upgrades the row; `placed` is called as its upgraded project takes the folder's place, in one step
   // with it that no stop falls between.
-  // `judge`, when given, judges the row once its project is locked, before anything is copied.
+  // The row's project is the folder held (HeldFolders): `judged` is the one the rows' checks judged; or
+  // `judge`, when given, judges it once it is locked, before anything is copied.
   RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed,
-                const JudgeHeldRow& judge = {}) {
-    return IsArchiveName(name) ? Archive(name, placed) : Folder(name, rule, placed, judge);
+                const std::optional<Identity>& judged, const JudgeHeldRow& judge) {
+    return IsArchiveName(name) ? Archive(name, placed, judge) : Folder(name, rule, placed, judged, judge);
   }
 
  private:
-  RowResult Archive(const std::string& name, const std::function<void()>& placed) {
+  RowResult Archive(const std::string& name, const std::function<void()>& placed, const JudgeHeldRow& judge) {
     const std::string archive = request_.projects_folder + "\\" + name;
     // The archive goes once its project is in place: a second upgrade of it waits for the first, then
     // finds it gone.
@@ -111,6 +124,7 @@ class Upgrade {
     // put in the folder's place whole; the archive goes only then.
     const std::string project_folder = request_.projects_folder + "\\" + base;
     const std::optional<platform::FileLock> lock = LockIfThere(project_folder);
+    if (judge && judge(name)) return RowResult::kPassedOver;
     StagedProject staged(project_folder);
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
     if (!unpacked)
@@ -133,13 +147,17 @@ class Upgrade {
   }
 
   RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed,
-                   const JudgeHeldRow& judge) {
+                   const std::optional<Identity>& judged, const JudgeHeldRow& judge) {
     const std::string folder = request_.projects_folder + "\\" + name;
     const platform::FileLock lock = LockProject(folder);
-    // The folder locked is the one the rows' checks judged and the command holds: another user's put at
-    // its name since is never taken in as the project.
-    if (const std::filesystem::path project = StagedTarget(folder); !platform::HeldFolderAtItsName(project))
-      throw ConversionRefusal(NotUpgradedText(name, MovedProjectText(project)));
+    // The folder locked is the one the command holds, and the one the rows' checks judged: another
+    // user's put at its name since is never taken in as the project.
+    const std::filesystem::path project = StagedTarget(folder);
+    const std::optional<Identity> held = HeldIdentity(project);
+    if (!platform::HeldFolderAtItsName(project) || (judged && held && *held != *judged)) {
+      const Identity sought = judged ? *judged : held.value_or(Identity{});
+      throw ConversionRefusal(NotUpgradedText(name, MovedProjectText(project, sought.first, sought.second)));
+    }
     if (judge && judge(name)) return RowResult::kPassedOver;
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
@@ -165,6 +183,14 @@ class Upgrade {
       throw ConversionError(put.reason);
     }
     placed();
+  }
+
+  // The identity of the folder held at `project`; nullopt when none is held there.
+  static std::optional<Identity> HeldIdentity(const std::filesystem::path& project) {
+    const platform::Descriptor held = platform::OpenHeldFolder(project);
+    struct stat status {};
+    if (!held || ::fstat(held.get(), &status) != 0) return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
   }
 
   static std::string NotUpgradedText(const std::string& number, const std::string& why) {
@@ -340,14 +366,6 @@ std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const s
   return RowRefusal{*refused, name + " (" + WithoutNothingChanged(*refused) + ")"};
 }
 
-// The folder held for the command at `project` let go: the command is done with it and changed
-// nothing there, so what stands at its name later is nothing of its concern.
-void LetGoOfHeld(const std::filesystem::path& project) {
-  const platform::Descriptor held = platform::OpenHeldFolder(project);
-  struct stat status {};
-  if (held && ::fstat(held.get(), &status) == 0) platform::LetGoOfEntry(status);
-}
-
 // Whether another process holds the lock of the project folder `project` now: its work there is not
 // judged before it has ended (a recalculation's private folders in it are its work, no leftovers).
 bool InUseByAnother(const std::filesystem::path& project) {
@@ -362,21 +380,20 @@ bool InUseByAnother(const std::filesystem::path& project) {
 // The chosen rows checked before anything is copied: a row this user may not upgrade whole, or that
 // the upgrade may not read as it stands, is passed over (request.pass_over_unchangeable) and named in
 // the outcome, or refuses the upgrade (false, the refusal shown and kept in the outcome). The rows
-// passed over by name in `passed`. Each row's project folder is held for the command from here (the
-// opener's walk: HeldFolders): what is judged is what the walk locks, copies and replaces. A project
-// another process holds now is judged by the walk once it has its lock: its name goes into `in_use`.
+// passed over by name in `passed`; the folder each row's checks judged in `judged`, which alone the walk
+// upgrades. A project another process holds now is judged by the walk once it has its lock: its name
+// goes into `in_use`.
 bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed,
-                     std::set<std::string>& in_use) {
+                     std::set<std::string>& in_use, std::map<std::string, Identity>& judged) {
   if (request.pass_over_unchangeable) outcome.passed_over = UnreadableProjectFolders(request.projects_folder);
   for (const ListedProject& row : request.rows) {
     if (!row.chosen) continue;
     const std::filesystem::path project = RowProject(request, row.number);
-    platform::HoldFolder(project);
-    platform::HoldPoint("conversion-project-held");
     if (InUseByAnother(project)) {
       in_use.insert(row.number);
       continue;
     }
+    if (const std::optional<Identity> identity = IdentityOf(project)) judged[row.number] = *identity;
     const std::optional<RowRefusal> refusal = RefusalOfRow(request, row.number);
     if (!refusal) continue;
     if (!request.pass_over_unchangeable) {
@@ -386,9 +403,9 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
     }
     passed.insert(row.number);
     outcome.passed_over.push_back(refusal->passed_over);
-    LetGoOfHeld(project);
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  platform::HoldPoint("conversion-rows-judged");
   return true;
 }
 
@@ -409,7 +426,7 @@ void Record(const std::function<void()>& change) {
 }
 
 void Walk(const ConversionRequest& request, const std::set<std::string>& passed, const std::set<std::string>& in_use,
-          ConversionOutcome& outcome) {
+          const std::map<std::string, Identity>& judged, ConversionOutcome& outcome) {
   // A V17 host only stamps: no quantity is rounded, so no rule is asked.
   std::string rule;
   if (!request.host_is_v17) {
@@ -434,15 +451,22 @@ void Walk(const ConversionRequest& request, const std::set<std::string>& passed,
         Record([&] { passed_over = PassedOverWhenHeld(request, outcome, name); });
         return passed_over;
       };
+    const auto judged_row = judged.find(project.number);
     RowResult result = RowResult::kPassedOver;
     try {
-      result = upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); }, judge);
+      // The row's project is held (the opener's walk) while the row is worked on, from its lock to its
+      // place: what it reads and copies is that folder, wherever another user moves it.
+      const platform::HeldFolders row_held;
+      platform::HoldFolder(RowProject(request, project.number));
+      platform::HoldPoint("conversion-project-held");
+      result = upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); },
+                           judged_row == judged.end() ? std::nullopt : std::optional<Identity>(judged_row->second),
+                           judge);
     } catch (const platform::LockBusyError& busy) {
       // --all passes over a project another command holds beyond the wait, naming it, and goes on.
       if (!request.pass_over_unchangeable) throw;
       Record([&] { outcome.passed_over.push_back(project.number + " (in use by " + busy.holder() + ")"); });
     }
-    if (result != RowResult::kUpgraded) LetGoOfHeld(RowProject(request, project.number));
     Record([&] {
       if (result == RowResult::kUnchanged) outcome.unchanged.push_back(project.number);
       if (result == RowResult::kSkipped) outcome.skipped.push_back(project.number);
@@ -478,15 +502,14 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   ConversionOutcome outcome;
   for (const ListedProject& project : request.rows)
     if (project.chosen) outcome.chosen.push_back(project.number);
-  // The projects of the chosen rows, held from their checks to the end (CheckChosenRows).
-  const platform::HeldFolders held_folders;
   try {
     std::set<std::string> passed, in_use;
-    if (!CheckChosenRows(request, outcome, passed, in_use)) return outcome;
+    std::map<std::string, Identity> judged;
+    if (!CheckChosenRows(request, outcome, passed, in_use, judged)) return outcome;
     // Registered before the walk's first change, ended once the outcome is no longer changed.
     std::optional<platform::StopCleanup> note_on_stop;
     if (request.on_stop) note_on_stop.emplace([&request, &outcome] { request.on_stop(outcome); });
-    Walk(request, passed, in_use, outcome);
+    Walk(request, passed, in_use, judged, outcome);
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);
     if (request.show_relisted) request.show_relisted(relisted);

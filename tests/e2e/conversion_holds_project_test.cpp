@@ -91,24 +91,32 @@ TEST_F(ConversionHoldsProjectTest, AProjectMovedAwayUnderTheConversionIsKeptAndN
     const char* what;
     std::vector<std::string> command;
     const char* success;  // what the command says when it did its work
+    // Where it is held besides its durable steps: once it has judged the project, once it holds it.
+    std::vector<std::string> points;
   };
-  std::vector<Case> cases = {{"upgrade", Joined({"convert", "upgrade", "OLDP"}, kTo16), "upgraded 1 project"}};
+  std::vector<Case> cases = {{"upgrade",
+                              Joined({"convert", "upgrade", "OLDP"}, kTo16),
+                              "upgraded 1 project",
+                              {"conversion-rows-judged", "conversion-project-held"}}};
   cases.push_back({"make-project --overwrite",
                    {"make-project", Old().string(), "--version", "V2010", "--units", "1", "--overwrite"},
-                   "project written to"});
+                   "project written to",
+                   {"conversion-project-held"}});
   if (archiver)
     cases.push_back({"import --overwrite",
                      Joined({"convert", "import", (Out() / "OLDP.V17").string(), "--overwrite"}, kTo16),
-                     "project imported into"});
+                     "project imported into",
+                     {"conversion-project-held"}});
   // B moves A's project aside and puts a project of B's own at its name.
   const std::string swap = "mv -T \"$1\" \"$1.x\" && mv -T \"$2\" \"$1\"";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int steps = StepsOfA(c.command);
     ASSERT_GT(steps, 0) << output_;
-    // Held at its first durable step, at one in the middle, and just after it first opened the project.
-    for (const std::string& held_at : {std::string("1"), std::to_string((steps + 1) / 2),
-                                       std::string("conversion-project-held")}) {
+    // Held at its first durable step, at one in the middle, and at its points.
+    std::vector<std::string> held_at_each = {"1", std::to_string((steps + 1) / 2)};
+    held_at_each.insert(held_at_each.end(), c.points.begin(), c.points.end());
+    for (const std::string& held_at : held_at_each) {
       SCOPED_TRACE("held at " + held_at + " (" + std::to_string(steps) + " steps)");
       PutBackProjects();
       const auto a_before = e2e::Snapshot(Old()), b_before = e2e::Snapshot(OfB());

@@ -610,18 +610,12 @@ HeldFolders::~HeldFolders() {
 
 namespace {
 
-// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd); empty where that
-// cannot be told (no /proc) or the folder was removed.
-fs::path StandsNowAt(int descriptor) {
-  const std::string where = LinkTargetAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(descriptor));
-  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return {};
-  return where;
-}
-
-// The same as " but in /…/GP.x", or "".
+// Where the open folder `descriptor` stands now, as the kernel knows it (/proc/self/fd): " but in
+// /…/GP.x", or "" where that cannot be told (no /proc) or the folder was removed.
 std::string WhereItStandsNow(int descriptor) {
-  const fs::path where = StandsNowAt(descriptor);
-  return where.empty() ? "" : " but in " + PathText(where);
+  const std::string where = LinkTargetAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(descriptor));
+  if (where.empty() || where.front() != '/' || where.ends_with(" (deleted)")) return "";
+  return " but in " + PathText(where);
 }
 
 // Whether `name` (looked at afresh, its folder walked by the opener) still holds the folder of `identity`;
@@ -654,11 +648,6 @@ bool HeldFolderAtItsName(const fs::path& folder) {
   std::optional<RefusedLink> refused;
   bool missing = false;
   return StillAtName(held->first, held->second, status, refused, missing);
-}
-
-fs::path HeldFolderNow(const fs::path& folder) {
-  const Descriptor held = OpenHeldFolder(folder);
-  return held ? StandsNowAt(held.get()) : fs::path();
 }
 
 std::string HeldFolders::NameTaken() {

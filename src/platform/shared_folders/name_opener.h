@@ -148,10 +148,6 @@ Descriptor OpenHeldFolder(const std::filesystem::path& folder);
 // throws.
 bool HeldFolderAtItsName(const std::filesystem::path& folder);
 
-// Where the folder held under the path `folder` stands now, as the kernel knows the open folder (left
-// empty where /proc cannot tell, where it was removed, or where none is held there). Never throws.
-std::filesystem::path HeldFolderNow(const std::filesystem::path& folder);
-
 // Holds the folder `folder` (walked as WalkToName walks, a link at its own name followed when allowed)
 // in the innermost HeldFolders scope. False, nothing held, without a scope or where the walk does not
 // end in a folder. Never throws.
