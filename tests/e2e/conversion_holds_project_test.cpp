@@ -41,7 +41,7 @@ class ConversionHoldsProjectTest : public e2e::HeldGroupProjectTest {
   fs::path OfB() const { return Projects() / "BSRC"; }
 
   // A's old project OLDP, private to A, and B's project BSRC, open to all, each kept as a pristine copy;
-  // with the archive OLDP.V17 of A's beside the program folder.
+  // with the archive OLDP.V17 of A's beside the program folder where the archiver is there.
   void MakeProjects() {
     MakeOutOpenToAll();
     fixtures::KdxmlIo b = AsAIo();
@@ -52,10 +52,12 @@ class ConversionHoldsProjectTest : public e2e::HeldGroupProjectTest {
     ASSERT_EQ(OnRoot({"make-project", OfB().string(), "--version", "V2010", "--units", "1", "--items", "3"}, b), 0)
         << output_;
     ASSERT_EQ(std::system(("chmod -R 777 '" + OfB().string() + "'").c_str()), 0);
-    ASSERT_EQ(OnRoot({"make-project", (Out() / "OLDP.V17").string(), "--version", "V17", "--units", "1", "--items", "3"},
-                     AsAIo()),
-              0)
-        << output_;
+    if (platform::FindProgram("7z"))
+      ASSERT_EQ(OnRoot({"make-project", (Out() / "OLDP.V17").string(), "--version", "V17", "--units", "1", "--items",
+                        "3"},
+                       AsAIo()),
+                0)
+          << output_;
     ASSERT_EQ(CopyKeepingOwners(Old(), scratch_.path() / "OLDP.pristine"), 0);
     ASSERT_EQ(CopyKeepingOwners(OfB(), scratch_.path() / "BSRC.pristine"), 0);
   }
