@@ -1,11 +1,15 @@
 #include "common/project_rights.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
+#include "platform/shared_folders/process_identity.h"
 #include "platform/shared_folders/writing_group.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +20,8 @@ std::string OwnerText(const std::optional<uid_t>& owner) {
   return owner ? " (owner " + platform::UserName(*owner) + ")" : std::string();
 }
 
-// The way on from another user's recalculation folder in the way: only that user may remove it.
+// The way on from another user's recalculation folder in the way: the recalculation at work in it, while
+// the process its name gives may still be its maker; else only that user may remove it.
 std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::path& project) {
   const std::string name = forbidden.path.filename().string();
   if (!forbidden.owner || *forbidden.owner == ::geteuid() || !name.starts_with(kRecalculationScratchPrefix) ||
@@ -24,6 +29,11 @@ std::string LeftoverNote(const platform::ForbiddenChange& forbidden, const fs::p
       !std::isdigit(static_cast<unsigned char>(name[kRecalculationScratchPrefix.size()])))
     return "";
   const std::string user = platform::UserName(*forbidden.owner);
+  const std::string digits = name.substr(kRecalculationScratchPrefix.size(), 9);
+  const long pid = std::strtol(digits.c_str(), nullptr, 10);
+  if (struct stat status {}; platform::StatName(forbidden.path, &status) == 0 && platform::MayRunSince(pid, status.st_mtime))
+    return ": it is the work of a recalculation by user " + user + " that runs now, " + platform::ProcessText(pid) +
+           "; try again once it has ended";
   return ": it is what a recalculation by user " + user + " left when it was stopped, and user " + user +
          "'s next host-recalc of project " + platform::PathText(project.filename()) + " removes it";
 }

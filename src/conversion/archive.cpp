@@ -592,6 +592,49 @@ std::string StagedProject::AsTarget(std::string message) const {
 
 std::string StagedProject::ProjectText() const { return platform::PathText(project_); }
 
+namespace {
+
+// Whether `path` (its folder walked by the opener, the last name not followed) names what is open at
+// `descriptor`.
+bool SameEntry(const fs::path& path, int descriptor) {
+  struct stat named {}, opened{};
+  const platform::WalkedName walked = platform::WalkToFolderOf(path);
+  return walked && ::fstatat(walked.folder.get(), walked.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(descriptor, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+namespace {
+
+// The entry of the folder that holds `project` that is the folder of `device` and `inode`: where the
+// project was moved within its folder; empty when it is not there.
+fs::path MovedWithinItsFolder(const fs::path& project, dev_t device, ino_t inode) {
+  try {
+    const platform::Descriptor parent = platform::OpenFolder(project.parent_path());
+    std::vector<std::string> names;
+    if (!parent || !platform::FolderEntryNames(parent.get(), names)) return {};
+    for (const std::string& name : names)
+      if (struct stat status {}; ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 status.st_dev == device && status.st_ino == inode)
+        return project.parent_path() / name;
+  } catch (const std::exception&) {
+    // A folder the opener refuses holds no project of this command's.
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string MovedProjectText(const fs::path& project, dev_t device, ino_t inode) {
+  const std::string now = platform::EntryNowAtText(project);
+  const fs::path judged = MovedWithinItsFolder(project, device, inode);
+  return now + (now.starts_with("nothing") ? "" : ", put at the project's name") +
+         " while this command worked on the project: " +
+         (judged.empty() ? "the project it judged is no longer at that name"
+                         : "the project it judged is now " + platform::PathText(judged) + ", as it was");
+}
+
 UnpackOutcome StagedProject::PutInPlace(bool replace) {
   auto refuse = [](std::string reason) { return UnpackOutcome{false, std::move(reason)}; };
   if (project_.empty()) return refuse("没有解压的工程");
@@ -600,18 +643,34 @@ UnpackOutcome StagedProject::PutInPlace(bool replace) {
     return UnpackOutcome{false, "无法用新工程替换文件夹 " + shown_target + "：" + SystemReasonText(error),
                          true};
   };
+  // The folder the command judged and holds at the target's name (HeldFolders) is the only one the new
+  // project takes the place of: another user's entry put there since, or none, is refused, named.
+  const platform::Descriptor judged = platform::OpenHeldFolder(target_);
+  const auto moved = [this, &judged] {
+    struct stat status {};
+    (void)::fstat(judged.get(), &status);
+    return UnpackOutcome{false, MovedProjectText(target_, status.st_dev, status.st_ino), false, ESTALE};
+  };
+  if (judged && (!replace || !platform::HeldFolderAtItsName(target_))) return moved();
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target_, ec);
   if (fs::exists(existing) && !replace) return refuse("目标文件夹已存在");
   if (fs::is_directory(existing)) {
     // One step: the old project takes the private folder's place and goes with it.
-    if (const int exchanged = platform::RenameEntry(project_, target_, RENAME_EXCHANGE); exchanged != 0) {
+    const int exchanged = judged ? platform::ExchangeWithJudged(project_, target_, judged.get())
+                                 : platform::RenameEntry(project_, target_, RENAME_EXCHANGE);
+    if (exchanged == ESTALE) return moved();
+    if (exchanged != 0) {
       if (exchanged != EINVAL && exchanged != ENOSYS) return replace_failed(exchanged);
       // A file system without the exchange: the old project is moved aside into the private folder
-      // first, then the new one into its place.
+      // first, then the new one into its place; a folder moved aside that is not the one judged goes back.
       const fs::path aside = staging_->path() / ".replaced";
       platform::KeepReplacedRightsOf(project_, target_);
       if (const int error = platform::RenameEntry(target_, aside); error != 0) return replace_failed(error);
+      if (judged && !SameEntry(aside, judged.get())) {
+        (void)platform::RenameEntry(aside, target_, RENAME_NOREPLACE);
+        return moved();
+      }
       if (const int error = platform::RenameEntry(project_, target_); error != 0) {
         (void)platform::RenameEntry(aside, target_);
         return replace_failed(error);

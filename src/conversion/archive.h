@@ -141,7 +141,10 @@ class StagedProject {
   // Puts the project in the target's place: exchanged with the target folder in one step when there is
   // one (the old project then lies in the private folder and goes with it), renamed when there is none.
   // Without `replace`, a target that is there (one that appeared since the caller looked) is kept: the
-  // check and the rename are one step (RENAME_NOREPLACE), and the outcome fails.
+  // check and the rename are one step (RENAME_NOREPLACE), and the outcome fails. A target folder the
+  // command holds (platform::HeldFolders: the project it judged) is replaced only while it still stands at
+  // its name: else nothing is put in place and the outcome fails with error_number ESTALE and
+  // MovedProjectText.
   UnpackOutcome PutInPlace(bool replace = true);
   // A message about the project where it is staged, with its path told as the target's.
   std::string AsTarget(std::string message) const;
@@ -157,6 +160,12 @@ class StagedProject {
   std::filesystem::path project_;
   std::vector<platform::FollowedLink> links_taken_in_;
 };
+
+// What stands at the name of the project folder `project` since another user moved the folder the
+// command judged (of `device` and `inode`) away, and where that folder is now when it is still in the same
+// folder: "/…/P is a folder of user b, put at the project's name while this command worked on the project:
+// the project it judged is now /…/P.x, as it was".
+std::string MovedProjectText(const std::filesystem::path& project, dev_t device, ino_t inode);
 
 // Unpacks archive (a path text) into the folder target (created with its parents when missing).
 UnpackOutcome UnpackArchive(std::string_view archive, std::string_view target, const UnpackRequest& request,

@@ -1,4 +1,5 @@
 // The import of one project archive of the other host version into a folder ("导入").
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
 #include "platform/process.h"
+#include "platform/shared_folders/crash_points.h"
 #include "platform/shared_folders/file_lock.h"
 #include "platform/shared_folders/lock_notes.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
 #include "platform/ui.h"
@@ -90,8 +93,12 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   // refused by name), and none reads it meanwhile. A missing one is made in a private folder and put in
   // place only where nothing has appeared meanwhile.
   const std::filesystem::path target_path = platform::ResolvePath(target);
+  // The project there is held for the command (the opener's walk: HeldFolders) from its first look: the
+  // lock takes it, and the new project takes its place only while it still stands at its name.
+  platform::HoldFolder(StagedTarget(target));
   const std::optional<platform::FileLock> lock =
       platform::FileLock::IfExists(target_path, platform::LockMode::kExclusive, platform::LockWaitingNote(target_path));
+  platform::HoldPoint("conversion-project-held");
   // The archiver would unpack over the project and the user's changes to it would be gone unasked.
   const std::string kept = "未导入，工程 " + base + " 保持原样。";
   const bool replace = lock.has_value();
@@ -117,6 +124,8 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
   }
   // A project that another command put there meanwhile is kept.
   if (const UnpackOutcome placed = staged.PutInPlace(replace); !placed) {
+    if (placed.error_number == ESTALE)
+      throw ConversionRefusal("project " + base + " is not imported: " + placed.reason + "; nothing was changed");
     outcome.kept_existing = !replace && platform::PathExists(target);
     throw ConversionError(outcome.kept_existing ? kept : placed.reason);
   }
@@ -126,6 +135,8 @@ void Import(const ConversionRequest& request, ConversionOutcome& outcome) {
 
 ConversionOutcome ImportProjectArchive(const ConversionRequest& request) {
   ConversionOutcome outcome;
+  // The project the archive replaces, held from its first look to the end.
+  const platform::HeldFolders held_folders;
   try {
     Import(request, outcome);
   } catch (const std::exception& error) {

@@ -40,8 +40,9 @@ struct ConversionRequest {
   // the folder as the upgrade left it is shown (before the end is told; may be empty).
   std::vector<ListedProject> rows;
   std::function<void(const std::vector<ListedProject>&)> show_relisted;
-  // A chosen row this user may not upgrade whole (another user's project) is passed over, named in the
-  // outcome, while the others are upgraded; without it, such a row refuses the upgrade before it starts.
+  // A chosen row this user may not upgrade whole (another user's project), or that another command holds
+  // beyond the lock's wait, is passed over, named in the outcome, while the others are upgraded; without
+  // it, such a row refuses the upgrade before it starts, or stops it there.
   bool pass_over_unchangeable = false;
   // Called by the cleanup of a stop (stop_cleanup, on the stop's own thread) while the upgrade runs,
   // with its outcome as far as it got, to tell it; it must not wait for the upgrade. May be empty.
@@ -130,7 +131,11 @@ bool IsUnreadableFolder(const std::filesystem::path& entry);
 // fails a check refuses the upgrade naming what is in the way, or is passed over; with
 // pass_over_unchangeable, the folders this user may not read (UnreadableProjectFolders) are passed over
 // too. A project put in place that took in what the user's own links in it led to tells each such link,
-// the unit it stood for and that what it led to stays as it was, not upgraded. A stop (stop_cleanup) once the rows are checked calls request.on_stop with the outcome as far
+// the unit it stood for and that what it led to stays as it was, not upgraded. Each row's project is held
+// (platform::HeldFolders) from its lock to its place, read and copied as held, and upgraded only where it
+// is the folder the checks judged (one another command held during the checks is judged once its lock is
+// had) and still stands at its name: else the upgrade is refused there, naming what stands at the name and
+// where the project is (MovedProjectText). A stop (stop_cleanup) once the rows are checked calls request.on_stop with the outcome as far
 // as it got: stopped_at is the row at work, left as it was, when one was; a row is among the upgraded
 // from the step that puts its project in place.
 ConversionOutcome UpgradeProjects(const ConversionRequest& request);

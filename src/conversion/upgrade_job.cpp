@@ -1,4 +1,5 @@
 // The upgrade of the chosen projects and archives of a folder, where they lie ("升级工程").
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/job_texts.h"
 #include "conversion/unit_upgrade.h"
+#include "platform/shared_folders/crash_points.h"
 #include "platform/shared_folders/file_lock.h"
 #include "platform/shared_folders/file_replace.h"
 #include "platform/shared_folders/lock_notes.h"
@@ -69,7 +72,22 @@ class ProgressShown {
   int rows_;
 };
 
-enum class RowResult { kUpgraded, kUnchanged, kSkipped };
+enum class RowResult { kUpgraded, kUnchanged, kSkipped, kPassedOver };
+
+// A row judged only once its project's lock is had (another process held it while the rows were
+// checked): false when it may be upgraded; true when it is passed over; the upgrade's refusal is thrown.
+using JudgeHeldRow = std::function<bool(const std::string& name)>;
+
+// A folder as the kernel knows it: its device and inode.
+using Identity = std::pair<dev_t, ino_t>;
+
+// The identity of the folder `project` names, as the opener walks to it (a link at the name followed);
+// nullopt when nothing is there.
+std::optional<Identity> IdentityOf(const std::filesystem::path& project) {
+  struct stat status {};
+  if (platform::StatName(project, &status) != 0) return std::nullopt;
+  return Identity{status.st_dev, status.st_ino};
+}
 
 // One walk of the chosen rows under one quantity rule. Every project is upgraded as a copy beside it
 // (a private folder of the same file system) and exchanged with it in one step, so a stop or an error
@@ -86,12 +104,15 @@ class Upgrade {
 
   // Upgrades the row; `placed` is called as its upgraded project takes the folder's place, in one step
   // with it that no stop falls between.
-  RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
-    return IsArchiveName(name) ? Archive(name, placed) : Folder(name, rule, placed);
+  // The row's project is the folder held (HeldFolders): `judged` is the one the rows' checks judged; or
+  // `judge`, when given, judges it once it is locked, before anything is copied.
+  RowResult Row(const std::string& name, const std::string& rule, const std::function<void()>& placed,
+                const std::optional<Identity>& judged, const JudgeHeldRow& judge) {
+    return IsArchiveName(name) ? Archive(name, placed, judge) : Folder(name, rule, placed, judged, judge);
   }
 
  private:
-  RowResult Archive(const std::string& name, const std::function<void()>& placed) {
+  RowResult Archive(const std::string& name, const std::function<void()>& placed, const JudgeHeldRow& judge) {
     const std::string archive = request_.projects_folder + "\\" + name;
     // The archive goes once its project is in place: a second upgrade of it waits for the first, then
     // finds it gone.
@@ -104,6 +125,7 @@ class Upgrade {
     // put in the folder's place whole; the archive goes only then.
     const std::string project_folder = request_.projects_folder + "\\" + base;
     const std::optional<platform::FileLock> lock = LockIfThere(project_folder);
+    if (judge && judge(name)) return RowResult::kPassedOver;
     StagedProject staged(project_folder);
     const UnpackOutcome unpacked = staged.Unpack(archive, WholeProjectRequest(), request_.archives, true);
     if (!unpacked)
@@ -117,7 +139,7 @@ class Upgrade {
       SetIniValue(project + "\\000.gc", "工程档案", "工程号", base);
     });
     // Only over the folder that was there when it was locked: one that another command made meanwhile stays.
-    PutInPlace(staged, placed, lock.has_value());
+    PutInPlace(staged, placed, lock.has_value(), base);
     TellLinksTakenIn(base, staged);
     if (!platform::RemoveFileDurably(platform::ResolvePath(archive)))
       throw ConversionError("工程已升级到 " + platform::ShownPath(project_folder) + "，但无法删除压缩包 " +
@@ -125,9 +147,19 @@ class Upgrade {
     return RowResult::kUpgraded;
   }
 
-  RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed) {
+  RowResult Folder(const std::string& name, const std::string& rule, const std::function<void()>& placed,
+                   const std::optional<Identity>& judged, const JudgeHeldRow& judge) {
     const std::string folder = request_.projects_folder + "\\" + name;
     const platform::FileLock lock = LockProject(folder);
+    // The folder locked is the one the command holds, and the one the rows' checks judged: another
+    // user's put at its name since is never taken in as the project.
+    const std::filesystem::path project = StagedTarget(folder);
+    const std::optional<Identity> held = HeldIdentity(project);
+    if (!platform::HeldFolderAtItsName(project) || (judged && held && *held != *judged)) {
+      const Identity sought = judged ? *judged : held.value_or(Identity{});
+      throw ConversionRefusal(NotUpgradedText(name, MovedProjectText(project, sought.first, sought.second)));
+    }
+    if (judge && judge(name)) return RowResult::kPassedOver;
     if (const std::optional<std::string> damaged = HalfBuiltProjectMessage(folder)) {
       platform::ui::ShowMessage(*damaged);
       return RowResult::kSkipped;
@@ -139,15 +171,31 @@ class Upgrade {
     UpgradeStaged(staged, [&] { changed = ProjectFolder(staged.ProjectText(), rule); });
     // A project upgraded before changes nothing: the copy goes and the folder keeps its files and dates.
     if (!changed) return RowResult::kUnchanged;
-    PutInPlace(staged, placed, true);
+    PutInPlace(staged, placed, true, name);
     TellLinksTakenIn(name, staged);
     return RowResult::kUpgraded;
   }
 
-  static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace) {
+  static void PutInPlace(StagedProject& staged, const std::function<void()>& placed, bool replace,
+                         const std::string& number) {
     const platform::StopsHeld held;
-    if (const UnpackOutcome put = staged.PutInPlace(replace); !put) throw ConversionError(put.reason);
+    if (const UnpackOutcome put = staged.PutInPlace(replace); !put) {
+      if (put.error_number == ESTALE) throw ConversionRefusal(NotUpgradedText(number, put.reason));
+      throw ConversionError(put.reason);
+    }
     placed();
+  }
+
+  // The identity of the folder held at `project`; nullopt when none is held there.
+  static std::optional<Identity> HeldIdentity(const std::filesystem::path& project) {
+    const platform::Descriptor held = platform::OpenHeldFolder(project);
+    struct stat status {};
+    if (!held || ::fstat(held.get(), &status) != 0) return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+  }
+
+  static std::string NotUpgradedText(const std::string& number, const std::string& why) {
+    return "project " + number + " is not upgraded: " + why;
   }
 
   // The project in place holds what the user's own links in it led to as its own files and folders,
@@ -338,14 +386,34 @@ std::optional<RowRefusal> RefusalOfRow(const ConversionRequest& request, const s
   return RowRefusal{*refused, name + " (" + WithoutNothingChanged(*refused) + ")"};
 }
 
+// Whether another process holds the lock of the project folder `project` now: its work there is not
+// judged before it has ended (a recalculation's private folders in it are its work, no leftovers).
+bool InUseByAnother(const std::filesystem::path& project) {
+  if (!platform::DirectoryExists(platform::PathText(project))) return false;
+  try {
+    return !platform::FileLock::IfFree(project, platform::LockMode::kExclusive).has_value();
+  } catch (const std::exception&) {
+    return false;  // what the lock cannot be had for at all is judged as it stands
+  }
+}
+
 // The chosen rows checked before anything is copied: a row this user may not upgrade whole, or that
 // the upgrade may not read as it stands, is passed over (request.pass_over_unchangeable) and named in
 // the outcome, or refuses the upgrade (false, the refusal shown and kept in the outcome). The rows
-// passed over by name in `passed`.
-bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed) {
+// passed over by name in `passed`; the folder each row's checks judged in `judged`, which alone the walk
+// upgrades. A project another process holds now is judged by the walk once it has its lock: its name
+// goes into `in_use`.
+bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcome, std::set<std::string>& passed,
+                     std::set<std::string>& in_use, std::map<std::string, Identity>& judged) {
   if (request.pass_over_unchangeable) outcome.passed_over = UnreadableProjectFolders(request.projects_folder);
   for (const ListedProject& row : request.rows) {
     if (!row.chosen) continue;
+    const std::filesystem::path project = RowProject(request, row.number);
+    if (InUseByAnother(project)) {
+      in_use.insert(row.number);
+      continue;
+    }
+    if (const std::optional<Identity> identity = IdentityOf(project)) judged[row.number] = *identity;
     const std::optional<RowRefusal> refusal = RefusalOfRow(request, row.number);
     if (!refusal) continue;
     if (!request.pass_over_unchangeable) {
@@ -357,6 +425,17 @@ bool CheckChosenRows(const ConversionRequest& request, ConversionOutcome& outcom
     outcome.passed_over.push_back(refusal->passed_over);
   }
   std::erase_if(outcome.chosen, [&passed](const std::string& name) { return passed.count(name) != 0; });
+  platform::HoldPoint("conversion-rows-judged");
+  return true;
+}
+
+// The judgement of a row in use while the rows were checked, made once its lock is had: a refusal
+// passes the row over (request.pass_over_unchangeable, named in the outcome) or refuses the upgrade.
+bool PassedOverWhenHeld(const ConversionRequest& request, ConversionOutcome& outcome, const std::string& name) {
+  const std::optional<RowRefusal> refusal = RefusalOfRow(request, name);
+  if (!refusal) return false;
+  if (!request.pass_over_unchangeable) throw ConversionRefusal(refusal->text);
+  outcome.passed_over.push_back(refusal->passed_over);
   return true;
 }
 
@@ -366,7 +445,8 @@ void Record(const std::function<void()>& change) {
   change();
 }
 
-void Walk(const ConversionRequest& request, const std::set<std::string>& passed, ConversionOutcome& outcome) {
+void Walk(const ConversionRequest& request, const std::set<std::string>& passed, const std::set<std::string>& in_use,
+          const std::map<std::string, Identity>& judged, ConversionOutcome& outcome) {
   // A V17 host only stamps: no quantity is rounded, so no rule is asked.
   std::string rule;
   if (!request.host_is_v17) {
@@ -384,11 +464,33 @@ void Walk(const ConversionRequest& request, const std::set<std::string>& passed,
     progress.Step(++row);
     if (!project.chosen || passed.count(project.number) != 0) continue;
     Record([&] { outcome.stopped_at = project.number; });
-    const RowResult result =
-        upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); });
+    JudgeHeldRow judge;
+    if (in_use.count(project.number) != 0)
+      judge = [&](const std::string& name) {
+        bool passed_over = false;
+        Record([&] { passed_over = PassedOverWhenHeld(request, outcome, name); });
+        return passed_over;
+      };
+    const auto judged_row = judged.find(project.number);
+    RowResult result = RowResult::kPassedOver;
+    try {
+      // The row's project is held (the opener's walk) while the row is worked on, from its lock to its
+      // place: what it reads and copies is that folder, wherever another user moves it.
+      const platform::HeldFolders row_held;
+      platform::HoldFolder(RowProject(request, project.number));
+      platform::HoldPoint("conversion-project-held");
+      result = upgrade.Row(project.number, project.rule, [&] { outcome.upgraded.push_back(project.number); },
+                           judged_row == judged.end() ? std::nullopt : std::optional<Identity>(judged_row->second),
+                           judge);
+    } catch (const platform::LockBusyError& busy) {
+      // --all passes over a project another command holds beyond the wait, naming it, and goes on.
+      if (!request.pass_over_unchangeable) throw;
+      Record([&] { outcome.passed_over.push_back(project.number + " (in use by " + busy.holder() + ")"); });
+    }
     Record([&] {
       if (result == RowResult::kUnchanged) outcome.unchanged.push_back(project.number);
       if (result == RowResult::kSkipped) outcome.skipped.push_back(project.number);
+      if (result == RowResult::kPassedOver) std::erase(outcome.chosen, project.number);
       outcome.stopped_at.clear();
     });
   }
@@ -421,12 +523,13 @@ ConversionOutcome UpgradeProjects(const ConversionRequest& request) {
   for (const ListedProject& project : request.rows)
     if (project.chosen) outcome.chosen.push_back(project.number);
   try {
-    std::set<std::string> passed;
-    if (!CheckChosenRows(request, outcome, passed)) return outcome;
+    std::set<std::string> passed, in_use;
+    std::map<std::string, Identity> judged;
+    if (!CheckChosenRows(request, outcome, passed, in_use, judged)) return outcome;
     // Registered before the walk's first change, ended once the outcome is no longer changed.
     std::optional<platform::StopCleanup> note_on_stop;
     if (request.on_stop) note_on_stop.emplace([&request, &outcome] { request.on_stop(outcome); });
-    Walk(request, passed, outcome);
+    Walk(request, passed, in_use, judged, outcome);
     if (outcome.cancelled) return outcome;
     const std::vector<ListedProject> relisted = ListProjects(request);
     if (request.show_relisted) request.show_relisted(relisted);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/new_project_name.h"
@@ -15,7 +16,10 @@
 #include "kdxml/host_commands.h"
 #include "kdxml/host_project.h"
 #include "kdxml/host_session.h"
+#include "platform/shared_folders/crash_points.h"
+#include "platform/shared_folders/file_lock.h"
 #include "platform/shared_folders/made_folders.h"
+#include "platform/shared_folders/name_opener.h"
 #include "platform/shared_folders/new_files.h"
 #include "platform/shared_folders/paths.h"
 #include "platform/shared_folders/system_reason.h"
@@ -71,7 +75,8 @@ void WriteFolder(const fs::path& out, const hostgen::OldProjectOptions& options,
                                                 platform::PathText(out.parent_path()) + ": " + reason));
   }
   if (const conversion::UnpackOutcome placed = staged.PutInPlace(replace); !placed)
-    throw hostgen::HostgenError(placed.reason + "（" + platform::PathText(out) + "）");
+    throw hostgen::HostgenError(placed.error_number == ESTALE ? placed.reason
+                                                              : placed.reason + "（" + platform::PathText(out) + "）");
 }
 
 }  // namespace
@@ -98,6 +103,18 @@ void AddMakeProjectCommand(CLI::App& app, HostOptions& options) {
     const fs::path out = fs::absolute(platform::ResolvePath(arguments->out));
     // Never over what the host keeps, nor a unit or another folder inside a project.
     if (RefuseHostFile(options, {out, "OUT"})) return;
+    // A folder at OUT is held and locked from here, as every writer holds its project: what is judged
+    // below is what the new project replaces, and only while it still stands at its name.
+    const platform::HeldFolders held;
+    std::optional<platform::FileLock> lock;
+    if (!out.has_extension() && platform::HoldFolder(conversion::StagedTarget(platform::PathText(out)))) {
+      try {
+        lock = platform::FileLock::IfExists(out, platform::LockMode::kExclusive, NoteWaiting(out));
+      } catch (const std::exception& refused) {
+        return RefuseCommand(options, refused.what());
+      }
+      platform::HoldPoint("conversion-project-held");
+    }
     // Another user's folder or link at OUT is never written into or through.
     if (const std::string taken = OtherUsersNewProjectName(out); !taken.empty())
       return RefuseCommand(options, "OUT " + taken + std::string(kNewProjectNameRefused));

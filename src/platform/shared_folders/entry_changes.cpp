@@ -122,6 +122,30 @@ int RenameEntry(const fs::path& from, const fs::path& to, unsigned flags) {
   return Rename2(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), flags);
 }
 
+int ExchangeWithJudged(const fs::path& from, const fs::path& to, int judged) {
+  struct stat expected {};
+  if (::fstat(judged, &expected) != 0) return errno;
+  const WalkedName source = FolderOf(from);
+  if (!source) return source.error;
+  const WalkedName target = FolderOf(to);
+  if (!target) return target.error;
+  const auto holds_judged = [&expected](int folder, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           status.st_dev == expected.st_dev && status.st_ino == expected.st_ino;
+  };
+  if (!holds_judged(target.folder.get(), target.name)) return ESTALE;
+  if (const int error = Rename2(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(),
+                                RENAME_EXCHANGE);
+      error != 0)
+    return error;
+  if (holds_judged(source.folder.get(), source.name)) return 0;
+  // Another entry took the name between the look and the exchange: it goes back to its name as it was.
+  (void)::syscall(SYS_renameat2, source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(),
+                  RENAME_EXCHANGE);
+  return ESTALE;
+}
+
 int MakeFolder(const fs::path& path, mode_t mode) {
   const WalkedName walked = FolderOf(path);
   if (!walked) return walked.error;

@@ -54,6 +54,13 @@ Descriptor OpenFolderNoFollow(const std::filesystem::path& path);
 // A file system without renameat2's flags gives EINVAL, as renameat2 does.
 int RenameEntry(const std::filesystem::path& from, const std::filesystem::path& to, unsigned flags = 0);
 
+// RenameEntry of `from` with RENAME_EXCHANGE, made only while `to` still names the folder open at
+// `judged` (its device and inode): a command puts its work in place of the folder it judged, never of
+// one another user put at its name since. 0, or errno: ESTALE, nothing exchanged, when another entry or
+// none stands at `to` (one put there just as the exchange was made goes back to its name); EINVAL where
+// the file system has no exchange.
+int ExchangeWithJudged(const std::filesystem::path& from, const std::filesystem::path& to, int judged);
+
 // Renames the entry `from_name` of the open folder `from` to `to_name` of the open folder `to`
 // (renameat2 with `flags`): 0, or errno. Never throws.
 int RenameEntryAt(int from, const std::string& from_name, int to, const std::string& to_name,

@@ -636,7 +636,37 @@ std::string LinkAtOwnFolderText(const RefusedLink& link) {
   return link.Text() + ": a link another user made is never followed" + WhoMayRemoveIt(link.link, link.owner);
 }
 
+// Whether `name` (looked at afresh, its folder walked by the opener) still holds the folder of `identity`;
+// its status, or the link that stopped the look, for the caller's text.
+bool StillAtName(const std::string& name, const Identity& identity, struct stat& status,
+                 std::optional<RefusedLink>& refused, bool& missing) {
+  missing = StatName(name, &status, &refused) != 0;
+  return !missing && IdentityOf(status) == identity;
+}
+
+// The identity of the folder held under `folder` and its given path; nullopt when none is held there.
+std::optional<std::pair<std::string, Identity>> HeldUnder(const fs::path& folder) {
+  std::error_code error;
+  const fs::path absolute = folder.is_absolute() ? folder : fs::current_path(error) / folder;
+  if (error || folder.empty()) return std::nullopt;
+  const std::deque<std::string> parts = PartsOf(absolute);
+  HeldRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  const auto found = registry.by_text.find(TextOf(parts));
+  if (found == registry.by_text.end()) return std::nullopt;
+  return std::make_pair(found->second->given, found->second->identity);
+}
+
 }  // namespace
+
+bool HeldFolderAtItsName(const fs::path& folder) {
+  const std::optional<std::pair<std::string, Identity>> held = HeldUnder(folder);
+  if (!held) return true;
+  struct stat status {};
+  std::optional<RefusedLink> refused;
+  bool missing = false;
+  return StillAtName(held->first, held->second, status, refused, missing);
+}
 
 std::string HeldFolders::NameTaken() {
   struct Looked {
@@ -656,8 +686,10 @@ std::string HeldFolders::NameTaken() {
   for (const Looked& folder : held) {
     struct stat status {};
     std::optional<RefusedLink> refused;
+    bool missing = false;
+    if (StillAtName(folder.given, folder.identity, status, refused, missing)) continue;
     const std::string where = folder.folder ? WhereItStandsNow(folder.folder.get()) : std::string();
-    if (StatName(folder.given, &status, &refused) != 0) {
+    if (missing) {
       struct stat held {};
       const bool own = folder.folder && ::fstat(folder.folder.get(), &held) == 0 && held.st_uid == ::geteuid();
       if (refused)
@@ -666,7 +698,6 @@ std::string HeldFolders::NameTaken() {
       return PathText(folder.given) + " was moved or removed while this command worked in it: its work is not at that name" +
              where;
     }
-    if (IdentityOf(status) == folder.identity) continue;
     return EntryOfUserText(folder.given, status) +
            ", put at the name of a folder this command worked in: the command's work is not in it" + where +
            "; move it away, put the folder back and run the command again";

@@ -151,6 +151,11 @@ class HeldFolders {
 // every walk of a name inside it reaches. -1 when no folder is held under that path. Never throws.
 Descriptor OpenHeldFolder(const std::filesystem::path& folder);
 
+// Whether the folder held (HeldFolders) under the path `folder` still stands at that name (its device
+// and inode), looked at afresh as NameTaken looks; true when no folder is held under that path. Never
+// throws.
+bool HeldFolderAtItsName(const std::filesystem::path& folder);
+
 // Holds the folder `folder` (walked as WalkToName walks, a link at its own name followed when allowed)
 // in the innermost HeldFolders scope. False, nothing held, without a scope or where the walk does not
 // end in a folder. Never throws.

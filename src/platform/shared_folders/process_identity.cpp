@@ -1,6 +1,9 @@
 #include "platform/shared_folders/process_identity.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <iterator>
@@ -72,6 +75,19 @@ ProcessIdentity ThisProcess() {
 
 bool IsRunning(const ProcessIdentity& process) {
   return process.pid > 0 && process.start != 0 && StartTimeOf(process.pid) == process.start;
+}
+
+bool MayRunSince(long pid, std::time_t changed) {
+  if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) return false;
+  const unsigned long long start = StartTimeOf(pid);
+  std::istringstream stat(FileText("/proc/stat"));
+  long long boot = 0;
+  for (std::string word; boot == 0 && stat >> word;)
+    if (word == "btime") stat >> boot;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (start == 0 || boot <= 0 || ticks <= 0) return true;
+  // The boot time is given in whole seconds: a second's leeway.
+  return boot + static_cast<long long>(start / static_cast<unsigned long long>(ticks)) <= changed + 1;
 }
 
 std::string CommandLineOf(long pid) {

@@ -3,6 +3,7 @@
 // process's start time is not. A later reader then tells a writer that still runs from one that ended.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct ProcessIdentity {
 ProcessIdentity ThisProcess();
 // True when the process still runs: its id names a process that started at its start time.
 bool IsRunning(const ProcessIdentity& process);
+// Whether the process of id `pid` may be the maker of an entry that names it by its id alone and was last
+// changed at `changed` (seconds since the epoch): it runs, and started no later than then (one of that id
+// started since is another). Where /proc cannot tell its start, a process of that id counts.
+bool MayRunSince(long pid, std::time_t changed);
 // "NAME ARGUMENTS...": the program's file name and its arguments, blank-separated; empty when the
 // process is gone or its command line cannot be read.
 std::string CommandLineOf(long pid);

@@ -152,9 +152,13 @@ class TreeWalk {
   std::vector<std::pair<dev_t, ino_t>> within_;  // the folders the walk is in, to meet no loop
 };
 
-// The folder `from` opened for a walk, with its status; a refusal or failure kept in `walk`.
+// The folder `from` opened for a walk, with its status; a refusal or failure kept in `walk`. A folder the
+// command holds under that path (HeldFolders) is the one walked, wherever it stands now, as its lock
+// takes it: what the command judged is what it copies, whatever another user put at its name since.
 Descriptor OpenTop(const fs::path& from, TreeWalk& walk, struct stat& status) {
-  OpenedName opened = OpenName(from, O_RDONLY, 0, Expect::kFolder);
+  OpenedName opened;
+  opened.descriptor = OpenHeldFolder(from);
+  if (!opened.descriptor) opened = OpenName(from, O_RDONLY, 0, Expect::kFolder);
   if (!opened) {
     walk.result.failed = from;
     walk.result.refusal = opened.refusal;

@@ -33,7 +33,8 @@ struct TreeCopy {
   explicit operator bool() const { return error == 0 && refusal.empty(); }
 };
 
-// Copies the folder `from` (walked by the opener; another user's link on the way refused) as the new
+// Copies the folder `from` (walked by the opener; another user's link on the way refused; the folder held
+// under that path, wherever it stands now, where the command holds one: HeldFolders) as the new
 // folder `name` of the open folder `into`. Folders keep their modes, files their bytes, modes and
 // access and modification times. A link inside that the opener follows is copied as what it leads to
 // (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a

@@ -16,6 +16,7 @@
 #include "platform/db/error.h"
 #include "platform/shared_folders/entry_changes.h"
 #include "platform/shared_folders/name_opener.h"
+#include "platform/shared_folders/tree_copy.h"
 
 namespace {
 
@@ -164,6 +165,38 @@ TEST(HeldFolders, ADatabaseIsNeverOpenedWhereAFolderSwappedAfterItsLookLeads) {
     }
     fs::remove(unit);
     fs::rename(project / ".old51", unit);
+  }
+}
+
+// A folder held and then renamed away, another put at its name: the held one is what a copy of its path
+// reads, the name is told as no longer holding it, and a folder is exchanged into its place only while the
+// name still holds the folder judged.
+TEST(HeldFolders, AFolderIsPutInPlaceOnlyOfTheOneHeld) {
+  fixtures::ScratchFolder scratch;
+  const fs::path project = fs::canonical(scratch.path()) / "P";
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away" : "in place");
+    fs::remove_all(project);
+    fs::remove_all(scratch.path() / "P.x");
+    fs::remove_all(scratch.path() / "new");
+    fixtures::WriteFile(project / "x", "judged");
+    fixtures::WriteFile(scratch.path() / "new" / "x", "new");
+    platform::HeldFolders scope;
+    ASSERT_TRUE(platform::HoldFolder(project));
+    const platform::Descriptor held = platform::OpenHeldFolder(project);
+    ASSERT_TRUE(held);
+    if (moved) {
+      fs::rename(project, scratch.path() / "P.x");
+      fixtures::WriteFile(project / "x", "put there");
+    }
+    EXPECT_EQ(platform::HeldFolderAtItsName(project), !moved);
+    const platform::Descriptor copies = platform::OpenFolder(scratch.path());
+    ASSERT_TRUE(platform::CopyTreeInto(project, copies.get(), "copy"));
+    EXPECT_EQ(Read(scratch.path() / "copy" / "x"), "judged");
+    fs::remove_all(scratch.path() / "copy");
+    EXPECT_EQ(platform::ExchangeWithJudged(scratch.path() / "new", project, held.get()), moved ? ESTALE : 0);
+    EXPECT_EQ(fixtures::ReadFile(project / "x"), moved ? "put there" : "new");
+    EXPECT_EQ(fixtures::ReadFile(scratch.path() / "new" / "x"), moved ? "new" : "judged");
   }
 }
 
