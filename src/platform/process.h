@@ -102,8 +102,8 @@ bool StartDetached(const ProgramFile& program, const std::vector<std::string>& a
 
 // A program made ready to start without waiting for it (run as StartDetached runs one) with an
 // exclusive lock (a flock) on a file held exactly as long as the program runs. The program is the file
-// `program` holds open (OpenProgramFile), whatever stands at its name by then; a refused one, or none,
-// is never started (Run() fails, saying why). A process of this
+// judged by OpenProgramFile, started as ProgramFile says (whatever another user puts at its name by then
+// never runs); a refused one, or none, is never started (Run() fails, saying why). A process of this
 // system's own, its keeper, takes the lock at once, in its own name, starts the program when Run() is
 // called, waits for the program's end and then lets go: the program and whatever it starts never get
 // the lock's descriptor, so a program the converter leaves running holds nothing. The keeper bears the

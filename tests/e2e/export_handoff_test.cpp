@@ -225,8 +225,7 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
       << output_;
   const long converter = AwaitConverter();
   while (!Stopped(converter)) sched_yield();
-  // The converter is started from its file, held open: a script (as this stand-in is) runs as its
-  // interpreter's command line, by which it is named.
+  // A script (as this stand-in is) runs as its interpreter's command line, by which it is named.
   const std::string holder =
       "ztb.ini is in use by the converter sh (process " + std::to_string(converter) + "), started by process ";
   fixtures::KdxmlIo no_wait;

@@ -1,5 +1,6 @@
 // The commands of a program folder shared by several users, run where /proc is not mounted (a container,
-// a chroot): each works as it does with /proc, for the folder's owner and for another user of it. The
+// a chroot): each works as it does with /proc, for the folder's owner and for another user of it, but
+// for a script on a way others may change, which cannot start there and is said not to. The
 // test takes /proc away in a mount namespace of its own, in which it runs every command; it is skipped
 // where it cannot make one (it needs root, as running a command as another user does).
 #include <gtest/gtest.h>
