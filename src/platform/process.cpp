@@ -304,12 +304,13 @@ std::string ChangeableProgramText(const std::filesystem::path& shown, const stru
          "write; its owner " + UserName(status.st_uid) + " or the program folder's administrator may " + way_on;
 }
 
-// Whether the file open at `file` is one the kernel runs itself (an ELF program), which starts from its
-// descriptor without /proc; a script (or a file this user may not read) is not.
-bool RunsFromItsDescriptor(int file) {
-  char magic[4] = {};
-  return ::pread(file, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) &&
-         std::string_view(magic, sizeof magic) == "\x7f" "ELF";
+// Whether the file open at `file` is a script (#!), which its interpreter opens by a name: from the
+// descriptor, /dev/fd/N, which needs /proc. A program the kernel runs itself starts from its descriptor
+// anywhere (and one this user may not read is no script it could run).
+bool IsScript(int file) {
+  char magic[2] = {};
+  return ::pread(file, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic[0] == '#' &&
+         magic[1] == '!';
 }
 
 }  // namespace
@@ -369,11 +370,12 @@ ProgramFile OpenProgramFile(const std::filesystem::path& path) {
     program.refusal = ChangeableProgramText(opened.shown, status, open);
     return program;
   }
-  const std::filesystem::path walked = opened.shown.lexically_normal();
+  std::error_code no_folder;
+  const std::filesystem::path walked = std::filesystem::absolute(opened.shown, no_folder).lexically_normal();
   const std::string way = WayOpenToOthers(walked);
   if (way.empty()) {
     program.start_name = walked.string();
-  } else if (::access("/dev/fd/", F_OK) != 0 && !RunsFromItsDescriptor(opened.descriptor.get())) {
+  } else if (::access("/dev/fd/", F_OK) != 0 && IsScript(opened.descriptor.get())) {
     program.refusal = PathText(opened.shown) +
                       " cannot be started here: its interpreter reads it from the file judged (as /dev/fd/N), "
                       "which needs /proc, and /proc is not mounted; nor is it started by its name, as " +

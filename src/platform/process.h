@@ -42,8 +42,8 @@ struct ProgramFile {
   // and finds what lies beside it: set only where no user but the ones above may change what it leads to
   // (no link on it, every folder on the way one of theirs and letting no one else rename its entries).
   // Empty elsewhere: the program starts from its file, a script read by its interpreter as /dev/fd/N,
-  // which needs /proc; where /proc is not mounted, a file the kernel does not run itself (a script) is
-  // refused instead, as it could not start.
+  // which needs /proc; where /proc is not mounted, a script is refused instead, as it could not start
+  // (a program the kernel runs itself starts from its file anywhere).
   std::string start_name;
   explicit operator bool() const { return static_cast<bool>(descriptor); }
 };
