@@ -15,8 +15,9 @@ struct FormatCheckOutcome {
   bool found = false;
   // It was started (it may still fail on its own, unseen: nobody waits for it).
   bool started = false;
-  // Why it was not started although it is there: it is not the program folder's (another user's file
-  // or link at its name, platform::OpenProgramFile), naming it and its owner. Empty otherwise.
+  // Why it was not started although it is there: it is refused (platform::OpenProgramFile: another
+  // user's file or link at its name, a file others may change, one that cannot start here), naming it
+  // and what is wrong with it, or, an executable file, it could not be executed. Empty otherwise.
   std::string refusal;
 };
 
@@ -30,7 +31,7 @@ FormatCheckOutcome RunFormatCheck(const FormatCheckRequest& request);
 std::string FormatValidatorPath();
 
 // Starts the format validator with no arguments and does not wait for it, as the program folder's
-// file (platform::OpenProgramFile: another user's is never started). True when it was started; false,
-// with nothing shown and the refusal in `refusal` where it was refused, when it is missing, refused or
-// cannot be executed.
-bool StartFormatValidator(std::string* refusal = nullptr);
+// file (platform::OpenProgramFile: another user's, or one others may change, is never started). True
+// when it was started; false, with nothing shown, when it is missing, refused or cannot be executed: the
+// refusal in `refusal` where it was refused, and why it was not started in `error`.
+bool StartFormatValidator(std::string* refusal = nullptr, std::string* error = nullptr);

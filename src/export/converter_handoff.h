@@ -21,8 +21,9 @@ namespace xml_export {
 // hand-off that cannot be made leaves the written file as it is and is told as a fault, naming the file
 // that stood in the way and, where this user may not read or replace it, its owner and mode and what
 // the program folder's administrator must do. So is a converter that is not the program folder's
-// (platform::OpenProgramFile: another user's file, or link, at PXmlC.exe), which is never started; the
-// converter started is the file judged then, whatever is put at its name afterwards.
+// (platform::OpenProgramFile: another user's file, or link, at PXmlC.exe, a file others may change, a
+// script that cannot start here), which is never started; the converter started is the file judged
+// then, whatever another user puts at its name afterwards.
 void HandOffToConverter(const ExportRequest& request, ExportOutcome& outcome);
 
 // What is said of a file that is written and was not handed to the converter: "the file is written, but

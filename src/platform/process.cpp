@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -147,22 +148,23 @@ void DefaultSignals() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// In a child (async-signal-safe only): executes the judged program file (its O_PATH descriptor; none
-// when error says why) and returns only when it cannot be, errno saying why. A script (#!) is read by
-// its interpreter as /dev/fd/N, which a descriptor closed on exec cannot be (the kernel says ENOENT):
-// the descriptor is then passed on to the program, or, without /proc, the script started by its name.
+// In a child (async-signal-safe only): executes the judged program file and returns only when it cannot
+// be, errno saying why: by its name where OpenProgramFile found nobody else may change what the name
+// leads to, else from its file (its descriptor; none when error says why). A script (#!) is read by its
+// interpreter as /dev/fd/N, which a descriptor closed on exec cannot be (the kernel says ENOENT): the
+// descriptor is then passed on to the program.
 void ExecuteProgramFile(const ProgramFile& file, char* const argv[], char* const envp[]) {
   const int program = file.refusal.empty() ? file.descriptor.get() : -1;
   if (program < 0) {
     errno = !file.refusal.empty() ? EPERM : file.error != 0 ? file.error : ENOENT;
     return;
   }
-  ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
-  if (errno != ENOENT) return;
-  if (!file.script_name_without_proc.empty()) {
-    ::execve(file.script_name_without_proc.c_str(), argv, envp);
+  if (!file.start_name.empty()) {
+    ::execve(file.start_name.c_str(), argv, envp);
     return;
   }
+  ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
+  if (errno != ENOENT) return;
   if (::fcntl(program, F_SETFD, 0) != 0) return;
   ::syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
 }
@@ -239,21 +241,76 @@ pid_t SpawnTiedChild(const ProgramFile& file, std::vector<char*>& argv, std::vec
   return pid;
 }
 
-// Whether what the absolute path `path` leads to can be changed by none but the users whose links are
-// followed: no link on the way, and every folder on it theirs and letting no one else rename what it
-// holds (not writable by its group or by everyone, or sticky: then only an entry's owner, one of them,
-// may rename it). Walked folder by folder from the root, each opened in the one before, never a link.
-bool OnlyTrustedMayChangeWayTo(const std::filesystem::path& path) {
-  if (!path.is_absolute() || !path.has_filename()) return false;
+// "0775": the permission bits of a mode, for a message.
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Why what the absolute path `path` leads to could be changed by a user other than those whose links
+// are followed, naming the first folder on its way that lets one: another user's folder, or one whose
+// group or everyone may write it (unless sticky: then only an entry's owner, one of them, may rename
+// it), or a link or what cannot be looked at. Empty where nothing on the way does. Walked folder by
+// folder from the root, each opened in the one before, never a link.
+std::string WayOpenToOthers(const std::filesystem::path& path) {
+  if (!path.is_absolute() || !path.has_filename()) return PathText(path) + " is no absolute path";
   Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::filesystem::path walked = "/";
   for (auto part = std::next(path.begin());; ++part) {
     struct stat status {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !FollowsLinkOf(status.st_uid)) return false;
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX)) return false;
-    if (std::next(part) == path.end()) return true;  // `part` is the program's own name
-    if (*part == "." || *part == "..") return false;
+    if (!folder || ::fstat(folder.get(), &status) != 0)
+      return "the folder " + PathText(walked) + " on its way cannot be looked at as a folder";
+    if (!FollowsLinkOf(status.st_uid))
+      return "the folder " + PathText(walked) + " on its way is user " + UserName(status.st_uid) + "'s";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+      return "the folder " + PathText(walked) + " on its way (mode " + ModeText(status.st_mode) +
+             ") lets " + ((status.st_mode & S_IWOTH) ? "every user" : "its group " + GroupName(status.st_gid)) +
+             " rename what it holds";
+    if (std::next(part) == path.end()) return {};  // `part` is the program's own name
+    if (*part == "." || *part == "..") return PathText(path) + " is no plain path";
+    walked /= *part;
     folder = Descriptor(::openat(folder.get(), part->c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
   }
+}
+
+// What lets a user other than those whose links are followed change the program file of status
+// `status`: write for its group or everyone, or a second name (a link another user may have made to a
+// file they may write, or may write through). Empty for a file nobody else may change.
+std::string OpenToOthers(const struct stat& status) {
+  std::string open;
+  if (status.st_mode & (S_IWGRP | S_IWOTH)) {
+    const bool group = status.st_mode & S_IWGRP, others = status.st_mode & S_IWOTH;
+    open = "its mode " + ModeText(status.st_mode) + " lets " + (group ? "its group " + GroupName(status.st_gid) : "") +
+           (group && others ? " and " : "") + (others ? "every user" : "") + " write it";
+  }
+  if (status.st_nlink != 1)
+    open += (open.empty() ? "" : "; ") + std::string("it has ") + std::to_string(status.st_nlink) +
+            " links, and another name of it may be another user's, made to a file they may write";
+  return open;
+}
+
+// The refusal of the program file `shown` that others may change, with the way on.
+std::string ChangeableProgramText(const std::filesystem::path& shown, const struct stat& status,
+                                  const std::string& open) {
+  const std::string path = PathText(shown);
+  std::string way_on;
+  if (status.st_mode & (S_IWGRP | S_IWOTH)) way_on = "take that write away (chmod go-w " + path + ")";
+  if (status.st_nlink != 1)
+    way_on += (way_on.empty() ? "" : ", and ") + std::string("put a fresh copy of the program at its name, from its "
+                                                             "installation (one name, its own)");
+  return path + " is a program others may change: " + open +
+         ": a program is started only from a file with one link that neither its group nor others may "
+         "write; its owner " + UserName(status.st_uid) + " or the program folder's administrator may " + way_on;
+}
+
+// Whether the file open at `file` is a script (#!), which its interpreter opens by a name: from the
+// descriptor, /dev/fd/N, which needs /proc. A program the kernel runs itself starts from its descriptor
+// anywhere (and one this user may not read is no script it could run).
+bool IsScript(int file) {
+  char magic[2] = {};
+  return ::pread(file, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic[0] == '#' &&
+         magic[1] == '!';
 }
 
 }  // namespace
@@ -283,29 +340,52 @@ std::optional<std::string> FindProgram(std::string_view name, std::string_view p
 ProgramFile OpenProgramFile(const std::filesystem::path& path) {
   ProgramFile program;
   program.path = PathText(path);
-  OpenedName opened = OpenName(path, O_PATH, 0, Expect::kFile);
+  // Opened for reading where this user may, so that its first bytes tell what the kernel does with it.
+  OpenedName opened = OpenName(path, O_RDONLY, 0, Expect::kFile);
+  if (!opened && opened.refusal.empty() && opened.error == EACCES) opened = OpenName(path, O_PATH, 0, Expect::kFile);
   struct stat status {};
   if (!opened.refusal.empty()) {
     program.refusal = opened.refusal;
     program.error = EPERM;
-  } else if (!opened) {
+    return program;
+  }
+  if (!opened) {
     program.error = opened.error;
-  } else if (::fstat(opened.descriptor.get(), &status) != 0) {
+    return program;
+  }
+  if (::fstat(opened.descriptor.get(), &status) != 0) {
     program.error = errno;
-  } else if (!FollowsLinkOf(status.st_uid)) {
+    return program;
+  }
+  program.error = EPERM;
+  if (!FollowsLinkOf(status.st_uid)) {
     program.refusal = PathText(opened.shown) + " is " + KindOfEntry(status.st_mode) + " of user " +
                       UserName(status.st_uid) +
                       ": a program is started only from a file of this user's, root's or the program folder's "
                       "owner's" +
                       WhoMayRemove(opened.shown, status.st_uid);
-    program.error = EPERM;
-  } else {
-    program.descriptor = std::move(opened.descriptor);
-    if (::access("/dev/fd/", F_OK) != 0) {
-      const std::filesystem::path walked = opened.shown.lexically_normal();
-      if (OnlyTrustedMayChangeWayTo(walked)) program.script_name_without_proc = walked.string();
-    }
+    return program;
   }
+  if (const std::string open = OpenToOthers(status); !open.empty()) {
+    program.refusal = ChangeableProgramText(opened.shown, status, open);
+    return program;
+  }
+  std::error_code no_folder;
+  const std::filesystem::path walked = std::filesystem::absolute(opened.shown, no_folder).lexically_normal();
+  const std::string way = WayOpenToOthers(walked);
+  if (way.empty()) {
+    program.start_name = walked.string();
+  } else if (::access("/dev/fd/", F_OK) != 0 && IsScript(opened.descriptor.get())) {
+    program.refusal = PathText(opened.shown) +
+                      " cannot be started here: its interpreter reads it from the file judged (as /dev/fd/N), "
+                      "which needs /proc, and /proc is not mounted; nor is it started by its name, as " +
+                      way + ", so another user could put a program of theirs at that name meanwhile: mount "
+                      "/proc, or keep the program where only this user, root or the program folder's owner "
+                      "may change any folder on its way";
+    return program;
+  }
+  program.error = 0;
+  program.descriptor = std::move(opened.descriptor);
   return program;
 }
 

@@ -21,25 +21,30 @@ namespace platform {
 // The file of a program of the program folder, opened to be started (OpenProgramFile). Another user who
 // may write a shared folder could put a program of theirs, or a link to one, at the name of the one
 // the system starts, which would then run as the user of the command. So the name is reached by the
-// opener's walk (a link of another user on the way, or at the name, is refused), what stands there must
-// be a regular file of this user's, root's or the program folder's owner's (platform::FollowsLinkOf),
-// and the program is started from the file so opened, never by its name again: nothing put at the name
-// afterwards runs.
+// opener's walk (a link of another user on the way, or at the name, is refused), and what stands there
+// is started only where no user but this user, root or the program folder's owner (platform::
+// FollowsLinkOf) may change it: a regular file of one of them, with one link (another name of it could
+// be one another user may write through), whose mode gives its group and others no write. The program
+// started is then the file so judged: by its name where nobody else may change what the name leads to,
+// else from the file held open, never by its name again, so nothing put at the name afterwards runs.
 struct ProgramFile {
-  Descriptor descriptor;  // O_PATH; -1 when there is no file to start
+  Descriptor descriptor;  // -1 when there is no file to start, or it is refused
   std::string path;       // the path as given: the program's argv[0] and its name in messages
   int error = 0;          // with no descriptor: why (ENOENT: nothing at the name); EPERM for a refusal
-  // Why the file is not started, naming it, its kind and owner and who may mend it: "PATH is a file of
-  // user b: a program is started only from a file of this user's, root's or the program folder's
-  // owner's; it stands for …: only its owner b or the administrator may change it: ask them to", a link
-  // of another user, a FIFO or a folder at the name (OpenName's refusals). Empty when not refused.
+  // Why the file is not started, naming it and what lets others change it, and the way on: "PATH is a
+  // file of user b: a program is started only from a file of this user's, root's or the program folder's
+  // owner's; it stands for …: only its owner b or the administrator may change it: ask them to", "PATH
+  // is a program others may change: its mode 0775 lets its group write it; …", a link of another user,
+  // a FIFO or a folder at the name (OpenName's refusals), or a script that can be started neither by
+  // its name nor from its file here (see start_name). Empty when not refused.
   std::string refusal;
-  // A script (#!) is read by its interpreter as /dev/fd/N, which needs /proc. Where /proc is not mounted
-  // (a container, a chroot) a judged script is started by this name instead: the path as walked, set
-  // only where no other user may change what it leads to (no link on it, every folder on the way of a
-  // user whose links are followed, none letting others rename its entries). Empty otherwise; a program
-  // that is no script always starts from its file.
-  std::string script_name_without_proc;
+  // The path the program is started by, as walked (links followed), so that a script gets it as its $0
+  // and finds what lies beside it: set only where no user but the ones above may change what it leads to
+  // (no link on it, every folder on the way one of theirs and letting no one else rename its entries).
+  // Empty elsewhere: the program starts from its file, a script read by its interpreter as /dev/fd/N,
+  // which needs /proc; where /proc is not mounted, a script is refused instead, as it could not start
+  // (a program the kernel runs itself starts from its file anywhere).
+  std::string start_name;
   explicit operator bool() const { return static_cast<bool>(descriptor); }
 };
 
@@ -97,8 +102,8 @@ bool StartDetached(const ProgramFile& program, const std::vector<std::string>& a
 
 // A program made ready to start without waiting for it (run as StartDetached runs one) with an
 // exclusive lock (a flock) on a file held exactly as long as the program runs. The program is the file
-// `program` holds open (OpenProgramFile), whatever stands at its name by then; a refused one, or none,
-// is never started (Run() fails, saying why). A process of this
+// judged by OpenProgramFile, started as ProgramFile says (whatever another user puts at its name by then
+// never runs); a refused one, or none, is never started (Run() fails, saying why). A process of this
 // system's own, its keeper, takes the lock at once, in its own name, starts the program when Run() is
 // called, waits for the program's end and then lets go: the program and whatever it starts never get
 // the lock's descriptor, so a program the converter leaves running holds nothing. The keeper bears the

@@ -95,6 +95,14 @@ TEST_F(KdxmlChecks, FormatCheckStartsTheProgramFoldersValidatorAndSaysWhenThereI
   close(fd);
   EXPECT_EQ(std::string(buffer), "args=0\n");
 
+  // One that is there but cannot be executed (its interpreter is missing) is said not to have started,
+  // and why.
+  fixtures::WriteFile(validator, "#!/nonexistent/sh\n");
+  run = Kdxml({"format-check", "--json"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("\"started\":false"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("kdxml: cannot start " + validator.string() + ": "), std::string::npos) << run.output;
+
   // A validator of another user's is refused, naming it and its owner, and never started.
   if (::geteuid() == 0) {
     const std::filesystem::path ran = root / "ran";

@@ -225,8 +225,7 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
       << output_;
   const long converter = AwaitConverter();
   while (!Stopped(converter)) sched_yield();
-  // The converter is started from its file, held open: a script (as this stand-in is) runs as its
-  // interpreter's command line, by which it is named.
+  // A script (as this stand-in is) runs as its interpreter's command line, by which it is named.
   const std::string holder =
       "ztb.ini is in use by the converter sh (process " + std::to_string(converter) + "), started by process ";
   fixtures::KdxmlIo no_wait;
@@ -269,6 +268,37 @@ TEST_F(ExportHandOffTest, AnExportThatFindsTheHandOffHeldKeepsItsFileAndSaysHowT
   LetGo(next);
   WaitForTheLastConverter();
   EXPECT_NE(fixtures::ReadFile(Tools() / ("seen." + std::to_string(next))).find(q.string()), std::string::npos);
+}
+
+// In an installation nobody but its owner may change, the converter is started by its name: a script
+// that finds its own folder from $0 (as a wrapper that starts the real converter beside it does) reads
+// ztb.ini there, and the file it names.
+TEST_F(ExportHandOffTest, AConverterFindsItsOwnFolderFromItsName) {
+  for (fs::path folder = Tools(); folder != folder.root_path(); folder = folder.parent_path()) {
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+    if ((status.st_mode & 022) && !(status.st_mode & S_ISVTX))
+      GTEST_SKIP() << folder << " may be changed by others: the installation is no single user's";
+  }
+  const std::string tools = Tools().string();
+  fixtures::WriteFile(Tools() / "PXmlC.exe",
+                      "#!/bin/sh\n"
+                      "d=$(dirname \"$0\")\n"
+                      "f=$(tr -d '\\r' < \"$d/ztb.ini\" | LC_ALL=C sed -n 's/^[^=]*=\\(\\/.*\\)$/\\1/p')\n"
+                      "{ cp \"$d/ztb.ini\" '" + tools + "'/ini.$$; cp \"$f\" '" + tools + "'/handed.$$; } 2>/dev/null\n"
+                      "echo \"$0\" > '" + tools + "'/seen.$$.part && mv '" + tools + "'/seen.$$.part '" + tools +
+                      "'/seen.$$\n"
+                      "kill -STOP $$\n");
+  const fs::path out = Outputs() / "p.gxzb";
+  ASSERT_EQ(Run({"export", "P", out.string(), "--kind", "tender", "--continue"}), 0) << output_;
+  const long converter = AwaitConverter();
+  const std::string pid = std::to_string(converter);
+  EXPECT_EQ(fixtures::ReadFile(Tools() / ("seen." + pid)), (Tools() / "PXmlC.exe").string() + "\n");
+  EXPECT_EQ(fixtures::ReadFile(Tools() / ("ini." + pid)), fixtures::ReadFile(Tools() / "ztb.ini"));
+  EXPECT_NE(fixtures::ReadFile(Tools() / "ztb.ini").find(out.string()), std::string::npos);
+  EXPECT_EQ(fixtures::ReadFile(Tools() / ("handed." + pid)), fixtures::ReadFile(out));
+  LetGo(converter);
+  WaitForTheLastConverter();
 }
 
 // While it lives, this process takes in what its children leave running when they end (the keeper of a
@@ -587,6 +617,26 @@ TEST_F(OneGroupHandOffTest, AConverterAnotherUserPutAtItsNameIsNeverStarted) {
     fs::rename(installed, converter);
     fs::remove(out);
   }
+}
+
+// A converter its group may write (the administrator's own, made 0775) is never started: any member
+// could have rewritten it. A's export keeps its file written and says it was not handed over, naming the
+// converter, what lets others change it and the way on.
+TEST_F(OneGroupHandOffTest, AConverterTheGroupMayWriteIsNeverStarted) {
+  const fs::path converter = Tools() / "PXmlC.exe", out = Outputs() / "A.gxzb";
+  ASSERT_EQ(::chmod(converter.c_str(), 0775), 0);
+  const std::string handoff_before = fixtures::ReadFile(Tools() / "ztb.ini");
+  EXPECT_EQ(Run(Export("A"), As(kUserA, 002)), 1) << output_;
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_NE(output_.find("文件已写出（" + out.string() + "），但未交给转换程序：" + converter.string() +
+                         " is a program others may change: its mode 0775 lets its group " + std::to_string(kGroup) +
+                         " write it: "),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("(chmod go-w " + converter.string() + ")"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\"handoff\":false"), std::string::npos) << output_;
+  EXPECT_EQ(fixtures::ReadFile(Tools() / "ztb.ini"), handoff_before);
+  EXPECT_TRUE(Converters().empty());
 }
 
 // The converter started is the file judged: B's program put at its name after the judgement, while A's

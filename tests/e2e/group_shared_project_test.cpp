@@ -5,6 +5,7 @@
 // cannot.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,6 +252,50 @@ TEST_F(GroupSharedProjectTest, ADatabaseThisUserMayNotReadIsNamed) {
     }
     ASSERT_EQ(::chmod(database.c_str(), 0664), 0);
   }
+}
+
+// B, a member who may rename in A's unit folder and write 集成工具, has A run nothing of B's: A's export
+// refreshes 000.GC over B's executable copy without taking its execute bits, and B's hard link of A's
+// 000.GC at the converter's name, a script written into it, is refused as a program others may change:
+// A's next export keeps its file written and says it was not handed over.
+TEST_F(GroupSharedProjectTest, AMembersCodeThroughAProjectFileNeverRunsAsAnother) {
+  const fs::path project = Projects() / "GP";
+  for (const char* number : {"GP", "GQ"}) {
+    ASSERT_EQ(As(kUserA, {"import-headless", File("c.gxtb"), (Projects() / number).string()}), 0) << output_;
+    ASSERT_EQ(As(kUserA, {"host-recalc", number}), 0) << output_;
+  }
+  const fs::path unit_file = UnitFoldersOf(project).back() / "000.GC";
+  const auto as_b = [](const std::string& script, const std::vector<std::string>& arguments) {
+    const pid_t pid = StartShellAs(kUserB, kGroup, script, arguments);
+    int status = -1;
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(as_b("cp \"$1\" \"$1.b\" && chmod 0775 \"$1.b\" && mv \"$1.b\" \"$1\"", {unit_file.string()}), 0);
+  const fs::path first = Out() / "gp.gxtb", second = Out() / "gq.gxtb";
+  EXPECT_EQ(As(kUserA, {"export", "GP", first.string(), "--kind", "control-price", "--continue"}), 0) << output_;
+  struct stat refreshed {};
+  ASSERT_EQ(::stat(unit_file.c_str(), &refreshed), 0);
+  EXPECT_EQ(refreshed.st_uid, kUserA);
+  EXPECT_EQ(refreshed.st_mode & 07777, 0664u);
+
+  const fs::path tools = Root() / "集成工具", converter = tools / "PXmlC.exe", ran = Out() / "ran-as";
+  ASSERT_EQ(as_b("mv \"$1\" \"$1.aside\" && ln \"$2\" \"$1\" && printf '#!/bin/sh\\nid -u > %s\\n' \"$3\" > \"$1\"",
+                 {converter.string(), unit_file.string(), ran.string()}),
+            0);
+  const std::string handoff_before = fixtures::ReadFile(tools / "ztb.ini");
+  EXPECT_EQ(As(kUserA, {"export", "GQ", second.string(), "--kind", "control-price", "--continue", "--json"}), 1)
+      << output_;
+  EXPECT_TRUE(fs::exists(second));
+  EXPECT_NE(output_.find("文件已写出（" + second.string() + "），但未交给转换程序：" + converter.string() +
+                         " is a program others may change: its mode 0664 lets its group " + std::to_string(kGroup) +
+                         " write it; it has 2 links"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("\"handoff\":false"), std::string::npos) << output_;
+  EXPECT_EQ(fixtures::ReadFile(tools / "ztb.ini"), handoff_before);
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 }  // namespace

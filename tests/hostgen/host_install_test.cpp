@@ -14,6 +14,7 @@
 #include "fixtures/sample_file.h"
 #include "fixtures/scratch_folder.h"
 #include "hostgen/common/catalog.h"
+#include "hostgen/install/converter_stand_in.h"
 #include "hostgen/install/notes_sheet.h"
 #include "platform/cell.h"
 #include "platform/text.h"
@@ -108,6 +109,23 @@ TEST(InitHostCommand, WritesTheInstallationIntoAnEmptyFolder) {
   // Run again over the installation it is refused; --overwrite writes it again.
   EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}), 1);
   EXPECT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host", "--overwrite"}), 0);
+}
+
+// The programs the system starts are written 0755 whatever the umask, and whatever a folder its group
+// may write (the recipe's 2775 集成工具) gives what is made in it: a converter remade by --overwrite too.
+TEST(InitHostCommand, WritesTheProgramsSoThatOnlyTheirOwnerMayChangeThem) {
+  fixtures::ScratchFolder dir;
+  const fs::path root = dir.path() / "host";
+  fixtures::KdxmlIo group_umask;
+  group_umask.umask = 002;
+  const auto mode_of = [](const fs::path& file) { return fs::status(file).permissions(); };
+  ASSERT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host"}, group_umask), 0);
+  for (const char* program : {hostgen::kConverterFile, hostgen::kValidatorFile})
+    EXPECT_EQ(mode_of(root / program), static_cast<fs::perms>(0755)) << program;
+  fs::permissions(root / "集成工具", static_cast<fs::perms>(02775));
+  fs::remove(root / hostgen::kConverterFile);
+  ASSERT_EQ(fixtures::RunKdxml({"--root", root.string(), "init-host", "--overwrite"}, group_umask), 0);
+  EXPECT_EQ(mode_of(root / hostgen::kConverterFile), static_cast<fs::perms>(0755));
 }
 
 TEST(InitHostCommand, RefusesToRunWithoutAProgramFolder) { EXPECT_EQ(fixtures::RunKdxml({"init-host"}), 2); }

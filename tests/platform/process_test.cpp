@@ -216,6 +216,62 @@ TEST(ProcessRun, AProgramOfAnotherUserIsNeverStarted) {
   EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
+// A program that a user other than this one, root or the program folder's owner may change is never
+// started, whoever owns it: a file its group or everyone may write, or one with a second name (another
+// user's hard link, through which they may write it). The refusal names the file, what lets others change
+// it and the way on.
+TEST(ProcessRun, AProgramOthersMayChangeIsNeverStarted) {
+  fixtures::ScratchFolder scratch;
+  const std::filesystem::path program = scratch.path() / "7z", ran = scratch.path() / "ran";
+  fixtures::WriteFile(program, "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+  struct Case {
+    mode_t mode;
+    bool second_name;
+    std::vector<std::string> said;
+  };
+  const std::string shown = program.string() + " is a program others may change: ";
+  const Case cases[] = {
+      {0775, false, {shown + "its mode 0775 lets its group ", " write it: ", "(chmod go-w " + program.string() + ")"}},
+      {0757, false, {shown + "its mode 0757 lets every user write it: "}},
+      {04777, false, {shown + "its mode 4777 lets its group ", " and every user write it: "}},
+      {0755, true, {shown + "it has 2 links", "put a fresh copy of the program at its name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(program.c_str(), c.mode), 0);
+    if (c.second_name) std::filesystem::create_hard_link(program, scratch.path() / "another-name");
+    const platform::RunResult refused = RunProgram(program.string(), {});
+    EXPECT_FALSE(refused.started);
+    for (const std::string& said : c.said) EXPECT_NE(refused.error.find(said), std::string::npos) << refused.error;
+    EXPECT_FALSE(std::filesystem::exists(ran));
+    std::filesystem::remove(scratch.path() / "another-name");
+  }
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  EXPECT_TRUE(RunProgram(program.string(), {}).succeeded());
+  EXPECT_TRUE(std::filesystem::exists(ran));
+}
+
+// A script is given its own path as $0 where nobody but this user, root or the program folder's owner
+// may change any folder on its way, so that it finds what lies beside it; in a folder others may write
+// it is started from its file as judged, its $0 the descriptor's name.
+TEST(ProcessRun, AScriptGetsItsOwnPathAsItsNameOnlyWhereNobodyElseMayChangeItsWay) {
+  char folder_template[] = "/tmp/kdxml-name-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::filesystem::path own = folder_template, open = own / "open";
+  std::filesystem::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  for (const std::filesystem::path& folder : {own, open}) {
+    const std::filesystem::path script = folder / "tool";
+    fixtures::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$0\"\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const platform::RunResult run = RunProgram(script.string(), {});
+    EXPECT_TRUE(run.succeeded()) << run.error;
+    if (folder == own) EXPECT_EQ(run.output, script.string());
+    else EXPECT_TRUE(run.output.starts_with("/dev/fd/")) << run.output;
+  }
+  std::filesystem::remove_all(own);
+}
+
 TEST(ProcessRun, MissingProgramIsReportedNotStarted) {
   platform::RunResult result = RunProgram("/nonexistent/7z", {"x"});
   EXPECT_FALSE(result.started);
@@ -258,7 +314,9 @@ TEST(ProcessStartDetached, TheProgramFileJudgedRunsOnItsOwnWithItsArgumentsAndAM
   EXPECT_FALSE(platform::StartDetached(platform::OpenProgramFile(not_executable), {}));
   unlink(not_executable.c_str());
 
-  // A script is started from its file as judged: what is put at its name afterwards does not run.
+  // A script in a folder others may write is started from its file as judged: what is put at its name
+  // afterwards does not run.
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   const std::string script = folder + "/run.sh";
   const std::string ran = folder + "/ran";
   std::FILE* file = std::fopen(script.c_str(), "w");

@@ -20,9 +20,10 @@ void AddFormatCheckCommand(CLI::App& app, HostOptions& options) {
     const std::string root = RequireRoot(options);
     LoadHostSettings(root);
     const checks::FormatCheckOutcome outcome = checks::RunFormatCheck({});
-    // A validator that is not the program folder's is refused, naming it; the window shows nothing.
+    // A validator that is refused, or could not be started, is told so, naming it and why; the window
+    // shows nothing.
     if (!outcome.refusal.empty()) RefuseCommand(options, outcome.refusal);
-    const bool started = outcome.found && outcome.refusal.empty();
+    const bool started = outcome.started;
     if (*json) {
       WriteJson(std::cout, Json{{"program", outcome.program},
                                 {"started", started},

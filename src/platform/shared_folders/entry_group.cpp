@@ -76,7 +76,7 @@ void ShareAsMade(int entry, const struct stat& status, const struct stat& folder
 // KeepReplacedRights for the entry open at `entry` (status `status`), in place of the one open at `old`
 // (status `old_status`), of the same kind.
 void KeepRights(int entry, const struct stat& status, int old, const struct stat& old_status) {
-  mode_t mode = old_status.st_mode & (S_ISDIR(status.st_mode) ? 07777 : 01777);
+  mode_t mode = S_ISDIR(status.st_mode) ? old_status.st_mode & 07777 : ReplacedFileMode(old_status);
   gid_t group = old_status.st_gid;
   if (group != status.st_gid && ::geteuid() != 0 && !InGroup(group)) {
     // The group cannot be given: this user's own group gets no more than everyone else had.
@@ -123,6 +123,13 @@ bool InGroup(gid_t group) {
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   const int got = ::getgroups(count, groups.data());
   return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+mode_t ReplacedFileMode(const struct stat& replaced) {
+  mode_t mode = replaced.st_mode & 0666;
+  // This user's file, which everyone could write where it took another user's file's rights whole.
+  if (replaced.st_uid != ::geteuid()) mode &= ~static_cast<mode_t>(S_IWOTH);
+  return mode;
 }
 
 void KeepReplacedRights(int folder, const std::string& name, int old_folder, const std::string& old_name) {

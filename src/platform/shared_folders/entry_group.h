@@ -36,10 +36,15 @@ bool InGroup(gid_t group);
 // each entry in it the same from the entry of its name and kind in the folder replaced; one that has
 // none gets what GiveMadeEntryShare gives an entry made in its folder. Where this user may not give the
 // old entry's group (it is not in it), the new entry keeps its own, and the group's bits are no more than
-// the old entry gave everyone else. A file never takes a set-user-ID or set-group-ID bit. Nothing is
-// done where no file or folder stands at the old name (nothing, a link) or one of another kind. Never
-// throws: an entry that cannot be changed stays as made.
+// the old entry gave everyone else. A file takes only the read and write bits (ReplacedFileMode): never an
+// execute, set-ID or sticky bit. Nothing is done where no file or folder stands at the old name (nothing,
+// a link) or one of another kind. Never throws: an entry that cannot be changed stays as made.
 void KeepReplacedRights(int folder, const std::string& name, int old_folder, const std::string& old_name);
+
+// The permission bits a file this user puts in place of the file of status `replaced` takes from it: its
+// read and write bits (what a command writes is data, never a program another user could have it run),
+// and everyone's write only where the file replaced was this user's own.
+mode_t ReplacedFileMode(const struct stat& replaced);
 
 // Gives the entry `name` just made in the open folder `folder` what a folder its group may write gives
 // what is made in it: that folder's group (where this process is in it; a folder with the set-group-ID

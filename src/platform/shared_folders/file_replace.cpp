@@ -52,8 +52,8 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
                       const std::function<void(const fs::path& written)>& before_rename) {
   // Files of earlier writes that were stopped before their rename.
   RemoveStoppedProcessSiblings(target, ".tmp");
-  // An existing file's mode is kept; what stands at the name is looked at through the folder the new
-  // file is made in, and a link there only when the opener would follow it.
+  // An existing file's read and write bits are kept (ReplacedFileMode); what stands at the name is looked
+  // at through the folder the new file is made in, and a link there only when the opener would follow it.
   struct stat old_status {};
   const bool existed = [&] {
     const WalkedName walked = WalkToFolderOf(target);
@@ -61,7 +61,7 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
     if (!S_ISLNK(old_status.st_mode)) return true;
     return FollowsLinkOf(old_status.st_uid) && ::fstatat(walked.folder.get(), walked.name.c_str(), &old_status, 0) == 0;
   }();
-  const mode_t mode = existed ? old_status.st_mode & 07777 : 0666;
+  const mode_t mode = existed ? ReplacedFileMode(old_status) : 0666;
   // A stop (SIGINT, SIGTERM) before the rename removes the temporary file.
   std::optional<StopCleanup> remove_on_stop;
   // A new file of this process's own, under a name nobody could take beforehand: the folder may be
@@ -70,7 +70,7 @@ bool WriteFileDurably(const fs::path& target, std::string_view bytes,
   if (!MakeTemporarySibling(target, made, remove_on_stop)) return false;
   const int descriptor = made.descriptor;
   const std::string temp = made.path.string();
-  // An existing file's mode is kept as it was, not narrowed by the umask; a new one takes the umask.
+  // An existing file's bits are kept as they were, not narrowed by the umask; a new one takes the umask.
   // Inside a folder that a job builds under a DeferredSync, the file reaches the disk with the job's
   // databases when the job saves them (the rename stays atomic for a stopped process).
   std::error_code absolute_error;
@@ -128,7 +128,8 @@ Placed PlaceFile(const fs::path& from, const fs::path& target, ExistingTarget ex
       ::fstat(to_folder, &folder_status) == 0)
     GiveMadeEntryShare(from_folder, source.name, &folder_status);
   if (existing == ExistingTarget::kReplace) {
-    // The file put in place keeps the mode and group of the one it replaces, whatever this user's umask.
+    // The file put in place keeps the read and write bits and the group of the one it replaces, whatever
+    // this user's umask, and takes no execute bit from it.
     KeepReplacedRights(from_folder, source.name, to_folder, place.name);
     return ::renameat(from_folder, from_name, to_folder, to_name) == 0 ? Placed::kPlaced : Placed::kFailed;
   }

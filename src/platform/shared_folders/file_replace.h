@@ -51,7 +51,8 @@ void RemoveStoppedProcessEntriesAt(int folder, std::string_view prefix);
 
 // Replaces the file whole so that it survives a crash of the process or the machine: the bytes go to a
 // new file in the same folder (MakeNewSibling, ".tmp"), reach the disk, and are renamed over the old
-// file, which keeps its mode; then the folder is synced. A reader, or a process stopped at any point,
+// file, whose read and write bits and group it keeps (KeepReplacedRights: never an execute bit); then the
+// folder is synced. A reader, or a process stopped at any point,
 // sees the old file or the new one, never a cut one. Leftovers of stopped writes are removed first.
 // Inside the folder of a live DeferredSync the file is not synced here but by its persist().
 // False when a step fails (the old file, if any, then stays as it was), errno then the failed step's
@@ -68,7 +69,8 @@ bool WriteAll(int descriptor, std::string_view bytes);
 // Whether a file put in place may take the place of one that is there already.
 enum class ExistingTarget { kReplace, kKeep };
 enum class Placed { kPlaced, kTargetExists, kFailed };
-// Renames the file `from` to `target` in the same file system. With kKeep the existence check and the
+// Renames the file `from` to `target` in the same file system; in place of a file (kReplace) it keeps that
+// file's read and write bits and group (KeepReplacedRights), never its execute bits. With kKeep the existence check and the
 // rename are one step (renameat2 RENAME_NOREPLACE; a hard link and the unlink of `from` where the file
 // system lacks it): a target that appeared meanwhile is kept and kTargetExists given, `from` left as
 // it was. kFailed when the rename itself fails. The file keeps the mode and group of the one it replaces

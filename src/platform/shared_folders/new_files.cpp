@@ -257,6 +257,10 @@ std::filesystem::path GiveAsMadeAt(int at, const std::string& name, const struct
   if ((folder.st_mode & S_ISGID) && status.st_gid != folder.st_gid &&
       ::fchownat(at, name.c_str(), static_cast<uid_t>(-1), folder.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
     return shown;
+  // A file is data: no execute, set-ID or sticky bit the tool gave it stays (in the private folder it
+  // was made in, nobody else can put another entry at its name).
+  if (S_ISREG(status.st_mode) && (status.st_mode & 07111) && ::fchmodat(at, name.c_str(), status.st_mode & 0666, 0) != 0)
+    return shown;
   // The group's rights where the folder gives them to what is made in it.
   GiveMadeEntryShare(at, name, &folder);
   if (!S_ISDIR(status.st_mode)) return {};

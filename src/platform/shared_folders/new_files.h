@@ -96,7 +96,8 @@ bool GiveMadeFolderMode(const std::filesystem::path& folder);
 // private folder, what it would have got had it been made in the folder `place` it is put into: each
 // entry whose folder has the set-group-ID bit set takes that folder's group, and a folder that bit, down
 // the tree (the archiver makes its entries with the user's own group and clears the bit of the folders it
-// makes). The entry that could not be changed, with errno; empty when every one could.
+// makes), and a file no execute, set-ID or sticky bit (what the tool unpacked is data). The entry that
+// could not be changed, with errno; empty when every one could.
 std::filesystem::path GiveMadeTreeGroup(const std::filesystem::path& made, const std::filesystem::path& place);
 
 // The mode a file made now gets (0666 less the process's umask).

@@ -127,7 +127,8 @@ class TreeWalk {
     if (!copy) return Fail(shown, errno);
     if (const int error = CopyContent(source, copy.get()); error != 0) return Fail(shown, error);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (::fchmod(copy.get(), status.st_mode & 07777) != 0 || ::futimens(copy.get(), times) != 0)
+    // Its read and write bits only: what is copied is data, never made a program.
+    if (::fchmod(copy.get(), status.st_mode & 0666) != 0 || ::futimens(copy.get(), times) != 0)
       return Fail(shown, errno);
     return true;
   }

@@ -35,8 +35,9 @@ struct TreeCopy {
 
 // Copies the folder `from` (walked by the opener; another user's link on the way refused; the folder held
 // under that path, wherever it stands now, where the command holds one: HeldFolders) as the new
-// folder `name` of the open folder `into`. Folders keep their modes, files their bytes, modes and
-// access and modification times. A link inside that the opener follows is copied as what it leads to
+// folder `name` of the open folder `into`. Folders keep their modes, files their bytes, read and write
+// bits (never an execute, set-ID or sticky bit) and access and modification times. A link inside that
+// the opener follows is copied as what it leads to
 // (a folder with all it holds, or a file); one that leads nowhere this user can reach (nothing there, a
 // loop, a folder it may not enter) is made again as this user's link of the same text. Another user's link, a
 // FIFO, a socket, a device or a journal that the data layer would not use (another user's who may not

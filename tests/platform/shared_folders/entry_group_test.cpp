@@ -101,6 +101,46 @@ TEST(EntryGroup, AFilePutInPlaceKeepsTheModeAndGroupOfTheOneItReplaces) {
   }
 }
 
+// What a file put in place takes from the one it replaces is its group and its read and write bits only:
+// a file another member made executable (or set-ID, or sticky) before this user's writer replaced it
+// leaves nothing a program could be started from, and another user's file that everyone could write
+// does not make this user's file writable by everyone.
+TEST(EntryGroup, AFilePutInPlaceTakesOnlyTheReadAndWriteBitsOfTheOneItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving another group needs root here";
+  fixtures::ScratchFolder scratch;
+  struct Case {
+    mode_t old_mode;
+    uid_t old_owner;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {0775, 0, "0664"},          {06775, 0, "0664"},          {01777, 0, "0666"},
+      {0775, kOther, "0664"},     {0666, kOther, "0664"},      {0700, 0, "0600"},
+  };
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> writers = {
+      {"WriteFileDurably", [](const fs::path& target) { EXPECT_TRUE(platform::WriteFileDurably(target, "new")); }},
+      {"PlaceFile",
+       [](const fs::path& target) {
+         const fs::path made = target.parent_path() / "made";
+         fixtures::WriteFile(made, "new");
+         EXPECT_EQ(platform::PlaceFile(made, target, platform::ExistingTarget::kReplace), platform::Placed::kPlaced);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, write] : writers) {
+      SCOPED_TRACE(std::string(name) + " over " + std::to_string(c.old_mode) + " of " + std::to_string(c.old_owner));
+      const fs::path target = scratch.path() / "target";
+      fixtures::WriteFile(target, "old");
+      ASSERT_EQ(::chown(target.c_str(), c.old_owner, kOther), 0);
+      ASSERT_EQ(::chmod(target.c_str(), c.old_mode), 0);
+      write(target);
+      EXPECT_EQ(fixtures::ReadFile(target), "new");
+      EXPECT_EQ(ModeAndGroup(target), c.kept + (" " + std::to_string(kOther)));
+      fs::remove(target);
+    }
+  }
+}
+
 // A folder put in place of another (a project rebuilt beside it) gives each entry the mode and group of
 // the entry of its name it replaces; an entry the old folder lacked gets what the folder, whose group may
 // write it, gives what is made in it: its group, and the group the owner's rights.

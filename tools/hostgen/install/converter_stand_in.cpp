@@ -1,9 +1,5 @@
 #include "hostgen/install/converter_stand_in.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "hostgen/common/file_output.h"
@@ -17,6 +13,8 @@ namespace hostgen {
 namespace {
 
 // An executable script that appends "started <number of arguments>" to `record_name` in its own folder.
+// A program the system starts only where no other user may change it: mode 0755, whatever the umask and
+// whatever a folder its group may write gives what is made in it.
 void WriteRecordingStandIn(const std::filesystem::path& file, const std::string& what,
                            const std::string& record_name) {
   WriteWholeFile(file,
@@ -26,9 +24,7 @@ void WriteRecordingStandIn(const std::filesystem::path& file, const std::string&
                      ": records its start beside itself.\n"
                      "echo \"started $#\" >> \"$(dirname \"$(readlink -f \"$0\")\")/" +
                      record_name + "\"\n");
-  struct stat status {};
-  const int error = ::stat(file.c_str(), &status) != 0 ? errno : platform::SetEntryMode(file, (status.st_mode & 07777) | 0111);
-  if (error != 0)
+  if (const int error = platform::SetEntryMode(file, 0755); error != 0)
     throw HostgenError("cannot make " + platform::PathText(file) +
                        " executable: " + platform::SystemReasonText(error));
 }
