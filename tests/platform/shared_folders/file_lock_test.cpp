@@ -57,6 +57,23 @@ class FileLockTest : public ::testing::Test {
       }
     });
   }
+  // A child process that holds the exclusive lock of `path` until a byte comes through `release`; it
+  // has the lock once this returns. Its process id.
+  static pid_t ChildHoldingLock(const fs::path& path, const int (&release)[2]) {
+    int held[2];
+    if (::pipe(held) != 0) return -1;
+    char byte = 'x';
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      platform::FileLock lock(path, platform::LockMode::kExclusive);
+      if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(3);
+      ::_exit(0);
+    }
+    const bool locked = holder > 0 && ::read(held[0], &byte, 1) == 1;
+    ::close(held[0]);
+    ::close(held[1]);
+    return locked ? holder : -1;
+  }
   std::vector<std::string> EntriesOfScratch() const {
     std::vector<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(scratch_.path())) entries.push_back(entry.path().string());
@@ -234,19 +251,12 @@ TEST_F(FileLockTest, ASecondLockerWaitsUntilTheFirstLetsGo) {
   ::setenv("KDXML_LOCK_WAIT", "600", 1);
   // Two children: the first holds the lock until told to let go, the second waits for it; each step
   // is a byte through a pipe.
-  int held[2], waiting[2], release[2];
-  ASSERT_EQ(::pipe(held), 0);
+  int waiting[2], release[2];
   ASSERT_EQ(::pipe(waiting), 0);
   ASSERT_EQ(::pipe(release), 0);
   char byte = 'x';
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    platform::FileLock lock(Project(), platform::LockMode::kExclusive);
-    if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(3);
-    ::_exit(0);
-  }
+  const pid_t holder = ChildHoldingLock(Project(), release);
   ASSERT_GT(holder, 0);
-  ASSERT_EQ(::read(held[0], &byte, 1), 1);
   const pid_t waiter = ::fork();
   if (waiter == 0) {
     try {
@@ -265,7 +275,7 @@ TEST_F(FileLockTest, ASecondLockerWaitsUntilTheFirstLetsGo) {
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {held[0], held[1], waiting[0], waiting[1], release[0], release[1]}) ::close(fd);
+  for (int fd : {waiting[0], waiting[1], release[0], release[1]}) ::close(fd);
 }
 
 // A folder's read-modify-write lock is the same lock as the one a command holds on the folder: taken
@@ -282,18 +292,11 @@ TEST_F(FileLockTest, AnIniWriteInAFolderThisProcessHoldsSharesItsLock) {
 // file untouched.
 TEST_F(FileLockTest, AnIniWriteInAFolderAnotherProcessHoldsWaitsThenIsRefusedNamingIt) {
   ::setenv("KDXML_LOCK_WAIT", "0.05", 1);
-  int held[2], release[2];
-  ASSERT_EQ(::pipe(held), 0);
+  int release[2];
   ASSERT_EQ(::pipe(release), 0);
   char byte = 'x';
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    platform::FileLock lock(Project(), platform::LockMode::kExclusive);
-    if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(3);
-    ::_exit(0);
-  }
+  const pid_t holder = ChildHoldingLock(Project(), release);
   ASSERT_GT(holder, 0);
-  ASSERT_EQ(::read(held[0], &byte, 1), 1);
   std::vector<fs::path> waited;
   {
     const platform::LockNotesScope notes(
@@ -311,7 +314,7 @@ TEST_F(FileLockTest, AnIniWriteInAFolderAnotherProcessHoldsWaitsThenIsRefusedNam
   ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
   EXPECT_EQ(waited, std::vector<fs::path>{Project()});
   EXPECT_FALSE(fs::exists(Project() / "000.GC"));
-  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+  for (int fd : {release[0], release[1]}) ::close(fd);
 }
 
 // Whether another open of `path` is refused the lock (the process's own lock on it included: a flock of
